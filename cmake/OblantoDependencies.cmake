@@ -1,0 +1,46 @@
+# Every third-party library in one place, so a subsystem only names targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick DBus)
+qt_standard_project_setup()
+find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Multimedia WebEngineQuick WebChannel Pdf SerialPort Positioning Core5Compat)
+
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(pugixml 1.13 REQUIRED)
+find_package(spdlog 1.10 REQUIRED)
+find_package(OpenSSL 3.0 REQUIRED)
+find_package(ZLIB REQUIRED)
+
+# Howard Hinnant's date library: IANA time zones for the model layer (GCC 12 has no <chrono> zones).
+find_path(HHDATE_INCLUDE_DIR date/tz.h REQUIRED)
+find_library(HHDATE_TZ_LIBRARY date-tz REQUIRED)
+if(NOT TARGET hhdate::tz)
+  add_library(hhdate::tz UNKNOWN IMPORTED)
+  set_target_properties(hhdate::tz PROPERTIES
+    IMPORTED_LOCATION "${HHDATE_TZ_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${HHDATE_INCLUDE_DIR}"
+    INTERFACE_COMPILE_DEFINITIONS "USE_OS_TZDB=1;HAS_REMOTE_API=0")
+endif()
+
+pkg_check_modules(MINIZIP IMPORTED_TARGET minizip)
+pkg_check_modules(LIBVLC IMPORTED_TARGET libvlc)
+pkg_check_modules(LIBLO IMPORTED_TARGET liblo)
+pkg_check_modules(HIDAPI IMPORTED_TARGET hidapi-hidraw)
+pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
+pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
+pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
+pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
+pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
+pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
+
+find_path(KAINJOW_MUSTACHE_INCLUDE_DIR kainjow/mustache.hpp)
+find_path(HTTPLIB_INCLUDE_DIR httplib.h)
+
+if(OBLANTO_BUILD_TESTS)
+  find_package(GTest 1.12 REQUIRED)
+  include(GoogleTest)
+endif()
+if(OBLANTO_BUILD_BENCHMARKS)
+  find_package(benchmark 1.7 REQUIRED)
+endif()

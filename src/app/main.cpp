@@ -1,0 +1,33 @@
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QUrl>
+
+#include "core/logging/log.h"
+#include "core/logging/logging_setup.h"
+
+Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
+
+int main(int argc, char* argv[]) {
+  oblanto::configureLogging();
+  LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
+
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName("oblanto");
+  QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
+
+  QQmlApplicationEngine engine;
+  QObject::connect(
+      &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+      [] {
+        LOG_ERROR("the player window could not be created");
+        QCoreApplication::exit(1);
+      },
+      Qt::QueuedConnection);
+  engine.load(QUrl(QStringLiteral("qrc:/Oblanto/App/Main.qml")));
+
+  const int status = QGuiApplication::exec();
+  LOG_INFO("Oblanto stopped");
+  oblanto::log::flush();
+  return status;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <spdlog/sinks/sink.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace oblanto {
+
+// Owns the sinks and the background writer behind the log macros.
+class LogCenter {
+ public:
+  static LogCenter& shared();
+
+  LogCenter();
+  ~LogCenter();
+  LogCenter(const LogCenter&) = delete;
+  LogCenter& operator=(const LogCenter&) = delete;
+
+  // A sink receives the lines whose flag is in `mask` (kAllLogLevels or kErrorsAndWarnings).
+  void addSink(std::shared_ptr<spdlog::sinks::sink> sink, int mask);
+  void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+  void removeAllSinks();
+
+  void write(int flag, std::string text, const char* file, const char* function, int line);
+  void flush();
+
+ private:
+  struct Entry {
+    int flag;
+    std::string text;
+    const char* file;
+    const char* function;
+    int line;
+    std::chrono::system_clock::time_point time;
+    std::uint64_t sequence;
+  };
+  struct Target {
+    std::shared_ptr<spdlog::sinks::sink> sink;
+    int mask;
+  };
+
+  void run();
+  void deliver(const Entry& entry, bool flushAfter);
+
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::condition_variable written_;
+  std::deque<Entry> queue_;
+  std::uint64_t nextSequence_ = 1;
+  std::uint64_t writtenSequence_ = 0;
+  bool stopping_ = false;
+
+  std::mutex sinksMutex_;
+  std::vector<Target> targets_;
+
+  std::thread writer_;
+};
+
+}  // namespace oblanto

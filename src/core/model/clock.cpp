@@ -1,0 +1,10 @@
+#include "core/model/clock.h"
+
+namespace oblanto {
+
+const SystemClock& SystemClock::shared() {
+  static const SystemClock clock;
+  return clock;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace oblanto {
+
+// The name the player's folders, files and keys are known by.
+inline constexpr const char* kBundleIdentifier = "oblanto";
+
+// Roots of the player's files (XDG). OBLANTO_HOME, when set, holds all three, so that tests never
+// touch a real home: $OBLANTO_HOME/data, $OBLANTO_HOME/config, $OBLANTO_HOME/state.
+std::filesystem::path dataRoot();    // $XDG_DATA_HOME/oblanto
+std::filesystem::path configRoot();  // $XDG_CONFIG_HOME/oblanto
+std::filesystem::path stateRoot();   // $XDG_STATE_HOME/oblanto
+
+// The folder of the rolling log files.
+std::filesystem::path logDirectory();
+
+}  // namespace oblanto

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The player opens a black window over the whole screen and writes today's log file.
+set -euo pipefail
+player="$1"
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+export OBLANTO_HOME="$work/home"
+export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+"$player" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+
+# Wait (bounded) for the window to be mapped.
+win=""
+for _ in $(seq 1 100); do
+  win=$(xwininfo -root -tree 2>/dev/null | awk '/"Oblanto"/ {print $1; exit}') || true
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "no player window"; cat "$work/stderr"; exit 1; }
+sleep 0.5
+
+geometry=$(xwininfo -id "$win")
+width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+[ "$width" = 1920 ] && [ "$height" = 1080 ] || { echo "window is ${width}x${height}, not full-screen"; exit 1; }
+
+import -window root "$work/screen.png"
+for point in 0,0 960,540 1919,1079; do
+  pixel=$(convert "$work/screen.png" -format "%[pixel:p{$point}]" info:)
+  case "$pixel" in
+    "srgb(0,0,0)"|"black"|"gray(0)") ;;
+    *) echo "pixel $point is $pixel, not black"; exit 1 ;;
+  esac
+done
+
+logfile=$(ls "$OBLANTO_HOME/state/Logs/"oblanto\ *.log 2>/dev/null | head -n1)
+[ -n "$logfile" ] || { echo "no log file"; exit 1; }
+case "$(basename "$logfile")" in
+  "oblanto $(date -u +%Y-%m-%d)--"*.log) ;;
+  *) echo "log file name $(basename "$logfile") is not today's"; exit 1 ;;
+esac
+grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} INFO: main - Oblanto .* starting$' "$logfile" \
+  || { echo "log line format:"; cat "$logfile"; exit 1; }
+echo "window ${width}x${height}, black, log file $(basename "$logfile")"
