@@ -23,6 +23,7 @@ class LogCenterTest : public ::testing::Test {
     options.console = console_;
     configureLogging(options);
   }
+  void TearDown() override { shutdownLogging(); }
   std::string fileText() {
     log::flush();
     std::ifstream in(currentLogFile());

@@ -44,6 +44,13 @@ void setAdvancedConsoleLogging(bool advancedLogging) {
   center.addSink(consoleSink, advancedLogging ? kAllLogLevels : kErrorsAndWarnings);
 }
 
+void shutdownLogging() {
+  std::lock_guard lock(setupMutex);
+  LogCenter::shared().removeAllSinks();
+  fileSink.reset();
+  consoleSink.reset();
+}
+
 std::filesystem::path currentLogFile() {
   std::lock_guard lock(setupMutex);
   return fileSink ? fileSink->currentFile() : std::filesystem::path{};

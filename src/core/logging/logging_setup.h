@@ -23,6 +23,9 @@ void configureLogging(const LoggingOptions& options = {});
 // Re-adds the console logger with the mask for the new value of advancedLogging.
 void setAdvancedConsoleLogging(bool advancedLogging);
 
+// Writes what is queued and detaches every logger (at the end of the process, or of a test).
+void shutdownLogging();
+
 // The file the file logger writes to now (empty before configureLogging()).
 std::filesystem::path currentLogFile();
 
