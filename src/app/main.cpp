@@ -5,11 +5,14 @@
 
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
+#include "core/settings/settings.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
 
 int main(int argc, char* argv[]) {
-  oblanto::configureLogging();
+  oblanto::LoggingOptions logging;
+  logging.advancedLogging = oblanto::settings::advancedLogging.get();
+  oblanto::configureLogging(logging);
   LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
 
   QGuiApplication app(argc, argv);
