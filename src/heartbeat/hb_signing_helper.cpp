@@ -1,0 +1,358 @@
+#include "heartbeat/hb_signing_helper.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <openssl/bio.h>
+#include <openssl/encoder.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "core/logging/log.h"
+#include "core/model/player_paths.h"
+#include "heartbeat/model/base64.h"
+
+namespace oblanto::heartbeat {
+
+struct HBSigningHelper::Key {
+  EVP_PKEY* pkey = nullptr;
+  explicit Key(EVP_PKEY* k) : pkey(k) {}
+  ~Key() { EVP_PKEY_free(pkey); }
+};
+
+namespace {
+
+constexpr const char* kPlayerKeyTag = "HeartBeat";
+constexpr int kKeyBits = 4096;
+
+std::string opensslError() {
+  unsigned long code = ERR_get_error();
+  if (code == 0) return "unknown error";
+  char buffer[256];
+  ERR_error_string_n(code, buffer, sizeof buffer);
+  ERR_clear_error();
+  return buffer;
+}
+
+// Writes a whole file through a temporary sibling, fsync and rename; 0 or an errno value.
+int writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
+  std::string tmp = path.string() + ".tmp-XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return errno;
+  fchmod(fd, 0600);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return err;
+    }
+    written += std::size_t(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  if (int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+// Reads a file; 0 or an errno value.
+int readFile(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return errno ? errno : ENOENT;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return 0;
+}
+
+int ensureFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return ec.value();
+  if (::chmod(folder.c_str(), 0700) != 0) return errno;
+  return 0;
+}
+
+std::string pemOf(EVP_PKEY* key, bool privatePart) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  const int ok = privatePart ? PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr)
+                             : PEM_write_bio_PUBKEY(bio, key);
+  std::string out;
+  if (ok == 1) {
+    char* data = nullptr;
+    long n = BIO_get_mem_data(bio, &data);
+    out.assign(data, std::size_t(n));
+  }
+  BIO_free(bio);
+  return out;
+}
+
+EVP_PKEY* privateKeyFromPem(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return key;
+}
+
+// A public RSA key from SubjectPublicKeyInfo DER, or from a bare PKCS#1 RSAPublicKey.
+EVP_PKEY* rsaPublicKeyFromDer(const std::string& der) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, long(der.size()));
+  if (!key || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    p = reinterpret_cast<const unsigned char*>(der.data());
+    key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, long(der.size()));
+    if (key && p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
+      EVP_PKEY_free(key);
+      key = nullptr;
+    }
+  }
+  if (key && !EVP_PKEY_is_a(key, "RSA")) {
+    EVP_PKEY_free(key);
+    key = nullptr;
+  }
+  return key;
+}
+
+std::string spkiDer(EVP_PKEY* key) {
+  unsigned char* der = nullptr;
+  int n = i2d_PUBKEY(key, &der);
+  std::string out;
+  if (n > 0) out.assign(reinterpret_cast<char*>(der), std::size_t(n));
+  OPENSSL_free(der);
+  return out;
+}
+
+EVP_PKEY* publicPartOf(EVP_PKEY* privateKey) {
+  std::string der = spkiDer(privateKey);
+  if (der.empty()) return nullptr;
+  return rsaPublicKeyFromDer(der);
+}
+
+std::optional<std::string> sign(EVP_PKEY* key, std::string_view data) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::optional<std::string> out;
+  std::size_t length = 0;
+  if (EVP_DigestSignInit(ctx, nullptr, EVP_sha512(), nullptr, key) == 1 &&
+      EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1) {
+    std::string signature(length, '\0');
+    if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1) {
+      signature.resize(length);
+      out = std::move(signature);
+    }
+  }
+  EVP_MD_CTX_free(ctx);
+  return out;
+}
+
+// 1 verified, 0 not verified, -1 an error of the library.
+int verify(EVP_PKEY* key, std::string_view data, std::string_view signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  int result = -1;
+  if (EVP_DigestVerifyInit(ctx, nullptr, EVP_sha512(), nullptr, key) == 1) {
+    result = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                              reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  }
+  EVP_MD_CTX_free(ctx);
+  return result;
+}
+
+void eraseAll(std::string& text, std::string_view what) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+}
+
+}  // namespace
+
+std::optional<std::string> serverKeyBytesFromText(const std::string& keyText) {
+  std::string text = keyText;
+  eraseAll(text, "-----BEGIN PUBLIC KEY-----");
+  eraseAll(text, "-----END PUBLIC KEY-----");
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; });
+  return decodeBase64Lenient(text);
+}
+
+HBSigningHelper::HBSigningHelper(std::filesystem::path keyFolder, std::optional<std::string> pinnedServerKey)
+    : folder_(std::move(keyFolder)) {
+  LOG_VERBOSE("initiating signing helper");
+  if (pinnedServerKey) {
+    auto der = serverKeyBytesFromText(*pinnedServerKey);
+    EVP_PKEY* key = der ? rsaPublicKeyFromDer(*der) : nullptr;
+    if (key) pinned_ = std::make_shared<Key>(key);
+    else LOG_ERROR("the pinned server key is not an RSA public key; no server key is trusted");
+  }
+  readKeysFromKeychain();
+  if (!keypairIsValid()) createKeyPair();
+}
+
+HBSigningHelper::~HBSigningHelper() = default;
+
+std::filesystem::path HBSigningHelper::privateKeyFile() const { return folder_ / (std::string(kPlayerKeyTag) + ".key"); }
+
+std::filesystem::path HBSigningHelper::serverKeyFile() const {
+  return folder_ / (std::string(kBundleIdentifier) + ".ServerPublicKey.pub");
+}
+
+void HBSigningHelper::readKeysFromKeychain() {
+  std::string pem;
+  int status = readFile(privateKeyFile(), pem);
+  EVP_PKEY* key = status == 0 ? privateKeyFromPem(pem) : nullptr;
+  if (status == 0 && !key) status = EINVAL;
+  if (!key || !EVP_PKEY_is_a(key, "RSA")) {
+    if (key) status = EINVAL;
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    LOG_ERROR("could not read private key from keychain: {}", status);
+    return;
+  }
+  EVP_PKEY* pub = publicPartOf(key);
+  privateKey_ = std::make_shared<Key>(key);
+  publicKey_ = pub ? std::make_shared<Key>(pub) : nullptr;
+}
+
+bool HBSigningHelper::keypairIsValid() {
+  if (!privateKey_ || !publicKey_) return false;
+  auto signature = signData("test");
+  if (!signature) {
+    LOG_ERROR("could not check validity of keypair");
+    return false;
+  }
+  if (verify(publicKey_->pkey, "test", *signature) != 1) {
+    ERR_clear_error();
+    LOG_ERROR("Keypair invalid, will remove it now");
+    removeKeyPair();
+    return false;
+  }
+  return true;
+}
+
+void HBSigningHelper::removeKeyPair() {
+  // The public key is derived from the private key file; one file holds the pair.
+  if (::unlink(privateKeyFile().c_str()) != 0 && errno != ENOENT)
+    LOG_ERROR("error while trying to delete private key: {}", errno);
+}
+
+void HBSigningHelper::createKeyPair() {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t(kKeyBits));
+  if (!key) {
+    LOG_ERROR("could not generate keypair for HeartBeat: {}", ERR_get_error());
+    ERR_clear_error();
+    return;
+  }
+  EVP_PKEY* pub = publicPartOf(key);
+  privateKey_ = std::make_shared<Key>(key);
+  publicKey_ = pub ? std::make_shared<Key>(pub) : nullptr;
+  int status = ensureFolder(folder_);
+  if (status == 0) status = writeFileAtomically(privateKeyFile(), pemOf(key, true));
+  // The pair is used for this run even when it cannot be kept.
+  if (status != 0) LOG_ERROR("could not generate keypair for HeartBeat: {}", status);
+}
+
+std::optional<std::string> HBSigningHelper::signData(std::string_view data) const {
+  if (!privateKey_) return std::nullopt;
+  auto signature = sign(privateKey_->pkey, data);
+  if (!signature) LOG_ERROR("error signing data: {}", opensslError());
+  return signature;
+}
+
+std::optional<std::string> HBSigningHelper::getPublicKey() const {
+  std::optional<std::string> der;
+  if (publicKey_) {
+    OSSL_ENCODER_CTX* ctx =
+        OSSL_ENCODER_CTX_new_for_pkey(publicKey_->pkey, EVP_PKEY_PUBLIC_KEY, "DER", "type-specific", nullptr);
+    unsigned char* data = nullptr;
+    std::size_t length = 0;
+    if (ctx && OSSL_ENCODER_to_data(ctx, &data, &length) == 1) der.emplace(reinterpret_cast<char*>(data), length);
+    OPENSSL_free(data);
+    OSSL_ENCODER_CTX_free(ctx);
+  }
+  if (!der || der->empty()) {
+    ERR_clear_error();
+    LOG_ERROR("could not get public key");
+    return std::nullopt;
+  }
+  return "-----BEGIN RSA PUBLIC KEY-----\n" + encodeBase64(*der) + "\n-----END RSA PUBLIC KEY-----";
+}
+
+std::optional<std::string> HBSigningHelper::getServerPublicKey() const {
+  if (pinned_) return spkiDer(pinned_->pkey);
+  std::string pem;
+  int status = readFile(serverKeyFile(), pem);
+  std::optional<std::string> der;
+  if (status == 0) {
+    der = serverKeyBytesFromText(pem);
+    EVP_PKEY* key = der ? rsaPublicKeyFromDer(*der) : nullptr;
+    if (key) der = spkiDer(key);
+    else status = EINVAL;
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+  }
+  if (status != 0) {
+    LOG_ERROR("error getting server public key: {}", status);
+    return std::nullopt;
+  }
+  return der;
+}
+
+bool HBSigningHelper::addServerPublicKey(const std::string& keyText) {
+  auto der = serverKeyBytesFromText(keyText);
+  if (!der) {
+    LOG_ERROR("Error initializing server pub key data");
+    return false;
+  }
+  EVP_PKEY* key = rsaPublicKeyFromDer(*der);
+  if (!key) {
+    LOG_ERROR("error creating seckeyref: {}", opensslError());
+    return false;
+  }
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> owned(key, &EVP_PKEY_free);
+  if (pinned_) {
+    if (EVP_PKEY_eq(pinned_->pkey, key) == 1) return true;
+    LOG_ERROR("server key refused: it differs from the pinned server key");
+    return false;
+  }
+  int status = ensureFolder(folder_);
+  if (status == 0) status = writeFileAtomically(serverKeyFile(), pemOf(key, false));
+  if (status != 0) {
+    LOG_ERROR("Error adding the server public key to the keychain: {}", status);
+    return false;
+  }
+  return true;
+}
+
+bool HBSigningHelper::verifyData(std::string_view data, std::string_view signature) const {
+  auto der = getServerPublicKey();
+  if (!der) return false;
+  EVP_PKEY* key = rsaPublicKeyFromDer(*der);
+  if (!key) return false;
+  const int result = verify(key, data, signature);
+  EVP_PKEY_free(key);
+  if (result == 1) return true;
+  if (ERR_peek_error() != 0) LOG_ERROR("error verifying data: {}", opensslError());
+  return false;
+}
+
+}  // namespace oblanto::heartbeat

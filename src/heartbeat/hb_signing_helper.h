@@ -1,0 +1,62 @@
+#pragma once
+
+// The player's cryptographic identity towards its management server: its own RSA key pair (made
+// on first start, kept for good) and the server's public key, which every heartbeat answer is
+// verified with. Keys live as files of mode 0600 in a key folder of mode 0700 that no content
+// clean-up touches; every write goes through a temporary file and a rename.
+//
+// Trust of the server key: a pinned key (from the managed configuration) is used as it is and
+// never replaced; without one, the first key stored is kept until replaced on purpose.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace oblanto::heartbeat {
+
+class HBSigningHelper {
+ public:
+  // Loads the key pair from the folder, or makes a new one when there is none usable.
+  explicit HBSigningHelper(std::filesystem::path keyFolder, std::optional<std::string> pinnedServerKey = std::nullopt);
+  ~HBSigningHelper();
+  HBSigningHelper(const HBSigningHelper&) = delete;
+  HBSigningHelper& operator=(const HBSigningHelper&) = delete;
+
+  void readKeysFromKeychain();
+  // A sign-and-verify test of the loaded pair; removes a pair that fails it.
+  bool keypairIsValid();
+  void removeKeyPair();
+  void createKeyPair();
+
+  // RSA PKCS#1 v1.5 with SHA-512 over the bytes; none when there is no private key.
+  std::optional<std::string> signData(std::string_view data) const;
+  // "-----BEGIN RSA PUBLIC KEY-----\n<one base64 line of the PKCS#1 DER>\n-----END RSA PUBLIC KEY-----"
+  std::optional<std::string> getPublicKey() const;
+
+  // The server key in force (pinned or stored), as SubjectPublicKeyInfo DER; read anew each call.
+  std::optional<std::string> getServerPublicKey() const;
+  // Stores the server key given as PEM ("PUBLIC KEY" armour) or bare base64 text. The new key is
+  // checked before anything is replaced: a text that is no RSA public key leaves the old key.
+  bool addServerPublicKey(const std::string& keyText);
+  bool verifyData(std::string_view data, std::string_view signature) const;
+
+  bool serverKeyIsPinned() const { return pinned_ != nullptr; }
+  const std::filesystem::path& keyFolder() const { return folder_; }
+  std::filesystem::path privateKeyFile() const;
+  std::filesystem::path serverKeyFile() const;
+
+ private:
+  struct Key;
+  std::filesystem::path folder_;
+  std::shared_ptr<Key> privateKey_;
+  std::shared_ptr<Key> publicKey_;
+  std::shared_ptr<Key> pinned_;
+};
+
+// The DER bytes of a server key text (armour, line breaks and blanks removed), none when the text
+// is not base64; shared with the code that compares keys.
+std::optional<std::string> serverKeyBytesFromText(const std::string& keyText);
+
+}  // namespace oblanto::heartbeat

@@ -1,0 +1,81 @@
+#include "heartbeat/model/base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace oblanto::heartbeat {
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int valueOf(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+std::string encodeBase64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const std::uint32_t n = std::uint8_t(bytes[i]) << 16;
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += "==";
+  } else if (rest == 2) {
+    const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> decodeBase64Lenient(std::string_view text) {
+  std::string digits;
+  digits.reserve(text.size());
+  std::size_t padding = 0;
+  for (unsigned char c : text) {
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    if (valueOf(c) < 0) continue;
+    if (padding > 0) return std::nullopt;  // data after the padding
+    digits += char(c);
+  }
+  if (padding > 2) return std::nullopt;
+  if (digits.size() % 4 == 1) return std::nullopt;
+  if (padding > 0 && (digits.size() + padding) % 4 != 0) return std::nullopt;
+
+  std::string out;
+  out.reserve(digits.size() / 4 * 3 + 2);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : digits) {
+    acc = (acc << 6) | std::uint32_t(valueOf(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += char((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+}  // namespace oblanto::heartbeat

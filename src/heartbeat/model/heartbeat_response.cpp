@@ -1,0 +1,158 @@
+#include "heartbeat/model/heartbeat_response.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/core.h>
+
+namespace oblanto::heartbeat {
+namespace {
+
+using nlohmann::json;
+
+// Reads an optional member: absent or null gives no value; a wrong type is a failure.
+struct Reader {
+  const json& object;
+  std::string error;
+
+  const json* member(const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+  }
+  bool fail(const char* key, const char* expected) {
+    if (error.empty()) error = fmt::format("\"{}\" is not {}", key, expected);
+    return false;
+  }
+  bool text(const char* key, std::optional<std::string>& out) {
+    const json* v = member(key);
+    if (!v) return true;
+    if (!v->is_string()) return fail(key, "a string");
+    out = v->get<std::string>();
+    return true;
+  }
+  bool number(const char* key, std::optional<double>& out) {
+    const json* v = member(key);
+    if (!v) return true;
+    if (!v->is_number()) return fail(key, "a number");
+    out = v->get<double>();
+    return true;
+  }
+  // A whole number; 1.0 and 1e0 count as whole too.
+  bool integer(const char* key, std::optional<std::int64_t>& out) {
+    const json* v = member(key);
+    if (!v) return true;
+    if (v->is_number_integer()) {
+      if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        return fail(key, "a 64-bit integer");
+      out = v->get<std::int64_t>();
+      return true;
+    }
+    if (v->is_number_float()) {
+      const double d = v->get<double>();
+      if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) {
+        out = std::int64_t(d);
+        return true;
+      }
+    }
+    return fail(key, "an integer");
+  }
+  bool texts(const char* key, std::optional<std::vector<std::string>>& out) {
+    const json* v = member(key);
+    if (!v) return true;
+    if (!v->is_array()) return fail(key, "an array of strings");
+    std::vector<std::string> list;
+    list.reserve(v->size());
+    for (const json& element : *v) {
+      if (!element.is_string()) return fail(key, "an array of strings");
+      list.push_back(element.get<std::string>());
+    }
+    out = std::move(list);
+    return true;
+  }
+};
+
+std::optional<json> parse(std::string_view bytes, std::string& error) {
+  json doc = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    error = bytes.empty() ? "empty body" : "not valid JSON";
+    return std::nullopt;
+  }
+  return doc;
+}
+
+}  // namespace
+
+Decoded<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) {
+  std::string error;
+  auto doc = parse(bytes, error);
+  if (!doc) return Decoded<HeartbeatPayload>::failed("payload: " + error);
+  if (!doc->is_object()) return Decoded<HeartbeatPayload>::failed("payload: not a JSON object");
+
+  HeartbeatPayload p;
+  Reader r{*doc, {}};
+  const bool ok = r.integer("registration_status", p.registrationStatus) &&
+                  r.number("heartbeat_frequency", p.heartbeatFrequency) && r.text("timezone", p.timezone) &&
+                  r.text("name", p.name) && r.number("lat", p.lat) && r.number("lng", p.lng) &&
+                  r.texts("displaygroups", p.displaygroups) && r.texts("playergroups", p.playergroups) &&
+                  r.texts("contentgroups", p.contentgroups) && r.text("fallback", p.fallback);
+  if (!ok) return Decoded<HeartbeatPayload>::failed("payload: " + r.error);
+
+  auto tasks = doc->find("tasks");
+  if (tasks == doc->end() || !tasks->is_array())
+    return Decoded<HeartbeatPayload>::failed("payload: \"tasks\" is missing or not an array");
+  p.tasks.reserve(tasks->size());
+  for (json& task : *tasks) {
+    if (!task.is_object()) return Decoded<HeartbeatPayload>::failed("payload: a task is not a JSON object");
+    p.tasks.push_back(std::move(task));
+  }
+  return Decoded<HeartbeatPayload>::ok(std::move(p));
+}
+
+Decoded<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body) {
+  std::string error;
+  auto doc = parse(body, error);
+  if (!doc) return Decoded<HeartbeatResponse>::failed(error);
+  if (!doc->is_object()) return Decoded<HeartbeatResponse>::failed("answer is not a JSON object");
+
+  HeartbeatResponse answer;
+  Reader r{*doc, {}};
+  if (!r.text("signature", answer.signature)) return Decoded<HeartbeatResponse>::failed(r.error);
+  std::optional<std::string> payloadText;
+  if (!r.text("payload", payloadText)) return Decoded<HeartbeatResponse>::failed(r.error);
+  if (payloadText) {
+    auto payload = decodeHeartbeatPayload(*payloadText);
+    if (!payload) return Decoded<HeartbeatResponse>::failed(payload.error);
+    answer.payloadData = std::move(payloadText);
+    answer.payload = std::move(payload.value);
+  }
+  if (!r.text("error", answer.error) || !r.text("public_key", answer.publicKey))
+    return Decoded<HeartbeatResponse>::failed(r.error);
+  return Decoded<HeartbeatResponse>::ok(std::move(answer));
+}
+
+Decoded<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body) {
+  std::string error;
+  auto doc = parse(body, error);
+  if (!doc) return Decoded<CloudPublicKeyRespons>::failed(error);
+  if (!doc->is_object()) return Decoded<CloudPublicKeyRespons>::failed("answer is not a JSON object");
+  auto it = doc->find("pubkey");
+  if (it == doc->end() || !it->is_string())
+    return Decoded<CloudPublicKeyRespons>::failed("\"pubkey\" is missing or not a string");
+  return Decoded<CloudPublicKeyRespons>::ok(CloudPublicKeyRespons{it->get<std::string>()});
+}
+
+std::string HeartbeatResponse::describeShape() const {
+  std::string out = "{";
+  auto add = [&out](const std::string& part) {
+    if (out.size() > 1) out += ", ";
+    out += part;
+  };
+  if (signature) add(fmt::format("signature: {} chars", signature->size()));
+  if (payloadData) add(fmt::format("payload: {} bytes, {} tasks", payloadData->size(), payload ? payload->tasks.size() : 0));
+  if (error) add(fmt::format("error: \"{}\"", *error));
+  if (publicKey) add(fmt::format("public_key: {} chars", publicKey->size()));
+  return out + "}";
+}
+
+}  // namespace oblanto::heartbeat

@@ -1,0 +1,54 @@
+#include "heartbeat/model/signed_request.h"
+
+#include "heartbeat/model/base64.h"
+
+namespace oblanto::heartbeat {
+
+std::optional<std::string> serializePayload(const nlohmann::json& payload, std::string* error) {
+  try {
+    return payload.dump();
+  } catch (const nlohmann::json::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<SignedBody> buildSignedRequest(const std::string& login, const std::string& payloadText,
+                                             const Signer& sign) {
+  auto signature = sign(payloadText);
+  if (!signature) return std::nullopt;
+  return SignedBody{{"login", login}, {"payload", payloadText}, {"signature", encodeBase64(*signature)}};
+}
+
+nlohmann::json toJson(const SignedBody& body) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [key, value] : body) out[key] = value;
+  return out;
+}
+
+nlohmann::json makeHeartbeatObject(const HeartbeatContent& content) {
+  nlohmann::json object = content.monitoring.is_object() ? content.monitoring : nlohmann::json::object();
+  object["tasks"] = content.tasks.is_object() ? content.tasks : nlohmann::json::object();
+  if (content.logs) object["log"] = *content.logs;
+  else object.erase("log");
+  object["delta"] = content.delta;
+  return object;
+}
+
+std::optional<HeartbeatBody> buildHeartbeatBody(const std::string& login, const std::optional<std::string>& publicKey,
+                                                const nlohmann::json& heartbeatObject, const Signer& sign,
+                                                std::string* serializeError) {
+  auto text = serializePayload(heartbeatObject, serializeError);
+  if (!text) return std::nullopt;
+  auto signature = sign(*text);
+  if (!signature) return std::nullopt;
+  HeartbeatBody body;
+  body.fields["login"] = login;
+  if (publicKey) body.fields["public_key"] = *publicKey;
+  body.fields["signature"] = encodeBase64(*signature);
+  body.heartbeatBytes = text->size();
+  body.fields["heartbeat"] = std::move(*text);
+  return body;
+}
+
+}  // namespace oblanto::heartbeat

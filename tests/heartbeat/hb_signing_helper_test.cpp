@@ -1,0 +1,179 @@
+#include "heartbeat/hb_signing_helper.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "heartbeat/model/base64.h"
+#include "heartbeat/openssl_tool.h"
+#include "support/temp_dir.h"
+
+namespace oblanto::heartbeat {
+namespace {
+
+using oblanto::testing::quoted;
+using oblanto::testing::readBytes;
+using oblanto::testing::runCommand;
+using oblanto::testing::TempDir;
+using oblanto::testing::writeBytes;
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat st{};
+  stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+// One player key and one server key for the whole suite: 4096-bit keys take a while to make.
+class SigningHelper : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shared_ = new TempDir;
+    // A fixed test key; the first-start case makes its own.
+    playerKeyPem_ = new std::string(readBytes(std::filesystem::path(OBLANTO_FIXTURES_DIR) / "heartbeat/player_test_key.pem"));
+    const auto server = shared_->path() / "server.pem";
+    ASSERT_EQ(runCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + quoted(server)).status, 0);
+    ASSERT_EQ(runCommand("openssl pkey -in " + quoted(server) + " -pubout -out " + quoted(shared_->path() / "server.pub")).status, 0);
+    ASSERT_EQ(runCommand("openssl rsa -in " + quoted(server) + " -RSAPublicKey_out -outform DER -out " +
+                         quoted(shared_->path() / "server.pkcs1.der")).status, 0);
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    delete playerKeyPem_;
+  }
+
+  // A key folder holding the suite's player key.
+  std::filesystem::path preparedFolder() {
+    auto folder = dir_.path() / "keys";
+    std::filesystem::create_directories(folder);
+    writeBytes(folder / "HeartBeat.key", *playerKeyPem_);
+    return folder;
+  }
+
+  // The server's signature over a message, made by openssl.
+  std::string serverSignature(const std::string& message) {
+    writeBytes(dir_ / "m.bin", message);
+    auto r = runCommand("openssl dgst -sha512 -sign " + quoted(shared_->path() / "server.pem") + " -out " +
+                        quoted(dir_ / "m.sig") + " " + quoted(dir_ / "m.bin"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return readBytes(dir_ / "m.sig");
+  }
+  static std::string serverPublicPem() { return readBytes(shared_->path() / "server.pub"); }
+
+  TempDir dir_;
+  static TempDir* shared_;
+  static std::string* playerKeyPem_;
+};
+TempDir* SigningHelper::shared_ = nullptr;
+std::string* SigningHelper::playerKeyPem_ = nullptr;
+
+TEST_F(SigningHelper, FirstStartMakesAPrivateKeyThatTheNextStartKeeps) {
+  auto folder = dir_.path() / "keys";
+  HBSigningHelper first(folder);
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(folder / "HeartBeat.key"), 0600u);
+  const std::string made = readBytes(first.privateKeyFile());
+  HBSigningHelper again(folder);
+  EXPECT_EQ(readBytes(again.privateKeyFile()), made);
+  EXPECT_EQ(again.getPublicKey(), first.getPublicKey());
+  auto r = runCommand("openssl rsa -noout -text -in " + quoted(again.privateKeyFile()) + " | head -n 1");
+  EXPECT_NE(r.output.find("4096 bit"), std::string::npos) << r.output;
+}
+
+TEST_F(SigningHelper, OpensslVerifiesOurSignatureWithThePublicKeyText) {
+  HBSigningHelper helper(preparedFolder());
+  auto text = helper.getPublicKey();
+  ASSERT_TRUE(text);
+  // Exactly three lines: begin marker, one base64 line, end marker; no final line feed.
+  const auto first = text->find('\n'), second = text->find('\n', first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(text->find('\n', second + 1), std::string::npos);
+  EXPECT_EQ(text->substr(0, first), "-----BEGIN RSA PUBLIC KEY-----");
+  EXPECT_EQ(text->substr(second + 1), "-----END RSA PUBLIC KEY-----");
+  writeBytes(dir_ / "pkcs1.der", *decodeBase64Lenient(text->substr(first + 1, second - first - 1)));
+  auto conv = runCommand("openssl rsa -RSAPublicKey_in -inform DER -in " + quoted(dir_ / "pkcs1.der") +
+                         " -pubout -out " + quoted(dir_ / "pub.pem"));
+  ASSERT_EQ(conv.status, 0) << conv.output;
+
+  const std::string message = "{\"delta\":false,\"name\":\"\xC3\xA4\"}";
+  auto signature = helper.signData(message);
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(signature->size(), 512u);
+  EXPECT_EQ(helper.signData(message), signature);  // PKCS#1 v1.5 is deterministic
+  writeBytes(dir_ / "msg", message);
+  writeBytes(dir_ / "sig", *signature);
+  auto check = runCommand("openssl dgst -sha512 -verify " + quoted(dir_ / "pub.pem") + " -signature " +
+                          quoted(dir_ / "sig") + " " + quoted(dir_ / "msg"));
+  EXPECT_NE(check.output.find("Verified OK"), std::string::npos) << check.output;
+  writeBytes(dir_ / "msg", message + " ");
+  check = runCommand("openssl dgst -sha512 -verify " + quoted(dir_ / "pub.pem") + " -signature " +
+                     quoted(dir_ / "sig") + " " + quoted(dir_ / "msg"));
+  EXPECT_EQ(check.output.find("Verified OK"), std::string::npos);
+}
+
+TEST_F(SigningHelper, MalformedPrivateKeyFileIsReplacedByAWorkingPair) {
+  auto folder = dir_.path() / "keys";
+  std::filesystem::create_directories(folder);
+  writeBytes(folder / "HeartBeat.key", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  HBSigningHelper helper(folder);
+  EXPECT_TRUE(helper.signData("x"));
+  EXPECT_TRUE(helper.keypairIsValid());
+  EXPECT_EQ(modeOf(folder / "HeartBeat.key"), 0600u);
+  HBSigningHelper again(folder);
+  EXPECT_EQ(again.getPublicKey(), helper.getPublicKey());
+}
+
+TEST_F(SigningHelper, AcceptsEveryWayTheServerWritesItsKey) {
+  const std::string pem = serverPublicPem();
+  std::string body = pem;
+  for (const char* marker : {"-----BEGIN PUBLIC KEY-----", "-----END PUBLIC KEY-----"})
+    body.erase(body.find(marker), std::string(marker).size());
+  std::string oneLine = body;
+  std::erase(oneLine, '\n');
+  std::string crlf;
+  for (char c : pem) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string blanks = oneLine;
+  blanks.insert(20, " \t ");
+  const std::string pkcs1 = encodeBase64(readBytes(shared_->path() / "server.pkcs1.der"));
+  const std::string signature = serverSignature("payload bytes");
+
+  for (const std::string& text : {pem, crlf, body, oneLine, blanks, "-----BEGIN PUBLIC KEY-----" + oneLine, pkcs1}) {
+    HBSigningHelper helper(preparedFolder());
+    std::filesystem::remove(helper.serverKeyFile());
+    ASSERT_TRUE(helper.addServerPublicKey(text)) << text;
+    EXPECT_EQ(modeOf(helper.serverKeyFile()), 0600u);
+    EXPECT_TRUE(helper.verifyData("payload bytes", signature)) << text;
+    EXPECT_FALSE(helper.verifyData("payload bytez", signature));
+  }
+}
+
+TEST_F(SigningHelper, BadKeyTextKeepsTheStoredKey) {
+  HBSigningHelper helper(preparedFolder());
+  ASSERT_TRUE(helper.addServerPublicKey(serverPublicPem()));
+  const std::string signature = serverSignature("m");
+  for (const char* bad : {"aGVsbG8gd29ybGQ=", "###", "", "Zm9vY"}) {
+    EXPECT_FALSE(helper.addServerPublicKey(bad)) << bad;
+    EXPECT_TRUE(helper.verifyData("m", signature)) << bad;
+  }
+}
+
+TEST_F(SigningHelper, NoServerKeyVerifiesNothing) {
+  HBSigningHelper helper(preparedFolder());
+  EXPECT_FALSE(helper.getServerPublicKey());
+  EXPECT_FALSE(helper.verifyData("m", serverSignature("m")));
+}
+
+TEST_F(SigningHelper, PinnedKeyIsNeverReplaced) {
+  HBSigningHelper helper(preparedFolder(), serverPublicPem());
+  EXPECT_TRUE(helper.serverKeyIsPinned());
+  EXPECT_TRUE(helper.verifyData("m", serverSignature("m")));
+  // The player's own key, as SubjectPublicKeyInfo, stands in for a foreign server key.
+  auto r = runCommand("openssl pkey -in " + quoted(helper.privateKeyFile()) + " -pubout");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_FALSE(helper.addServerPublicKey(r.output));
+  EXPECT_TRUE(helper.addServerPublicKey(serverPublicPem()));
+  EXPECT_FALSE(std::filesystem::exists(helper.serverKeyFile()));
+  EXPECT_TRUE(helper.verifyData("m", serverSignature("m")));
+}
+
+}  // namespace
+}  // namespace oblanto::heartbeat

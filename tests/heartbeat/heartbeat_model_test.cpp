@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "heartbeat/model/base64.h"
+#include "heartbeat/model/heartbeat_timing.h"
+#include "heartbeat/model/signed_request.h"
+
+namespace oblanto::heartbeat {
+namespace {
+
+TEST(Base64, RoundTripsAndSkipsForeignCharacters) {
+  for (std::string bytes : {std::string(""), std::string("f"), std::string("fo"), std::string("foo"),
+                            std::string("\x00\xff\x10", 3)}) {
+    EXPECT_EQ(*decodeBase64Lenient(encodeBase64(bytes)), bytes);
+  }
+  EXPECT_EQ(encodeBase64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(*decodeBase64Lenient("Zm9v\r\nYm\tFy !"), "foobar");
+  EXPECT_EQ(*decodeBase64Lenient("Zm8"), "fo");  // unpadded
+  EXPECT_FALSE(decodeBase64Lenient("Zm9vY"));     // one digit too many
+  EXPECT_FALSE(decodeBase64Lenient("Zm==9v"));    // data after padding
+}
+
+struct SleepCase {
+  std::int64_t cycleMs;
+  double interval;
+  std::int64_t expectedSleepMs;
+};
+
+TEST(HeartbeatTiming, SleepIsIntervalMinusCycle) {
+  for (auto c : {SleepCase{45000, 30, 0}, SleepCase{12300, 30, 17700}, SleepCase{0, 30, 30000},
+                 SleepCase{30000, 30, 0}, SleepCase{1000, 5, 4000}, SleepCase{0, 1e300, 86400000},
+                 SleepCase{0, std::nan(""), 30000}, SleepCase{0, -4, 0}}) {
+    EXPECT_EQ(remainingSleep(1'000'000, 1'000'000 + c.cycleMs, c.interval).count(), c.expectedSleepMs)
+        << c.cycleMs << " ms of " << c.interval << " s";
+  }
+}
+
+TEST(HeartbeatTiming, ServerFrequencyIsFilteredAndFloored) {
+  EXPECT_EQ(acceptedHeartbeatFrequency(60), 60.0);
+  EXPECT_EQ(acceptedHeartbeatFrequency(0.2), 1.0);
+  EXPECT_EQ(acceptedHeartbeatFrequency(0), 1.0);
+  EXPECT_FALSE(acceptedHeartbeatFrequency(-1));
+  EXPECT_FALSE(acceptedHeartbeatFrequency(std::nan("")));
+  EXPECT_FALSE(acceptedHeartbeatFrequency(std::numeric_limits<double>::infinity()));
+}
+
+TEST(HeartbeatTiming, ScreenshotCounterGivesOneShotPerHalfHour) {
+  std::int64_t counter = 0;
+  counter = countDownScreenshotWait(counter, 30);
+  EXPECT_TRUE(screenshotDue(counter));  // first heartbeat after start
+  counter = kScreenshotFrequency;
+  int beats = 0;
+  do {
+    counter = countDownScreenshotWait(counter, 30);
+    ++beats;
+  } while (!screenshotDue(counter) && beats < 1000);
+  EXPECT_EQ(beats, 60);
+  EXPECT_EQ(countDownScreenshotWait(100, 29.9), 71);  // cut towards zero
+  EXPECT_EQ(countDownScreenshotWait(100, std::nan("")), 100);
+  EXPECT_LT(countDownScreenshotWait(0, 1e300), 0);  // saturates, no overflow
+}
+
+TEST(HeartbeatTiming, ScreenshotFitsTheBox) {
+  struct {
+    double w, h, fw, fh;
+  } cases[] = {{1920, 1080, 519.11, 292}, {1080, 1920, 164.25, 292}, {3840, 1080, 520, 146.25}, {520, 292, 520, 292}};
+  for (auto c : cases) {
+    auto fit = fitScreenshot(c.w, c.h);
+    EXPECT_NEAR(fit.width, c.fw, 0.01) << c.w << "x" << c.h;
+    EXPECT_NEAR(fit.height, c.fh, 0.01) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(fitScreenshot(0, 100).width, 0);
+}
+
+TEST(SignedRequest, SignsTheExactPayloadText) {
+  std::string signedBytes;
+  Signer signer = [&](std::string_view bytes) -> std::optional<std::string> {
+    signedBytes = bytes;
+    return std::string("sig");
+  };
+  auto body = buildSignedRequest("SER1", "not_needed", signer);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(signedBytes, "not_needed");
+  EXPECT_EQ(toJson(*body), (nlohmann::json{{"login", "SER1"}, {"payload", "not_needed"}, {"signature", "c2ln"}}));
+  EXPECT_FALSE(buildSignedRequest("SER1", "x", [](std::string_view) { return std::optional<std::string>{}; }));
+}
+
+TEST(SignedRequest, HeartbeatObjectAndBody) {
+  HeartbeatContent content;
+  content.monitoring = {{"timenow", 1700000000000}, {"cpu_idle", 93.5}, {"log", "stale"}};
+  auto object = makeHeartbeatObject(content);
+  EXPECT_FALSE(object.contains("log"));  // no logs: no key at all
+  EXPECT_EQ(object["tasks"], nlohmann::json::object());
+  EXPECT_EQ(object["delta"], false);
+  content.logs = nlohmann::json::array({{{"message", "m"}}});
+  content.delta = true;
+  object = makeHeartbeatObject(content);
+  EXPECT_EQ(object["log"].size(), 1u);
+  EXPECT_EQ(object["delta"], true);
+
+  std::string signedBytes;
+  Signer signer = [&](std::string_view bytes) -> std::optional<std::string> {
+    signedBytes = bytes;
+    return std::string("s");
+  };
+  auto body = buildHeartbeatBody("SER1", std::nullopt, object, signer);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->fields.size(), 3u);  // no public key: login, heartbeat, signature
+  EXPECT_EQ(body->fields.at("heartbeat"), signedBytes);
+  EXPECT_EQ(nlohmann::json::parse(body->fields.at("heartbeat")), object);
+  EXPECT_EQ(body->heartbeatBytes, signedBytes.size());
+  body = buildHeartbeatBody("SER1", std::string("PEM"), object, signer);
+  EXPECT_EQ(body->fields.at("public_key"), "PEM");
+
+  std::string error;
+  nlohmann::json broken = {{"name", std::string("\xff\xfe")}};
+  EXPECT_FALSE(buildHeartbeatBody("SER1", std::nullopt, broken, signer, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace oblanto::heartbeat

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""A stand-in for the management server, for tests only. Python standard library, loopback only.
+
+It checks every player signature with the openssl command (never with the player's own code),
+signs its answers with a key of its own, and answers as a script file says. The script file is
+read anew for every request, so a test can change the server's behaviour while it runs:
+
+  {"answers": [ANSWER, ...]}   consumed in order; the last one repeats
+  ANSWER = {
+    "mode": "ok" | "bad_signature" | "tampered" | "unsigned" | "malformed" | "truncated"
+            | "status_401" | "status_500" | "empty_204" | "silent",
+    "delay": seconds before answering (a "late" answer),
+    "payload": {...},          # the signed payload object (default {"tasks": []})
+    "payload_text": "...",     # or the exact payload text
+    "error": "WORD",           # an error word beside the payload (unsigned, as the server sends it)
+    "public_key": true|false,  # send the server key in "public_key" (default true)
+  }
+  /1.0/pubkey answers {"pubkey": <PEM>} unless the script has "pubkey_mode": "status_401" | "empty".
+
+Every request is appended as one JSON line to the log file: path, verified, the decoded heartbeat,
+the multipart parts and the screenshot's JPEG size.
+"""
+
+import argparse
+import base64
+import email.parser
+import email.policy
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LOOPBACK = "127.0.0.1"
+
+
+def run_openssl(args, data=None):
+    return subprocess.run(["openssl"] + args, input=data, capture_output=True, check=False)
+
+
+class ServerKey:
+    def __init__(self, folder, key_path=None):
+        self.folder = folder
+        self.private = key_path or os.path.join(folder, "server.pem")
+        if not key_path:
+            r = run_openssl(["genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", self.private])
+            if r.returncode != 0:
+                raise SystemExit("openssl genpkey failed: " + r.stderr.decode())
+        r = run_openssl(["pkey", "-in", self.private, "-pubout"])
+        self.public_pem = r.stdout.decode()
+        self.lock = threading.Lock()
+
+    def sign(self, data: bytes) -> bytes:
+        with self.lock:
+            path = os.path.join(self.folder, "to-sign.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            r = run_openssl(["dgst", "-sha512", "-sign", self.private, path])
+            return r.stdout
+
+
+def verify_player_signature(folder, public_key_text, data: bytes, signature_b64):
+    """True when openssl verifies the signature with the player's "RSA PUBLIC KEY" text."""
+    try:
+        lines = public_key_text.split("\n")
+        if len(lines) != 3 or lines[0] != "-----BEGIN RSA PUBLIC KEY-----" or lines[2] != "-----END RSA PUBLIC KEY-----":
+            return False
+        der = base64.b64decode(lines[1], validate=True)
+        signature = base64.b64decode(signature_b64, validate=True)
+    except (ValueError, AttributeError):
+        return False
+    with tempfile.TemporaryDirectory(dir=folder) as tmp:
+        paths = {name: os.path.join(tmp, name) for name in ("key.der", "key.pem", "data", "sig")}
+        for name, content in (("key.der", der), ("data", data), ("sig", signature)):
+            with open(paths[name], "wb") as f:
+                f.write(content)
+        r = run_openssl(["rsa", "-RSAPublicKey_in", "-inform", "DER", "-in", paths["key.der"], "-pubout",
+                         "-out", paths["key.pem"]])
+        if r.returncode != 0:
+            return False
+        r = run_openssl(["dgst", "-sha512", "-verify", paths["key.pem"], "-signature", paths["sig"], paths["data"]])
+        return r.returncode == 0 and b"Verified OK" in r.stdout
+
+
+def jpeg_size(data: bytes):
+    """(width, height) from the first start-of-frame marker, or None."""
+    if not data.startswith(b"\xff\xd8"):
+        return None
+    i = 2
+    while i + 9 < len(data):
+        if data[i] != 0xFF:
+            return None
+        marker = data[i + 1]
+        length = struct.unpack(">H", data[i + 2:i + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            height, width = struct.unpack(">HH", data[i + 5:i + 9])
+            return [width, height]
+        i += 2 + length
+    return None
+
+
+class State:
+    def __init__(self, args, key):
+        self.args = args
+        self.key = key
+        self.lock = threading.Lock()
+        self.answer_index = 0
+        self.player_key = None
+
+    def script(self):
+        try:
+            with open(self.args.script, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError, TypeError):
+            return {}
+
+    def next_answer(self):
+        answers = self.script().get("answers") or [{"mode": "ok"}]
+        with self.lock:
+            answer = answers[min(self.answer_index, len(answers) - 1)]
+            self.answer_index += 1
+        return answer
+
+    def record(self, entry):
+        if not self.args.log:
+            return
+        with self.lock, open(self.args.log, "a", encoding="utf-8") as f:
+            f.write(json.dumps(entry) + "\n")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    state: State = None
+
+    def log_message(self, fmt, *args):  # quiet
+        pass
+
+    def read_fields(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length)
+        ctype = self.headers.get("Content-Type", "")
+        fields, parts = {}, []
+        if ctype.startswith("multipart/form-data"):
+            message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+                b"Content-Type: " + ctype.encode() + b"\r\n\r\n" + raw)
+            for part in message.iter_parts():
+                name = part.get_param("name", header="content-disposition")
+                filename = part.get_filename()
+                content = part.get_payload(decode=True) or b""
+                info = {"name": name, "filename": filename, "content_type": part.get_content_type()
+                        if part.get("Content-Type") else None, "size": len(content)}
+                if name == "screenshot":
+                    info["jpeg_size"] = jpeg_size(content)
+                else:
+                    fields[name] = content.decode("utf-8")
+                parts.append(info)
+        else:
+            try:
+                fields = json.loads(raw.decode("utf-8"))
+            except ValueError:
+                fields = {}
+        return fields, parts, ctype, len(raw)
+
+    def send_body(self, status, body: bytes, content_type="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        fields, parts, ctype, size = self.read_fields()
+        state = self.state
+        if self.path.endswith("/1.0/heartbeat"):
+            self.heartbeat(state, fields, parts, ctype, size)
+        elif self.path.endswith("/1.0/pubkey"):
+            self.pubkey(state, fields)
+        else:
+            self.send_body(404, b"{}")
+
+    def heartbeat(self, state, fields, parts, ctype, size):
+        text = fields.get("heartbeat")
+        verified = False
+        if isinstance(fields.get("public_key"), str) and isinstance(text, str):
+            verified = verify_player_signature(state.args.folder, fields["public_key"], text.encode("utf-8"),
+                                               fields.get("signature", ""))
+            state.player_key = fields["public_key"]
+        try:
+            heartbeat = json.loads(text) if isinstance(text, str) else None
+        except ValueError:
+            heartbeat = None
+        answer = state.next_answer()
+        state.record({"path": "/1.0/heartbeat", "time": time.time(), "verified": verified, "fields": sorted(fields),
+                      "login": fields.get("login"), "heartbeat": heartbeat, "multipart": ctype.startswith("multipart"),
+                      "parts": parts, "size": size, "mode": answer.get("mode", "ok")})
+        self.answer(state, answer)
+
+    def answer(self, state, answer):
+        mode = answer.get("mode", "ok")
+        delay = float(answer.get("delay", 0))
+        if mode == "silent":
+            delay = max(delay, 3600)
+        if delay:
+            end = time.time() + delay
+            while time.time() < end and not state.stopping.is_set():
+                time.sleep(0.05)
+            if mode == "silent":
+                return
+        if mode == "status_500":
+            return self.send_body(500, b"<html><body>Internal Server Error</body></html>", "text/html")
+        if mode == "empty_204":
+            self.send_response(204)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if mode == "malformed":
+            return self.send_body(200, b"{\"payload\": not json")
+        if "payload_text" in answer:
+            payload_text = answer["payload_text"]
+        else:
+            payload_text = json.dumps(answer.get("payload", {"tasks": []}), separators=(",", ":"))
+        signature = state.key.sign(payload_text.encode("utf-8"))
+        if mode == "bad_signature":
+            signature = bytes([signature[0] ^ 1]) + signature[1:]
+        if mode == "tampered":
+            payload_text = payload_text.replace("}", " }", 1)
+        body = {"payload": payload_text}
+        if mode != "unsigned":
+            body["signature"] = base64.b64encode(signature).decode()
+        if answer.get("error"):
+            body["error"] = answer["error"]
+        if answer.get("public_key", True):
+            body["public_key"] = state.key.public_pem
+        data = json.dumps(body).encode()
+        if mode == "truncated":
+            data = data[: len(data) // 2]
+        status = 401 if mode == "status_401" else 200
+        self.send_body(status, data)
+
+    def pubkey(self, state, fields):
+        verified = False
+        if state.player_key and isinstance(fields.get("payload"), str):
+            verified = verify_player_signature(state.args.folder, state.player_key, fields["payload"].encode(),
+                                               fields.get("signature", ""))
+        state.record({"path": "/1.0/pubkey", "time": time.time(), "verified": verified, "fields": sorted(fields),
+                      "payload": fields.get("payload"), "login": fields.get("login")})
+        mode = state.script().get("pubkey_mode", "ok")
+        if mode == "status_401":
+            return self.send_body(401, json.dumps({"pubkey": state.key.public_pem}).encode())
+        if mode == "empty":
+            return self.send_body(200, b"{}")
+        self.send_body(200, json.dumps({"pubkey": state.key.public_pem}).encode())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file", help="the bound port is written here once listening")
+    parser.add_argument("--script", default="")
+    parser.add_argument("--log", default="")
+    parser.add_argument("--key", help="the server's private key (PEM); made anew when absent")
+    parser.add_argument("--public-key-out", help="the server's public key is written here")
+    args = parser.parse_args()
+
+    folder = tempfile.mkdtemp(prefix="fake-server-")
+    args.folder = folder
+    key = ServerKey(folder, args.key)
+    if args.public_key_out:
+        with open(args.public_key_out, "w", encoding="utf-8") as f:
+            f.write(key.public_pem)
+    state = State(args, key)
+    state.stopping = threading.Event()
+    Handler.state = state
+    ThreadingHTTPServer.allow_reuse_address = True
+    ThreadingHTTPServer.daemon_threads = True
+    server = ThreadingHTTPServer((LOOPBACK, args.port), Handler)
+    port = server.server_address[1]
+    if args.port_file:
+        tmp = args.port_file + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(str(port))
+        os.rename(tmp, args.port_file)
+    print(port, flush=True)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        state.stopping.set()
+        server.server_close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
