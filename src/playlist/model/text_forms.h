@@ -1,0 +1,31 @@
+#pragma once
+
+// The text forms of values in playlist XML: trimming, flags and strict numbers. Locale-free.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace oblanto::playlist {
+
+// Without white space (space, tab, CR, LF, VT, FF) at both ends.
+std::string_view trimmed(std::string_view text);
+
+// "true", "1", "y", "yes" / "false", "0", "n", "no", in any letter case; anything else is no flag.
+std::optional<bool> parseFlag(std::string_view text);
+
+// The whole text must be the number: no blanks, no trailing characters. The floating forms take
+// decimals, exponents, hexadecimal floats, "inf", "infinity" and "nan"; a value beyond the range
+// of the type becomes an infinity (1e39 is infinite as a 32-bit float).
+std::optional<float> parseFloat32(std::string_view text);
+std::optional<double> parseFloat64(std::string_view text);
+// Decimal digits with an optional sign; outside the type's range is no number.
+std::optional<std::int64_t> parseInt64(std::string_view text);
+std::optional<std::int32_t> parseInt32(std::string_view text);
+
+// Shortest text that reads back to the same value; "inf", "-inf", "nan" for the special values.
+std::string formatFloat(float value);
+std::string formatDouble(double value);
+
+}  // namespace oblanto::playlist

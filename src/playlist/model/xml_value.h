@@ -1,0 +1,59 @@
+#pragma once
+
+// One value of a playlist XML document, read by the playlist's reading rules:
+//   - a value is an attribute or an element; every text is trimmed at both ends;
+//   - an element read as a scalar (text, number, flag, keyword) gives its own text; an element that
+//     has child elements is no scalar;
+//   - an element is a keyed record when it has an attribute, a child element or own text; an empty
+//     element (or an attribute) is not, and opening it as a record fails with valueNotFound;
+//   - numbers are strict (text_forms.h), flags are "true/1/y/yes" and "false/0/n/no" in any case.
+// Every failing read throws PlaylistException with a DecodingError naming the value's path.
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oblanto::playlist {
+
+class KeyedNode;
+
+class XmlValue {
+ public:
+  explicit XmlValue(pugi::xml_node element) : element_(element) {}
+  XmlValue(pugi::xml_node owner, pugi::xml_attribute attribute) : element_(owner), attribute_(attribute) {}
+
+  bool isAttribute() const { return static_cast<bool>(attribute_); }
+  // The element's or attribute's name (the choice of a list entry is made by it).
+  std::string_view name() const;
+
+  bool isKeyed() const;
+  KeyedNode keyed() const;
+
+  std::string text() const;
+  bool flag() const;
+  float float32() const;
+  double float64() const;
+  std::int64_t int64() const;
+  std::int32_t int32() const;
+
+  // The child elements, in document order (the entries when this element is a list wrapper).
+  std::vector<XmlValue> children() const;
+  // The element's own text (text and CDATA children, trimmed); none when empty or an attribute.
+  std::optional<std::string> ownText() const;
+
+  // Where the value sits, such as "group/params/time" or "content/params@name".
+  std::string path() const;
+  pugi::xml_node element() const { return element_; }
+
+ private:
+  std::string scalarText(const char* expected) const;
+
+  pugi::xml_node element_;
+  pugi::xml_attribute attribute_;
+};
+
+}  // namespace oblanto::playlist

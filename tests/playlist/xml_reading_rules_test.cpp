@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "playlist/model/keyed_node.h"
+#include "playlist/model/keyed_writer.h"
+#include "playlist/model/text_forms.h"
+#include "playlist/model/xml_document.h"
+
+namespace oblanto::playlist {
+namespace {
+
+using Kind = DecodingError::Kind;
+
+// The kind of decoder failure a snippet gives, or none.
+template <typename F>
+std::optional<Kind> failureOf(F&& read) {
+  try {
+    read();
+    return std::nullopt;
+  } catch (const PlaylistException& e) {
+    const auto* error = std::get_if<DecodingError>(&e.error());
+    return error ? error->kind : Kind::dataCorrupted;
+  }
+}
+
+KeyedNode rootOf(const XmlDocument& document) { return document.root().keyed(); }
+
+struct Node {
+  std::string id;
+  std::string version;
+  std::vector<std::string> items;
+  static Node decode(const XmlValue& value) {
+    const KeyedNode node = value.keyed();
+    return {node.require<std::string>("id"), node.require<std::string>("version"),
+            node.optionalList<std::string>("items").value_or(std::vector<std::string>{})};
+  }
+  void encode(KeyedWriter& writer) const {
+    writer.write("id", id);
+    writer.write("version", version);
+    writer.writeList("items", items, "item");
+  }
+};
+
+TEST(XmlReadingRules, AttributeAndChildElementFormsDecodeAlike) {
+  const auto a = decodeXml<Node>(R"(<group id="n1"><version>3</version></group>)");
+  const auto b = decodeXml<Node>(R"(<other version="3"><id>n1</id></other>)");
+  ASSERT_TRUE(a.ok()) << a.description();
+  ASSERT_TRUE(b.ok()) << b.description();
+  EXPECT_EQ(a.value().id, "n1");
+  EXPECT_EQ(b.value().id, "n1");
+  EXPECT_EQ(a.value().version, "3");
+  EXPECT_EQ(b.value().version, "3");
+}
+
+TEST(XmlReadingRules, ValuesAreTrimmedAndTheAttributeWinsOverTheChild) {
+  const auto doc = XmlDocument::parse("<n id=\"  a b \t\"><id>child</id><version>\n   7\n  </version></n>");
+  const auto node = rootOf(doc);
+  EXPECT_EQ(node.require<std::string>("id"), "a b");
+  EXPECT_EQ(node.require<std::string>("version"), "7");
+  EXPECT_EQ(node.require<std::int64_t>("version"), 7);
+}
+
+TEST(XmlReadingRules, OnlyTheFirstWrapperOfAListCounts) {
+  const auto decoded =
+      decodeXml<Node>(R"(<g id="x" version="1"><items><a>1</a><b>2</b></items><items><c>3</c></items></g>)");
+  ASSERT_TRUE(decoded.ok()) << decoded.description();
+  EXPECT_EQ(decoded.value().items, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(XmlReadingRules, FlagForms) {
+  struct Row {
+    const char* text;
+    std::optional<bool> flag;
+  };
+  const Row rows[] = {{"true", true},  {"TRUE", true},   {"1", true},   {"y", true},    {"Y", true},
+                      {"yes", true},   {"YES", true},    {"false", false}, {"No", false}, {"0", false},
+                      {"n", false},    {"NO", false},    {"2", std::nullopt}, {"", std::nullopt},
+                      {"on", std::nullopt}, {"t", std::nullopt}, {"yes please", std::nullopt}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(parseFlag(row.text), row.flag) << row.text;
+    const auto doc = XmlDocument::parse(std::string("<n f=\"") + row.text + "\"/>");
+    const auto node = rootOf(doc);
+    if (row.flag) {
+      EXPECT_EQ(node.require<bool>("f"), *row.flag) << row.text;
+    } else {
+      EXPECT_EQ(failureOf([&] { node.require<bool>("f"); }), Kind::typeMismatch) << row.text;
+      EXPECT_EQ(node.attempt<bool>("f"), std::nullopt);
+    }
+  }
+}
+
+TEST(XmlReadingRules, StrictNumbers) {
+  struct Row {
+    const char* text;
+    std::optional<float> f32;
+    std::optional<std::int64_t> i64;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Row rows[] = {
+      {"1.5", 1.5f, std::nullopt},  {"-2", -2.0f, -2},        {"+3", 3.0f, 3},
+      {"1e3", 1000.0f, std::nullopt}, {".5", 0.5f, std::nullopt}, {"abc", std::nullopt, std::nullopt},
+      {"1.5x", std::nullopt, std::nullopt}, {"1,5", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
+      {"inf", inf, std::nullopt},    {"-Infinity", -inf, std::nullopt}, {"1e39", inf, std::nullopt},
+      {"12345678901234", 12345678901234.0f, 12345678901234}, {"9223372036854775808", 9223372036854775808.0f, std::nullopt},
+      {"--1", std::nullopt, std::nullopt}, {"+-1", std::nullopt, std::nullopt}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(parseFloat32(row.text), row.f32) << row.text;
+    EXPECT_EQ(parseInt64(row.text), row.i64) << row.text;
+  }
+  EXPECT_TRUE(std::isnan(*parseFloat32("nan")));
+  EXPECT_EQ(parseInt32("2147483647"), 2147483647);
+  EXPECT_EQ(parseInt32("2147483648"), std::nullopt);
+  EXPECT_EQ(parseFloat64("0.1"), 0.1);
+  // A blank inside the value is part of the text and no number (trimming happens at the ends only).
+  const auto doc = XmlDocument::parse(R"(<n a=" 4 " b="4 2"/>)");
+  EXPECT_EQ(rootOf(doc).require<float>("a"), 4.0f);
+  EXPECT_EQ(failureOf([&] { rootOf(doc).require<float>("b"); }), Kind::typeMismatch);
+}
+
+TEST(XmlReadingRules, RequiredOptionalAndTolerantKeys) {
+  const auto doc = XmlDocument::parse(R"(<n good="2" bad="two"/>)");
+  const auto node = rootOf(doc);
+  EXPECT_EQ(failureOf([&] { node.require<float>("missing"); }), Kind::keyNotFound);
+  EXPECT_EQ(node.optional<float>("missing"), std::nullopt);
+  EXPECT_EQ(node.optional<float>("good"), 2.0f);
+  EXPECT_EQ(failureOf([&] { node.optional<float>("bad"); }), Kind::typeMismatch);
+  EXPECT_EQ(node.attempt<float>("bad"), std::nullopt);
+  EXPECT_EQ(node.attempt<float>("good"), 2.0f);
+  // Keys are matched with case.
+  EXPECT_EQ(node.optional<float>("Good"), std::nullopt);
+}
+
+TEST(XmlReadingRules, KeyedRecordsAndScalarShapes) {
+  const auto doc = XmlDocument::parse(
+      R"(<n><empty/><blank>   </blank><texty>abc</texty><attr a="1"/><nested><x>1</x></nested></n>)");
+  const auto node = rootOf(doc);
+  EXPECT_FALSE(node.findElement("empty")->isKeyed());
+  EXPECT_FALSE(node.findElement("blank")->isKeyed());
+  EXPECT_TRUE(node.findElement("texty")->isKeyed());
+  EXPECT_TRUE(node.findElement("attr")->isKeyed());
+  EXPECT_EQ(failureOf([&] { node.findElement("empty")->keyed(); }), Kind::valueNotFound);
+  // An empty element read as text is the empty text; as a number it is no number.
+  EXPECT_EQ(node.require<std::string>("empty"), "");
+  EXPECT_EQ(failureOf([&] { node.require<float>("empty"); }), Kind::typeMismatch);
+  // An element with child elements is no scalar.
+  EXPECT_EQ(failureOf([&] { node.require<std::string>("nested"); }), Kind::typeMismatch);
+  EXPECT_EQ(node.ownText(), std::nullopt);
+  EXPECT_EQ(node.findElement("texty")->ownText(), "abc");
+}
+
+TEST(XmlReadingRules, ListsAndRepeatedChildren) {
+  const auto doc = XmlDocument::parse(
+      R"(<n><empty/><l><a>1</a><b>x</b></l><r>1</r><other/><r>2</r><r>3</r><l><c>9</c></l></n>)");
+  const auto node = rootOf(doc);
+  EXPECT_EQ(node.optionalList<std::string>("empty"), std::nullopt);
+  EXPECT_EQ(node.optionalList<std::string>("absent"), std::nullopt);
+  EXPECT_EQ(failureOf([&] { node.list<std::string>("absent"); }), Kind::keyNotFound);
+  EXPECT_EQ(failureOf([&] { node.list<std::string>("empty"); }), Kind::valueNotFound);
+  EXPECT_EQ(failureOf([&] { node.list<std::int64_t>("l"); }), Kind::typeMismatch);
+  EXPECT_TRUE(node.listOrEmpty<std::int64_t>("l").empty());
+  EXPECT_EQ(node.repeated<std::int64_t>("r"), (std::vector<std::int64_t>{1, 2, 3}));
+  const auto entries = node.entries("l");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name(), "a");
+  EXPECT_EQ(entries[1].name(), "b");
+}
+
+TEST(XmlReadingRules, BrokenDocumentsFailWithDataCorrupted) {
+  for (const char* text : {"", "<a>", "<a></b>", "not xml", "<a x=1/>"}) {
+    const auto decoded = decodeXml<Node>(text);
+    ASSERT_FALSE(decoded.ok()) << text;
+    const auto* error = std::get_if<DecodingError>(&decoded.error());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind, Kind::dataCorrupted) << text;
+  }
+}
+
+TEST(XmlReadingRules, ErrorsNameTheirPath) {
+  const auto decoded = decodeXml<Node>(R"(<group id="a"/>)");
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.description(), "keyNotFound at group: no value for key \"version\"");
+}
+
+TEST(XmlReadingRules, WrittenRecordsReadBack) {
+  const Node node{"a&b", "2", {"x", " y "}};
+  const auto decoded = decodeXml<Node>(encodeXml(node, "group"));
+  ASSERT_TRUE(decoded.ok()) << decoded.description();
+  EXPECT_EQ(decoded.value().id, "a&b");
+  EXPECT_EQ(decoded.value().items, (std::vector<std::string>{"x", "y"}));
+}
+
+}  // namespace
+}  // namespace oblanto::playlist
