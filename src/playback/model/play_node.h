@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/clock.h"
+#include "playback/model/playlist_level.h"
+#include "playback/model/timeline.h"
+#include "playback/model/transition_type.h"
+
+namespace oblanto {
+
+// What playback shows of a content element: enough to make its component and to find it again.
+struct ContentRef {
+  std::string id;
+  std::string name;
+  std::string kind;  // the component kind keyword
+  std::string rfid;
+};
+
+// The view of one playlist node that the walk and the controller need. The tree is read-only
+// once loaded; the node that owns the tree keeps its children alive.
+class PlayNode {
+ public:
+  virtual ~PlayNode() = default;
+
+  virtual const std::string& id() const = 0;
+  virtual const std::string& name() const = 0;    // params.name
+  virtual const std::string& syncId() const = 0;  // params.syncid
+  virtual const std::string& rfid() const = 0;    // params.rfid
+  virtual std::optional<PlaylistLevel> type() const = 0;
+  virtual const PlayNode* parent() const = 0;
+  virtual std::size_t childCount() const = 0;
+  virtual const PlayNode* child(std::size_t index) const = 0;
+
+  // Timing: the derived end behaviour, the leading and random flags and the "calculated" text.
+  virtual PlaybackType mode() const = 0;
+  virtual bool leading() const = 0;
+  virtual bool random() const = 0;
+  virtual std::string calculated() const = 0;
+
+  // Whether the node may play now (the validity rule of the playlist model).
+  virtual bool isValid(TimePoint now) const = 0;
+
+  // The folder of the node's file (the content-group folder for a root).
+  virtual std::optional<std::filesystem::path> path() const { return std::nullopt; }
+  // menu.remote.menubutton.action, "" when absent.
+  virtual std::string menuButtonAction() const { return {}; }
+  virtual std::optional<TransitionType> transitionIn() const { return std::nullopt; }
+  virtual std::optional<TransitionType> transitionOut() const { return std::nullopt; }
+
+  virtual std::size_t contentCount() const { return 0; }
+  virtual ContentRef content(std::size_t) const { return {}; }
+
+  // The child at the layer relative to the leading child; none without a leading child or past
+  // either end (no wrap-around).
+  virtual const PlayNode* sibling(Timeline layer) const;
+  // Pre-order searches over nodes: the node itself wins over its descendants.
+  const PlayNode* findGroup(std::string_view id) const;
+  const PlayNode* findGroupBySyncId(std::string_view syncId) const;
+  const PlayNode* findGroupByName(std::string_view name) const;
+};
+
+// The layer whose timeline is the slide's parent, testing main, foreground, background in turn.
+std::optional<Timeline> timelineOf(const PlayNode& slide);
+
+}  // namespace oblanto
