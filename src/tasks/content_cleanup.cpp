@@ -1,0 +1,128 @@
+#include "tasks/content_cleanup.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/logging/log.h"
+#include "tasks/hb_task_handler.h"
+
+namespace oblanto {
+namespace fs = std::filesystem;
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::vector<std::string> storedDisplayGroups(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) return {};
+  const auto doc = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> groups;
+  if (!doc.is_array()) return {};
+  for (const auto& e : doc) {
+    if (!e.is_string()) return {};
+    groups.push_back(e.get<std::string>());
+  }
+  return groups;
+}
+
+bool writeAtomically(const fs::path& file, const std::string& text) {
+  const fs::path temp = file.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    out.flush();
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(temp, file, ec);
+  if (ec) fs::remove(temp, ec);
+  return !ec;
+}
+
+}  // namespace
+
+const std::vector<std::string> ContentCleanup::kAlwaysKeptNames = {
+    "external", "live", "sync", "tmpfiles", "playlogs", "settings", "vpn", "keys", "logs", "defaultcontent"};
+
+ContentCleanup::ContentCleanup(Folders folders, std::vector<std::string> extraKeptNames)
+    : folders_(std::move(folders)), keptNames_(kAlwaysKeptNames) {
+  for (auto& name : extraKeptNames) keptNames_.push_back(lowered(std::move(name)));
+}
+
+void ContentCleanup::readDisplayGroup(const std::optional<std::vector<std::string>>& displaygroups) const {
+  if (!displaygroups) return;
+  std::error_code ec;
+  fs::create_directories(folders_.settings, ec);
+  if (ec) return;
+  const fs::path folder = folders_.settings / "adscheduler";
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) fs::remove(folder, ec);
+  if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+  const fs::path file = folder / "displaygroups.json";
+  if (storedDisplayGroups(file) == *displaygroups) return;
+  writeAtomically(file, nlohmann::json(*displaygroups).dump(2));
+}
+
+void ContentCleanup::cleanContentRootDirectoryAndSubdirectories(
+    const std::optional<std::vector<std::string>>& contentgroups, HBTaskHandler& handler, bool registeredBefore,
+    const std::function<void()>& reload) const {
+  if (!contentgroups) {
+    LOG_ERROR("Could not read a contentgroups array from the cloud.");
+    return;
+  }
+  handler.cancelDownloadsExcept(*contentgroups, "download canceled");
+  cleanContentGroupDirectory(folders_.sync, *contentgroups, registeredBefore);
+  if (cleanContentGroupDirectory(folders_.live, *contentgroups, registeredBefore) && reload) reload();
+  if (contentgroups->empty()) cleanContentRootDirectory();
+}
+
+bool ContentCleanup::cleanContentGroupDirectory(const fs::path& folder, const std::vector<std::string>& assigned,
+                                                bool registeredBefore) {
+  if (!registeredBefore) return false;
+  std::error_code ec;
+  fs::directory_iterator entries(folder, ec);
+  if (ec) {
+    LOG_ERROR("could not read content group directory: {}", ec.message());
+    return false;
+  }
+  bool deleted = false;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(assigned.begin(), assigned.end(), name) != assigned.end()) continue;
+    LOG_INFO("will delete content group: {}", name);
+    std::error_code removeError;
+    fs::remove_all(entry.path(), removeError);
+    if (removeError) {
+      LOG_ERROR("error trying to remove content group: {}", removeError.message());
+    } else {
+      deleted = true;
+    }
+  }
+  return deleted;
+}
+
+void ContentCleanup::cleanContentRootDirectory() const {
+  if (folders_.applicationSupport.empty()) return;
+  std::error_code ec;
+  fs::directory_iterator entries(folders_.applicationSupport, ec);
+  if (ec) {
+    LOG_ERROR("error trying to read contents of documents directory: {}", ec.message());
+    return;
+  }
+  for (const auto& entry : entries) {
+    const std::string name = lowered(entry.path().filename().string());
+    if (std::find(keptNames_.begin(), keptNames_.end(), name) != keptNames_.end()) continue;
+    std::error_code removeError;
+    fs::remove_all(entry.path(), removeError);
+    if (removeError) LOG_ERROR("error trying to clean up directory: {}", removeError.message());
+  }
+}
+
+}  // namespace oblanto

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tasks/content_cleanup.h"
+#include "tasks/hb_task_handler.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NoHost : TaskHandlerHost {
+  void requestHeartbeatNow() override {}
+};
+
+class ContentCleanupTest : public ::testing::Test {
+ protected:
+  ContentCleanupTest() : handler_(host_, clock_) {
+    root_ = dir_.path() / "data";
+    folders_ = {root_, root_ / "sync", root_ / "live", root_ / "settings"};
+    for (const char* group : {"A", "B", "C"}) {
+      fs::create_directories(folders_.live / group / "media");
+      fs::create_directories(folders_.sync / group);
+    }
+    touch(folders_.live / ".DS_Store");
+    for (const char* kept : {"tmpFiles", "playLogs", "Settings", "keys", "external", "VPN"}) fs::create_directories(root_ / kept);
+    touch(root_ / "old-logs.zip");
+    fs::create_directories(root_ / "stray-folder");
+  }
+  static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+  std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+  }
+
+  testing::TempDir dir_;
+  fs::path root_;
+  ContentCleanup::Folders folders_;
+  NoHost host_;
+  ManualClock clock_;
+  HBTaskHandler handler_;
+};
+
+TEST_F(ContentCleanupTest, GroupsNoLongerAssignedAreDeletedAndPlaybackReloadsOnce) {
+  ContentCleanup cleanup(folders_);
+  int reloads = 0;
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{"A", "B"}, handler_, true,
+                                                     [&] { ++reloads; });
+  EXPECT_EQ(names(folders_.live), (std::set<std::string>{"A", "B"}));  // C and the hidden file went
+  EXPECT_EQ(names(folders_.sync), (std::set<std::string>{"A", "B"}));
+  EXPECT_EQ(reloads, 1);
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{"A", "B"}, handler_, true,
+                                                     [&] { ++reloads; });
+  EXPECT_EQ(reloads, 1);
+  EXPECT_TRUE(fs::exists(root_ / "old-logs.zip"));  // the root is cleaned only for an empty list
+}
+
+TEST_F(ContentCleanupTest, AnEmptyListClearsContentAndTheRootDownToTheKeptFolders) {
+  ContentCleanup cleanup(folders_);
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{}, handler_, true, nullptr);
+  EXPECT_TRUE(names(folders_.live).empty());
+  EXPECT_TRUE(names(folders_.sync).empty());
+  EXPECT_EQ(names(root_), (std::set<std::string>{"live", "sync", "tmpFiles", "playLogs", "Settings", "keys",
+                                                  "external", "VPN"}));
+}
+
+TEST_F(ContentCleanupTest, NothingIsDeletedWithoutAListOrForAPlayerNeverRegistered) {
+  ContentCleanup cleanup(folders_);
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::nullopt, handler_, true, nullptr);
+  EXPECT_EQ(names(folders_.live).size(), 4u);
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{}, handler_, false, nullptr);
+  EXPECT_EQ(names(folders_.live).size(), 4u);
+  EXPECT_FALSE(fs::exists(root_ / "old-logs.zip"));  // the root is still cleaned
+  EXPECT_TRUE(fs::exists(root_ / "keys"));
+}
+
+TEST_F(ContentCleanupTest, DisplayGroupsAreWrittenOnlyWhenTheyChange) {
+  ContentCleanup cleanup(folders_);
+  const fs::path file = folders_.settings / "adscheduler" / "displaygroups.json";
+  fs::create_directories(folders_.settings);
+  touch(folders_.settings / "adscheduler");  // a file where the folder belongs
+  cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"});
+  ASSERT_TRUE(fs::is_regular_file(file));
+  const auto written = fs::last_write_time(file);
+  cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"});
+  EXPECT_EQ(fs::last_write_time(file), written);
+  cleanup.readDisplayGroup(std::vector<std::string>{"x", "y"});
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::array({"x", "y"}));
+  cleanup.readDisplayGroup(std::nullopt);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace oblanto
