@@ -3,6 +3,7 @@
 #include <QQmlExtensionPlugin>
 #include <QUrl>
 
+#include "core/identity/serial_number.h"
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
 #include "core/settings/settings.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
   logging.advancedLogging = oblanto::settings::advancedLogging.get();
   oblanto::configureLogging(logging);
   LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
+  oblanto::getSerialNumber();  // logs the identity the player runs under
 
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
