@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace oblanto {
+
+// What task operations ask of the running player (playback, menus, the local API, the receiver
+// watch, wake on magic packets). Each hook may be empty: then only the settings change and the
+// player picks them up where it next reads them. Hooks run on the caller's thread; those that
+// touch playback hop to the main thread themselves.
+struct PlayerTaskHooks {
+  std::function<void(bool enabled)> setOnScreenMenuEnabled;  // also closes an open menu level
+  std::function<void(bool start)> switchWebService;
+  std::function<void()> airServerSettingChanged;
+  std::function<void()> updateWakeOnMagicPacket;
+  std::function<void()> updateMustacheData;
+  std::function<void()> loadAdvertisingSettings;
+  // True when an app of that name is installed and took the download (the app then reports).
+  std::function<bool(const std::string& appName, const std::string& taskUuid)> startAppContentDownload;
+};
+
+}  // namespace oblanto
