@@ -1,0 +1,44 @@
+#pragma once
+
+// The parameters of a playlist node ("params"): name, flags, identifiers, timing and placement.
+// Shared by reference: a derived content element holds the very object of its source.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "playlist/model/position_type.h"
+#include "playlist/model/time_type.h"
+
+namespace oblanto::playlist {
+
+class KeyedNode;
+
+class ParamsType {
+ public:
+  std::string name;
+  bool visible = true;
+  bool locked = false;
+  std::optional<std::string> comment;
+  std::optional<std::string> rfid;
+  std::string syncid;  // normalised by the tree builder
+  std::optional<std::string> customerref;
+  TimeType time;
+  PositionType position;
+
+  ParamsType() = default;
+  ParamsType(const ParamsType&) = default;
+  ParamsType& operator=(const ParamsType&) = default;
+  virtual ~ParamsType() = default;
+
+  // "name" and "time" required; a missing or unusable "position" is reported through the cloud-log
+  // call ("component <name> has an invalid position", alert) and fails with invalidPosition.
+  static ParamsType decode(const XmlValue& value);
+  virtual void encode(KeyedWriter& writer) const;
+
+ protected:
+  // The node keys, on an element already opened.
+  void decodeNodeKeys(const KeyedNode& node);
+};
+
+}  // namespace oblanto::playlist

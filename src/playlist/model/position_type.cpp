@@ -1,0 +1,33 @@
+#include "playlist/model/position_type.h"
+
+#include <cmath>
+
+#include "playlist/model/keyed_node.h"
+#include "playlist/model/keyed_writer.h"
+
+namespace oblanto::playlist {
+
+PositionType PositionType::decode(const XmlValue& value) {
+  const KeyedNode node = value.keyed();
+  PositionType p;
+  p.type = node.require<std::string>("type");
+  p.x = node.require<float>("x");
+  p.y = node.require<float>("y");
+  p.z = node.require<float>("z");
+  p.width = node.require<float>("width");
+  p.height = node.require<float>("height");
+  for (float number : {p.x, p.y, p.z, p.width, p.height})
+    if (!std::isfinite(number)) fail(ParserError::invalidPosition());
+  return p;
+}
+
+void PositionType::encode(KeyedWriter& writer) const {
+  writer.write("type", type);
+  writer.write("x", x);
+  writer.write("y", y);
+  writer.write("z", z);
+  writer.write("width", width);
+  writer.write("height", height);
+}
+
+}  // namespace oblanto::playlist
