@@ -1,0 +1,27 @@
+#include <nlohmann/json.hpp>
+
+#include "content/model/media_file_type.h"
+#include "playlist/model/keyed_node.h"
+
+namespace oblanto::content {
+
+using playlist::KeyedNode;
+using playlist::XmlValue;
+
+std::shared_ptr<MediaFileType> MediaFileType::decode(const XmlValue& value) {
+  const KeyedNode node(value.element());
+  auto file = std::make_shared<MediaFileType>();
+  file->id = node.require<std::string>("id");
+  if (auto data = node.findElement("fileData")) {
+    file->fileData = std::make_shared<MediaFileDataType>(MediaFileDataType::decode(*data));
+  }
+  return file;
+}
+
+void to_json(nlohmann::ordered_json& json, const MediaFileType& file) {
+  json = nlohmann::ordered_json::object();
+  json["id"] = file.id;
+  if (file.fileData) json["fileData"] = *file.fileData;
+}
+
+}  // namespace oblanto::content

@@ -1,0 +1,118 @@
+#include "content/model/media_type.h"
+
+#include <algorithm>
+
+#include "core/logging/log.h"
+#include "playlist/model/xml_document.h"
+
+namespace oblanto::content {
+namespace {
+
+namespace fs = std::filesystem;
+using playlist::decodeCatching;
+using playlist::XmlDocument;
+
+// Entry names of a folder in name order (the file system's own order is arbitrary); empty when it
+// cannot be listed.
+std::vector<std::string> listFolder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    LOG_ERROR("Error trying to read contents of directory: {}: {}", folder.string(), ec.message());
+    return names;
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool isSmallRegularFile(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;
+  const auto size = fs::file_size(file, ec);
+  return !ec && size <= MediaType::kMaxRecordFileSize;
+}
+
+std::shared_ptr<MediaFileDataType> readRecord(const fs::path& file) {
+  if (!isSmallRegularFile(file)) return nullptr;
+  auto decoded = decodeCatching([&] { return MediaFileDataType::decode(XmlDocument::load(file).root()); });
+  if (!decoded) return nullptr;
+  return std::make_shared<MediaFileDataType>(std::move(decoded).value());
+}
+
+// An id from the tree names a file in the media folder only when it is a plain file name.
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool isRecordFileName(const std::string& name) {
+  return name.ends_with(".meta") && name.find("folder") == std::string::npos &&
+         name.find("tree") == std::string::npos && name.find("font") == std::string::npos;
+}
+
+std::shared_ptr<MediaFoldersType> readTree(const fs::path& media) {
+  for (const char* name : {"folder.meta", "tree.meta"}) {
+    const fs::path file = media / name;
+    if (!isSmallRegularFile(file)) continue;
+    std::optional<XmlDocument> document;
+    try {
+      document.emplace(XmlDocument::load(file));
+    } catch (const playlist::PlaylistException&) {
+      // Unreadable, or not XML: try the other name only when this one could not be read at all.
+      std::error_code ec;
+      if (fs::exists(file, ec)) return nullptr;
+      continue;
+    }
+    auto decoded = decodeCatching([&] { return MediaFoldersType::decode(document->root()); });
+    if (!decoded) return nullptr;
+    return std::make_shared<MediaFoldersType>(std::move(decoded).value());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MediaType MediaType::build(const fs::path& contentFolder) {
+  MediaType library;
+  if (contentFolder.empty()) return library;
+  for (const std::string& group : listFolder(contentFolder)) {
+    const fs::path media = contentFolder / group / "media";
+    if (auto tree = readTree(media)) {
+      tree->contentGroup = group;
+      tree->path = media;
+      for (const auto& folder : tree->folder) {
+        for (const auto& entry : folder->file) {
+          if (!isPlainFileName(entry->id)) continue;
+          if (auto record = readRecord(media / entry->id)) entry->fileData = std::move(record);
+        }
+      }
+      library.cgFolder.push_back(std::move(tree));
+    }
+    auto& records = library.files[group];
+    records.clear();
+    for (const std::string& name : listFolder(media)) {
+      if (!isRecordFileName(name)) continue;
+      if (auto record = readRecord(media / name)) {
+        record->path = media;
+        records.push_back(std::move(record));
+      }
+    }
+  }
+  return library;
+}
+
+std::shared_ptr<MediaFileDataType> MediaType::getMediaFile(const std::string& id, const std::string& folder) const {
+  const auto it = files.find(folder);
+  if (it == files.end()) return nullptr;
+  for (const auto& record : it->second) {
+    if (record->uuid == id) return record;
+  }
+  return nullptr;
+}
+
+}  // namespace oblanto::content
