@@ -7,6 +7,7 @@
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
 #include "core/settings/settings.h"
+#include "core/system_logs/start_system_logs.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
   oblanto::configureLogging(logging);
   LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
   oblanto::getSerialNumber();  // logs the identity the player runs under
+  oblanto::startSystemLogs();
 
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
@@ -32,6 +34,7 @@ int main(int argc, char* argv[]) {
   engine.load(QUrl(QStringLiteral("qrc:/Oblanto/App/Main.qml")));
 
   const int status = QGuiApplication::exec();
+  oblanto::SystemLogCollector::shared().saveUnsentLogsAndWait();
   LOG_INFO("Oblanto stopped");
   oblanto::log::flush();
   return status;
