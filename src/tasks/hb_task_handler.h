@@ -66,6 +66,9 @@ class HBTaskHandler {
   std::unique_ptr<Task> storedTask(const std::string& uuid);
   std::vector<std::string> runningDownloads();
 
+  // Runs `job` on the actor later (work that finished elsewhere hands its result back here).
+  void post(std::function<void()> job) { actor_.post(std::move(job)); }
+
   // ---- on the actor only (task operations call these) ----
   void updateTaskStatus(const Task& task, std::string message, std::int64_t taskdone);
   void handleContentdownload(const ContentDownloadTask& task);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace oblanto {
@@ -18,6 +20,17 @@ struct PlayerTaskHooks {
   std::function<void()> loadAdvertisingSettings;
   // True when an app of that name is installed and took the download (the app then reports).
   std::function<bool(const std::string& appName, const std::string& taskUuid)> startAppContentDownload;
+
+  // Volume: the player's own level (0...1, set at once or faded) and the machine's output.
+  std::function<void(float level, std::chrono::duration<double> fade)> setPlayerVolume;
+  std::function<void(float level, bool unmute)> setSystemVolume;
+  std::function<void()> restartSync;
+  std::function<void()> refreshPlayerWindow;
+  // The Flingo role: starts or stops the local API and discovery for "controller" / "actor".
+  std::function<void(const std::string& role)> applyFlingoRole;
+  std::function<void(bool minimized)> setFlingoTouchpadMinimized;
+  // Applies a newly stored on/off schedule file; the error text, or nothing on success.
+  std::function<std::optional<std::string>()> updateSudoersAndSchedules;
 };
 
 }  // namespace oblanto

@@ -28,6 +28,9 @@ class PlayerTaskOperations : public DefaultTaskOperations {
   // `stored` with `update` merged in: nested dictionaries merge, every other value is replaced.
   static nlohmann::json mergeDictionaries(nlohmann::json stored, const nlohmann::json& update);
 
+ protected:
+  const PlayerTaskHooks& hooks() const { return hooks_; }
+
  private:
   void refreshAppData();
 
