@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+#include "tasks/model/volume_fade.h"
+
+namespace oblanto {
+
+// The player's own volume level (0...1), observed by the sounding components and the local API.
+// Kept in the settings; changed at once or as a fade. Lives on the main thread.
+class VolumeState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(float volumeLevel READ volumeLevel NOTIFY volumeLevelChanged)
+
+ public:
+  explicit VolumeState(QObject* parent = nullptr);
+
+  float volumeLevel() const { return volumeLevel_; }
+  bool isFading() const { return fadeTimer_.isActive(); }
+
+  // Any thread. The setting takes the target at once, also when a fade follows.
+  void setVolume(float level, std::chrono::duration<double> duration);
+
+ signals:
+  void volumeLevelChanged(float level);
+
+ private:
+  void publish(float level);
+
+  float volumeLevel_;
+  QTimer fadeTimer_;
+  VolumeFade fade_;
+};
+
+}  // namespace oblanto
