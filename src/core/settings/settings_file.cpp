@@ -18,9 +18,9 @@
 namespace oblanto::settings {
 namespace {
 
-// A change within this many ns of the file's modification time may not move the time stamp
-// (coarse file-system clocks), so such a file is read again instead of trusted.
-constexpr std::int64_t kRacyWindowNs = 2'000'000'000;
+// A change within this many ns of the file's last change may not move its time stamps (coarse
+// file-system clocks), so such a file is read again instead of trusted.
+constexpr std::int64_t kRacyWindowNs = 1'000'000'000;
 
 std::int64_t nanos(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -130,6 +130,8 @@ bool SettingsFile::modify(const std::string& key, const nlohmann::json* value) {
     if (!values_.contains(key)) return true;
     values_.erase(key);
   } else {
+    auto it = values_.find(key);
+    if (it != values_.end() && *it == *value) return true;  // nothing changes: spare the disk
     values_[key] = *value;
   }
   // The file may hold credentials given by the server, so only the player's user reads it.
