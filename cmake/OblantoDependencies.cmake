@@ -33,6 +33,7 @@ pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
 pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
 find_path(KAINJOW_MUSTACHE_INCLUDE_DIR kainjow/mustache.hpp)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h)

@@ -1,41 +1,92 @@
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QUrl>
 
+#include <cstdio>
+
+#include "app/app_delegate.h"
+#include "app/app_settings.h"
+#include "app/collector_cloud_log_state.h"
+#include "app/stand_in_playback_control.h"
+#include "app/stand_in_services.h"
+#include "app/stored_app_settings.h"
+#include "app/timer_source.h"
 #include "core/identity/serial_number.h"
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
+#include "core/model/player_paths.h"
 #include "core/settings/settings.h"
 #include "core/system_logs/start_system_logs.h"
+#include "platform/crash_reporter.h"
+#include "platform/instance_lock.h"
+#include "platform/login_item.h"
+#include "platform/logind_sleep_monitor.h"
+#include "platform/push_notifications.h"
+#include "platform/qt_display_services.h"
+#include "platform/qt_network_path_monitor.h"
+#include "platform/x11_window_list.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
 
 int main(int argc, char* argv[]) {
-  oblanto::LoggingOptions logging;
-  logging.advancedLogging = oblanto::settings::advancedLogging.get();
-  oblanto::configureLogging(logging);
-  LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
-  oblanto::getSerialNumber();  // logs the identity the player runs under
-  oblanto::startSystemLogs();
-
+  using namespace oblanto;
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
+  QGuiApplication::setDesktopFileName("oblanto");
 
-  QQmlApplicationEngine engine;
-  QObject::connect(
-      &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-      [] {
-        LOG_ERROR("the player window could not be created");
-        QCoreApplication::exit(1);
-      },
-      Qt::QueuedConnection);
-  engine.load(QUrl(QStringLiteral("qrc:/Oblanto/App/Main.qml")));
+  // One player per set of player folders.
+  InstanceLock lock(dataRoot() / "oblanto.lock");
+  if (!lock.tryLock()) {
+    std::fprintf(stderr, "oblanto: another player is running (%s, lock file %s); not starting\n",
+                 lock.holder().c_str(), lock.file().c_str());
+    return 1;
+  }
+
+  StoredAppSettings settings;
+  QtTimerSource timers;
+  NullCrashReporter crashReporter;
+  NullPushNotifications push;
+  NullLoginItem loginItem;
+  LogindSleepMonitor sleepWake;
+  QtNetworkPathMonitor network;
+  QtDisplayServices displays;
+  X11WindowList windowList;
+  CollectorCloudLogState cloudLog;
+  StandInServices services;
+
+  AppDelegate delegate(AppDelegateParts{
+      .settings = settings,
+      .timers = timers,
+      .crashReporter = crashReporter,
+      .push = push,
+      .loginItem = loginItem,
+      .sleepWake = sleepWake,
+      .network = network,
+      .displays = displays,
+      .windowList = windowList,
+      .cloudLog = cloudLog,
+      .services = services,
+      .serialNumber = [] { return getSerialNumber(); },
+      .configureLogging =
+          [] {
+            LoggingOptions logging;
+            logging.advancedLogging = settings::advancedLogging.get();
+            configureLogging(logging);
+            LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
+            startSystemLogs();
+          },
+      .makeControl = [] { return std::make_unique<StandInPlaybackControl>(); },
+      .playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml")),
+  });
+  if (!delegate.applicationDidFinishLaunching()) {
+    log::flush();
+    return 0;
+  }
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
 
   const int status = QGuiApplication::exec();
-  oblanto::SystemLogCollector::shared().saveUnsentLogsAndWait();
   LOG_INFO("Oblanto stopped");
-  oblanto::log::flush();
+  log::flush();
   return status;
 }

@@ -1,0 +1,433 @@
+#include "app/app_delegate.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <chrono>
+
+#include "app/always_key_window.h"
+#include "app/app_settings.h"
+#include "app/cloud_log_state.h"
+#include "app/current_network_path.h"
+#include "app/model/display_change.h"
+#include "app/model/player_window_frame.h"
+#include "app/playback_control.h"
+#include "app/push_device_token.h"
+#include "app/player_display.h"
+#include "app/startup_services.h"
+#include "app/timer_source.h"
+#include "core/logging/cloud_log.h"
+#include "core/logging/log.h"
+#include "platform/crash_reporter.h"
+#include "platform/display_services.h"
+#include "platform/login_item.h"
+#include "platform/push_notifications.h"
+#include "platform/sleep_wake_monitor.h"
+#include "platform/window_list.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kForegroundInterval = 30s;
+constexpr auto kAirServerInterval = 2000ms;
+constexpr auto kArrangementDelay = 5000ms;
+constexpr auto kQuietPeriod = 60s;
+// The delayed report fires a little after the quiet period has surely passed, so the cloud-log
+// call never sees 59.999 s and drops the one report.
+constexpr auto kQuietMargin = 100ms;
+constexpr int kWebServicePort = 8005;
+
+QRect toQRect(const ScreenRect& r) {
+  return QRect(int(r.x), int(r.y), int(r.width), int(r.height));
+}
+
+constexpr Qt::WindowFlags kFullscreenFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// Caption bar, close and minimise buttons; no maximise (the zoom button stays disabled).
+constexpr Qt::WindowFlags kDebugFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+std::string hexDeviceToken(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xf];
+  }
+  return text;
+}
+
+AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
+
+AppDelegate::~AppDelegate() {
+  // Timers first: their actions reach the window and the control.
+  foregroundTimer_.reset();
+  airServerChecker_.reset();
+  noInternetTimer_.reset();
+  displayArrangementTimer_.reset();
+  if (window_) window_->removeEventFilter(this);
+  window_.reset();
+  while (hiddenCursors_ > 0) {
+    QGuiApplication::restoreOverrideCursor();
+    --hiddenCursors_;
+  }
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  // 1. Crash reporting and analytics, with the serial number as user id and as "serial".
+  parts_.crashReporter.setAnalyticsCollectionEnabled(true);
+  parts_.crashReporter.setUserId(parts_.serialNumber());
+  parts_.crashReporter.setCustomValue("serial", parts_.serialNumber());
+  parts_.crashReporter.setCrashCollectionEnabled(true);
+
+  // 2. Logging; nothing is logged before this step.
+  if (parts_.configureLogging) parts_.configureLogging();
+  if (auto* reporter = dynamic_cast<NullCrashReporter*>(&parts_.crashReporter)) reporter->logConfiguration();
+
+  // 3. Remote notifications, once the start-up has returned.
+  QMetaObject::invokeMethod(this, [this] { parts_.push.registerForRemoteNotifications(); }, Qt::QueuedConnection);
+
+  // 4. Sleep and wake.
+  parts_.sleepWake.start([this] { systemWillSleep(); }, [this] { systemDidWake(); });
+
+  // 5. The login item; may end the player here.
+  if (!disableLoginItem()) return false;
+
+  // 6. The network path.
+  parts_.network.start([this](const NetworkPath& path) { pathUpdate(path); });
+
+  // 7. The window, black, at the frame of the current mode; the display callback; ordered front.
+  window_ = std::make_unique<AlwaysKeyWindow>();
+  window_->setTitle(QStringLiteral("Oblanto"));
+  window_->setFlags(kDebugFlags);
+  window_->setGeometry(toQRect(playerWindowFrame(debug_, parts_.displays.screens())));
+  parts_.displays.setChangeHandler([this](std::uint32_t id, std::uint32_t flags) { screenChanged(id, flags); });
+  window_->show();
+  window_->raise();
+  window_->requestActivate();
+  LOG_INFO("player window created");
+
+  // 8. The presentation of the mode (always full-screen at start).
+  if (debug_) {
+    stopForegroundTask();
+  } else {
+    setFullscreenOptions();
+  }
+
+  // 9. The receiver-application check.
+  handleAirServerChecker();
+
+  // 10. The root view with the one playback controller.
+  control_ = parts_.makeControl();
+  display_ = std::make_unique<PlayerDisplay>(parts_.settings);
+  if (!parts_.playerView.isEmpty()) {
+    window_->setResizeMode(QQuickView::SizeRootObjectToView);
+    window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())}});
+    window_->setSource(parts_.playerView);
+    if (window_->status() == QQuickView::Error) {
+      for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());
+    }
+  }
+  LOG_INFO("root view created");
+
+  // 11. The key monitor; keys still reach the window.
+  window_->installEventFilter(this);
+  LOG_INFO("key monitor installed");
+
+  // 12. The heartbeat thread, started without waiting for it.
+  parts_.services.startHeartbeatThread(*control_);
+
+  // 13. Advertising settings.
+  if (control_->advertisingAppsEmpty()) control_->loadAdvertisingSettings();
+
+  // 14.-17. The local HTTP API, Bonjour, the serial input and the RFID reader.
+  parts_.services.createWebService(kWebServicePort, *control_);
+  parts_.services.startWebServer();
+  parts_.services.createBonjourService(*control_);
+  parts_.services.createSerialInput(*control_);
+  parts_.services.createRFIDReader(*control_);
+
+  // 18. The saved display arrangement.
+  parts_.services.loadDisplayArrangement();
+  LOG_INFO("start-up finished");
+  return true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+  parts_.cloudLog.saveUnsentLogs();
+  if (parts_.settings.flingoType() == "controller") parts_.services.clearFlingoOnPeers();
+  if (parts_.services.hasBonjourService()) parts_.services.stopBonjourServer();
+}
+
+bool AppDelegate::disableLoginItem() {
+  if (!parts_.loginItem.isEnabled()) return true;
+  DDLogCloud("Login Item was enabled, deactivating it to prevent duplicate app launches", LogLevel::notice);
+  parts_.cloudLog.saveUnsentLogs();
+  std::string error;
+  if (parts_.loginItem.unregister(error)) return false;
+  DDLogCloud("failed to deactivate Login Item with error: " + error, LogLevel::notice);
+  return true;
+}
+
+// --- Presentation ---
+
+void AppDelegate::applyWindowFrame() {
+  if (window_) window_->setGeometry(toQRect(playerWindowFrame(debug_, parts_.displays.screens())));
+}
+
+void AppDelegate::setFullscreenOptions() {
+  LOG_VERBOSE("setting FullscreenMode");
+  startForegroundTask();
+  // There is no menu bar to hide here.
+  if (parts_.settings.cursor() == "none") {
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    ++hiddenCursors_;
+  }
+  if (!window_) return;
+  // Borderless and above other windows; the frame is set by hand, since without a window manager
+  // the full-screen state does not resize the window (and with one it covers one screen only).
+  window_->setFlags(kFullscreenFlags);
+  applyWindowFrame();
+}
+
+void AppDelegate::stopForegroundTask() {
+  if (parts_.settings.cursor() == "none" && hiddenCursors_ > 0) {
+    QGuiApplication::restoreOverrideCursor();
+    --hiddenCursors_;
+  }
+  LOG_VERBOSE("stopping ForegroundTask");
+  if (foregroundTimer_) foregroundTimer_->stop();
+  if (!window_) return;
+  window_->setFlags(kDebugFlags);
+  applyWindowFrame();
+}
+
+void AppDelegate::startForegroundTask() {
+  if (foregroundTimer_) foregroundTimer_->stop();
+  if (debug_) return;
+  LOG_VERBOSE("starting ForegroundTask");
+  if (!foregroundTimer_) foregroundTimer_ = parts_.timers.createTimer([this] { foregroundStep(); });
+  // The first step comes from the event loop, the next ones every 30 s.
+  foregroundTimer_->start(0ms, false);
+}
+
+void AppDelegate::cancelForegroundTask() {
+  LOG_VERBOSE("stopping ForegroundTask");
+  if (foregroundTimer_) foregroundTimer_->stop();
+}
+
+void AppDelegate::foregroundStep() {
+  if (window_) {
+    window_->raise();
+    window_->requestActivate();
+  }
+  LOG_VERBOSE("making our app the key window");
+  foregroundTimer_->start(kForegroundInterval, false);
+}
+
+bool AppDelegate::foregroundTaskRunning() const { return foregroundTimer_ && foregroundTimer_->isActive(); }
+
+// --- Keys ---
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_.get() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) handleKeyDown(key->key());
+  }
+  return false;
+}
+
+void AppDelegate::handleKeyDown(int key) {
+  switch (key) {
+    case Qt::Key_Escape:
+      debug_ = !debug_;
+      if (window_) {
+        window_->raise();
+        window_->requestActivate();
+      }
+      if (debug_) {
+        stopForegroundTask();
+      } else {
+        setFullscreenOptions();
+      }
+      break;
+    case Qt::Key_Right: handleRightArrowKey(); break;
+    case Qt::Key_Left: handleLeftArrowKey(); break;
+    default: break;
+  }
+}
+
+void AppDelegate::handleLeftArrowKey() {
+  if (!control_ || !parts_.settings.swipeEnabled()) return;
+  control_->startTouchTimeoutTimer();
+  control_->setTrigger(AppTrigger::KEYBOARD_LEFT_ARROW);
+  control_->playPreviousSlide();
+}
+
+void AppDelegate::handleRightArrowKey() {
+  if (!control_ || !parts_.settings.swipeEnabled()) return;
+  control_->startTouchTimeoutTimer();
+  control_->setTrigger(AppTrigger::KEYBOARD_RIGHT_ARROW);
+  control_->playNextFromMainSlide();
+}
+
+// --- The receiver application ---
+
+void AppDelegate::handleAirServerChecker() {
+  if (parts_.settings.airserver()) {
+    LOG_VERBOSE("Enable AirServer checker...");
+    if (!airServerChecker_) airServerChecker_ = parts_.timers.createTimer([this] { checkAirServerWindow(); });
+    airServerChecker_->start(kAirServerInterval, true);
+  } else {
+    LOG_VERBOSE("Disable AirServer checker...");
+    airServerChecker_.reset();
+  }
+}
+
+bool AppDelegate::airServerCheckerRunning() const { return airServerChecker_ && airServerChecker_->isActive(); }
+
+void AppDelegate::checkAirServerWindow() {
+  const std::optional<std::vector<OnScreenWindow>> windows = parts_.windowList.onScreenWindows();
+  if (!windows) return;
+  bool present = false;
+  for (const OnScreenWindow& w : *windows) {
+    if (w.instanceName == kAirServerName || w.className == kAirServerName) present = true;
+  }
+  if (!present && hidden_) {
+    LOG_VERBOSE("AirServer: Restoring Window");
+    hidden_ = false;
+    if (window_) window_->show();
+    startForegroundTask();
+  } else if (present && !hidden_) {
+    LOG_VERBOSE("AirServer: Hiding Window");
+    cancelForegroundTask();  // the window keeps its full-screen settings
+    hidden_ = true;
+    if (window_) window_->hide();
+  }
+}
+
+// --- Sleep and wake ---
+
+void AppDelegate::systemWillSleep() {
+  LOG_VERBOSE("System will sleep");
+  parts_.cloudLog.systemWillSleep();
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!control_) return;
+        control_->setTrigger(AppTrigger::STOP_BY_SLEEP);
+        control_->stop();
+        if (control_->hasBackgroundControl()) control_->backgroundStop();
+      },
+      Qt::QueuedConnection);
+}
+
+void AppDelegate::systemDidWake() {
+  LOG_VERBOSE("System woke up");
+  QMetaObject::invokeMethod(this, [this] { resumeAfterWake(); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::resumeAfterWake() {
+  if (control_) {
+    control_->resetStateForWake();
+    control_->setTrigger(AppTrigger::WAKE_UP_FROM_SLEEP);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (control_) control_->play();
+        },
+        Qt::QueuedConnection);
+    if (control_->hasBackgroundControl()) control_->backgroundPlay();
+  }
+  // Ends the sleep and starts the quiet period of the cloud-log call again.
+  parts_.cloudLog.systemDidWake();
+}
+
+// --- Displays ---
+
+void AppDelegate::screenChanged(std::uint32_t displayId, std::uint32_t flags) {
+  if (flags & display_change::kBeginConfiguration) return;
+  if (const std::optional<std::string> text = displayChangeText(flags)) {
+    DDLogCloud(*text + " id: " + std::to_string(displayId), LogLevel::notice, std::nullopt, true, false);
+  }
+  // A burst of changes gives one reload, 5 s after the last one.
+  if (!displayArrangementTimer_) {
+    displayArrangementTimer_ = parts_.timers.createTimer([this] { parts_.services.loadDisplayArrangement(); });
+  }
+  displayArrangementTimer_->start(kArrangementDelay, false);
+  applyWindowFrame();
+}
+
+// --- Network path ---
+
+void AppDelegate::pathUpdate(const NetworkPath& path) {
+  if (noInternetTimer_) noInternetTimer_->stop();
+  setCurrentPath(path);
+  switch (path.status) {
+    case NetworkPath::Status::unsatisfied: {
+      setCurrentInterfaceType(std::nullopt);
+      const auto elapsed = parts_.timers.clock().now() - parts_.cloudLog.appStartDate();
+      if (elapsed > kQuietPeriod) {
+        reportNoInternet();
+        return;
+      }
+      if (!noInternetTimer_) noInternetTimer_ = parts_.timers.createTimer([this] { reportNoInternet(); });
+      noInternetTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(kQuietPeriod - elapsed) + kQuietMargin,
+                              false);
+      return;
+    }
+    case NetworkPath::Status::satisfied: {
+      if (path.interfaceType == NetworkPath::InterfaceType::wifi) {
+        LOG_INFO("device is reachable via wifi");
+        setCurrentInterfaceType(path.interfaceType);
+      } else if (path.interfaceType == NetworkPath::InterfaceType::cellular) {
+        LOG_INFO("device is reachable via cellular");
+        setCurrentInterfaceType(path.interfaceType);
+      } else if (path.interfaceType == NetworkPath::InterfaceType::wiredEthernet) {
+        LOG_INFO("device is reachable via wiredEthernet");
+        setCurrentInterfaceType(path.interfaceType);
+      }
+      if (control_) {
+        control_->retryConnection();
+        if (control_->hasBackgroundControl()) control_->backgroundRetryConnection();
+        control_->restartSyncSocket();
+      }
+      LOG_INFO("new Networkpath, restarting bonjour server");
+      if (parts_.services.hasBonjourService()) {
+        parts_.services.stopBonjourServer();
+        // Advertise again on the terms of the set-up: as an actor, or while never registered.
+        if (parts_.settings.flingoType() == "actor" || !parts_.settings.registeredBefore()) {
+          parts_.services.configureAndStartBonjourServer();
+        }
+      }
+      return;
+    }
+    case NetworkPath::Status::requiresConnection: return;
+  }
+}
+
+void AppDelegate::reportNoInternet() {
+  DDLogCloud("Player is not connected to the internet", LogLevel::failure, std::nullopt, true, false);
+}
+
+// --- Remote notifications ---
+
+void AppDelegate::didRegisterForRemoteNotifications(const std::string& deviceToken) {
+  const std::string token = hexDeviceToken(deviceToken);
+  setPushDeviceToken(token);
+  LOG_VERBOSE("APN Device Token: {}", token);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
+  LOG_ERROR("Failed to register: {}", error);
+}
+
+}  // namespace oblanto

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/network_path_monitor.h"
+
+namespace oblanto {
+
+class AlwaysKeyWindow;
+class AppSettings;
+class AppTimer;
+class CloudLogState;
+class CrashReporter;
+class DisplayServices;
+class LoginItem;
+class PlaybackControl;
+class PlayerDisplay;
+class PushNotifications;
+class SleepWakeMonitor;
+class StartupServices;
+class TimerSource;
+class WindowList;
+
+// What the delegate is built from: the platform layers, the services of the other subsystems,
+// the settings and the timers. Everything is owned by the caller and outlives the delegate.
+struct AppDelegateParts {
+  AppSettings& settings;
+  TimerSource& timers;
+  CrashReporter& crashReporter;
+  PushNotifications& push;
+  LoginItem& loginItem;
+  SleepWakeMonitor& sleepWake;
+  NetworkPathMonitor& network;
+  DisplayServices& displays;
+  WindowList& windowList;
+  CloudLogState& cloudLog;
+  StartupServices& services;
+  std::function<std::string()> serialNumber;
+  std::function<void()> configureLogging;
+  std::function<std::unique_ptr<PlaybackControl>()> makeControl;
+  QUrl playerView;  // the root view; empty: the window stays without content
+};
+
+// The root of the running player: the start-up sequence, the window and its two modes, the keys,
+// sleep and wake, the display and network reactions, the receiver-application check and the
+// termination. Everything runs on the main thread.
+class AppDelegate final : public QObject {
+  Q_OBJECT
+ public:
+  explicit AppDelegate(AppDelegateParts parts, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // The start-up; false when the player must end at once (the process should then exit).
+  bool applicationDidFinishLaunching();
+  void applicationWillTerminate();
+
+  void setFullscreenOptions();
+  void stopForegroundTask();  // the windowed debug mode
+  void startForegroundTask();
+  void cancelForegroundTask();  // the keeper only, as the receiver check and the application component do
+  void handleAirServerChecker();
+  void checkAirServerWindow();
+  void handleKeyDown(int key);
+  void handleLeftArrowKey();
+  void handleRightArrowKey();
+  void systemWillSleep();
+  void systemDidWake();
+  void screenChanged(std::uint32_t displayId, std::uint32_t flags);
+  void pathUpdate(const NetworkPath& path);
+  void reportNoInternet();
+
+  void didRegisterForRemoteNotifications(const std::string& deviceToken);
+  void didFailToRegisterForRemoteNotifications(const std::string& error);
+
+  AlwaysKeyWindow* window() const { return window_.get(); }
+  PlaybackControl* control() const { return control_.get(); }
+  bool debug() const { return debug_; }
+  bool foregroundTaskRunning() const;
+  bool airServerCheckerRunning() const;
+  bool hidden() const { return hidden_; }
+
+  // The receiver application whose window makes the player step aside.
+  static constexpr const char* kAirServerName = "AirServer";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool disableLoginItem();
+  void applyWindowFrame();
+  void foregroundStep();
+  void resumeAfterWake();
+
+  AppDelegateParts parts_;
+  std::unique_ptr<AlwaysKeyWindow> window_;
+  std::unique_ptr<PlaybackControl> control_;
+  std::unique_ptr<PlayerDisplay> display_;
+  std::unique_ptr<AppTimer> foregroundTimer_;
+  std::unique_ptr<AppTimer> airServerChecker_;
+  std::unique_ptr<AppTimer> noInternetTimer_;
+  std::unique_ptr<AppTimer> displayArrangementTimer_;
+  bool debug_ = false;
+  bool hidden_ = false;
+  int hiddenCursors_ = 0;
+};
+
+// The remote-notification device token as lower-case hexadecimal, two digits a byte.
+std::string hexDeviceToken(const std::string& bytes);
+
+}  // namespace oblanto

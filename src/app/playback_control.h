@@ -1,0 +1,38 @@
+#pragma once
+
+namespace oblanto {
+
+// The reasons of a playback change that the application sets.
+enum class AppTrigger { NONE, STOP_BY_SLEEP, WAKE_UP_FROM_SLEEP, KEYBOARD_LEFT_ARROW, KEYBOARD_RIGHT_ARROW };
+
+// What the application asks of the one playback controller (the main controller and, where one
+// exists, its background controller). All calls on the main thread.
+class PlaybackControl {
+ public:
+  virtual ~PlaybackControl() = default;
+
+  virtual void setTrigger(AppTrigger trigger) = 0;
+  // Player state NONE, scheduler state ACTIVE, trigger NONE.
+  virtual void resetStateForWake() = 0;
+  virtual void play() = 0;
+  virtual void stop() = 0;
+  virtual void retryConnection() = 0;
+  virtual bool hasBackgroundControl() const = 0;
+  virtual void backgroundPlay() = 0;
+  virtual void backgroundStop() = 0;
+  virtual void backgroundRetryConnection() = 0;
+
+  virtual void startTouchTimeoutTimer() = 0;
+  // Level channel, stopAtEnd and manual true.
+  virtual void playPreviousSlide() = 0;
+  // From the slide of the main layer, level root, stopAtEnd and manual true; false when the main
+  // layer shows no slide.
+  virtual bool playNextFromMainSlide() = 0;
+
+  virtual bool advertisingAppsEmpty() const = 0;
+  virtual void loadAdvertisingSettings() = 0;
+  // Restarts the sync controller's socket when there is one; returns at once.
+  virtual void restartSyncSocket() = 0;
+};
+
+}  // namespace oblanto

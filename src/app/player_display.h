@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+namespace oblanto {
+
+class AppSettings;
+
+// The display settings of the first display as the root view applies them: size (a negative
+// width or height means the screen's), origin and rotation in degrees. Read again on refresh().
+class PlayerDisplay final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
+  Q_PROPERTY(double width READ width NOTIFY changed)
+  Q_PROPERTY(double height READ height NOTIFY changed)
+  Q_PROPERTY(double originX READ originX NOTIFY changed)
+  Q_PROPERTY(double originY READ originY NOTIFY changed)
+  Q_PROPERTY(double rotation READ rotation NOTIFY changed)
+ public:
+  explicit PlayerDisplay(const AppSettings& settings, QObject* parent = nullptr);
+
+  bool fullscreen() const;
+  double width() const;
+  double height() const;
+  double originX() const;
+  double originY() const;
+  double rotation() const;
+
+ public slots:
+  void refresh() { emit changed(); }
+
+ signals:
+  void changed();
+
+ private:
+  const AppSettings& settings_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/startup_services.h"
+
+namespace oblanto {
+
+// Stand-ins for the services that later subsystems build: each logs what it does, so the
+// start-up order shows in the log.
+class StandInServices final : public StartupServices {
+ public:
+  void startHeartbeatThread(PlaybackControl& control) override;
+  void createWebService(int port, PlaybackControl& control) override;
+  void startWebServer() override;
+  void createBonjourService(PlaybackControl& control) override;
+  bool hasBonjourService() const override { return bonjour_; }
+  void stopBonjourServer() override;
+  void configureAndStartBonjourServer() override;
+  void createSerialInput(PlaybackControl& control) override;
+  void createRFIDReader(PlaybackControl& control) override;
+  void loadDisplayArrangement() override;
+  void clearFlingoOnPeers() override;
+
+ private:
+  bool bonjour_ = false;
+};
+
+}  // namespace oblanto

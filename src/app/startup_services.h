@@ -1,0 +1,32 @@
+#pragma once
+
+namespace oblanto {
+
+class PlaybackControl;
+
+// The services of the other subsystems that the start-up creates and the lifecycle reaches:
+// the heartbeat thread, the local HTTP API, Bonjour, the serial and RFID inputs, the display
+// arrangement and the hand-over. They live until the process ends.
+class StartupServices {
+ public:
+  virtual ~StartupServices() = default;
+  // Creates the heartbeat thread for the control on the heartbeat payload actor and starts it;
+  // returns at once.
+  virtual void startHeartbeatThread(PlaybackControl& control) = 0;
+  virtual void createWebService(int port, PlaybackControl& control) = 0;
+  // Starts the server when the settings allow it.
+  virtual void startWebServer() = 0;
+  virtual void createBonjourService(PlaybackControl& control) = 0;
+  virtual bool hasBonjourService() const = 0;
+  virtual void stopBonjourServer() = 0;
+  virtual void configureAndStartBonjourServer() = 0;
+  // No serial input when no port is configured.
+  virtual void createSerialInput(PlaybackControl& control) = 0;
+  virtual void createRFIDReader(PlaybackControl& control) = 0;
+  // Applies the saved display arrangement; its errors are its own to report.
+  virtual void loadDisplayArrangement() = 0;
+  // Tells the peer screens to drop what this player handed to them (no address, forced).
+  virtual void clearFlingoOnPeers() = 0;
+};
+
+}  // namespace oblanto
