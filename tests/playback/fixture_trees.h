@@ -7,6 +7,14 @@
 
 namespace oblanto::testing {
 
+inline ContentRef image(std::string id, std::string name) {
+  ContentRef c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.kind = "image";
+  return c;
+}
+
 // Adds a timeline with slides "<prefix>1".."<prefix>n" of the given seconds each.
 inline TreeNode& addTimeline(TreeNode& program, const std::string& id, int slides, const char* seconds,
                              bool leading = false, PlaybackType mode = PlaybackType::next) {
@@ -15,7 +23,7 @@ inline TreeNode& addTimeline(TreeNode& program, const std::string& id, int slide
   for (int i = 1; i <= slides; ++i) {
     timeline.add(id + "-s" + std::to_string(i), PlaylistLevel::slide)
         .setCalculated(seconds)
-        .addContent({id + "-s" + std::to_string(i) + "-c1", "image " + std::to_string(i), "image", ""});
+        .addContent(image(id + "-s" + std::to_string(i) + "-c1", "image " + std::to_string(i)));
   }
   return timeline;
 }

@@ -19,6 +19,12 @@ struct ContentRef {
   std::string name;
   std::string kind;  // the component kind keyword
   std::string rfid;
+  // Timing of the element: shown when its slide starts, its delay, and its own duration when
+  // "absolute" (else it plays as long as the slide minus its delay).
+  bool start = true;
+  double delay = 0;
+  std::optional<double> absoluteDuration;
+  animationType inType = animationType::noAnimation;
 };
 
 // The view of one playlist node that the walk and the controller need. The tree is read-only

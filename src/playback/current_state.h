@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "playback/model/playback_state.h"
+#include "playback/model/sync_state.h"
+#include "playback/playlist_state.h"
+#include "playback/program_state.h"
+#include "playback/slide_state.h"
+
+namespace oblanto {
+
+// What plays now: the playback state, the loaded roots, the program and the three layers.
+class CurrentState final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString playerState READ playerStateText NOTIFY playbackStateChanged)
+  Q_PROPERTY(QString schedulerState READ schedulerStateText NOTIFY playbackStateChanged)
+  Q_PROPERTY(QString trigger READ triggerText NOTIFY playbackStateChanged)
+  Q_PROPERTY(QString syncState READ syncStateText NOTIFY syncStateChanged)
+
+ public:
+  explicit CurrentState(QObject* parent = nullptr);
+
+  const PlaybackState& state() const { return state_; }
+  void setState(const PlaybackState& state);
+  void setPlayerState(PLAYER_STATE s);
+  void setSchedulerState(SCHEDULER_STATE s);
+  void setTrigger(const Trigger& t);
+
+  SYNC_STATE syncState() const { return syncState_; }
+  void setSyncState(SYNC_STATE s);
+
+  PlaylistState& playlistState() { return playlistState_; }
+  const PlaylistState& playlistState() const { return playlistState_; }
+  ProgramState& observableProgram() { return program_; }
+  const ProgramState& observableProgram() const { return program_; }
+  SlideState& observableForegroundSlide() { return foreground_; }
+  SlideState& observableMainSlide() { return main_; }
+  SlideState& observableBackgroundSlide() { return background_; }
+  SlideState& layer(Timeline t);
+  const SlideState& layer(Timeline t) const;
+
+  // Nodes registered under an RFID text, built at each load.
+  std::map<std::string, std::vector<const PlayNode*>> rfidMap;
+
+  QString playerStateText() const;
+  QString schedulerStateText() const;
+  QString triggerText() const;
+  QString syncStateText() const;
+
+ signals:
+  void playbackStateChanged();
+  void syncStateChanged();
+
+ private:
+  PlaybackState state_;
+  SYNC_STATE syncState_ = SYNC_STATE::NONE;
+  PlaylistState playlistState_;
+  ProgramState program_;
+  SlideState foreground_{Timeline::foreground};
+  SlideState main_{Timeline::main};
+  SlideState background_{Timeline::background};
+};
+
+}  // namespace oblanto

@@ -1,0 +1,226 @@
+#include "playback/main_play_control.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/logging/cloud_log.h"
+#include "core/files/hb_file_management_helper.h"
+#include "core/logging/log.h"
+#include "core/settings/settings.h"
+
+namespace oblanto {
+
+MainPlayControl::MainPlayControl(PlaybackEnvironment env, QObject* parent) : PlayControl(std::move(env), parent) {}
+
+MainPlayControl::~MainPlayControl() = default;
+
+void MainPlayControl::start() {
+  if (env_.cacheCleanup) env_.cacheCleanup();
+  restartSync();
+  std::string source;
+  if (settings::startWithoutContent.get()) source = "local";
+  else if (settings::managedConfiguration.startWithoutContent()) source = "mdm";
+  if (!source.empty()) {
+    withoutContent_ = true;
+    DDLogCloud("Started without Content, because of " + source + " setting", LogLevel::notice);
+    return;
+  }
+  reload();
+}
+
+void MainPlayControl::reload(std::function<void()> done) {
+  if (done) waiting_.push_back(std::move(done));
+  // Loads run one after another; a request during a load runs once after it.
+  if (loadQueued_) return;
+  loadQueued_ = true;
+  env_.timers->post([this] {
+    loadQueued_ = false;
+    runContentLoad();
+  });
+}
+
+std::shared_ptr<const PlayNode> MainPlayControl::loadContentgroup(const std::string& name,
+                                                                  const std::filesystem::path& groups) {
+  if (!env_.loadGroup) return nullptr;
+  return env_.loadGroup(name, groups);
+}
+
+void MainPlayControl::runContentLoad() {
+  loading_ = true;
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  if (env_.loadAdSchedulers) env_.loadAdSchedulers();
+
+  PlaylistState::Roots roots;
+  const std::optional<std::filesystem::path> folder =
+      env_.contentDirectory ? std::optional(env_.contentDirectory()) : HBFileManagementHelper::contentDirectory();
+  if (!folder) LOG_WARNING("no content folder: nothing to load");
+  if (folder) {
+    const std::filesystem::path groups = *folder;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(groups, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
+    }
+    if (ec) LOG_WARNING("cannot list the content folder {}: {}", groups.string(), ec.message());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (auto root = loadContentgroup(name, groups)) roots.push_back(std::move(root));
+    }
+    if (roots.empty()) LOG_WARNING("no content group to play in {}", groups.string());
+  }
+  if (env_.loadEPGData) env_.loadEPGData();
+
+  auto scheduler = std::make_unique<Scheduler>(*this);
+  for (const auto& root : roots) scheduler->loadSchedules(root);
+
+  // Swap in the new content: the layers let go of the old trees first.
+  current_.observableProgram().setProgram(nullptr);
+  clearAll();
+  history_.clear();
+  menuState_.setLevel(nullptr);
+  walker_.reset();
+  retired_ = current_.playlistState().playlists();
+  current_.playlistState().setPlaylists(std::move(roots));
+  replaceScheduler(std::move(scheduler));
+  buildRfidMap();
+  updateMustacheData();
+  loading_ = false;
+
+  if (env_.isSleeping && env_.isSleeping()) {
+    LOG_INFO("contentdownload while sleeping, not starting to play");
+  } else {
+    regularPlayback();
+  }
+  emit contentLoaded();
+  for (auto& done : waiting) done();
+}
+
+void MainPlayControl::buildRfidMap() {
+  current_.rfidMap.clear();
+  std::function<void(const PlayNode&)> visit = [&](const PlayNode& node) {
+    if (!node.rfid().empty()) current_.rfidMap[node.rfid()].push_back(&node);
+    for (std::size_t i = 0; i < node.childCount(); ++i) {
+      if (const PlayNode* c = node.child(i)) visit(*c);
+    }
+  };
+  for (const auto& root : playlists()) visit(*root);
+}
+
+void MainPlayControl::restartSync() {
+  // Returns at once; the controller is made in a task.
+  env_.timers->post([this] {
+    if (syncController_) syncController_->stop();
+    syncController_.reset();
+    if (settings::sync_enabled.get() && !manuelSyncOff_ && env_.makeSyncController) {
+      syncController_ = env_.makeSyncController(settings::sync_master.get());
+      if (syncController_ && !syncController_->isMaster()) syncController_->restart();
+    } else {
+      current_.setSyncState(SYNC_STATE::NONE);
+    }
+  });
+}
+
+void MainPlayControl::play() {
+  PlayControl::play();
+  if (backgroundControl_) backgroundControl_->play();
+}
+
+void MainPlayControl::stop(std::optional<Trigger> trigger) {
+  PlayControl::stop(trigger);
+  if (backgroundControl_) backgroundControl_->stop();
+}
+
+void MainPlayControl::pause() {
+  PlayControl::pause();
+  if (backgroundControl_) backgroundControl_->pause();
+}
+
+void MainPlayControl::resume() {
+  PlayControl::resume();
+  if (backgroundControl_) backgroundControl_->resume();
+}
+
+void MainPlayControl::sleep() {
+  current_.setTrigger(TriggerKind::STOP_BY_SLEEP);
+  stop();
+}
+
+void MainPlayControl::wake() {
+  current_.setState(PlaybackState{PLAYER_STATE::NONE, SCHEDULER_STATE::ACTIVE, Trigger(TriggerKind::NONE)});
+  current_.setTrigger(TriggerKind::WAKE_UP_FROM_SLEEP);
+  play();
+}
+
+void MainPlayControl::addToManualPlayHistory(const PlayNode* previous) {
+  if (previous == nullptr) return;
+  const SlideViewModel* shown = current_.observableMainSlide().model();
+  if (shown != nullptr && shown->slide() == previous) return;
+  history_.push_back(previous);
+  if (history_.size() > kHistoryLimit) history_.pop_front();
+  LOG_INFO("added {} to the manual play history", previous->id());
+}
+
+void MainPlayControl::playHomeElement() { play(); }
+
+void MainPlayControl::menuButtonPressed() {
+  LOG_INFO("Menu Button pressed");
+  if (!menuState_.enabled()) {
+    LOG_INFO("menu is disabled");
+    menuState_.setLevel(nullptr);
+    return;
+  }
+  if (env_.playSound) env_.playSound("menu", settings::volumeLevel.get());
+  const SlideViewModel* shown = current_.observableMainSlide().model();
+  const std::string action = shown != nullptr && shown->slide() != nullptr ? shown->slide()->menuButtonAction() : "";
+  if (action == "back") {
+    LOG_INFO("Go Back");
+    bool played = false;
+    if (!history_.empty()) {
+      const PlayNode* entry = history_.back();
+      history_.pop_back();
+      current_.setTrigger(TriggerKind::MENU_PLAY);
+      played = PlayControl::play(entry, PlaylistLevel::slide, true);
+    }
+    if (!played) {
+      current_.setTrigger(TriggerKind::MENU_PLAY);
+      playHomeElement();
+    }
+    return;
+  }
+  if (action == "home") {
+    LOG_INFO("Go Home");
+    current_.setTrigger(TriggerKind::MENU_PLAY);
+    playHomeElement();
+    return;
+  }
+  const PlayNode* level = menuState_.level();
+  if (level != nullptr) {
+    menuState_.setLevel(level->type() == PlaylistLevel::channel ? nullptr : level->parent());
+  } else {
+    LOG_INFO("Open Menu");
+    menuState_.setLevel(current_.observableProgram().program());
+  }
+}
+
+void MainPlayControl::startTouchTimeoutTimer() {
+  const float seconds = settings::touchTimeout.get();
+  if (!(seconds > 0)) return;
+  if (touchTimeoutTimer_) env_.timers->cancel(*touchTimeoutTimer_);
+  touchTimeoutTimer_.reset();
+  if (current_.state().trigger.kind == TriggerKind::STANDBY_STOP) {
+    LOG_INFO("Not setting touchtimeout timer because we are in off time");
+    return;
+  }
+  LOG_DEBUG("Resetting touchtimeout timer");
+  const auto delay = std::chrono::milliseconds(static_cast<long long>(static_cast<double>(seconds) * 1000.0));
+  touchTimeoutTimer_ = env_.timers->start(delay, [this] {
+    touchTimeoutTimer_.reset();
+    menuState_.setLevel(nullptr);
+    current_.setTrigger(TriggerKind::NONE);
+    play();
+  });
+}
+
+}  // namespace oblanto

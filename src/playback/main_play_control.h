@@ -1,0 +1,65 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "playback/play_control.h"
+
+namespace oblanto {
+
+// The player's one controller: loads the content groups, owns the scheduler, and handles the
+// touch timeout, the menu button and the manual-play history.
+class MainPlayControl final : public PlayControl {
+  Q_OBJECT
+
+ public:
+  explicit MainPlayControl(PlaybackEnvironment env, QObject* parent = nullptr);
+  ~MainPlayControl() override;
+
+  // The start sequence: sync set-up, then start without content or the content load.
+  void start();
+  // Queues the content-load job; `done` runs on the main thread once the new content plays.
+  void reload(std::function<void()> done = {});
+  bool startedWithoutContent() const { return withoutContent_; }
+  bool loading() const { return loading_; }
+
+  // The tree of one content group, none when it has none.
+  std::shared_ptr<const PlayNode> loadContentgroup(const std::string& name, const std::filesystem::path& groups);
+  void restartSync();
+
+  // Sleep and wake of the machine.
+  void sleep();
+  void wake();
+
+  using PlayControl::play;
+  void play() override;
+  void stop(std::optional<Trigger> trigger = std::nullopt) override;
+  void pause() override;
+  void resume() override;
+  void addToManualPlayHistory(const PlayNode* previous) override;
+  void menuButtonPressed() override;
+  void startTouchTimeoutTimer() override;
+
+  PlayControl* backgroundControl() const { return backgroundControl_.get(); }
+  const std::deque<const PlayNode*>& manualPlayHistory() const { return history_; }
+  bool touchTimeoutArmed() const { return touchTimeoutTimer_.has_value(); }
+  static constexpr std::size_t kHistoryLimit = 50;
+
+ signals:
+  void contentLoaded();
+
+ private:
+  void runContentLoad();
+  void buildRfidMap();
+  void playHomeElement();
+
+  std::unique_ptr<PlayControl> backgroundControl_;  // never made here; every use is guarded
+  std::deque<const PlayNode*> history_;
+  PlaylistState::Roots retired_;  // the previous trees, kept until the next load
+  std::vector<std::function<void()>> waiting_;
+  bool loading_ = false;
+  bool loadQueued_ = false;
+  bool withoutContent_ = false;
+};
+
+}  // namespace oblanto

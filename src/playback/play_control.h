@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QObject>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/current_state.h"
+#include "playback/menu_state.h"
+#include "playback/model/playlist_walker.h"
+#include "playback/playback_environment.h"
+#include "playback/scheduler.h"
+
+namespace oblanto {
+
+// The playback controller: walks programs, timelines and slides over the loaded roots and reacts
+// to triggers. Everything runs on the main thread; callers on other threads use runOnMainSync.
+class PlayControl : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PlayControl(PlaybackEnvironment env, QObject* parent = nullptr);
+  // A secondary controller over the same roots (the playlist component's channel). It plays only
+  // what it is given; its play() does nothing.
+  PlayControl(PlaybackEnvironment env, PlaylistState::Roots playlists, PlayControl* main, QObject* parent = nullptr);
+  ~PlayControl() override;
+
+  CurrentState& current() { return current_; }
+  const CurrentState& current() const { return current_; }
+  PlaybackTimers& timers() const { return *env_.timers; }
+  ComponentFactory& factory() const { return *env_.factory; }
+  SlidePlayRecorder* playRecorder() const { return env_.playRecorder; }
+  const PlaybackEnvironment& environment() const { return env_; }
+  TimeZone timeZone() const;
+  TimePoint now() const { return env_.timers->now(); }
+  Scheduler* scheduler() const { return scheduler_.get(); }
+  MenuState& menuState() { return menuState_; }
+  PlaylistWalker& walker() { return walker_; }
+  const PlaylistState::Roots& playlists() const { return current_.playlistState().playlists(); }
+  PlayControl* mainControl() const { return main_; }
+  SyncController* syncController() const { return syncController_.get(); }
+
+  // Lookups over the loaded roots, first hit wins.
+  const PlayNode* findGroup(const std::string& id) const;
+  const PlayNode* findGroupByName(const std::string& name) const;
+  const PlayNode* findGroupBySyncId(const std::string& syncId) const;
+  const std::shared_ptr<const PlayNode>* rootOf(const PlayNode* node) const;
+  std::vector<PlaybackComponent*> currentComponentModels() const;
+  PlaybackComponent* findComponentModel(const std::string& id) const;
+
+  // Regular playback in a queued task; calls while one is pending are coalesced.
+  virtual void play();
+  // Starts a node by its own level; `level` content replaces only the node's layer when its
+  // program already plays. True when the target layer shows a slide.
+  bool play(const PlayNode* element, std::optional<PlaylistLevel> level, bool manual);
+  bool play(const std::string& id, std::optional<PlaylistLevel> level, bool manual);
+  void playOnStart();
+  virtual void stop(std::optional<Trigger> trigger = std::nullopt);
+  virtual void pause();
+  virtual void resume();
+  void playNextSlide(const PlayNode* slide, PlaylistLevel level, bool stopAtEnd, bool manual);
+  void playPreviousSlide(PlaylistLevel level, bool stopAtEnd, bool manual);
+  void playFallback();
+  virtual void retryConnection();
+  bool hasFallbackInformation() const { return fallback_.has_value(); }
+
+  virtual void addToManualPlayHistory(const PlayNode* previous);
+  virtual void menuButtonPressed();
+  virtual void startTouchTimeoutTimer();
+  void handleSwipe(double dx, double dy);
+
+  const nlohmann::json& mustacheData() const { return mustacheData_; }
+  void setState(const nlohmann::json& values);
+  void updateMustacheData();
+  void sendManualSyncPacket(const std::string& syncId, double delay);
+
+  // The scope of the natural advance: the level of the node last started.
+  PlaylistLevel scope() const { return scope_; }
+  // The last main-layer step wrapped its timeline around.
+  bool mainLoop() const { return mainLoop_; }
+  // Called by a slide model whose duration ended.
+  void slideDurationEnded(SlideViewModel& model);
+  // Makes a new scheduler over the given roots (the content-load job).
+  void replaceScheduler(std::unique_ptr<Scheduler> scheduler);
+
+ signals:
+  // The program or a layer changed: a tool can print what plays now.
+  void playbackChanged();
+
+ protected:
+  void regularPlayback();
+  void startProgram(const PlayNode& program, std::optional<Timeline> startLayer, const PlayNode* startSlide);
+  void stepForward(const PlayNode& slide, Timeline layer, PlaylistLevel scope, bool stopAtEnd, bool manual);
+  void showOnLayer(Timeline layer, const PlayNode* slide);
+  void clearAll();
+  void markManual(const PlayNode* node);
+
+  PlaybackEnvironment env_;
+  CurrentState current_;
+  MenuState menuState_;
+  PlaylistWalker walker_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<SyncController> syncController_;
+  PlayControl* main_ = nullptr;
+  PlaylistLevel scope_ = PlaylistLevel::root;
+  bool mainLoop_ = false;
+  bool playPending_ = false;
+  nlohmann::json mustacheData_ = nlohmann::json::object();
+  nlohmann::json stateData_ = nlohmann::json::object();
+  struct Fallback {
+    enum class Kind { group, web } kind;
+    TimePoint since;
+  };
+  std::optional<Fallback> fallback_;
+  std::optional<PlaybackTimers::Id> touchTimeoutTimer_;
+  std::optional<nlohmann::json> latestManuelAction_;
+  bool manuelSyncOff_ = false;
+};
+
+}  // namespace oblanto

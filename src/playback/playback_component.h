@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "playback/model/play_node.h"
+
+namespace oblanto {
+
+class PlayControl;
+
+// What playback calls on a component's view model. The component framework's models implement it.
+class PlaybackComponent {
+ public:
+  virtual ~PlaybackComponent() = default;
+  virtual const std::string& id() const = 0;
+  virtual const std::string& name() const = 0;
+  virtual const std::string& kind() const = 0;  // the component kind keyword
+  virtual const ContentRef& content() const = 0;
+  virtual void play() = 0;
+  virtual void stop() = 0;
+  virtual void pause(bool external) = 0;
+  virtual void resume() = 0;
+  virtual void updateButtonState() = 0;
+  virtual bool hasError() const = 0;
+  virtual void clearError() = 0;
+  // The stacking value (z of the position state).
+  virtual void setZ(double z) = 0;
+};
+
+// Makes the component model of one content element of a shown slide.
+class ComponentFactory {
+ public:
+  virtual ~ComponentFactory() = default;
+  virtual std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
+                                                                    const PlayNode& slide) = 0;
+};
+
+}  // namespace oblanto

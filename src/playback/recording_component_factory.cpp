@@ -1,0 +1,44 @@
+#include "playback/recording_component_factory.h"
+
+namespace oblanto {
+namespace {
+
+class RecordingComponent final : public PlaybackComponent {
+ public:
+  RecordingComponent(ContentRef content, std::vector<std::string>& journal)
+      : content_(std::move(content)), journal_(journal) {}
+
+  const std::string& id() const override { return content_.id; }
+  const std::string& name() const override { return content_.name; }
+  const std::string& kind() const override { return content_.kind; }
+  const ContentRef& content() const override { return content_; }
+  void play() override { note("play"); }
+  void stop() override { note("stop"); }
+  void pause(bool) override { note("pause"); }
+  void resume() override { note("resume"); }
+  void updateButtonState() override {}
+  bool hasError() const override { return error_; }
+  void clearError() override {
+    error_ = false;
+    note("clearError");
+  }
+  void setZ(double z) override { z_ = z; }
+
+ private:
+  void note(const char* what) { journal_.push_back(std::string(what) + " " + content_.kind + " " + content_.id); }
+
+  ContentRef content_;
+  std::vector<std::string>& journal_;
+  bool error_ = false;
+  double z_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PlaybackComponent> RecordingComponentFactory::makeComponentViewModel(const ContentRef& content,
+                                                                                     PlayControl&, const PlayNode&) {
+  ++made_;
+  return std::make_unique<RecordingComponent>(content, journal_);
+}
+
+}  // namespace oblanto

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "playback/model/timeline.h"
+#include "playback/slide_view_model.h"
+
+namespace oblanto {
+
+class PlayControl;
+
+// One layer (foreground, main or background) and the slide it shows.
+class SlideState final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* model READ modelObject NOTIFY modelChanged)
+  Q_PROPERTY(bool replacing READ replacing NOTIFY replacingChanged)
+
+ public:
+  explicit SlideState(Timeline timeline, QObject* parent = nullptr);
+  ~SlideState() override;
+
+  Timeline timeline() const { return timeline_; }
+  bool replacing() const { return replacing_; }
+  SlideViewModel* model() const { return model_.get(); }
+  QObject* modelObject() const { return model_.get(); }
+
+  // Shows the slide on this layer, or clears the layer when it is none. `force` is accepted for
+  // the callers that pass it and changes nothing: a slide is always shown anew.
+  void setElement(const PlayNode* element, bool force, PlayControl& control);
+  void clear();
+
+ signals:
+  // The old model is still alive during this signal (the view lets it leave).
+  void modelChanged(SlideViewModel* previous, SlideViewModel* current);
+  void replacingChanged();
+
+ private:
+  void setReplacing(bool v);
+  void publish(std::unique_ptr<SlideViewModel> next);
+
+  Timeline timeline_;
+  bool replacing_ = false;
+  std::unique_ptr<SlideViewModel> model_;
+  // The model just replaced, kept until the next change so a leaving view can still read it.
+  std::unique_ptr<SlideViewModel> previous_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,103 @@
+#include "playback/slide_view_model.h"
+
+#include <cmath>
+
+#include "core/logging/log.h"
+#include "playback/model/slide_duration.h"
+#include "playback/play_control.h"
+
+namespace oblanto {
+
+SlideViewModel::SlideViewModel(const PlayNode* slide, Timeline timeline, PlayControl& control, QObject* parent)
+    : QObject(parent),
+      slide_(slide),
+      timeline_(timeline),
+      control_(control),
+      duration_(slide != nullptr ? slideDuration(slide->calculated()) : kDefaultSlideDuration) {
+  if (slide == nullptr) return;
+  for (std::size_t i = 0; i < slide->contentCount(); ++i) {
+    auto model = control.factory().makeComponentViewModel(slide->content(i), control, *slide);
+    if (model) appendComponentModel(std::move(model));
+  }
+}
+
+SlideViewModel::~SlideViewModel() { stop(); }
+
+std::vector<PlaybackComponent*> SlideViewModel::componentModels() const {
+  std::vector<PlaybackComponent*> out;
+  out.reserve(components_.size());
+  for (const auto& c : components_) out.push_back(c.get());
+  return out;
+}
+
+ViewState* SlideViewModel::viewState(std::size_t index) const {
+  return index < viewStates_.size() ? viewStates_[index].get() : nullptr;
+}
+
+void SlideViewModel::appendComponentModel(std::unique_ptr<PlaybackComponent> model) {
+  // The stacking value is the index in slide order, so the front-most component is hit first.
+  model->setZ(static_cast<double>(components_.size()));
+  viewStates_.push_back(std::make_unique<ViewState>(*model, control_.timers(), duration_));
+  components_.push_back(std::move(model));
+  if (shown_ && !left_) viewStates_.back()->appear();
+  emit componentModelsChanged();
+}
+
+void SlideViewModel::shown(double transitionDuration) {
+  if (shown_ || stopped_) return;
+  shown_ = true;
+  const double span = duration_ - std::max(0.0, transitionDuration);
+  if (std::isfinite(span)) startDurationTimer(span);
+  startTime_ = control_.timers().now();
+  if (timeline_ == Timeline::main) {
+    startState_ = control_.current().state().copy();
+    if (slide_ != nullptr) control_.current().setTrigger(TriggerKind::NONE);
+  }
+  for (const auto& state : viewStates_) state->appear();
+}
+
+void SlideViewModel::left() {
+  if (!shown_ || left_) return;
+  left_ = true;
+  durationTimer_.reset();
+  for (const auto& state : viewStates_) state->disappear();
+  if (timeline_ == Timeline::main && startTime_ && startState_ && slide_ != nullptr) {
+    if (SlidePlayRecorder* recorder = control_.playRecorder()) {
+      recorder->slidePlayed(*startState_, *slide_, *startTime_, control_.timers().now());
+    }
+  }
+}
+
+void SlideViewModel::startDurationTimer(double seconds) {
+  // A span of 0 or less still ends the slide, but never before the next turn of the loop.
+  durationTimer_ = std::make_unique<PausableTimer>(control_.timers(), std::max(seconds, 0.0), [this] {
+    emit durationEnded();
+    control_.slideDurationEnded(*this);
+  });
+}
+
+void SlideViewModel::pauseSlide() {
+  if (durationTimer_) durationTimer_->pause();
+  for (const auto& state : viewStates_) state->pauseTimers();
+  for (const auto& c : components_) c->pause(false);
+}
+
+void SlideViewModel::resumeSlide() {
+  if (durationTimer_) durationTimer_->resume();
+  for (const auto& state : viewStates_) state->resumeTimers();
+  for (const auto& c : components_) c->resume();
+}
+
+void SlideViewModel::refreshComponents() {
+  for (const auto& c : components_) c->updateButtonState();
+}
+
+void SlideViewModel::stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  durationTimer_.reset();
+  for (const auto& state : viewStates_) state->disappear();
+  for (const auto& c : components_) c->stop();
+}
+
+}  // namespace oblanto

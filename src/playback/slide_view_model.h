@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "playback/model/playback_state.h"
+#include "playback/pausable_timer.h"
+#include "playback/playback_component.h"
+#include "playback/view_state.h"
+
+namespace oblanto {
+
+class PlayControl;
+
+// One shown slide: its component models, its duration and the timers that end it. The slide view
+// calls shown() when the slide comes on screen and left() when it goes; those two start and stop
+// the timers and raise the play event, and nothing else does.
+class SlideViewModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int componentCount READ componentCount NOTIFY componentModelsChanged)
+  Q_PROPERTY(double duration READ duration CONSTANT)
+
+ public:
+  SlideViewModel(const PlayNode* slide, Timeline timeline, PlayControl& control, QObject* parent = nullptr);
+  ~SlideViewModel() override;
+
+  const PlayNode* slide() const { return slide_; }
+  Timeline timeline() const { return timeline_; }
+  PlayControl& control() const { return control_; }
+  double duration() const { return duration_; }
+  const std::optional<TimePoint>& startTime() const { return startTime_; }
+  const std::optional<PlaybackState>& startState() const { return startState_; }
+  const nlohmann::json& mustacheData() const { return mustacheData_; }
+
+  int componentCount() const { return static_cast<int>(components_.size()); }
+  std::vector<PlaybackComponent*> componentModels() const;
+  ViewState* viewState(std::size_t index) const;
+  // Appending a model shows it (the camera adds its photos this way).
+  void appendComponentModel(std::unique_ptr<PlaybackComponent> model);
+
+  // The seam with the slide view. `transitionDuration` is the in-transition's length.
+  void shown(double transitionDuration = 0);
+  void left();
+  bool isShown() const { return shown_ && !left_; }
+
+  void startDurationTimer(double seconds);
+  const PausableTimer* durationTimer() const { return durationTimer_.get(); }
+  void pauseSlide();
+  void resumeSlide();
+  void refreshComponents();
+  // The layer replaces this slide: components stop, timers are invalidated.
+  void stop();
+
+ signals:
+  void componentModelsChanged();
+  void durationEnded();
+
+ private:
+  const PlayNode* slide_;
+  Timeline timeline_;
+  PlayControl& control_;
+  double duration_;
+  std::optional<TimePoint> startTime_;
+  std::optional<PlaybackState> startState_;
+  nlohmann::json mustacheData_ = nlohmann::json::object();
+  std::vector<std::unique_ptr<PlaybackComponent>> components_;
+  std::vector<std::unique_ptr<ViewState>> viewStates_;
+  std::unique_ptr<PausableTimer> durationTimer_;
+  bool shown_ = false;
+  bool left_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+#include "playback/pausable_timer.h"
+#include "playback/playback_component.h"
+
+namespace oblanto {
+
+// The timing and visibility of one component on a shown slide: it shows the component after its
+// delay and hides and stops it after its duration.
+class ViewState final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool hidden READ hidden NOTIFY hiddenChanged)
+  Q_PROPERTY(bool delayed READ delayed NOTIFY delayedChanged)
+  Q_PROPERTY(bool error READ error NOTIFY errorChanged)
+
+ public:
+  ViewState(PlaybackComponent& model, PlaybackTimers& timers, double slideDuration, QObject* parent = nullptr);
+  ~ViewState() override;
+
+  bool hidden() const { return hidden_; }
+  bool delayed() const { return delayed_; }
+  bool error() const { return error_; }
+  void setHidden(bool v);
+  void setError(bool v);
+
+  // How long the component plays: its own absolute duration, else the slide's minus its delay;
+  // none on an infinite slide.
+  std::optional<double> duration() const { return duration_; }
+
+  // The slide came on screen / left.
+  void appear();
+  void disappear();
+  void pauseTimers();
+  void resumeTimers();
+
+ signals:
+  void hiddenChanged();
+  void delayedChanged();
+  void errorChanged();
+
+ private:
+  void show();
+  void finish();
+
+  PlaybackComponent& model_;
+  PlaybackTimers& timers_;
+  bool hidden_ = false;
+  bool delayed_ = false;
+  bool error_ = false;
+  std::optional<double> duration_;
+  std::unique_ptr<PausableTimer> showTimer_;
+  std::unique_ptr<PausableTimer> changeTimer_;
+};
+
+}  // namespace oblanto

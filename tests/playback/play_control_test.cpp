@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include "fixture_trees.h"
+#include "playback_harness.h"
+
+namespace oblanto {
+namespace {
+
+using testing::PlaybackHarness;
+using testing::sampleGroup;
+
+// Which main slide shows at each whole second of the run.
+std::vector<std::string> timeline(PlaybackHarness& h, int seconds) {
+  std::vector<std::string> out;
+  for (int s = 0; s < seconds; ++s) {
+    out.push_back(h.mainSlide());
+    h.seconds(1);
+  }
+  return out;
+}
+
+TEST(PlayControlWalk, HomepageWalksTheWholeRootForAnHour) {
+  PlaybackHarness h;
+  h.addGroup("a-group", sampleGroup);
+  h.start();
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+  EXPECT_EQ(h.state().schedulerState, SCHEDULER_STATE::INACTIVE);
+  EXPECT_EQ(h.program(), "p1");
+  EXPECT_EQ(h.slideOn(Timeline::foreground), "p1-fg-s1");
+  EXPECT_EQ(h.slideOn(Timeline::background), "p1-bg-s1");
+
+  // One cycle: p1 (3 x 10 s), p2 (2 x 5 s), then channel 2's p3 (2 x 7 s), then back: 54 s.
+  std::vector<std::string> cycle;
+  auto add = [&](const std::string& id, int n) { cycle.insert(cycle.end(), static_cast<std::size_t>(n), id); };
+  add("p1-main-s1", 10);
+  add("p1-main-s2", 10);
+  add("p1-main-s3", 10);
+  add("p2-main-s1", 5);
+  add("p2-main-s2", 5);
+  add("p3-main-s1", 7);
+  add("p3-main-s2", 7);
+  const auto seen = timeline(h, 3600);
+  for (std::size_t s = 0; s < seen.size(); ++s) ASSERT_EQ(seen[s], cycle[s % cycle.size()]) << "second " << s;
+
+  // One play event per main slide shown (the one on screen now has not left yet).
+  const std::size_t changes = 3600 / 54 * 7 + 4;  // 66 full cycles, then 36 s: s1, s2, s3, p2-s1
+  EXPECT_EQ(h.recorder.plays.size(), changes);
+  EXPECT_LT(h.timers.pendingCount(), 10U);  // no timers pile up
+}
+
+TEST(PlayControlWalk, SideLayersAndMainLoop) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  h.start();
+  ASSERT_TRUE(h.control->play(h.control->findGroup("p1"), std::nullopt, false));
+  EXPECT_EQ(h.control->scope(), PlaylistLevel::program);
+  h.seconds(15);
+  EXPECT_EQ(h.slideOn(Timeline::foreground), "p1-fg-s2");
+  h.seconds(15);  // 30 s: the main timeline wraps, the foreground restarts, the looping background stays
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  EXPECT_TRUE(h.control->mainLoop());
+  EXPECT_EQ(h.slideOn(Timeline::foreground), "p1-fg-s1");
+  const SlideViewModel* bg = h.control->current().observableBackgroundSlide().model();
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(bg->startTime(), h.timers.now() - std::chrono::seconds(30));
+  // Foreground and background plays write no play row.
+  for (const auto& play : h.recorder.plays) EXPECT_NE(play.slide.find("-main-"), std::string::npos) << play.slide;
+}
+
+TEST(PlayControlWalk, NestedTimelineAndSlidePlaysStayInTheirScope) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  h.start();
+  ASSERT_TRUE(h.control->play(h.control->findGroup("p2-main"), std::nullopt, false));
+  EXPECT_EQ(h.program(), "p2");
+  EXPECT_EQ(h.control->scope(), PlaylistLevel::timeline);
+  const auto seen = timeline(h, 20);
+  EXPECT_EQ(seen[0], "p2-main-s1");
+  EXPECT_EQ(seen[5], "p2-main-s2");
+  EXPECT_EQ(seen[10], "p2-main-s1");  // wraps within the timeline
+  EXPECT_EQ(h.program(), "p2");
+
+  // "content" in place: only the layer of the node changes while its program plays.
+  ASSERT_TRUE(h.control->play(h.control->findGroup("p2-main-s2"), PlaylistLevel::content, false));
+  EXPECT_EQ(h.mainSlide(), "p2-main-s2");
+  EXPECT_FALSE(h.control->play(h.control->findGroup("p1-main-s1-c1"), std::nullopt, false));
+}
+
+TEST(PlayControlWalk, StopAtEndKeepsTheLastSlide) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  h.start();
+  ASSERT_TRUE(h.control->play(h.control->findGroup("p3-main-s2"), std::nullopt, false));
+  // Keyboard right: step to the next slide of the whole root, stopping at its end.
+  h.control->playNextSlide(h.control->findGroup("p3-main-s2"), PlaylistLevel::root, true, true);
+  EXPECT_EQ(h.mainSlide(), "p3-main-s2");
+  EXPECT_EQ(h.program(), "p3");
+  // Keyboard left from the first slide of ch1's p1 at channel scope, stopping at the start.
+  ASSERT_TRUE(h.control->play(h.control->findGroup("p1"), std::nullopt, false));
+  h.control->playPreviousSlide(PlaylistLevel::channel, true, true);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  h.control->playNextSlide(h.control->findGroup("p1-main-s1"), PlaylistLevel::channel, true, true);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s2");
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::MANUAL);
+}
+
+TEST(PlayControlWalk, SlideTimeOfZeroPlaysTwentySeconds) {
+  PlaybackHarness h;
+  h.addGroup("g", [] {
+    auto root = std::make_unique<TreeNode>("r", PlaylistLevel::root);
+    auto& program = root->add("c", PlaylistLevel::channel).add("p", PlaylistLevel::program);
+    auto& main = program.add("t", PlaylistLevel::timeline).setLeading();
+    main.add("zero", PlaylistLevel::slide).setCalculated("0.0");
+    main.add("bad", PlaylistLevel::slide).setCalculated("soon");
+    main.add("inf", PlaylistLevel::slide).setCalculated("infinite");
+    return root;
+  });
+  h.start();
+  const auto seen = timeline(h, 100);
+  EXPECT_EQ(seen[19], "zero");
+  EXPECT_EQ(seen[20], "bad");
+  EXPECT_EQ(seen[40], "inf");
+  EXPECT_EQ(seen[99], "inf");  // an infinite slide has no end
+}
+
+TEST(PlayControlManual, ManualPlayHistoryAndMenuBack) {
+  PlaybackHarness h;
+  settings::onScreenMenuEnabled.set(true);
+  h.addGroup("g", [] {
+    auto root = sampleGroup();
+    const_cast<TreeNode&>(static_cast<const TreeNode&>(*root->findGroup("p3-main-s1"))).setMenuButtonAction("back");
+    return root;
+  });
+  auto& c = h.start();
+  ASSERT_TRUE(c.menuState().enabled());
+  const PlayNode* before = c.current().observableMainSlide().model()->slide();
+  c.current().setTrigger(TriggerKind::MENU_PLAY);
+  ASSERT_TRUE(c.play(c.findGroup("p3-main-s1"), PlaylistLevel::slide, true));
+  c.addToManualPlayHistory(before);
+  c.addToManualPlayHistory(c.findGroup("p3-main-s1"));  // the node on screen is not added
+  c.addToManualPlayHistory(nullptr);
+  ASSERT_EQ(c.manualPlayHistory().size(), 1U);
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::MANUAL);
+  h.seconds(3);
+  c.menuButtonPressed();  // "back" on this slide
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  EXPECT_TRUE(c.manualPlayHistory().empty());
+  // The play that came from the menu carries its trigger in the play row.
+  ASSERT_GE(h.recorder.plays.size(), 2U);
+  EXPECT_EQ(h.recorder.plays[h.recorder.plays.size() - 1].slide, "p3-main-s1");
+  EXPECT_EQ(h.recorder.plays[h.recorder.plays.size() - 1].trigger, "menu_play");
+  EXPECT_EQ(h.recorder.plays[h.recorder.plays.size() - 1].playerState, PLAYER_STATE::MANUAL);
+
+  // Without an action the button opens and closes the menu levels.
+  c.play(c.findGroup("p2"), std::nullopt, false);
+  c.menuButtonPressed();
+  EXPECT_EQ(c.menuState().level(), c.findGroup("p2"));
+  c.menuButtonPressed();
+  EXPECT_EQ(c.menuState().level(), c.findGroup("ch1"));
+  c.menuButtonPressed();
+  EXPECT_EQ(c.menuState().level(), nullptr);
+}
+
+TEST(PlayControlManual, TouchTimeoutReturnsToRegularPlayback) {
+  PlaybackHarness h;
+  settings::touchTimeout.set(30.0F);
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  c.current().setTrigger(TriggerKind::TOUCH);
+  c.handleSwipe(-150, 10);  // swipe left: next slide by hand
+  EXPECT_EQ(h.mainSlide(), "p1-main-s2");
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::MANUAL);
+  EXPECT_TRUE(c.touchTimeoutArmed());
+  h.seconds(5);
+  c.handleSwipe(150, 0);  // swipe right: back, and the timeout starts again
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  h.seconds(29);
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::MANUAL);
+  h.seconds(1);
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  EXPECT_FALSE(c.touchTimeoutArmed());
+
+  // Small or vertical drags do nothing; swipes are off with the setting.
+  c.handleSwipe(-90, 0);
+  c.handleSwipe(0, 300);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  settings::swipeEnabled.set(false);
+  c.handleSwipe(-150, 0);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+}
+
+TEST(PlayControlManual, NoTouchTimeoutInOffTimeOrWithoutSetting) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  c.startTouchTimeoutTimer();
+  EXPECT_FALSE(c.touchTimeoutArmed());  // "touchTimeout" 0
+  settings::touchTimeout.set(10.0F);
+  c.current().setTrigger(TriggerKind::STANDBY_STOP);
+  c.startTouchTimeoutTimer();
+  EXPECT_FALSE(c.touchTimeoutArmed());
+}
+
+TEST(PlayControlLifecycle, SleepAndWake) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  h.seconds(5);
+  c.sleep();
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::STOP);
+  EXPECT_EQ(h.state().schedulerState, SCHEDULER_STATE::INACTIVE);
+  EXPECT_EQ(h.state().trigger.description(), "stop_by_sleep");
+  EXPECT_EQ(h.mainSlide(), "-");
+  EXPECT_EQ(h.program(), "-");
+  ASSERT_EQ(h.recorder.plays.size(), 1U);  // the slide that was on screen
+  c.stop();                                // idempotent
+  EXPECT_EQ(h.state().trigger.description(), "stop_by_sleep");
+  h.seconds(3600);
+  EXPECT_EQ(h.mainSlide(), "-");
+  c.wake();
+  h.timers.runDue();
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+  h.seconds(10);
+  ASSERT_EQ(h.recorder.plays.size(), 2U);
+  EXPECT_EQ(h.recorder.plays[1].trigger, "wake_up_from_sleep");
+  EXPECT_EQ(h.state().trigger.kind, TriggerKind::NONE);
+}
+
+TEST(PlayControlLifecycle, ReloadWhilePlaying) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  h.seconds(12);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s2");
+  h.addGroup("b-other", [] {
+    auto root = std::make_unique<TreeNode>("other", PlaylistLevel::root);
+    auto& t = root->add("oc", PlaylistLevel::channel).add("op", PlaylistLevel::program).add("ot", PlaylistLevel::timeline);
+    t.setLeading().add("os", PlaylistLevel::slide).setCalculated("4");
+    return root;
+  });
+  h.removeGroup("g");
+  bool done = false;
+  c.reload([&] { done = true; });
+  c.reload();  // coalesced with the first
+  h.timers.runDue();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(c.playlists().size(), 1U);
+  EXPECT_EQ(h.mainSlide(), "os");
+  EXPECT_EQ(c.findGroup("p1"), nullptr);
+  h.seconds(8);
+  EXPECT_EQ(h.mainSlide(), "os");
+  // Each slide that left wrote exactly one row: s1, s2 (cut by the reload), os, os.
+  ASSERT_EQ(h.recorder.plays.size(), 4U);
+  EXPECT_EQ(h.recorder.plays[1].slide, "p1-main-s2");
+  EXPECT_EQ(h.recorder.plays[1].end - h.recorder.plays[1].start, std::chrono::seconds(2));
+}
+
+TEST(PlayControlLifecycle, StartWithoutContent) {
+  PlaybackHarness h;
+  settings::startWithoutContent.set(true);
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  EXPECT_TRUE(c.startedWithoutContent());
+  EXPECT_TRUE(c.playlists().empty());
+  EXPECT_EQ(c.scheduler(), nullptr);
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::NONE);
+  h.seconds(60);
+  EXPECT_EQ(h.mainSlide(), "-");
+}
+
+TEST(PlayControlBadInput, EmptyFolderNoValidNodeAndBrokenSchedules) {
+  {
+    PlaybackHarness h;  // no group at all
+    auto& c = h.start();
+    EXPECT_TRUE(c.playlists().empty());
+    EXPECT_EQ(h.timers.runDue(), 0U);
+    EXPECT_EQ(h.mainSlide(), "-");
+  }
+  {
+    PlaybackHarness h;  // every slide out of its validity window
+    h.addGroup("g", [] {
+      auto root = sampleGroup();
+      std::function<void(const PlayNode&)> invalidate = [&](const PlayNode& n) {
+        if (n.type() == PlaylistLevel::slide) const_cast<TreeNode&>(static_cast<const TreeNode&>(n)).setValidity([](TimePoint) { return false; });
+        for (std::size_t i = 0; i < n.childCount(); ++i) invalidate(*n.child(i));
+      };
+      invalidate(*root);
+      return root;
+    });
+    h.start();
+    EXPECT_EQ(h.mainSlide(), "-");
+    h.seconds(600);
+    EXPECT_LT(h.timers.pendingCount(), 3U);
+  }
+  {
+    PlaybackHarness h;  // a corrupt schedules.xml: plays as without schedules
+    h.addGroup("g", sampleGroup, "<schedules version='1'><schedule element='p2'");
+    auto& c = h.start();
+    ASSERT_NE(c.scheduler(), nullptr);
+    EXPECT_TRUE(c.scheduler()->schedules().empty());
+    EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+  }
+  {
+    PlaybackHarness h;  // a schedule naming a missing element, and a group without schedules
+    h.addGroup("g", sampleGroup, "<schedules version='1'><schedule element='nowhere' priority='9'/></schedules>");
+    h.start();
+    EXPECT_EQ(h.state().schedulerState, SCHEDULER_STATE::ACTIVE_OTHER_CONTENT);
+    EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+    EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+    h.seconds(300);
+    EXPECT_LT(h.timers.pendingCount(), 10U);
+  }
+}
+
+TEST(PlayControlLookups, FindComponentAndRfid) {
+  PlaybackHarness h;
+  h.addGroup("g", [] {
+    auto root = sampleGroup();
+    const_cast<TreeNode&>(static_cast<const TreeNode&>(*root->findGroup("p2-main-s2"))).setRfid("TAG-1");
+    return root;
+  });
+  auto& c = h.start();
+  EXPECT_NE(c.findComponentModel("p1-main-s1-c1"), nullptr);
+  EXPECT_NE(c.findComponentModel("image 1"), nullptr);  // by name
+  EXPECT_NE(c.findComponentModel("image"), nullptr);    // by kind
+  EXPECT_EQ(c.findComponentModel("video"), nullptr);
+  ASSERT_EQ(c.current().rfidMap.count("TAG-1"), 1U);
+  c.current().setTrigger(TriggerKind::RFIDREADER_PLAY);
+  EXPECT_TRUE(c.play("TAG-1", PlaylistLevel::slide, true));
+  EXPECT_EQ(h.mainSlide(), "p2-main-s2");
+  EXPECT_FALSE(c.play("TAG-2", PlaylistLevel::slide, true));
+  EXPECT_EQ(c.mustacheData()["serial_short"], "RIAL01");
+  c.setState({{"feed.title", "Hi"}, {"", 1}});
+  EXPECT_EQ(c.mustacheData()["feed"]["title"], "Hi");
+  c.updateMustacheData();
+  EXPECT_EQ(c.mustacheData()["feed"]["title"], "Hi");  // kept across rebuilds
+}
+
+TEST(PlayControlLifecycle, PauseKeepsTheRemainingTime) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  h.seconds(4);
+  c.pause();
+  h.seconds(100);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  c.resume();
+  h.seconds(5.9);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  h.seconds(0.2);
+  EXPECT_EQ(h.mainSlide(), "p1-main-s2");
+}
+
+}  // namespace
+}  // namespace oblanto
