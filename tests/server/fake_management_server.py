@@ -8,7 +8,7 @@ read anew for every request, so a test can change the server's behaviour while i
   {"answers": [ANSWER, ...]}   consumed in order; the last one repeats
   ANSWER = {
     "mode": "ok" | "bad_signature" | "tampered" | "unsigned" | "malformed" | "truncated"
-            | "status_401" | "status_500" | "empty_204" | "silent",
+            | "status_401" | "status_500" | "empty_204" | "silent" | "huge",
     "delay": seconds before answering (a "late" answer),
     "payload": {...},          # the signed payload object (default {"tasks": []})
     "payload_text": "...",     # or the exact payload text
@@ -46,7 +46,7 @@ class ServerKey:
     def __init__(self, folder, key_path=None):
         self.folder = folder
         self.private = key_path or os.path.join(folder, "server.pem")
-        if not key_path:
+        if not os.path.exists(self.private):
             r = run_openssl(["genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", self.private])
             if r.returncode != 0:
                 raise SystemExit("openssl genpkey failed: " + r.stderr.decode())
@@ -217,6 +217,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if mode == "huge":  # a body over the player's 16 MiB limit
+            return self.send_body(200, b"{\"error\":\"" + b"x" * (17 * 1024 * 1024) + b"\"}")
         if mode == "malformed":
             return self.send_body(200, b"{\"payload\": not json")
         if "payload_text" in answer:
@@ -262,7 +264,7 @@ def main():
     parser.add_argument("--port-file", help="the bound port is written here once listening")
     parser.add_argument("--script", default="")
     parser.add_argument("--log", default="")
-    parser.add_argument("--key", help="the server's private key (PEM); made anew when absent")
+    parser.add_argument("--key", help="the server's private key (PEM); made there when absent")
     parser.add_argument("--public-key-out", help="the server's public key is written here")
     args = parser.parse_args()
 

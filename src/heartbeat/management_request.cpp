@@ -1,0 +1,149 @@
+#include "heartbeat/management_request.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <mutex>
+#include <functional>
+#include <map>
+
+namespace oblanto::heartbeat {
+
+struct QtManagementTransport::Impl {
+  std::mutex mutex;
+  std::map<QNetworkReply*, std::function<void()>> running;  // reply -> its cancel step
+
+  RequestResult run(const std::function<QNetworkReply*(QNetworkAccessManager&)>& start,
+                    std::chrono::milliseconds timeout);
+};
+
+namespace {
+
+enum class Abort { none, timeout, tooLarge, cancelled };
+
+}  // namespace
+
+RequestResult QtManagementTransport::Impl::run(const std::function<QNetworkReply*(QNetworkAccessManager&)>& start,
+                                               std::chrono::milliseconds timeout) {
+  QNetworkAccessManager manager;
+  QEventLoop loop;
+  QNetworkReply* reply = start(manager);
+  if (!reply) return {std::string("the request could not be made"), std::nullopt, {}};
+  Abort abort = Abort::none;
+  QByteArray body;
+  auto stop = [&](Abort why) {
+    if (abort == Abort::none) abort = why;
+    reply->abort();
+  };
+  {
+    std::lock_guard lock(mutex);
+    running[reply] = [&] { stop(Abort::cancelled); };
+  }
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] { stop(Abort::timeout); });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    bool known = false;
+    const qulonglong length = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
+    if (known && length > kMaxAnswerBytes) stop(Abort::tooLarge);
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    if (std::size_t(body.size()) + std::size_t(reply->bytesAvailable()) > kMaxAnswerBytes) return stop(Abort::tooLarge);
+    body += reply->readAll();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  timer.start(timeout);
+  if (!reply->isFinished()) loop.exec();
+  timer.stop();
+  {
+    std::lock_guard lock(mutex);
+    running.erase(reply);
+  }
+  if (abort == Abort::none && std::size_t(body.size()) + std::size_t(reply->bytesAvailable()) <= kMaxAnswerBytes)
+    body += reply->readAll();
+  else if (abort == Abort::none)
+    abort = Abort::tooLarge;
+
+  RequestResult result;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  switch (abort) {
+    case Abort::timeout: result.error = "The request timed out."; break;
+    case Abort::tooLarge: result.error = "the answer is larger than 16 MiB"; break;
+    case Abort::cancelled: result.error = "cancelled"; break;
+    case Abort::none:
+      // An HTTP answer of any status is an answer; only a failure without one is an error.
+      if (status.isValid()) {
+        result.statusCode = status.toInt();
+        result.body = body.toStdString();
+      } else {
+        result.error = reply->errorString().toStdString();
+      }
+  }
+  // Deleted here, on its own thread: a cancellation still queued for it is dropped with it.
+  delete reply;
+  return result;
+}
+
+QtManagementTransport::QtManagementTransport() : impl_(new Impl) {}
+QtManagementTransport::~QtManagementTransport() { delete impl_; }
+
+RequestResult QtManagementTransport::postJson(const std::string& url, const nlohmann::json& parameters,
+                                              std::chrono::milliseconds timeout) {
+  std::string data;
+  try {
+    data = parameters.dump();
+  } catch (const nlohmann::json::exception& e) {
+    return {std::string("the request body cannot be written: ") + e.what(), std::nullopt, {}};
+  }
+  return impl_->run(
+      [&](QNetworkAccessManager& manager) {
+        QNetworkRequest request(QUrl(QString::fromStdString(url)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return manager.post(request, QByteArray::fromStdString(data));
+      },
+      timeout);
+}
+
+RequestResult QtManagementTransport::postMultipart(const std::string& url, const SignedBody& fields,
+                                                   const std::string& jpeg, const std::string& fileName,
+                                                   std::chrono::milliseconds timeout) {
+  return impl_->run(
+      [&](QNetworkAccessManager& manager) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : fields) {
+          QHttpPart part;
+          part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                         QString("form-data; name=\"%1\"").arg(QString::fromStdString(name)));
+          part.setBody(QByteArray::fromStdString(value));
+          form->append(part);
+        }
+        QString safeName = QString::fromStdString(fileName);
+        safeName.replace('"', "%22").replace('\r', "").replace('\n', "");
+        QHttpPart picture;
+        picture.setHeader(QNetworkRequest::ContentDispositionHeader,
+                          QString("form-data; name=\"screenshot\"; filename=\"%1\"").arg(safeName));
+        picture.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
+        picture.setBody(QByteArray::fromStdString(jpeg));
+        form->append(picture);
+        QNetworkRequest request(QUrl(QString::fromStdString(url)));
+        QNetworkReply* reply = manager.post(request, form);
+        form->setParent(reply);
+        return reply;
+      },
+      timeout);
+}
+
+void QtManagementTransport::cancelAll() {
+  std::lock_guard lock(impl_->mutex);
+  // Runs in the request's own event loop, on the thread that made it.
+  for (auto& [reply, cancel] : impl_->running) QMetaObject::invokeMethod(reply, cancel, Qt::QueuedConnection);
+}
+
+}  // namespace oblanto::heartbeat
