@@ -1,0 +1,340 @@
+#include "heartbeat/hb_thread.h"
+
+#include <QImage>
+
+#include <cmath>
+
+#include "core/logging/cloud_log.h"
+#include "core/logging/log.h"
+#include "core/model/date_helpers.h"
+#include "core/settings/settings.h"
+#include "heartbeat/hb_signing_helper.h"
+#include "heartbeat/model/base64.h"
+#include "heartbeat/model/heartbeat_timing.h"
+#include "heartbeat/screenshot_jpeg.h"
+#include "monitoring/model/hb_cloud_monitoring_helper.h"
+
+namespace oblanto::heartbeat {
+namespace {
+
+constexpr const char* kUnregisteredError = "HEARTBEAT_PLAYER_UNREGISTERED";
+
+std::int64_t toMillis(TimePoint t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+HBThread::HBThread(HBThreadParts parts) : parts_(parts) { LOG_VERBOSE("initiating heartbeat..."); }
+
+HBThread::~HBThread() { stop(); }
+
+void HBThread::start() {
+  startAndKillVpn(kStartupVpnWindow);
+  thread_ = std::thread([this] { runLoop(); });
+}
+
+void HBThread::stop() {
+  stopping_ = true;
+  parts_.sleeper.stop();
+  parts_.transport.cancelAll();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void HBThread::requestHeartbeatNow() { parts_.sleeper.wake(); }
+
+void HBThread::runLoop() {
+  while (!stopping_) {
+    const auto rest = runCycle();
+    if (stopping_ || !sleepRest(rest)) break;
+  }
+}
+
+std::chrono::milliseconds HBThread::runCycle() {
+  const std::int64_t startMs = toMillis(parts_.clock.now());
+  sendHeartBeat();
+  parts_.tasks.checkStuckDownloads();
+  checkOfflineTime();
+  handleOnOffScheduling();
+  runDueVpnStop();
+  const double interval = parts_.cloudMonitoring.currentHeartbeatFrequency();
+  return remainingSleep(startMs, toMillis(parts_.clock.now()), interval);
+}
+
+bool HBThread::sleepRest(std::chrono::milliseconds duration) {
+  const TimePoint end = parts_.clock.now() + duration;
+  for (int step = 0; step < 1000; ++step) {
+    const TimePoint now = parts_.clock.now();
+    if (now >= end) return true;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+    if (auto due = pendingVpnStop()) {
+      wait = std::min(wait, std::max(std::chrono::milliseconds(0),
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(*due - now)));
+    }
+    switch (parts_.sleeper.sleepFor(wait)) {
+      case WakeReason::stopped: return false;
+      case WakeReason::woken: return true;
+      case WakeReason::elapsed: runDueVpnStop(); break;
+    }
+  }
+  return true;
+}
+
+// MARK: the request
+
+std::optional<HeartbeatBody> HBThread::getHeartBeatData() {
+  const std::string login = parts_.monitoring.getSerialNumber();
+  const std::optional<std::string> publicKey = parts_.signing.getPublicKey();
+  HeartbeatContent content;
+  content.monitoring = parts_.monitoring.getPayload();
+  content.tasks = parts_.tasks.changedTasksForHeartbeat();
+  content.logs = parts_.systemLogs.getLogsToBeSentViaHeartbeat();
+  content.delta = parts_.monitoring.deltaMode();
+  std::string error;
+  Signer sign = [this](std::string_view bytes) { return parts_.signing.signData(bytes); };
+  auto body = buildHeartbeatBody(login, publicKey, makeHeartbeatObject(content), sign, &error);
+  if (!body) {
+    if (!error.empty()) LOG_ERROR("Error serializing payload: {}", error);
+    return std::nullopt;
+  }
+  LOG_INFO("heartbeat payload size: {}", body->heartbeatBytes);
+  return body;
+}
+
+DecodedAnswer<HeartbeatResponse> HBThread::requestHeartbeat(const std::string& url, const nlohmann::json& parameters) {
+  return decodeAnswer<HeartbeatResponse>(parts_.transport.postJson(url, parameters, parts_.jsonTimeout),
+                                         decodeHeartbeatResponse);
+}
+
+std::optional<std::string> HBThread::screenshotJpeg() {
+  std::optional<QImage> image = parts_.screenshots.takeScreenshot();
+  if (!image) return std::nullopt;
+  return makeScreenshotJpeg(*image);
+}
+
+void HBThread::sendHeartBeat() {
+  auto body = getHeartBeatData();
+  if (!body) return;
+  currentScreenshotWaitTime_ =
+      countDownScreenshotWait(currentScreenshotWaitTime_, parts_.cloudMonitoring.heartBeatFrequency());
+
+  const std::string url = parts_.monitoring.getServerHost() + "/1.0/heartbeat";
+  LOG_INFO("Login URL to call: {}", url);
+  const nlohmann::json json = toJson(body->fields);
+  std::int64_t size = std::int64_t(json.dump().size());
+
+  std::optional<std::string> jpeg;
+  bool screenshotWay = screenshotDue(currentScreenshotWaitTime_);
+  if (!screenshotWay) {
+    parts_.cloudMonitoring.removeExpiredSessions();
+    screenshotWay = parts_.cloudMonitoring.shouldScreenshot();
+  }
+  if (screenshotWay) jpeg = screenshotJpeg();
+  if (jpeg) {
+    currentScreenshotWaitTime_ = screenshotFrequency;  // before the upload: a failed one brings nothing forward
+    LOG_VERBOSE("uploading screenshot...");
+    size += std::int64_t(jpeg->size());
+  }
+
+  if (stopping_) return;
+  const TimePoint start = parts_.clock.now();
+  DecodedAnswer<HeartbeatResponse> result =
+      jpeg ? decodeAnswer<HeartbeatResponse>(
+                 parts_.transport.postMultipart(url, body->fields, *jpeg, body->fields.at("login"), parts_.multipartTimeout),
+                 decodeHeartbeatResponse)
+           : requestHeartbeat(url, json);
+  const double latency = std::chrono::duration<double>(parts_.clock.now() - start).count();
+  parts_.monitoring.setLastHeartbeatInfo(size, latency);
+
+  if (result.error) heartbeatFailed(*result.error);
+  else if (result.answer) handleSuccessfullHeartbeat(*result.answer);
+}
+
+// MARK: the answer
+
+void HBThread::addServerPublicKey(const HeartbeatResponse& result) {
+  if (parts_.signing.getServerPublicKey()) return;  // a stored key is never replaced here
+  if (result.publicKey) {
+    if (parts_.signing.addServerPublicKey(*result.publicKey)) return;
+  } else {
+    // The shape only: a payload may hold credentials.
+    LOG_ERROR("failed to get public key from result: {}", result.describeShape());
+  }
+  DDLogCloud("unable to verify Heartbeat, no cloud public key", LogLevel::failure);
+  recoverServerPublicKey(std::nullopt);
+}
+
+void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
+  addServerPublicKey(result);
+
+  if (result.error) {
+    // Error words come unsigned from the server; this one only ever moves the player to the
+    // unregistered state, which the next verified payload corrects.
+    if (*result.error == kUnregisteredError && settings::playerisRegistered.get()) unregisterPlayer();
+    LOG_ERROR("heartbeat had error: {}", *result.error);
+    parts_.monitoring.setDeltaMode(false);
+    return;
+  }
+
+  std::optional<std::string> signature = result.signature ? decodeBase64Lenient(*result.signature) : std::nullopt;
+  if (!signature) {
+    DDLogCloud("could not read signature of heartbeat result", LogLevel::notice);
+    return;
+  }
+  if (!result.payloadData) {
+    DDLogCloud("could not read payload of heartbeat result", LogLevel::notice);
+    return;
+  }
+  if (!parts_.signing.verifyData(*result.payloadData, *signature)) {
+    DDLogCloud("could not verify response payload with signature", LogLevel::notice);
+    return;
+  }
+  if (!result.payload) return;
+  const HeartbeatPayload& payload = *result.payload;
+
+  // Online only once the answer is known to come from the server.
+  lastHeartbeatSucceeded_ = true;
+  std::optional<TimePoint> offlineSince;
+  {
+    std::lock_guard lock(mutex_);
+    offlineSince = std::exchange(heartbeatOfflineSince_, std::nullopt);
+  }
+  if (offlineSince) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(parts_.clock.now() - *offlineSince).count();
+    DDLogCloud("heartbeat was offline for " + std::to_string(seconds) + "s", LogLevel::notice, std::nullopt, true, false);
+  }
+
+  const bool registered = settings::playerisRegistered.get();
+  if (payload.registrationStatus == 1) {
+    if (!registered) registerPlayer();
+  } else if (registered) {
+    unregisterPlayer();
+  }
+
+  settings::lastSuccessfulHeartbeat.set(parts_.clock.now());
+  if (payload.heartbeatFrequency) {
+    if (auto accepted = acceptedHeartbeatFrequency(*payload.heartbeatFrequency))
+      parts_.cloudMonitoring.setHeartBeatFrequency(*accepted);
+    else
+      LOG_WARNING("heartbeat frequency {} from the server ignored", *payload.heartbeatFrequency);
+  }
+  parts_.systemLogs.cleanUpLogs();
+  parts_.monitoring.resetChangedValues();
+  parts_.monitoring.setDeltaMode(true);
+
+  parts_.content.readDisplayGroup(payload);
+
+  const std::vector<std::string> groups = payload.playergroups.value_or(std::vector<std::string>{});
+  if (groups != settings::playerGroups.get()) {
+    settings::playerGroups.set(groups);
+    parts_.control.loadAdSchedulers();
+  }
+  if (payload.fallback && *payload.fallback != settings::fallbackGroup.get()) settings::fallbackGroup.set(*payload.fallback);
+
+  parts_.tasks.confirmTasksSent();
+  parts_.tasks.handleTasks(payload.tasks, true);
+  parts_.content.cleanContentRootDirectoryAndSubdirectories(payload);
+}
+
+void HBThread::registerPlayer() {
+  settings::RegisteredBefore.set(true);
+  settings::playerisRegistered.set(true);
+  parts_.control.setRegistered(true);
+  parts_.control.reload();
+}
+
+void HBThread::unregisterPlayer() {
+  settings::playerisRegistered.set(false);
+  parts_.control.setRegistered(false);
+  parts_.control.reload();
+}
+
+void HBThread::heartbeatFailed(const std::string& error) {
+  lastHeartbeatSucceeded_ = false;
+  parts_.monitoring.setDeltaMode(false);
+  bool known = false;
+  {
+    std::lock_guard lock(mutex_);
+    known = heartbeatOfflineSince_.has_value();
+    if (!known) heartbeatOfflineSince_ = parts_.clock.now();
+  }
+  if (known) LOG_ERROR("heartbeat request failed: {}", error);
+  else DDLogCloud("heartbeat request failed: " + error, LogLevel::alert, std::nullopt, true, false);
+  parts_.systemLogs.saveUnsentLogs();
+}
+
+std::optional<TimePoint> HBThread::heartbeatOfflineSince() const {
+  std::lock_guard lock(mutex_);
+  return heartbeatOfflineSince_;
+}
+
+bool HBThread::recoverServerPublicKey(const std::optional<std::string>& baseUrl) {
+  const std::string url = baseUrl.value_or(parts_.monitoring.getServerHost()) + "/1.0/pubkey";
+  const std::string payload = "not_needed";
+  auto signature = parts_.signing.signData(payload);
+  if (!signature) return false;
+  const nlohmann::json body = {
+      {"payload", payload}, {"signature", encodeBase64(*signature)}, {"login", parts_.monitoring.getSerialNumber()}};
+  auto result = decodeAnswer<CloudPublicKeyRespons>(parts_.transport.postJson(url, body, parts_.jsonTimeout),
+                                                    decodeCloudPublicKeyRespons);
+  if (result.error) {
+    LOG_ERROR("Error trying to request server public key: {}", *result.error);
+    return false;
+  }
+  if (!result.statusCode) return false;
+  if (*result.statusCode != 200) {
+    LOG_ERROR("Error trying to request server public key: {}", *result.statusCode);
+    return false;
+  }
+  if (!parts_.signing.serverKeyIsPinned() && std::filesystem::exists(parts_.signing.serverKeyFile()))
+    LOG_WARNING("the stored server public key is replaced by the unsigned key of {}", url);
+  return parts_.signing.addServerPublicKey(result.answer->pubkey);
+}
+
+// MARK: housekeeping
+
+void HBThread::checkOfflineTime() {
+  const std::optional<TimePoint> last = settings::lastSuccessfulHeartbeat.get();
+  if (!last) return;
+  if (parts_.clock.now() - *last >= kOfflineVpnAfter) {
+    if (auto error = parts_.vpn.startVpn()) LOG_ERROR("Could not start VPN: {}", *error);
+  }
+}
+
+void HBThread::handleOnOffScheduling() {
+  if (weekdayName(parts_.clock.now()) == parts_.onOffSchedules.schedulesSetForDay()) return;
+  if (auto error = parts_.onOffSchedules.updateOnOffSchedules())
+    LOG_ERROR("Error trying to set on/off schedules: {}", *error);
+}
+
+void HBThread::startAndKillVpn(std::chrono::milliseconds delay) {
+  if (!settings::playerHasVpnConfiguration.get()) return;
+  if (auto error = parts_.vpn.startVpn()) {
+    LOG_ERROR("Failed to start VPN: {}", *error);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  vpnStopDue_ = parts_.clock.now() + delay;
+}
+
+void HBThread::cancelPendingVpnStop() {
+  std::lock_guard lock(mutex_);
+  vpnStopDue_.reset();
+}
+
+std::optional<TimePoint> HBThread::pendingVpnStop() const {
+  std::lock_guard lock(mutex_);
+  return vpnStopDue_;
+}
+
+void HBThread::runDueVpnStop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!vpnStopDue_ || parts_.clock.now() < *vpnStopDue_) return;
+    vpnStopDue_.reset();  // the stop step runs once
+  }
+  if (!lastHeartbeatSucceeded_) return;  // the VPN stays up
+  if (auto error = parts_.vpn.stopVpn()) LOG_WARNING("Failed to stop VPN: {}", *error);
+}
+
+}  // namespace oblanto::heartbeat

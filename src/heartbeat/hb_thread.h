@@ -1,0 +1,110 @@
+#pragma once
+
+// The heartbeat thread: one loop, for the life of the player, that sends a signed heartbeat per
+// cycle, hands the server's answer to the answer handling, checks for stalled downloads and the
+// offline time, applies the day's power schedule and sleeps for the rest of the interval.
+// One heartbeat is in flight at a time: a request to send at once only wakes the loop.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/model/clock.h"
+#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_task_handler.h"
+#include "heartbeat/loop_sleeper.h"
+#include "heartbeat/management_request.h"
+#include "heartbeat/model/heartbeat_response.h"
+#include "heartbeat/model/signed_request.h"
+
+namespace oblanto {
+class HBCloudMonitoringHelper;
+}
+
+namespace oblanto::heartbeat {
+
+class HBSigningHelper;
+
+struct HBThreadParts {
+  const Clock& clock;
+  LoopSleeper& sleeper;
+  HBSigningHelper& signing;
+  ManagementTransport& transport;
+  MonitoringSection& monitoring;
+  HBCloudMonitoringHelper& cloudMonitoring;
+  HeartbeatTaskHandler& tasks;
+  SystemLogSource& systemLogs;
+  HeartbeatPlayback& control;
+  VpnControl& vpn;
+  OnOffSchedules& onOffSchedules;
+  ScreenshotSource& screenshots;
+  HeartbeatContentCleanup& content;
+  std::chrono::milliseconds jsonTimeout = kJsonRequestTimeout;
+  std::chrono::milliseconds multipartTimeout = kMultipartRequestTimeout;
+};
+
+class HBThread {
+ public:
+  explicit HBThread(HBThreadParts parts);
+  ~HBThread();  // stops the loop
+  HBThread(const HBThread&) = delete;
+  HBThread& operator=(const HBThread&) = delete;
+
+  // Opens the start-up VPN window, then runs the loop on a thread of its own.
+  void start();
+  // Ends the loop: cuts its sleep short and cancels the request under way.
+  void stop();
+  // Ends the current sleep so that the next heartbeat goes now; never nests a heartbeat.
+  void requestHeartbeatNow();
+
+  // The loop on the calling thread, until stop().
+  void runLoop();
+  // One cycle without its sleep; gives the time to sleep.
+  std::chrono::milliseconds runCycle();
+
+  void sendHeartBeat();
+  std::optional<HeartbeatBody> getHeartBeatData();
+  void handleSuccessfullHeartbeat(const HeartbeatResponse& result);
+  void heartbeatFailed(const std::string& error);
+  bool recoverServerPublicKey(const std::optional<std::string>& baseUrl);
+  void checkOfflineTime();
+  void handleOnOffScheduling();
+  void startAndKillVpn(std::chrono::milliseconds delay);
+  // The JSON POST of the management-server requests, decoded as a heartbeat answer.
+  DecodedAnswer<HeartbeatResponse> requestHeartbeat(const std::string& url, const nlohmann::json& parameters);
+
+  // The screenshot task sets the counter to 0 to have the next heartbeat carry a screenshot.
+  void setCurrentScreenshotWaitTime(std::int64_t seconds) { currentScreenshotWaitTime_ = seconds; }
+  std::int64_t currentScreenshotWaitTime() const { return currentScreenshotWaitTime_; }
+  bool lastHeartbeatSucceeded() const { return lastHeartbeatSucceeded_; }
+  std::optional<TimePoint> heartbeatOfflineSince() const;
+  // The VPN tasks cancel a pending stop of the start-up window before they act themselves.
+  void cancelPendingVpnStop();
+  std::optional<TimePoint> pendingVpnStop() const;
+
+  static constexpr std::int64_t screenshotFrequency = 1800;
+
+ private:
+  void registerPlayer();
+  void unregisterPlayer();
+  void addServerPublicKey(const HeartbeatResponse& result);
+  void runDueVpnStop();
+  // Sleeps `duration`, waking for a due VPN stop; false when the loop is to end.
+  bool sleepRest(std::chrono::milliseconds duration);
+  std::optional<std::string> screenshotJpeg();
+
+  HBThreadParts parts_;
+  std::atomic<std::int64_t> currentScreenshotWaitTime_{0};
+  std::atomic<bool> lastHeartbeatSucceeded_{false};
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;  // guards the two optional dates below
+  std::optional<TimePoint> heartbeatOfflineSince_;
+  std::optional<TimePoint> vpnStopDue_;
+  std::thread thread_;
+};
+
+}  // namespace oblanto::heartbeat

@@ -1,0 +1,84 @@
+#pragma once
+
+// What the heartbeat calls in the other subsystems, each behind the interface that the real
+// service implements. heartbeat_stand_ins.h has the stand-ins used until a service exists.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class QImage;
+
+namespace oblanto::heartbeat {
+
+struct HeartbeatPayload;
+
+// The monitoring section of the heartbeat and the identity it is sent under.
+class MonitoringSection {
+ public:
+  virtual ~MonitoringSection() = default;
+  // A copy of the changed monitoring values with "timenow" set; the store is not emptied.
+  virtual nlohmann::json getPayload() = 0;
+  // Empties the store except "last_heartbeat_size" and "last_heartbeat_latency".
+  virtual void resetChangedValues() = 0;
+  virtual void setLastHeartbeatInfo(std::int64_t sizeBytes, double latencySeconds) = 0;
+  // Full (false) or changed values only (true); sent as "delta".
+  virtual bool deltaMode() const = 0;
+  virtual void setDeltaMode(bool on) = 0;
+  virtual std::string getSerialNumber() = 0;
+  virtual std::string getServerHost() = 0;
+};
+
+// The system logs that travel with the heartbeats.
+class SystemLogSource {
+ public:
+  virtual ~SystemLogSource() = default;
+  // The oldest queued logs (at most 300) as JSON objects; none when none are queued.
+  virtual std::optional<nlohmann::json> getLogsToBeSentViaHeartbeat() = 0;
+  // The logs handed out last were received: drop them.
+  virtual void cleanUpLogs() = 0;
+  virtual void saveUnsentLogs() = 0;
+};
+
+// The playback controller's part in registration and player groups.
+class HeartbeatPlayback {
+ public:
+  virtual ~HeartbeatPlayback() = default;
+  virtual void setRegistered(bool registered) = 0;  // publishes the registration state
+  virtual void reload() = 0;                        // loads and starts the content anew
+  virtual void loadAdSchedulers() = 0;
+};
+
+// Machine control: the VPN service and the power schedules. Failures come back as text.
+class VpnControl {
+ public:
+  virtual ~VpnControl() = default;
+  virtual std::optional<std::string> startVpn() = 0;
+  virtual std::optional<std::string> stopVpn() = 0;
+};
+
+class OnOffSchedules {
+ public:
+  virtual ~OnOffSchedules() = default;
+  // Applies today's schedule; records today's weekday whatever the outcome.
+  virtual std::optional<std::string> updateOnOffSchedules() = 0;
+  virtual std::string schedulesSetForDay() const = 0;
+};
+
+class ScreenshotSource {
+ public:
+  virtual ~ScreenshotSource() = default;
+  // One image of what the player's screens show; none when no image can be made.
+  virtual std::optional<QImage> takeScreenshot() = 0;
+};
+
+// Display groups and the clean-up of content groups no longer assigned.
+class HeartbeatContentCleanup {
+ public:
+  virtual ~HeartbeatContentCleanup() = default;
+  virtual void readDisplayGroup(const HeartbeatPayload& payload) = 0;
+  virtual void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload& payload) = 0;
+};
+
+}  // namespace oblanto::heartbeat
