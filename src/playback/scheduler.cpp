@@ -98,16 +98,16 @@ void Scheduler::decide(bool forced) {
           break;
         }
       }
-      if (!started) noWinner();
+      if (!started) noWinner(forced);
     }
   } else {
-    noWinner();
+    noWinner(forced);
   }
   idleCheck(winner.has_value());
   arm(nextScheduleBoundary(schedules_, running_, now, zone));
 }
 
-void Scheduler::noWinner() {
+void Scheduler::noWinner(bool forced) {
   CurrentState& current = control_.current();
   const bool wasRunning = running_.has_value();
   running_.reset();
@@ -115,7 +115,8 @@ void Scheduler::noWinner() {
   current.setSchedulerState(SCHEDULER_STATE::ACTIVE_OTHER_CONTENT);
   const PLAYER_STATE ps = current.state().playerState;
   if (current.state().trigger.kind == TriggerKind::STANDBY_STOP) return;  // off time: stay dark
-  if (ps == PLAYER_STATE::SCHEDULER || ps == PLAYER_STATE::NONE || ps == PLAYER_STATE::STOP ||
+  // A forced decision (play(), the touch timeout, an explicit check) ends a manual play too.
+  if (forced || ps == PLAYER_STATE::SCHEDULER || ps == PLAYER_STATE::NONE || ps == PLAYER_STATE::STOP ||
       current.observableProgram().program() == nullptr) {
     control_.playOnStart();
   }

@@ -44,7 +44,7 @@ class Scheduler final : public QObject {
   void decide(bool forced);
   bool playable(std::size_t index);
   const PlayNode* element(std::size_t index) const;
-  void noWinner();
+  void noWinner(bool forced);
   void idleCheck(bool hasWinner);
   void arm(TimePoint at);
   void onBoundary();
