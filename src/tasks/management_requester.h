@@ -26,6 +26,12 @@ class ManagementRequester {
   // POSTs `body` as JSON to `url`; `done` is called once, on any thread.
   virtual void postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
                         std::function<void(RequestOutcome)> done) = 0;
+  // POSTs a multipart form: one text part per member of `fields`, and one file part.
+  struct FilePart {
+    std::string name, fileName, contentType, bytes;
+  };
+  virtual void postMultipart(const std::string& url, const nlohmann::json& fields, FilePart file,
+                             std::function<void(RequestOutcome)> done) = 0;
 };
 
 }  // namespace oblanto

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <variant>
 #include <optional>
 #include <string>
 
@@ -31,6 +33,33 @@ struct PlayerTaskHooks {
   std::function<void(bool minimized)> setFlingoTouchpadMinimized;
   // Applies a newly stored on/off schedule file; the error text, or nothing on success.
   std::function<std::optional<std::string>()> updateSudoersAndSchedules;
+
+  // ---- playback (each hop to the main thread and return when done) ----
+  enum class PlayBy { taskid, id, name, rfid };
+  // Looks the key up (a group, else a shown component with that id; by RFID the tag map) and
+  // plays it; true when something plays.
+  std::function<bool(PlayBy by, const std::string& key)> play;
+  std::function<void(const std::string& trigger)> setTrigger;  // "CLOUD_PLAY", "CLOUD_STOP", "NONE"
+  std::function<void()> stopPlayback;                          // the main and the background control
+  std::function<void(bool visible)> setInfobarVisible;
+  std::function<bool()> hasContent;
+  std::function<void()> activateScheduler;  // scheduler state ACTIVE, then the schedule check
+  std::function<void(double x, double y)> inputEvent;
+
+  // ---- monitoring ----
+  std::function<void(const std::string& taskId, double untilSeconds, bool screenshots, double frequency)>
+      addMonitoringSession;
+  std::function<void(const std::string& taskId)> removeMonitoringSessions;
+  std::function<void()> screenshotWithNextHeartbeat;
+
+  // ---- play logs and the heartbeat ----
+  // Packs the play logs; the archive's path, or the error text.
+  std::function<std::variant<std::filesystem::path, std::string>()> zipPlayLogs;
+  enum class ServerMove { moved, noHeartbeatBody, notReachable, noPublicKey };
+  // Sends a test heartbeat to the new base URL and takes its key (the old server keeps its task
+  // states); then sendHeartbeatAndWait() reports to the old server.
+  std::function<ServerMove(const std::string& newBaseUrl)> testNewServer;
+  std::function<void()> sendHeartbeatAndWait;
 };
 
 }  // namespace oblanto

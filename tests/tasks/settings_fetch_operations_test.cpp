@@ -36,6 +36,9 @@ struct ScriptedRequester : ManagementRequester {
     sent.emplace_back(url, body);
     done(answer);
   }
+  void postMultipart(const std::string&, const json&, FilePart, std::function<void(RequestOutcome)> done) override {
+    done(answer);
+  }
 };
 
 class SettingsFetchTest : public ::testing::Test {
