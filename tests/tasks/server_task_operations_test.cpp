@@ -83,7 +83,7 @@ class ServerTaskOperationsTest : public ::testing::Test {
     });
   }
 
-  // Runs one task and waits (bounded) until its state is final.
+  // Runs one task and waits (bounded) until it has a final state (some report only from a job).
   std::unique_ptr<Task> run(const std::string& type, json extra = json::object(), std::int64_t taskdone = 0) {
     static int n = 0;
     const std::string uuid = "S" + std::to_string(++n);
@@ -92,7 +92,7 @@ class ServerTaskOperationsTest : public ::testing::Test {
     handler_->handleTasks(std::move(*decodeTaskList(json::array({task}))), false);
     for (int i = 0; i < 500; ++i) {
       auto stored = handler_->storedTask(uuid);
-      if (!stored || stored->taskdone != kTaskOpen || i == 499) return stored;
+      if ((stored && stored->taskdone != kTaskOpen) || i == 499) return stored;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return nullptr;
