@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mutex>
+
+#include "heartbeat/heartbeat_task_handler.h"
+#include "tasks/hb_task_handler.h"
+
+namespace oblanto {
+
+// Lets the heartbeat drive the task handler: the task list of each verified answer goes in, the
+// changed task states of each heartbeat body come out, and are marked seen once confirmed.
+class HeartbeatTaskAdapter final : public heartbeat::HeartbeatTaskHandler {
+ public:
+  explicit HeartbeatTaskAdapter(HBTaskHandler& handler) : handler_(handler) {}
+
+  nlohmann::json changedTasksForHeartbeat() override;
+  void confirmTasksSent() override;
+  void handleTasks(const std::vector<nlohmann::json>& tasks, bool fromHeartbeat) override;
+  void checkStuckDownloads() override { handler_.checkStuckDownloads(); }
+
+ private:
+  HBTaskHandler& handler_;
+  std::mutex mutex_;
+  TaskSection lastSection_;
+};
+
+}  // namespace oblanto
