@@ -29,7 +29,7 @@ def main():
         for name in args:
             with open(name, "rb") as f:
                 out[name] = read(f.read())
-    json.dump(out, sys.stdout)
+    sys.stdout.write(json.dumps(out))
 
 
 main()

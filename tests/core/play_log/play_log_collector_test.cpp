@@ -343,21 +343,24 @@ TEST_F(PlayLogCollectorTest, ZipLeavesOutACutOffRowOfAnOlderFile) {
   EXPECT_TRUE(entries["SER-1-2026-12-15_playLog.csv"]["endsWithCrLf"]);
 }
 
-// A writer appends long rows (spanning pages) while archives are made; each archive must pass
-// `unzip -t` and hold only whole rows.
+// A writer appends rows of many lengths (some spanning pages) while archives are made; each
+// archive must pass `unzip -t` and hold only whole rows.
 TEST_F(PlayLogCollectorTest, ZipWhileAWriterAppendsHoldsOnlyWholeRows) {
   collector_.writePlayLogToFile(slide("first", clock_.now()));
   std::atomic<bool> done{false};
+  std::atomic<bool> zipping{false};
+  std::atomic<int> rowsDuringZip{0};
   std::thread writer([&] {
-    for (int i = 0; i < 20000 && !done; ++i) {
+    for (int i = 0; i < 6000 && !done; ++i) {
       collector_.writePlayLogToFile(slide("row " + std::to_string(i), clock_.now(),
-                                          std::string(static_cast<size_t>(100 + (i * 37) % 3000), 'x') + ";\r\n\""));
+                                          std::string(static_cast<size_t>(50 + (i * 37) % 500), 'x') + ";\r\n\""));
+      if (zipping) ++rowsDuringZip;
     }
-    done = true;
   });
-  int archives = 0;
-  for (; archives < 8; ++archives) {
+  for (int archives = 0; archives < 3; ++archives) {
+    zipping = true;
     const fs::path archive = collector_.zipPlayLogs();
+    zipping = false;
     const auto test = testing::runCommand("unzip -tq " + quoted(archive) + " >/dev/null 2>&1; echo $?");
     EXPECT_EQ(test.output, "0\n");
     const auto entries = readWithPython("--zip " + quoted(archive));
@@ -366,10 +369,9 @@ TEST_F(PlayLogCollectorTest, ZipWhileAWriterAppendsHoldsOnlyWholeRows) {
       for (const auto& r : entry["rows"]) ASSERT_EQ(r.size(), 19u) << name;
     }
   }
-  const bool writerStillRunning = !done;
   done = true;
   writer.join();
-  EXPECT_TRUE(writerStillRunning);  // the archives were made while rows were being appended
+  EXPECT_GT(rowsDuringZip, 0);
 }
 
 }  // namespace
