@@ -167,27 +167,16 @@ TEST(TemplateData, MergeRulesAndPaths) {
   EXPECT_EQ(serialShort("12345"), "12345");
 }
 
-struct Effect {
-  std::string type;
-  std::optional<std::string> value, color;
-  std::optional<float> opacity, size, radius, x, y, z, blur, offset_x, offset_y, width, height;
-  std::optional<bool> x_bool, y_bool;
-};
-
 TEST(EffectsItem, LaterEntriesOverrideAndDefaultsApply) {
-  std::vector<Effect> effects(7);
-  effects[0].type = "color";
-  effects[1].type = "color";
+  std::vector<playlist::EffectType> effects{
+      playlist::EffectType("color"), playlist::EffectType("color"),  playlist::EffectType("crop"),
+      playlist::EffectType("alphablending"), playlist::EffectType("mirror"), playlist::EffectType("sparkle"),
+      playlist::EffectType("hero")};
   effects[1].color = "ff0000";
   effects[1].opacity = 0.5F;
-  effects[2].type = "crop";
   effects[2].x = 10;
-  effects[3].type = "alphablending";
   effects[3].value = "0.25";
-  effects[4].type = "mirror";
   effects[4].y_bool = true;
-  effects[5].type = "sparkle";
-  effects[6].type = "hero";
   const EffectsItem item = EffectsItem::resolve(effects, 320, 240);
   ASSERT_TRUE(item.background);
   EXPECT_EQ(item.background->color, "ff0000");
@@ -199,8 +188,7 @@ TEST(EffectsItem, LaterEntriesOverrideAndDefaultsApply) {
   EXPECT_TRUE(item.hero);
   EXPECT_FALSE(item.border);
 
-  std::vector<Effect> alpha(1);
-  alpha[0].type = "alphablending";
+  std::vector<playlist::EffectType> alpha{playlist::EffectType("alphablending")};
   EXPECT_FLOAT_EQ(EffectsItem::resolve(alpha, 1, 1).alphablending.value(), 1.0F);
 }
 

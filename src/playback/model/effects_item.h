@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/logging/log.h"
+#include "playlist/model/effect_type.h"
 
 namespace oblanto {
 
@@ -62,59 +62,10 @@ struct EffectsItem {
   bool hero = false;  // the parent group's hero image behind the component
   std::optional<double> blur;
 
-  // Walks the effects in order; a later entry of a kind overrides an earlier one. `Effect` is the
-  // playlist's effect record (fields type, value, color, opacity, size, radius, x, y, z, x_bool,
-  // y_bool, blur, offset_x, offset_y, width, height). The component size is the crop default.
-  template <class Effect>
-  static EffectsItem resolve(const std::vector<Effect>& effects, double componentWidth, double componentHeight);
+  // Walks the content element's effects in order; a later entry of a kind overrides an earlier
+  // one. The component size is the crop default.
+  static EffectsItem resolve(const std::vector<playlist::EffectType>& effects, double componentWidth,
+                             double componentHeight);
 };
-
-namespace effects_detail {
-std::optional<float> parseAlpha(const std::optional<std::string>& value);
-}
-
-template <class Effect>
-EffectsItem EffectsItem::resolve(const std::vector<Effect>& effects, double componentWidth, double componentHeight) {
-  EffectsItem item;
-  auto num = [](const auto& field, double fallback) { return field ? static_cast<double>(*field) : fallback; };
-  for (const Effect& e : effects) {
-    const std::string& kind = e.type;
-    if (kind == "color") {
-      item.background = Fill{e.color.value_or("000000"), num(e.opacity, 1.0)};
-    } else if (kind == "border") {
-      item.border = Border{e.color.value_or("000000"), num(e.opacity, 1.0), num(e.size, 0)};
-    } else if (kind == "borderradius") {
-      item.cornerRadius = num(e.radius, 0);
-    } else if (kind == "rotate") {
-      item.rotation = Rotation{num(e.x, 0), num(e.y, 0), num(e.z, 0)};
-    } else if (kind == "alphablending") {
-      item.alphablending = effects_detail::parseAlpha(e.value);
-    } else if (kind == "initial" || kind == "innershadow") {
-      ShadowEffect s{e.color.value_or("000000"), num(e.opacity, 1.0), num(e.blur, 0), num(e.offset_x, 0),
-                     num(e.offset_y, 0)};
-      (kind == "initial" ? item.dropShadow : item.innerShadow) = s;
-    } else if (kind == "crop") {
-      CropEffect c;
-      c.renderWidth = componentWidth;
-      c.renderHeight = componentHeight;
-      c.cropWidth = num(e.width, componentWidth);
-      c.cropHeight = num(e.height, componentHeight);
-      c.cropX = num(e.x, 0);
-      c.cropY = num(e.y, 0);
-      item.cropEffect = c;
-    } else if (kind == "mirror") {
-      item.mirror = Mirror{e.x_bool.value_or(false), e.y_bool.value_or(false)};
-    } else if (kind == "translucent") {
-      item.translucent = true;
-    } else if (kind == "hero") {
-      item.hero = true;
-    } else if (kind == "filter") {
-      item.blur = num(e.blur, 0);
-    } else {
-      LOG_WARNING("missing Implementation for effect: {}", kind);
-    }
-  }
-  return item;
-}
 
 }  // namespace oblanto

@@ -3,72 +3,55 @@
 #include <fstream>
 #include <sstream>
 
-#include <pugixml.hpp>
+#include <cstdint>
+#include <stdexcept>
 
 #include "core/model/date_formatter.h"
-#include "playback/model/xml_keys.h"
+#include "playlist/model/keyed_node.h"
+#include "playlist/model/xml_document.h"
 
 namespace oblanto {
 namespace {
 
-using xmlkeys::value;
+// Wall-clock texts that the keyed reader cannot check itself; caught as decoding errors.
+[[noreturn]] void failValue(const std::string& key, const std::string& text, const char* what) {
+  throw std::runtime_error("value of \"" + key + "\" is not " + what + ": " + text);
+}
 
-std::optional<ScheduleType> decodeSchedule(const pugi::xml_node& node, std::string& error) {
+ScheduleType decodeSchedule(const playlist::XmlValue& value) {
+  const playlist::KeyedNode node = value.keyed();
   ScheduleType s;
-  s.id = value(node, "id").value_or("");
-  s.name = value(node, "name").value_or("");
-  auto flag = [&](const char* key, bool& out) {
-    if (auto text = value(node, key)) {
-      auto parsed = xmlkeys::parseFlag(*text);
-      if (!parsed) {
-        error = std::string("value of \"") + key + "\" is not a flag: " + *text;
-        return false;
-      }
-      out = *parsed;
-    }
-    return true;
-  };
-  if (!flag("active", s.active)) return std::nullopt;
-  if (auto text = value(node, "priority")) {
-    auto number = xmlkeys::parseInteger(*text);
-    if (!number) {
-      error = "value of \"priority\" is not an integer: " + *text;
-      return std::nullopt;
-    }
-    s.priority = *number;
-  }
-  auto element = value(node, "element");
-  if (!element) {
-    error = "no value found for \"element\"";
-    return std::nullopt;
-  }
-  s.element = *element;
+  s.id = node.optional<std::string>("id").value_or("");
+  s.name = node.optional<std::string>("name").value_or("");
+  s.active = node.optional<bool>("active").value_or(true);
+  s.priority = node.optional<std::int64_t>("priority").value_or(0);
+  s.element = node.require<std::string>("element");
   for (std::size_t day = 0; day < kWeekdayKeys.size(); ++day) {
-    bool set = false;
-    if (!flag(std::string(kWeekdayKeys[day]).c_str(), set)) return std::nullopt;
-    s.weekdays[day] = set;
+    s.weekdays[day] = node.optional<bool>(kWeekdayKeys[day]).value_or(false);
   }
   for (auto [key, field] : {std::pair{"from", &s.from}, std::pair{"to", &s.to}}) {
-    if (auto text = value(node, key)) {
+    if (auto text = node.optional<std::string>(key)) {
       auto ms = parseTimeOfDay(*text);
-      if (!ms) {
-        error = std::string("value of \"") + key + "\" is not a time of day: " + *text;
-        return std::nullopt;
-      }
+      if (!ms) failValue(key, *text, "a time of day");
       *field = *ms;
     }
   }
   for (auto [key, field] : {std::pair{"validFrom", &s.validFrom}, std::pair{"validTo", &s.validTo}}) {
-    if (auto text = value(node, key)) {
+    if (auto text = node.optional<std::string>(key)) {
       auto date = parseTimestamp(*text);
-      if (!date) {
-        error = std::string("value of \"") + key + "\" is not a timestamp: " + *text;
-        return std::nullopt;
-      }
+      if (!date) failValue(key, *text, "a timestamp");
       *field = *date;
     }
   }
   return s;
+}
+
+SchedulerType decodeRoot(const playlist::XmlValue& value) {
+  const playlist::KeyedNode node = value.keyed();
+  SchedulerType out;
+  out.version = node.require<double>("version");
+  for (const playlist::XmlValue& entry : node.repeatedElements("schedule")) out.schedule.push_back(decodeSchedule(entry));
+  return out;
 }
 
 }  // namespace
@@ -98,39 +81,12 @@ std::optional<LocalDateTime> parseTimestamp(std::string_view text) {
 }
 
 std::optional<SchedulerType> decodeSchedulerType(std::string_view xml, std::string* error) {
-  std::string message;
-  auto fail = [&]() -> std::optional<SchedulerType> {
-    if (error != nullptr) *error = message;
+  auto decoded = playlist::decodeCatching([&] { return decodeRoot(playlist::XmlDocument::parse(xml).root()); });
+  if (!decoded) {
+    if (error != nullptr) *error = decoded.description();
     return std::nullopt;
-  };
-  pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
-  if (!parsed) {
-    message = std::string("XML parse error: ") + parsed.description() + " at offset " + std::to_string(parsed.offset);
-    return fail();
   }
-  const pugi::xml_node root = document.document_element();
-  SchedulerType out;
-  auto version = value(root, "version");
-  if (!version) {
-    message = "no value found for \"version\"";
-    return fail();
-  }
-  auto number = xmlkeys::parseDouble(*version);
-  if (!number) {
-    message = "value of \"version\" is not a number: " + *version;
-    return fail();
-  }
-  out.version = *number;
-  for (const pugi::xml_node node : root.children("schedule")) {
-    auto entry = decodeSchedule(node, message);
-    if (!entry) {
-      message = "schedule " + std::to_string(out.schedule.size() + 1) + ": " + message;
-      return fail();
-    }
-    out.schedule.push_back(std::move(*entry));
-  }
-  return out;
+  return std::move(decoded).value();
 }
 
 SchedulesFile readSchedulesFile(const std::filesystem::path& folder) {
