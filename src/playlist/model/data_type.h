@@ -1,0 +1,116 @@
+#pragma once
+
+// The configuration record of the component that shows a content element ("data"). `type`
+// selects the component; the other fields are settings that only some kinds read. Shared by
+// reference between the content element and the view models that read it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playlist/model/align_type.h"
+#include "playlist/model/audio_channels_type.h"
+#include "playlist/model/column.h"
+#include "playlist/model/component_enumerations.h"
+#include "playlist/model/component_type.h"
+#include "playlist/model/data_source_type.h"
+#include "playlist/model/font_type.h"
+#include "playlist/model/icon_type.h"
+#include "playlist/model/menu_type.h"
+#include "playlist/model/transition_type.h"
+
+namespace oblanto::playlist {
+
+class KeyedWriter;
+class XmlValue;
+
+class DataType {
+ public:
+  ComponentType type = ComponentType::shape;
+  std::optional<std::string> url;
+  std::optional<float> volume;
+  std::optional<std::string> media_file;
+  std::optional<float> media_width;
+  std::optional<float> media_height;
+  std::optional<bool> performance;
+  std::optional<bool> flash;
+  std::optional<bool> dragdrop;
+  std::optional<bool> touchscroll;
+  std::optional<bool> keyboardActive;
+  std::optional<std::string> mobileagent;
+  std::optional<std::string> username;
+  std::optional<std::string> password;  // kept in memory only: never written back or logged
+  bool controls = false;  // default: true for dynamic only
+  std::optional<std::string> text;
+  std::optional<std::string> valign;
+  std::optional<float> textHeightFactor;
+  std::optional<std::string> splitter;
+  std::optional<std::string> separator;
+  std::optional<bool> feedimagesvisible;
+  std::optional<TransitionType> animation;
+  std::optional<FontType> font;
+  std::optional<AlignType> align;
+  std::optional<float> speed;
+  std::optional<bool> subtitle;
+  std::optional<bool> startpaused;
+  std::optional<float> cutending;
+  std::optional<float> cutbeginning;
+  std::optional<AudioChannelsType> audiochannel;  // a mapping record, or one channel number
+  std::optional<std::string> audiosource;
+  std::optional<std::int64_t> media_pages;
+  std::optional<std::string> pages;
+  std::optional<std::string> media_folder;
+  std::optional<std::string> media_feed;
+  std::optional<std::string> media_app;
+  std::optional<DynamicMediaSource> dynamicmediasource;  // derived when decoding if missing
+  std::optional<std::string> contentfit;
+  std::optional<float> itemduration;
+  std::optional<std::string> playorder;
+  std::optional<TransitionType> transition;
+  bool pagecontroller = false;
+  PageControllerMode pagecontrollermode = PageControllerMode::none;
+  std::optional<bool> continuous;
+  std::optional<std::string> scrolling;
+  std::optional<std::string> displaytype;
+  std::optional<double> rowheight;
+  std::optional<DataSourceType> datasource;
+  std::optional<IconType> icon;
+  std::optional<IconlabelType> iconlabel;
+  std::optional<HeadlineType> headline;
+  std::optional<std::vector<Column>> columns;
+  std::optional<double> padding;
+  std::optional<std::string> language;
+  std::optional<std::string> color;
+  std::optional<std::string> correctLevel;
+  std::optional<std::string> contentfillmode;
+  std::optional<CameraAction> action;
+  std::optional<std::string> device;
+  std::optional<bool> menubar;
+  std::optional<bool> cacheActive;
+  std::optional<float> scaninterval;
+  std::optional<std::string> launch_path;
+  std::optional<std::string> launch_args;
+  std::optional<bool> hide_mediabrowser;
+  std::optional<SliderIcon> sliderIcon;  // read from the key "icon"
+  std::optional<SliderDirection> direction;
+  std::optional<double> inputMin;
+  std::optional<double> inputMax;
+  std::optional<SliderDisplayType> displayType;
+  std::optional<double> displayMin;
+  std::optional<double> displayMax;
+  std::optional<std::string> valueGetter;
+  std::optional<std::string> valueSetter;
+
+  DataType() = default;
+  // For synthetic content: every other field absent, controls and pagecontroller false, mode none.
+  DataType(ComponentType type, std::optional<bool> startpaused, std::optional<float> volume);
+
+  // Fails with the first value that cannot be read, except where the rules let a field fall back:
+  // an unknown kind becomes shape (with a local warning), audiochannel/icon/displayType/sliderIcon
+  // are dropped when malformed, unreadable columns are the empty list.
+  static DataType decode(const XmlValue& value);
+  void encode(KeyedWriter& writer) const;
+};
+
+}  // namespace oblanto::playlist
