@@ -10,6 +10,8 @@
 #include <QPointer>
 
 #include "core/model/date_formatter.h"
+#include "core/play_log/play_log_collector.h"
+#include "playback/play_log_slide_recorder.h"
 #include "playback_harness.h"
 
 using namespace oblanto;
@@ -45,8 +47,14 @@ std::unique_ptr<TreeNode> dayGroup() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path fixtures =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(OBLANTO_FIXTURES_DIR) / "playback";
+  // Usage: playback_headless_day [--play-logs <folder>] [<fixtures folder>]
+  std::filesystem::path fixtures = std::filesystem::path(OBLANTO_FIXTURES_DIR) / "playback";
+  std::optional<std::filesystem::path> playLogs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--play-logs" && i + 1 < argc) playLogs = argv[++i];
+    else fixtures = arg;
+  }
   std::ifstream file(fixtures / "day_group" / "schedules.xml");
   if (!file) {
     std::fprintf(stderr, "missing fixture %s\n", (fixtures / "day_group" / "schedules.xml").c_str());
@@ -58,6 +66,24 @@ int main(int argc, char** argv) {
   testing::PlaybackHarness h(dayStart);
   settings::touchTimeout.set(120.0F);
   h.addGroup("day-group", dayGroup, schedules);
+
+  // With --play-logs, every slide play also becomes a row of the day's play-log file there.
+  std::unique_ptr<PlayLogCollector> collector;
+  std::unique_ptr<PlayLogSlideRecorder> playLogRecorder;
+  if (playLogs) {
+    std::filesystem::create_directories(*playLogs / "tmpFiles");
+    PlayLogCollector::Dependencies deps;
+    deps.playLogsFolder = [folder = *playLogs] { return std::optional(folder); };
+    deps.tmpFolder = [folder = *playLogs / "tmpFiles"] { return std::optional(folder); };
+    deps.serialNumber = [] { return std::string("TESTSERIAL01"); };
+    deps.playerName = [] { return std::string("headless"); };
+    deps.clock = &h.timers.clock();
+    deps.timeZone = testing::berlin();
+    deps.runMaintenance = false;
+    collector = std::make_unique<PlayLogCollector>(deps);
+    playLogRecorder = std::make_unique<PlayLogSlideRecorder>(*collector);
+    h.recorder.forward = playLogRecorder.get();
+  }
   const DateFormatter format("yyyy-MM-dd HH:mm:ss", std::nullopt, testing::berlin());
 
   std::set<std::string> schedulesSeen;
@@ -104,6 +130,12 @@ int main(int argc, char** argv) {
   h.timers.advanceTo(localTime("2026-12-17 00:00:00"));
 
   std::printf("%d changes, %zu slide plays recorded\n", changes, h.recorder.plays.size());
+  h.control.reset();  // the slide on screen leaves: its play is recorded too
+  h.recorder.forward = nullptr;
+  if (collector) {
+    collector->syncToDisk();
+    std::printf("play log: %zu rows in %s\n", h.recorder.plays.size(), playLogs->c_str());
+  }
   const bool ok = schedulesSeen.count("sch-morning") && schedulesSeen.count("sch-noon") &&
                   schedulesSeen.count("sch-night") && triggersSeen.count("touch") &&
                   triggersSeen.count("stop_by_sleep") && triggersSeen.count("wake_up_from_sleep");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture_trees.h"
+#include "core/play_log/play_log_collector.h"
+#include "playback/play_log_slide_recorder.h"
 #include "playback_harness.h"
 
 namespace oblanto {
@@ -351,6 +353,76 @@ TEST(PlayControlLifecycle, PauseKeepsTheRemainingTime) {
   EXPECT_EQ(h.mainSlide(), "p1-main-s1");
   h.seconds(0.2);
   EXPECT_EQ(h.mainSlide(), "p1-main-s2");
+}
+
+
+TEST(PlayControlFallback, FallbackGroupThenWebAndRetry) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  settings::fallbackGroup.set("ch2");
+  c.playFallback();
+  EXPECT_TRUE(c.hasFallbackInformation());
+  EXPECT_EQ(h.program(), "p3");
+  c.play(c.findGroup("p2"), std::nullopt, false);
+  c.playFallback();  // already in fallback: nothing
+  EXPECT_EQ(h.program(), "p2");
+  c.retryConnection();
+  EXPECT_FALSE(c.hasFallbackInformation());
+  h.timers.runDue();
+  EXPECT_EQ(h.program(), "p1");
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+
+  settings::fallbackGroup.set("missing");
+  c.playFallback();
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
+  EXPECT_EQ(h.program(), "p1");
+  c.retryConnection();
+  h.timers.runDue();
+  EXPECT_EQ(h.state().playerState, PLAYER_STATE::HOMEPAGE);
+}
+
+TEST(PlayControlSecondary, PlaysOnlyWhatItIsGivenAndForwardsTouches) {
+  PlaybackHarness h;
+  settings::touchTimeout.set(30.0F);
+  h.addGroup("g", sampleGroup);
+  auto& main = h.start();
+  PlayControl channel(h.environment(), main.playlists(), &main);
+  EXPECT_EQ(channel.mainControl(), &main);
+  channel.play();
+  h.timers.runDue();
+  EXPECT_EQ(channel.current().observableMainSlide().model(), nullptr);
+  ASSERT_TRUE(channel.play(channel.findGroup("p2"), PlaylistLevel::content, false));
+  EXPECT_EQ(channel.current().observableProgram().program(), main.findGroup("p2"));
+  EXPECT_EQ(h.program(), "p1");  // the main controller plays on
+  EXPECT_FALSE(main.touchTimeoutArmed());
+  channel.startTouchTimeoutTimer();
+  EXPECT_TRUE(main.touchTimeoutArmed());
+}
+
+
+TEST(PlayLogSlideRecorder, FactsOfASlidePlay) {
+  auto root = sampleGroup();
+  auto& slide = const_cast<TreeNode&>(static_cast<const TreeNode&>(*root->findGroup("p1-main-s2")));
+  slide.setName("Offer \"A\"\n").setPlannedDuration(12.5).setCustomerRef("cust-7");
+  PlaybackState state{PLAYER_STATE::SCHEDULER, SCHEDULER_STATE::ACTIVE_OTHER_CONTENT, Trigger(TriggerKind::TOUCH)};
+  const TimePoint start = testing::localTime("2026-12-16 10:00");
+  const PlayFacts f = PlayLogSlideRecorder::facts(state, slide, start);
+  EXPECT_EQ(f.start, start);
+  ASSERT_TRUE(f.composition && f.program && f.channel && f.contentGroup);
+  EXPECT_EQ(f.composition->name, "Offer A");
+  EXPECT_EQ(f.composition->id, "p1-main-s2");
+  EXPECT_EQ(f.program->id, "p1");
+  EXPECT_EQ(f.channel->id, "ch1");
+  EXPECT_EQ(f.contentGroup->id, "group");
+  EXPECT_EQ(f.estimatedDuration, 12.5);
+  EXPECT_EQ(f.referenceId, "cust-7");
+  EXPECT_EQ(f.trigger, "touch");
+  EXPECT_EQ(f.scheduler, "active - no Schedule to play");
+  TreeNode orphan("lonely", PlaylistLevel::slide);
+  const PlayFacts none = PlayLogSlideRecorder::facts(state, orphan, start);
+  EXPECT_FALSE(none.program);
+  EXPECT_FALSE(none.referenceId);
 }
 
 }  // namespace

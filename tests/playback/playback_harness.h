@@ -33,8 +33,10 @@ class CollectingRecorder final : public SlidePlayRecorder {
  public:
   void slidePlayed(const PlaybackState& state, const PlayNode& slide, TimePoint start, TimePoint end) override {
     plays.push_back({slide.id(), state.trigger.description(), state.playerState, state.schedulerState, start, end});
+    if (forward != nullptr) forward->slidePlayed(state, slide, start, end);
   }
   std::vector<RecordedPlay> plays;
+  SlidePlayRecorder* forward = nullptr;  // also hands each play on, e.g. to the play log
 };
 
 class PlaybackHarness {

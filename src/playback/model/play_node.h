@@ -55,6 +55,9 @@ class PlayNode {
   virtual std::optional<std::filesystem::path> path() const { return std::nullopt; }
   // menu.remote.menubutton.action, "" when absent.
   virtual std::string menuButtonAction() const { return {}; }
+  // The planned duration (params.time.duration) and the customer reference, for the play log.
+  virtual std::optional<double> plannedDuration() const { return std::nullopt; }
+  virtual std::string customerRef() const { return {}; }
   virtual std::optional<TransitionType> transitionIn() const { return std::nullopt; }
   virtual std::optional<TransitionType> transitionOut() const { return std::nullopt; }
 

@@ -28,6 +28,8 @@ class TreeNode final : public PlayNode {
   TreeNode& setPath(std::filesystem::path v) { path_ = std::move(v); return *this; }
   TreeNode& setMenuButtonAction(std::string v) { menuAction_ = std::move(v); return *this; }
   TreeNode& setTransitionIn(TransitionType v) { in_ = v; return *this; }
+  TreeNode& setPlannedDuration(double v) { planned_ = v; return *this; }
+  TreeNode& setCustomerRef(std::string v) { customerRef_ = std::move(v); return *this; }
   // A slide plays only while the window answers true.
   TreeNode& setValidity(std::function<bool(TimePoint)> v) { validity_ = std::move(v); return *this; }
   TreeNode& addContent(ContentRef content) { contents_.push_back(std::move(content)); return *this; }
@@ -48,6 +50,8 @@ class TreeNode final : public PlayNode {
   std::optional<std::filesystem::path> path() const override { return path_; }
   std::string menuButtonAction() const override { return menuAction_; }
   std::optional<TransitionType> transitionIn() const override { return in_; }
+  std::optional<double> plannedDuration() const override { return planned_; }
+  std::string customerRef() const override { return customerRef_; }
   std::size_t contentCount() const override { return contents_.size(); }
   ContentRef content(std::size_t i) const override { return i < contents_.size() ? contents_[i] : ContentRef{}; }
 
@@ -64,6 +68,8 @@ class TreeNode final : public PlayNode {
   std::optional<std::filesystem::path> path_;
   std::string menuAction_;
   std::optional<TransitionType> in_;
+  std::optional<double> planned_;
+  std::string customerRef_;
   std::function<bool(TimePoint)> validity_;
   std::vector<ContentRef> contents_;
   const TreeNode* parent_ = nullptr;

@@ -1,0 +1,36 @@
+#include "playback/play_log_slide_recorder.h"
+
+#include "core/play_log/play_log_collector.h"
+#include "playback/model/filter_schedule_text.h"
+
+namespace oblanto {
+
+PlayFacts PlayLogSlideRecorder::facts(const PlaybackState& startState, const PlayNode& slide, TimePoint startTime) {
+  auto column = [](const PlayNode* node) -> std::optional<PlayLogNode> {
+    if (node == nullptr) return std::nullopt;
+    return PlayLogNode{filterScheduleText(node->name()), node->id()};
+  };
+  const PlayNode* timeline = slide.parent();
+  const PlayNode* program = timeline != nullptr ? timeline->parent() : nullptr;
+  const PlayNode* channel = program != nullptr ? program->parent() : nullptr;
+  const PlayNode* root = channel != nullptr ? channel->parent() : nullptr;
+  PlayFacts f;
+  f.logType = PlayLog::LogType::Slide;
+  f.start = startTime;
+  f.composition = column(&slide);
+  f.program = column(program);
+  f.channel = column(channel);
+  f.contentGroup = column(root);
+  f.estimatedDuration = slide.plannedDuration();
+  if (std::string ref = slide.customerRef(); !ref.empty()) f.referenceId = std::move(ref);
+  f.trigger = startState.trigger.description();
+  f.scheduler = std::string(playLogText(startState.schedulerState));
+  return f;
+}
+
+void PlayLogSlideRecorder::slidePlayed(const PlaybackState& startState, const PlayNode& slide, TimePoint startTime,
+                                       TimePoint) {
+  collector_.writePlayLogToFile(collector_.makePlayLog(facts(startState, slide, startTime)));
+}
+
+}  // namespace oblanto
