@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback/current_state.h"
+#include "playback/front_view_states.h"
 #include "playback/menu_state.h"
 #include "playback/model/playlist_walker.h"
 #include "playback/playback_environment.h"
@@ -39,6 +40,8 @@ class PlayControl : public QObject {
   TimePoint now() const { return env_.timers->now(); }
   Scheduler* scheduler() const { return scheduler_.get(); }
   MenuState& menuState() { return menuState_; }
+  FrontViewStates& frontStates() { return frontStates_; }
+  PlayerState& player() { return player_; }
   PlaylistWalker& walker() { return walker_; }
   const PlaylistState::Roots& playlists() const { return current_.playlistState().playlists(); }
   PlayControl* mainControl() const { return main_; }
@@ -102,6 +105,8 @@ class PlayControl : public QObject {
   PlaybackEnvironment env_;
   CurrentState current_;
   MenuState menuState_;
+  FrontViewStates frontStates_;
+  PlayerState player_;
   PlaylistWalker walker_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<SyncController> syncController_;

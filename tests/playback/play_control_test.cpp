@@ -425,5 +425,22 @@ TEST(PlayLogSlideRecorder, FactsOfASlidePlay) {
   EXPECT_FALSE(none.referenceId);
 }
 
+
+TEST(FrontViewStates, InfobarFollowsAndWritesItsSetting) {
+  PlaybackHarness h;
+  settings::infobar.set(true);
+  auto& c = h.start();
+  EXPECT_TRUE(c.frontStates().infobarVisible());
+  c.frontStates().setInfobarVisible(false);
+  EXPECT_FALSE(settings::infobar.get());
+  c.frontStates().setDownloadProgress(1.5);
+  EXPECT_DOUBLE_EQ(c.frontStates().downloadProgress(), 1.0);
+  c.frontStates().setIdentification(4711);
+  EXPECT_TRUE(c.frontStates().identifying());
+  const bool before = c.player().refresh();
+  c.player().toggleRefresh();
+  EXPECT_NE(c.player().refresh(), before);
+}
+
 }  // namespace
 }  // namespace oblanto
