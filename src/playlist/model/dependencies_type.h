@@ -9,6 +9,9 @@ namespace oblanto::playlist {
 // What a node's playing depends on.
 struct DependenciesType {
   std::optional<ValidityType> validity;
+
+  // "validity" if present; one that does not decode fails the dependencies.
+  static DependenciesType decode(const XmlValue& value);
 };
 
 }  // namespace oblanto::playlist

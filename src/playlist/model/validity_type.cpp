@@ -5,21 +5,28 @@
 
 #include "core/model/date_formatter.h"
 #include "core/model/date_helpers.h"
+#include "playlist/model/keyed_node.h"
 
 namespace oblanto::playlist {
 namespace {
 
 // A date written with a zone abbreviation in place of the "T" reads as the same wall-clock time
 // in the player's own zone.
-std::string withZoneWordsReplaced(std::string_view text) {
-  std::string out(text);
-  for (const char* word : {"CEST", "AEST"}) {
-    for (std::size_t pos = out.find(word); pos != std::string::npos; pos = out.find(word, pos + 1)) {
-      out.replace(pos, 4, "T");
+std::string replacedBy(std::string_view text, std::string_view word, std::string_view by) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text.substr(pos, word.size()) == word) {
+      out += by;
+      pos += word.size();
+    } else {
+      out += text[pos++];
     }
   }
   return out;
 }
+
+std::string withZoneWordsReplaced(std::string_view text) { return replacedBy(replacedBy(text, "CEST", "T"), "AEST", "T"); }
 
 TimePoint farFuture(TimePoint now) {
   // now + (now - 1970): decades ahead, saturating instead of overflowing.
@@ -60,6 +67,25 @@ bool applyValidityMode(ValidityType& window, const std::optional<std::string_vie
   if (!modeText) return true;
   window.mode = validityModeFromString(*modeText);
   return window.mode.has_value();
+}
+
+ValidityType ValidityType::decode(const XmlValue& value) { return decode(value, TimeZone::current()); }
+
+ValidityType ValidityType::decode(const XmlValue& value, const TimeZone& zone) {
+  const KeyedNode node(value.element());  // an empty element is a window without bounds
+  ValidityType v;
+  if (auto text = node.attempt<std::string>("validFrom")) v.validFrom = parseValidityDate(*text, zone);
+  if (auto text = node.attempt<std::string>("validTo")) v.validTo = parseValidityDate(*text, zone);
+  if (auto text = node.attempt<std::string>("playFrom")) v.playFrom = parseValidityTime(*text);
+  if (auto text = node.attempt<std::string>("playTo")) v.playTo = parseValidityTime(*text);
+  const bool oneDay = v.validFrom && v.validTo && isSameDay(*v.validFrom, *v.validTo, zone);
+  const std::optional<std::string> mode = oneDay ? std::nullopt : node.optional<std::string>("mode");
+  std::optional<std::string_view> modeText;
+  if (mode) modeText = *mode;
+  if (!applyValidityMode(v, modeText, zone)) {
+    fail(DecodingError::Kind::typeMismatch, node.find("mode")->path(), "unknown validity mode \"" + *mode + "\"");
+  }
+  return v;
 }
 
 bool ValidityType::admits(TimePoint now, const TimeZone& zone) const {

@@ -7,6 +7,7 @@
 #include "core/model/time_of_day.h"
 #include "core/model/time_zone.h"
 #include "playlist/model/validity_mode.h"
+#include "playlist/model/xml_value.h"
 
 namespace oblanto::playlist {
 
@@ -22,6 +23,11 @@ struct ValidityType {
 
   // Whether the window admits `now`, with days and times of day in `zone`.
   bool admits(TimePoint now, const TimeZone& zone) const;
+
+  // Dates in the player's current time zone. An unreadable date or time is an absent bound; a
+  // "mode" other than the two names fails the record, unless the bounds lie on one day.
+  static ValidityType decode(const XmlValue& value);
+  static ValidityType decode(const XmlValue& value, const TimeZone& zone);
 };
 
 // "yyyy-MM-dd'T'HH:mm:ss.SSS" in `zone`, also without the fraction of a second (so a bound written

@@ -1,0 +1,13 @@
+#include "playlist/model/dependencies_type.h"
+
+#include "playlist/model/keyed_node.h"
+
+namespace oblanto::playlist {
+
+DependenciesType DependenciesType::decode(const XmlValue& value) {
+  DependenciesType d;
+  d.validity = KeyedNode(value.element()).optional<ValidityType>("validity");
+  return d;
+}
+
+}  // namespace oblanto::playlist
