@@ -1,0 +1,37 @@
+#include "playlist/model/content_group_loader.h"
+
+#include "core/logging/cloud_log.h"
+#include "playlist/model/xml_document.h"
+
+namespace oblanto::playlist {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<GroupType> loadContentgroup(const std::string& name, const fs::path& groupsFolder) {
+  // The name comes from a folder listing or a setting; it must not lead out of the groups folder.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    return nullptr;
+  }
+  const fs::path folder = groupsFolder / name;
+  const fs::path index = folder / "index.xml";
+  std::shared_ptr<GroupType> root;
+  try {
+    root = GroupType::decode(XmlDocument::load(index).root());
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  root->path = folder;
+  root->type = PlaylistLevel::root;
+  std::error_code ec;
+  root->sourceFile_ = fs::canonical(index, ec);
+  try {
+    root->parseSubelments();
+  } catch (const std::exception& e) {
+    DDLogCloud("failed to parse playlist " + root->params.name + " error: " + e.what(), LogLevel::alert);
+    return nullptr;
+  }
+  return root;
+}
+
+}  // namespace oblanto::playlist

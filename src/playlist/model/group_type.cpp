@@ -1,0 +1,238 @@
+#include "playlist/model/group_type.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "core/logging/cloud_log.h"
+#include "core/logging/log.h"
+#include "playlist/model/keyed_node.h"
+#include "playlist/model/xml_document.h"
+
+namespace oblanto::playlist {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isNoValueError(const PlaylistException& e) {
+  if (e.is(ParserError::Case::emptyContentTag)) return true;
+  const auto* decoding = std::get_if<DecodingError>(&e.error());
+  return decoding != nullptr && decoding->kind == DecodingError::Kind::valueNotFound;
+}
+
+std::vector<ImportOrContent> decodeSubelements(const KeyedNode& node) {
+  const auto wrapper = node.findElement("subelements");
+  if (!wrapper) return {};
+  std::vector<ImportOrContent> entries;
+  try {
+    const auto children = wrapper->children();
+    entries.reserve(children.size());
+    for (const XmlValue& child : children) entries.push_back(decodeImportOrContent(child));
+  } catch (const PlaylistException& e) {
+    if (isNoValueError(e)) return {};
+    throw;
+  }
+  return entries;
+}
+
+bool hasAbsoluteDurationZero(const ContentType& content) {
+  return content.params && content.params->time.durationtype == "absolute" && content.params->time.duration == 0;
+}
+
+// "no" in any letter case clears the sync id; an empty one falls back to the element's id.
+void normaliseSyncId(std::string& syncid, const std::string& id) {
+  std::string upper = syncid;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (upper == "NO") syncid.clear();
+  else if (syncid.empty()) syncid = id;
+}
+
+std::optional<PlaylistLevel> levelOfParentOf(std::optional<PlaylistLevel> child) {
+  if (!child || *child == PlaylistLevel::content) return std::nullopt;
+  return levelAbove(*child);
+}
+
+std::string fileURL(const fs::path& file) { return "file://" + fs::absolute(file).lexically_normal().string(); }
+
+bool isInside(const fs::path& file, const fs::path& folder) {
+  const fs::path relative = file.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
+}
+
+}  // namespace
+
+std::shared_ptr<GroupType> GroupType::decode(const XmlValue& value) {
+  const KeyedNode node = value.keyed();
+  auto group = std::make_shared<GroupType>();
+  group->id = node.require<std::string>("id");
+  group->version = node.require<std::string>("version");
+  group->params = node.require<ParamsType>("params");
+  group->eventlisteners = node.attempt<EventListeners>("eventlisteners");
+
+  group->subelements = decodeSubelements(node);
+  std::erase_if(group->subelements, [](const ImportOrContent& entry) {
+    const auto* content = std::get_if<std::shared_ptr<ContentType>>(&entry);
+    if (content == nullptr || !hasAbsoluteDurationZero(**content)) return false;
+    DDLogCloud("Element has absolute duration of 0", LogLevel::alert, (*content)->params->name);
+    return true;
+  });
+
+  group->menu = node.optional<MenuType>("menu").value_or(MenuType{});
+  group->modified = node.optional<ModifiedType>("modified");
+  group->icon = node.optional<IconType>("icon").value_or(IconType{});
+  group->metadata = node.listOrEmpty<MetaType>("metadata");
+  group->effects = node.listOrEmpty<EffectType>("effects");
+  group->transition = node.attempt<TransitionsType>("transition");
+  try {
+    group->settings = node.optionalList<SettingType>("settings");
+  } catch (const PlaylistException&) {
+    group->settings.reset();
+  }
+  group->dependencies = node.optional<DependenciesType>("dependencies");
+  return group;
+}
+
+bool GroupType::isValid(TimePoint now, const TimeZone& zone) const {
+  if (type == PlaylistLevel::program) {
+    const auto leading = sibling(1);
+    return leading && leading->isValid(now, zone);
+  }
+  if (type == PlaylistLevel::slide) {
+    if (!dependencies || !dependencies->validity) return true;
+    return dependencies->validity->admits(now, zone);
+  }
+  return std::any_of(groupSubelements.begin(), groupSubelements.end(),
+                     [&](const auto& child) { return child->isValid(now, zone); });
+}
+
+bool GroupType::isValid(const Clock& clock) const { return isValid(clock.now(), TimeZone::current()); }
+
+std::optional<fs::path> GroupType::previewURL() const {
+  if (!path) return std::nullopt;
+  const fs::path icon = *path / "icon.preview";
+  std::error_code ec;
+  if (fs::exists(icon, ec)) return icon;
+  return *path / "index.preview";
+}
+
+std::vector<std::shared_ptr<ContentType>> GroupType::contents() const {
+  std::vector<std::shared_ptr<ContentType>> out;
+  for (const auto& entry : subelements) {
+    if (const auto* content = std::get_if<std::shared_ptr<ContentType>>(&entry)) out.push_back(*content);
+  }
+  return out;
+}
+
+std::shared_ptr<GroupType> GroupType::sibling(int layer) const {
+  const auto leading = std::find_if(groupSubelements.begin(), groupSubelements.end(),
+                                    [](const auto& child) { return child->params.time.leading; });
+  if (leading == groupSubelements.end()) return nullptr;
+  const auto target = (leading - groupSubelements.begin()) + layer - 1;
+  if (target < 0 || target >= static_cast<std::ptrdiff_t>(groupSubelements.size())) return nullptr;
+  return groupSubelements[static_cast<std::size_t>(target)];
+}
+
+std::shared_ptr<GroupType> GroupType::findFirst(const std::function<bool(const GroupType&)>& match) const {
+  if (match(*this)) return std::const_pointer_cast<GroupType>(shared_from_this());
+  for (const auto& child : groupSubelements) {
+    if (auto found = child->findFirst(match)) return found;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<GroupType> GroupType::findGroup(std::string_view wanted) const {
+  return findFirst([&](const GroupType& g) { return g.id == wanted; });
+}
+
+std::shared_ptr<GroupType> GroupType::findGroupBySyncId(std::string_view wanted) const {
+  return findFirst([&](const GroupType& g) { return g.params.syncid == wanted; });
+}
+
+std::shared_ptr<GroupType> GroupType::findGroupByName(std::string_view wanted) const {
+  return findFirst([&](const GroupType& g) { return g.params.name == wanted; });
+}
+
+std::optional<fs::path> GroupType::mediaPath() const {
+  // Walked up in a loop: a tree is only a few levels deep, but a loop needs no stack.
+  const GroupType* node = this;
+  std::shared_ptr<const GroupType> hold;
+  while (node->type != PlaylistLevel::root) {
+    hold = node->parent.lock();
+    if (!hold) return std::nullopt;
+    node = hold.get();
+  }
+  if (!node->path) return std::nullopt;
+  return *node->path / "media";
+}
+
+void GroupType::parseSubelments() {
+  for (const ImportOrContent& entry : subelements) {
+    if (const auto* import = std::get_if<ImportType>(&entry)) {
+      parseImport(*import);
+      continue;
+    }
+    const auto& content = std::get<std::shared_ptr<ContentType>>(entry);
+    content->parent = weak_from_this();
+    if (content->params) normaliseSyncId(content->params->syncid, content->id);
+    type = PlaylistLevel::slide;
+    // The rows of the data sources lie beside the content groups.
+    std::shared_ptr<const GroupType> top = shared_from_this();
+    while (auto up = top->parent.lock()) top = up;
+    std::optional<fs::path> contentRoot;
+    if (top->path) contentRoot = top->path->parent_path();
+    content->loadRFIDData(contentRoot);
+  }
+  if (groupSubelements.empty() && type != PlaylistLevel::slide) {
+    fail(ParserError::noSubelements("element has no valid subelements"));
+  }
+}
+
+void GroupType::parseImport(const ImportType& import) {
+  try {
+    if (!path) fail(DecodingError::Kind::dataCorrupted, {}, "the importing node has no folder");
+    const fs::path relative(import.src);
+    if (import.src.empty() || relative.is_absolute() || import.src.find('\0') != std::string::npos) {
+      fail(DecodingError::Kind::dataCorrupted, {}, "refused import \"" + import.src + "\": not a relative path");
+    }
+    const fs::path file = (*path / relative).lexically_normal();
+    LOG_VERBOSE("Parsing XML: {}", fileURL(file));
+
+    // The ancestors, nearest first: the chain of imports that led here.
+    std::vector<std::shared_ptr<const GroupType>> chain{shared_from_this()};
+    while (auto up = chain.back()->parent.lock()) chain.push_back(up);
+    if (static_cast<int>(chain.size()) > kMaxImportDepth) {
+      fail(DecodingError::Kind::dataCorrupted, {}, "refused import \"" + import.src + "\": imports nested too deeply");
+    }
+
+    // The file, with every link and ".." resolved, must lie in the content group's folder.
+    std::error_code ec;
+    const auto& top = chain.back();
+    const fs::path group = top->path ? fs::canonical(*top->path, ec) : fs::path();
+    const fs::path resolved = fs::canonical(file, ec);
+    if (ec) fail(DecodingError::Kind::dataCorrupted, {}, "cannot read \"" + import.src + "\": " + ec.message());
+    if (group.empty() || !isInside(resolved, group)) {
+      fail(DecodingError::Kind::dataCorrupted, {}, "refused import \"" + import.src + "\": it leaves the content group");
+    }
+    for (const auto& ancestor : chain) {
+      if (ancestor->sourceFile_ == resolved) {
+        fail(DecodingError::Kind::dataCorrupted, {}, "refused import \"" + import.src + "\": cyclic import");
+      }
+    }
+
+    const auto child = GroupType::decode(XmlDocument::load(resolved).root());
+    child->sourceFile_ = resolved;
+    child->path = file.parent_path();
+    child->type = type && *type != PlaylistLevel::content ? levelBelow(*type) : std::nullopt;
+    child->parent = weak_from_this();
+    normaliseSyncId(child->params.syncid, child->id);
+    child->parseSubelments();
+    groupSubelements.push_back(child);
+    if (!type) type = levelOfParentOf(child->type);
+  } catch (const PlaylistException& e) {
+    LOG_ERROR("error parsing xml: {}", e.what());
+  } catch (const std::exception& e) {
+    LOG_ERROR("error parsing xml: {}", e.what());
+  }
+}
+
+}  // namespace oblanto::playlist
