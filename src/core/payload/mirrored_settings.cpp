@@ -50,7 +50,7 @@ void MirroredSettings::refresh() {
   use_live_coordinates = settings::activateGeolocation.get();
   playOnStart = reportedPlayOnStart(settings::playOnStart.get());
   homeKitEnabled = settings::homeKitEnabled.get();
-  startWithoutContent = settings::managedConfiguration.startWithoutContent() || settings::startWithoutContent.get();
+  startWithoutContent = settings::startWithoutContentSource().has_value();
   airserverEnabled = settings::airserver.get();
   serial_number = getSerialNumber(platform_);
   mdm_host = getManagementHost();

@@ -2,6 +2,12 @@
 
 namespace oblanto::settings {
 
+std::optional<std::string> startWithoutContentSource() {
+  if (startWithoutContent.get()) return "local";
+  if (managedConfiguration.startWithoutContent()) return "mdm";
+  return std::nullopt;
+}
+
 double worldSyncDownloadInterval() {
   const double seconds = sync_download_frequency.get();
   return seconds > 0 ? seconds : 1.0;

@@ -126,6 +126,10 @@ inline const Storage<std::uint64_t> serialInputDataBits{"serialInputDataBits", 8
 inline const Storage<std::uint64_t> serialInputStopBits{"serialInputStopBits", 1u};
 inline const Storage<std::string> serialInputParity{"serialInputParity", "N"};
 
+// Why the player starts without content: "local" (the setting `startWithoutContent`), else "mdm"
+// (the managed configuration); none when it starts with content.
+std::optional<std::string> startWithoutContentSource();
+
 // The world-sync download interval in seconds: sync_download_frequency, 1.0 when 0 or less.
 double worldSyncDownloadInterval();
 

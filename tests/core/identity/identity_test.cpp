@@ -151,7 +151,10 @@ TEST_F(IdentityTest, ManagedStartWithoutContent) {
   for (const auto& [json, expected] : cases) {
     manage(json);
     EXPECT_EQ(settings::managedConfiguration.startWithoutContent(), expected) << json;
+    EXPECT_EQ(settings::startWithoutContentSource(), expected ? std::optional<std::string>("mdm") : std::nullopt);
   }
+  settings::startWithoutContent.set(true);
+  EXPECT_EQ(settings::startWithoutContentSource(), "local");
 }
 
 }  // namespace
