@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/identity/serial_number.h"
 #include "core/play_log/play_log_collector.h"
+#include "platform/computer_name/computer_name.h"
 
 namespace {
 
@@ -52,6 +54,21 @@ void BM_RecordOnePlay(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());  // items/s = rows per second
 }
 BENCHMARK(BM_RecordOnePlay);
+
+// The same with the player's own identity sources (the serial is read from the settings and the
+// machine at every record, as the file name and the "Serial" column need it).
+void BM_RecordOnePlayWithPlayerIdentity(benchmark::State& state) {
+  const fs::path folder = benchFolder("identity");
+  setenv("OBLANTO_HOME", (folder / "home").c_str(), 1);
+  auto d = deps(folder);
+  d.serialNumber = [] { return getSerialNumber(); };
+  d.playerName = [] { return computerName(); };
+  PlayLogCollector collector(d);
+  const PlayFacts f = facts();
+  for (auto _ : state) collector.writePlayLogToFile(collector.makePlayLog(f));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordOnePlayWithPlayerIdentity);
 
 // The write alone, for a record built beforehand.
 void BM_WriteOneRow(benchmark::State& state) {

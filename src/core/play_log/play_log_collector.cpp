@@ -9,11 +9,13 @@
 #include <cstring>
 
 #include "core/logging/log.h"
-#include "core/model/player_paths.h"
+#include "core/files/hb_file_management_helper.h"
+#include "core/identity/serial_number.h"
 #include "core/play_log/model/play_log_file_name.h"
 #include "core/play_log/model/play_log_folder_entry.h"
 #include "core/play_log/play_log_file.h"
 #include "core/play_log/play_log_zip.h"
+#include "platform/computer_name/computer_name.h"
 
 namespace oblanto {
 namespace {
@@ -29,17 +31,6 @@ CsvEncodingConfig headerConfig() {
 const std::string& headerRow() {
   static const std::string header = CsvWriter(headerConfig()).headerRow();
   return header;
-}
-
-std::optional<std::filesystem::path> folderIn(const std::filesystem::path& root, const char* name) {
-  const auto folder = root / name;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    LOG_ERROR("Error trying to create directory: {}", ec.message());
-    return std::nullopt;
-  }
-  return folder;
 }
 
 std::optional<TimePoint> creationDate(const std::filesystem::path& path) {
@@ -71,10 +62,10 @@ std::mutex sharedMutex;
 
 PlayLogCollector::Dependencies defaultDependencies() {
   PlayLogCollector::Dependencies deps;
-  deps.playLogsFolder = [] { return folderIn(dataRoot(), "playLogs"); };
-  deps.tmpFolder = [] { return folderIn(dataRoot(), "tmpFiles"); };
-  deps.serialNumber = [] { return std::string(); };
-  deps.playerName = [] { return std::string(); };
+  deps.playLogsFolder = [] { return HBFileManagementHelper::playLogsDirectory(); };
+  deps.tmpFolder = [] { return HBFileManagementHelper::tmpFilesDirectory(); };
+  deps.serialNumber = [] { return getSerialNumber(); };
+  deps.playerName = [] { return computerName(); };
   return deps;
 }
 
