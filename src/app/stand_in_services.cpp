@@ -1,10 +1,18 @@
 #include "app/stand_in_services.h"
 
 #include "core/logging/log.h"
+#include "heartbeat/heartbeat_service.h"
 
 namespace oblanto {
 
-void StandInServices::startHeartbeatThread(PlaybackControl&) { LOG_INFO("HBThread created and started (stand-in)"); }
+StandInServices::StandInServices() = default;
+StandInServices::~StandInServices() = default;
+
+void StandInServices::startHeartbeatThread(PlaybackControl&) {
+  if (heartbeat_) return;
+  heartbeat_ = std::make_unique<heartbeat::HeartbeatService>();
+  heartbeat_->start();
+}
 void StandInServices::createWebService(int port, PlaybackControl&) {
   LOG_INFO("WebService created on port {} (stand-in)", port);
 }

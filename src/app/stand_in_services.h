@@ -1,6 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "app/startup_services.h"
+
+namespace oblanto::heartbeat {
+class HeartbeatService;
+}
 
 namespace oblanto {
 
@@ -8,6 +14,9 @@ namespace oblanto {
 // start-up order shows in the log.
 class StandInServices final : public StartupServices {
  public:
+  StandInServices();
+  ~StandInServices() override;
+  // The real heartbeat (with stand-ins for the services it calls that do not exist yet).
   void startHeartbeatThread(PlaybackControl& control) override;
   void createWebService(int port, PlaybackControl& control) override;
   void startWebServer() override;
@@ -22,6 +31,7 @@ class StandInServices final : public StartupServices {
 
  private:
   bool bonjour_ = false;
+  std::unique_ptr<heartbeat::HeartbeatService> heartbeat_;
 };
 
 }  // namespace oblanto

@@ -30,6 +30,13 @@ enum class Abort { none, timeout, tooLarge, cancelled };
 
 }  // namespace
 
+// Names under the special-use domain "invalid" never resolve (RFC 6761): answered here without a
+// lookup, so a player left on the build's placeholder server sends no query anywhere.
+static bool isInvalidHost(const std::string& url) {
+  const QString host = QUrl(QString::fromStdString(url)).host().toLower();
+  return host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+}
+
 RequestResult QtManagementTransport::Impl::run(const std::function<QNetworkReply*(QNetworkAccessManager&)>& start,
                                                std::chrono::milliseconds timeout) {
   QNetworkAccessManager manager;
@@ -102,6 +109,7 @@ RequestResult QtManagementTransport::postJson(const std::string& url, const nloh
   } catch (const nlohmann::json::exception& e) {
     return {std::string("the request body cannot be written: ") + e.what(), std::nullopt, {}};
   }
+  if (isInvalidHost(url)) return {std::string("Host not found"), std::nullopt, {}};
   return impl_->run(
       [&](QNetworkAccessManager& manager) {
         QNetworkRequest request(QUrl(QString::fromStdString(url)));
@@ -114,6 +122,7 @@ RequestResult QtManagementTransport::postJson(const std::string& url, const nloh
 RequestResult QtManagementTransport::postMultipart(const std::string& url, const SignedBody& fields,
                                                    const std::string& jpeg, const std::string& fileName,
                                                    std::chrono::milliseconds timeout) {
+  if (isInvalidHost(url)) return {std::string("Host not found"), std::nullopt, {}};
   return impl_->run(
       [&](QNetworkAccessManager& manager) {
         auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);

@@ -23,4 +23,14 @@ nlohmann::json PayloadStore::snapshot() const {
   return payload_;
 }
 
+void PayloadStore::clearExcept(std::initializer_list<std::string_view> kept) {
+  std::lock_guard lock(mutex_);
+  nlohmann::json left = nlohmann::json::object();
+  for (std::string_view key : kept) {
+    auto it = payload_.find(std::string(key));
+    if (it != payload_.end()) left[std::string(key)] = *it;
+  }
+  payload_ = std::move(left);
+}
+
 }  // namespace oblanto

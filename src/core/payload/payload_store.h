@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace oblanto {
 
@@ -22,6 +24,8 @@ class PayloadStore {
   void merge(const nlohmann::json& entries);
   // A copy of the whole dictionary (never a half-written entry).
   nlohmann::json snapshot() const;
+  // Empties the dictionary except the named entries (the reset after a verified heartbeat).
+  void clearExcept(std::initializer_list<std::string_view> kept);
 
   bool deltaMode() const { return deltaMode_.load(); }
   void setDeltaMode(bool delta) { deltaMode_.store(delta); }

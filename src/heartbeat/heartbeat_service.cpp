@@ -1,0 +1,100 @@
+#include "heartbeat/heartbeat_service.h"
+
+#include "core/files/hb_file_management_helper.h"
+#include "core/logging/log.h"
+#include "core/model/player_paths.h"
+#include "core/settings/settings.h"
+#include "heartbeat/content_cleanup_link.h"
+#include "heartbeat/hb_signing_helper.h"
+#include "heartbeat/hb_thread.h"
+#include "heartbeat/model/heartbeat_timing.h"
+#include "heartbeat/heartbeat_stand_ins.h"
+#include "heartbeat/monitoring_section_link.h"
+#include "heartbeat/task_handler_link.h"
+#include "core/system_logs/system_log_collector.h"
+#include "monitoring/hb_monitoring_handler.h"
+#include "monitoring/model/hb_cloud_monitoring_helper.h"
+#include "tasks/content_cleanup.h"
+#include "tasks/hb_task_handler.h"
+
+namespace oblanto::heartbeat {
+namespace {
+
+// The managed configuration may pin the server's key; then no key from the network is taken.
+constexpr const char* kPinnedServerKey = "ServerPublicKey";
+
+std::filesystem::path keyFolder() {
+  if (auto folder = HBFileManagementHelper::keyDirectory()) return *folder;
+  LOG_ERROR("no key folder; the player key is kept in memory only");
+  return configRoot() / "keys";
+}
+
+ContentCleanup::Folders cleanupFolders() {
+  const auto root = HBFileManagementHelper::applicationSupportDirectory();
+  ContentCleanup::Folders folders;
+  folders.applicationSupport = root.value_or(dataRoot());
+  folders.sync = HBFileManagementHelper::directory("sync", root).value_or(folders.applicationSupport / "sync");
+  folders.live = HBFileManagementHelper::directory(HBFileManagementHelper::liveFolder, root)
+                     .value_or(folders.applicationSupport / "live");
+  folders.settings = HBFileManagementHelper::directory(HBFileManagementHelper::settingsFolder, root)
+                         .value_or(folders.applicationSupport / "settings");
+  return folders;
+}
+
+}  // namespace
+
+struct HeartbeatService::Parts {
+  const Clock& clock = SystemClock::shared();
+  ConditionSleeper sleeper;
+  HBSigningHelper signing{keyFolder(), settings::managedConfiguration.text(kPinnedServerKey)};
+  QtManagementTransport transport;
+  HBCloudMonitoringHelper cloudMonitoring{clock};
+  HBMonitoringHandler monitoringHandler{clock, cloudMonitoring};
+  MonitoringSectionLink monitoring{monitoringHandler};
+  LoopWaker waker{sleeper};
+  HBTaskHandler taskHandler{waker, clock};
+  TaskHandlerLink tasks{taskHandler};
+  SystemLogLink systemLogs{SystemLogCollector::shared()};
+  LoggingPlayback control;
+  ContentCleanup cleanup{cleanupFolders()};
+  ContentCleanupLink content{cleanup, taskHandler, [this] { control.reload(); }};
+  LoggingVpnControl vpn;
+  LoggingOnOffSchedules onOffSchedules;
+  NoScreenshots screenshots;
+  HBThread thread{HBThreadParts{clock, sleeper, signing, transport, monitoring, cloudMonitoring, tasks, systemLogs,
+                                control, vpn, onOffSchedules, screenshots, content}};
+};
+
+HeartbeatService::HeartbeatService() = default;
+
+HeartbeatService::~HeartbeatService() { stop(); }
+
+void HeartbeatService::start() {
+  if (runner_.joinable()) return;
+  runner_ = std::thread([this] {
+    auto parts = std::make_unique<Parts>();
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return;
+      parts_ = std::move(parts);
+    }
+    parts_->thread.startAndKillVpn(kStartupVpnWindow);
+    parts_->thread.runLoop();
+  });
+}
+
+void HeartbeatService::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    if (parts_) parts_->thread.stop();
+  }
+  if (runner_.joinable()) runner_.join();
+}
+
+HBThread* HeartbeatService::thread() {
+  std::lock_guard lock(mutex_);
+  return parts_ ? &parts_->thread : nullptr;
+}
+
+}  // namespace oblanto::heartbeat

@@ -1,0 +1,99 @@
+// The whole heartbeat against the fake management server: real key, real requests over loopback,
+// the real task handler, the server checking every signature with openssl.
+
+#include "heartbeat/heartbeat_service.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "core/settings/settings.h"
+#include "heartbeat/fake_server.h"
+#include "heartbeat/hb_thread.h"
+#include "heartbeat/qt_app.h"
+#include "heartbeat/test_keys.h"
+#include "support/temp_dir.h"
+
+namespace oblanto::heartbeat {
+namespace {
+
+using namespace std::chrono_literals;
+using oblanto::testing::FakeServer;
+using oblanto::testing::ScopedEnv;
+using oblanto::testing::TempDir;
+
+// Waits for a condition, bounded in time.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+std::vector<nlohmann::json> heartbeats(const FakeServer& server) {
+  std::vector<nlohmann::json> out;
+  for (auto& r : server.requests())
+    if (r["path"] == "/1.0/heartbeat") out.push_back(r);
+  return out;
+}
+
+TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
+  oblanto::testing::qtApp();
+  TempDir home;
+  ScopedEnv env("OBLANTO_HOME", home.path().string());
+  ScopedEnv managed("OBLANTO_MANAGED_CONFIG", (home / "managed.json").string());
+  {
+    std::ofstream(home / "managed.json") << R"({"MDMSerial":"E2E-SERIAL"})";
+    std::filesystem::permissions(home / "managed.json", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  FakeServer server(home / "server");
+  const nlohmann::json task = {{"uuid", "t-1"}, {"tasktype", "nosuchtask"}, {"taskdone", 0}, {"date", 1.0}};
+  server.setAnswers(nlohmann::json::array(
+      {{{"payload", {{"registration_status", 1}, {"heartbeat_frequency", 1}, {"tasks", {task}}}}},
+       {{"payload", {{"registration_status", 1}, {"heartbeat_frequency", 1}, {"tasks", {task}}}}}}));
+  settings::serverHost.set(server.baseUrl());
+  oblanto::testing::preparedKeyFolder(home / "config" / "keys");
+
+  HeartbeatService service;
+  service.start();
+  // With the server's 1 s the beats follow each other quickly; at the default 30 s this would
+  // not finish within the bound.
+  ASSERT_TRUE(eventually([&] { return heartbeats(server).size() >= 3; })) << heartbeats(server).size();
+  auto beats = heartbeats(server);
+  for (const auto& b : beats) {
+    EXPECT_TRUE(b["verified"].get<bool>()) << b.dump();
+    EXPECT_EQ(b["login"], "E2E-SERIAL");
+  }
+  EXPECT_EQ(beats[0]["heartbeat"]["delta"], false);
+  EXPECT_EQ(beats[1]["heartbeat"]["delta"], true);
+  EXPECT_TRUE(beats[0]["heartbeat"].contains("advancedLogging"));
+  EXPECT_FALSE(beats[1]["heartbeat"].contains("advancedLogging"));  // unchanged: not sent again
+  EXPECT_TRUE(beats[1]["heartbeat"].contains("last_heartbeat_size"));
+  EXPECT_TRUE(settings::playerisRegistered.get());
+  // The task was handed to the task handler, which reported it; the report came with a beat.
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& b : heartbeats(server))
+      if (b["heartbeat"]["tasks"].contains("t-1")) return true;
+    return false;
+  }));
+
+  const int port = server.port();
+  server.stop();
+  ASSERT_TRUE(service.thread());
+  ASSERT_TRUE(eventually([&] { return service.thread()->heartbeatOfflineSince().has_value(); }));
+  const std::size_t before = heartbeats(server).size();
+  server.start(port);
+  ASSERT_TRUE(eventually([&] { return heartbeats(server).size() >= before + 2; }));
+  beats = heartbeats(server);
+  EXPECT_EQ(beats[before]["heartbeat"]["delta"], false);  // full again after the outage
+  EXPECT_TRUE(beats[before]["verified"].get<bool>());
+  EXPECT_TRUE(eventually([&] { return !service.thread()->heartbeatOfflineSince().has_value(); }));
+  service.stop();
+}
+
+}  // namespace
+}  // namespace oblanto::heartbeat
