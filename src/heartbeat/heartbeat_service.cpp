@@ -9,13 +9,17 @@
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/model/heartbeat_timing.h"
 #include "heartbeat/heartbeat_stand_ins.h"
+#include "heartbeat/management_requester_link.h"
 #include "heartbeat/monitoring_section_link.h"
-#include "heartbeat/task_handler_link.h"
+#include "heartbeat/loop_waker.h"
+#include "tasks/heartbeat_task_adapter.h"
 #include "core/system_logs/system_log_collector.h"
 #include "monitoring/hb_monitoring_handler.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
+#include "tasks/player_task_hooks.h"
+#include "tasks/server_task_operations.h"
 
 namespace oblanto::heartbeat {
 namespace {
@@ -52,8 +56,12 @@ struct HeartbeatService::Parts {
   HBMonitoringHandler monitoringHandler{clock, cloudMonitoring};
   MonitoringSectionLink monitoring{monitoringHandler};
   LoopWaker waker{sleeper};
-  HBTaskHandler taskHandler{waker, clock};
-  TaskHandlerLink tasks{taskHandler};
+  ManagementRequesterLink requester{transport, signing, monitoring};
+  HBTaskHandler taskHandler{waker, clock, nullptr, [this](HBTaskHandler& handler) {
+                              return std::make_unique<ServerTaskOperations>(handler, taskHooks(), requester,
+                                                                            cleanupFolders().settings);
+                            }};
+  HeartbeatTaskAdapter tasks{taskHandler};
   SystemLogLink systemLogs{SystemLogCollector::shared()};
   LoggingPlayback control;
   ContentCleanup cleanup{cleanupFolders()};
@@ -63,6 +71,18 @@ struct HeartbeatService::Parts {
   NoScreenshots screenshots;
   HBThread thread{HBThreadParts{clock, sleeper, signing, transport, monitoring, cloudMonitoring, tasks, systemLogs,
                                 control, vpn, onOffSchedules, screenshots, content}};
+
+  // What the task operations may ask of the heartbeat; the other hooks come with their services.
+  PlayerTaskHooks taskHooks() {
+    PlayerTaskHooks hooks;
+    hooks.addMonitoringSession = [this](const std::string& taskId, double untilSeconds, bool screenshots, double frequency) {
+      const auto until = TimePoint{std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(untilSeconds))};
+      cloudMonitoring.addSession({taskId, until, screenshots, frequency});
+    };
+    hooks.removeMonitoringSessions = [this](const std::string& taskId) { cloudMonitoring.removeSessions(taskId); };
+    hooks.screenshotWithNextHeartbeat = [this] { thread.setCurrentScreenshotWaitTime(0); };
+    return hooks;
+  }
 };
 
 HeartbeatService::HeartbeatService() = default;

@@ -122,25 +122,33 @@ RequestResult QtManagementTransport::postJson(const std::string& url, const nloh
 RequestResult QtManagementTransport::postMultipart(const std::string& url, const SignedBody& fields,
                                                    const std::string& jpeg, const std::string& fileName,
                                                    std::chrono::milliseconds timeout) {
+  return postForm(url, fields, "screenshot", fileName, "image/jpeg", jpeg, timeout);
+}
+
+RequestResult QtManagementTransport::postForm(const std::string& url, const SignedBody& fields,
+                                              const std::string& partName, const std::string& fileName,
+                                              const std::string& contentType, const std::string& bytes,
+                                              std::chrono::milliseconds timeout) {
   if (isInvalidHost(url)) return {std::string("Host not found"), std::nullopt, {}};
+  auto quotedText = [](const std::string& text) {
+    QString q = QString::fromStdString(text);
+    return q.replace('"', "%22").replace('\r', "").replace('\n', "");
+  };
   return impl_->run(
       [&](QNetworkAccessManager& manager) {
         auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const auto& [name, value] : fields) {
           QHttpPart part;
-          part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                         QString("form-data; name=\"%1\"").arg(QString::fromStdString(name)));
+          part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(quotedText(name)));
           part.setBody(QByteArray::fromStdString(value));
           form->append(part);
         }
-        QString safeName = QString::fromStdString(fileName);
-        safeName.replace('"', "%22").replace('\r', "").replace('\n', "");
-        QHttpPart picture;
-        picture.setHeader(QNetworkRequest::ContentDispositionHeader,
-                          QString("form-data; name=\"screenshot\"; filename=\"%1\"").arg(safeName));
-        picture.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
-        picture.setBody(QByteArray::fromStdString(jpeg));
-        form->append(picture);
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QString("form-data; name=\"%1\"; filename=\"%2\"").arg(quotedText(partName), quotedText(fileName)));
+        file.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromStdString(contentType));
+        file.setBody(QByteArray::fromStdString(bytes));
+        form->append(file);
         QNetworkRequest request(QUrl(QString::fromStdString(url)));
         QNetworkReply* reply = manager.post(request, form);
         form->setParent(reply);

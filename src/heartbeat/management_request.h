@@ -68,6 +68,10 @@ class QtManagementTransport final : public ManagementTransport {
   RequestResult postMultipart(const std::string& url, const SignedBody& fields, const std::string& jpeg,
                               const std::string& fileName, std::chrono::milliseconds timeout) override;
   void cancelAll() override;
+  // A form of text parts and one file part (the play-log upload and the like).
+  RequestResult postForm(const std::string& url, const SignedBody& fields, const std::string& partName,
+                         const std::string& fileName, const std::string& contentType, const std::string& bytes,
+                         std::chrono::milliseconds timeout);
 
  private:
   struct Impl;

@@ -10,6 +10,9 @@
 #include "heartbeat/model/base64.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/qt_app.h"
+#include "heartbeat/screenshot_jpeg.h"
+
+#include <QImage>
 #include "heartbeat/test_keys.h"
 #include "support/temp_dir.h"
 
@@ -110,6 +113,26 @@ TEST_F(ManagementRequest, MultipartCarriesTheFieldsAndTheScreenshot) {
   EXPECT_EQ(parts[3]["content_type"], "image/jpeg");
   EXPECT_EQ(parts[3]["jpeg_size"], nlohmann::json::array({260, 146}));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(parts[i]["filename"].is_null());
+}
+
+TEST_F(ManagementRequest, ScreenshotArrivesAsASmallJpegNamedBySerial) {
+  struct {
+    int width, height;
+    std::vector<int> expected;
+  } cases[] = {{1920, 1080, {519, 292}}, {1080, 1920, {164, 292}}, {3840, 1080, {520, 146}}};
+  for (const auto& c : cases) {
+    QImage screen(c.width, c.height, QImage::Format_RGB32);
+    screen.fill(Qt::darkBlue);
+    auto jpeg = makeScreenshotJpeg(screen);
+    ASSERT_TRUE(jpeg);
+    auto raw = transport_.postMultipart(server_.baseUrl() + "/1.0/heartbeat", {{"login", "SER1"}}, *jpeg, "SER1",
+                                        kMultipartRequestTimeout);
+    ASSERT_FALSE(raw.error) << *raw.error;
+    auto part = server_.requests().back()["parts"].back();
+    EXPECT_EQ(part["jpeg_size"], nlohmann::json(c.expected)) << c.width << "x" << c.height;
+    EXPECT_EQ(part["filename"], "SER1");
+  }
+  EXPECT_FALSE(makeScreenshotJpeg(QImage()));
 }
 
 }  // namespace

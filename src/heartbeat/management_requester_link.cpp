@@ -1,0 +1,41 @@
+#include "heartbeat/management_requester_link.h"
+
+#include "heartbeat/hb_signing_helper.h"
+#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/management_request.h"
+#include "heartbeat/model/base64.h"
+
+namespace oblanto::heartbeat {
+namespace {
+
+RequestOutcome outcomeOf(RequestResult r) { return RequestOutcome{std::move(r.error), r.statusCode, std::move(r.body)}; }
+
+}  // namespace
+
+std::string ManagementRequesterLink::serialNumber() { return monitoring_.getSerialNumber(); }
+
+std::optional<std::string> ManagementRequesterLink::signatureFor(const std::string& payload) {
+  auto signature = signing_.signData(payload);
+  if (!signature) return std::nullopt;
+  return encodeBase64(*signature);
+}
+
+void ManagementRequesterLink::postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
+                                       std::function<void(RequestOutcome)> done) {
+  worker_.post([this, url, body, timeout, done = std::move(done)] {
+    done(outcomeOf(transport_.postJson(url, body, timeout)));
+  });
+}
+
+void ManagementRequesterLink::postMultipart(const std::string& url, const nlohmann::json& fields, FilePart file,
+                                            std::function<void(RequestOutcome)> done) {
+  worker_.post([this, url, fields, file = std::move(file), done = std::move(done)] {
+    SignedBody texts;
+    if (fields.is_object())
+      for (const auto& [key, value] : fields.items()) texts[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    done(outcomeOf(transport_.postForm(url, texts, file.name, file.fileName, file.contentType, file.bytes,
+                                       kMultipartRequestTimeout)));
+  });
+}
+
+}  // namespace oblanto::heartbeat

@@ -1,0 +1,35 @@
+#pragma once
+
+// The task operations' signed requests, over the heartbeat's key and request sender. Requests run
+// in order on a worker of their own, so that a task operation never waits on the heartbeat loop.
+
+#include "core/base/serial_executor.h"
+#include "tasks/management_requester.h"
+
+namespace oblanto::heartbeat {
+
+class HBSigningHelper;
+class MonitoringSection;
+class QtManagementTransport;
+
+class ManagementRequesterLink final : public ManagementRequester {
+ public:
+  ManagementRequesterLink(QtManagementTransport& transport, HBSigningHelper& signing, MonitoringSection& monitoring)
+      : transport_(transport), signing_(signing), monitoring_(monitoring) {}
+  ~ManagementRequesterLink() override { worker_.stop(); }
+
+  std::string serialNumber() override;
+  std::optional<std::string> signatureFor(const std::string& payload) override;
+  void postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
+                std::function<void(RequestOutcome)> done) override;
+  void postMultipart(const std::string& url, const nlohmann::json& fields, FilePart file,
+                     std::function<void(RequestOutcome)> done) override;
+
+ private:
+  QtManagementTransport& transport_;
+  HBSigningHelper& signing_;
+  MonitoringSection& monitoring_;
+  SerialExecutor worker_{"management-requests"};
+};
+
+}  // namespace oblanto::heartbeat
