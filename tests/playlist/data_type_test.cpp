@@ -97,7 +97,7 @@ TEST(DataType, MalformedValuesFailTheRecord) {
       R"(<data type="text"><font weight="bold"/></data>)",
       R"(<data type="text"><align horizontal="left"/></data>)",
       R"(<data type="iconview"><datasource type="Remote"/></data>)",
-      R"(<data type="iconview"><iconlabel/></data>)",
+      R"(<data type="iconview"><iconlabel shown="no"/></data>)",
       R"(<data type="menubar"><headline visible="often"/></data>)",
       R"(<data type="ticker"><animation speed="fast"/></data>)",
       R"(<data type="dynamic"><transition direction="diagonal"/></data>)",
@@ -105,6 +105,11 @@ TEST(DataType, MalformedValuesFailTheRecord) {
       R"(<data/>)",
   };
   for (const char* xml : failing) EXPECT_NE(outcome(decodeXml<DataType>(xml)), "ok") << xml;
+  // Elements that hold nothing are no value.
+  const auto empties = decodeOk<DataType>(R"(<data type="iconview"><iconlabel/><datasource/><font/></data>)");
+  EXPECT_EQ(empties.iconlabel, std::nullopt);
+  EXPECT_EQ(empties.datasource, std::nullopt);
+  EXPECT_EQ(empties.font, std::nullopt);
 }
 
 TEST(DataType, SyntheticRecordAndWriting) {

@@ -68,8 +68,7 @@ TEST(EventListeners, ActionsAndParameters) {
   const auto& first = l.start->actions[0];
   EXPECT_EQ(first.delay, 2.5);
   EXPECT_EQ(first.target.id, "v1");
-  ASSERT_TRUE(first.target.params);
-  EXPECT_EQ(first.target.params->param, std::nullopt);
+  EXPECT_EQ(first.target.params, std::nullopt);  // an empty block is no value
   EXPECT_EQ(paramsDictionary(first.method.params), (std::map<std::string, std::string>{{"a", "3"}, {"b", "2"}}));
   EXPECT_EQ(l.start->actions[1].target.id, std::nullopt);
   EXPECT_TRUE(paramsDictionary(l.start->actions[1].method.params).empty());

@@ -141,10 +141,12 @@ TEST(MenuType, PartsAndFailures) {
       R"(<menu show_menu="yes"/>)",
       R"(<menu show_menu="sometimes"><item active="true"/></menu>)",
       R"(<menu><item/></menu>)",
-      R"(<menu><item active="true"/><headline/></menu>)",
+      R"(<menu><item active="true"/><headline shown="1"/></menu>)",
       R"(<menu><item active="true"/><remote><menubutton/></remote></menu>)",
   };
   for (const char* xml : failing) EXPECT_NE(outcome(decodeXml<MenuType>(xml)), "ok") << xml;
+  // An element that holds nothing is no value: the part is absent.
+  EXPECT_EQ(decodeOk<MenuType>(R"(<menu><item active="1"/><headline/></menu>)").headline, std::nullopt);
 }
 
 TEST(IconType, DefaultsForMissingKeys) {
@@ -186,6 +188,9 @@ TEST(SettingType, ReferenceResolutionWalk) {
   auto orphan = std::make_shared<FakeNode>(FakeNode{channel, PlaylistLevel::slide, std::nullopt});
   EXPECT_EQ(referenceResolution(orphan.get()), (ReferenceResolution{640, 480}));
   EXPECT_EQ(referenceResolutionEntry(orphan.get(), true), std::nullopt);
+  EXPECT_DOUBLE_EQ(referenceAspectRatio(orphan.get()), 16.0 / 9.0);
+  program->settings = std::vector{setting(1000, 500)};
+  EXPECT_DOUBLE_EQ(referenceAspectRatio(slide.get()), 2.0);
 }
 
 TEST(FontAlignColumnsProgram, Decoding) {
@@ -233,6 +238,7 @@ TEST(DataSourceType, KindsAndParts) {
   EXPECT_EQ(halfRemote.remote, std::nullopt);
   EXPECT_EQ(halfRemote.type, DataSourceType::SourceType::remote);
   EXPECT_EQ(outcome(decodeXml<DataSourceType>(R"(<datasource type="Remote"/>)")), "typeMismatch");
+  EXPECT_EQ(decodeOk<DataSourceType>(R"(<datasource><program/></datasource>)").program, std::nullopt);
   EXPECT_EQ(outcome(decodeXml<DataSourceType>(R"(<datasource><program><id><x/></id></program></datasource>)")), "typeMismatch");
 }
 

@@ -16,7 +16,9 @@
 //   - a scalar key (std::string, bool, float, double, std::int64_t, std::int32_t, a KeywordEnum)
 //     is an attribute or a child element of that name; when both are written, the attribute wins;
 //   - a record key (a type with `static T decode(const XmlValue&)`, or std::shared_ptr of one) is
-//     the first child element of that name;
+//     the first child element of that name; for an optional record an element that holds
+//     nothing is no value (absent); a required one is handed to the record's decoder, which
+//     fails it unless the record can be empty;
 //   - a list key is a wrapper: the first child element of that name; its child elements, in
 //     document order and whatever their names, are the entries; an absent or empty wrapper is
 //     "no value found". Lists without a wrapper (repeated children of one name) use repeated();
@@ -114,12 +116,18 @@ class KeyedNode {
   std::optional<XmlValue> find(std::string_view key) const;
   // The first child element of that name (record and list keys).
   std::optional<XmlValue> findElement(std::string_view key) const;
+  // The first child element of that name when it holds something (the value of a record key).
+  std::optional<XmlValue> findRecord(std::string_view key) const {
+    auto element = findElement(key);
+    if (element && !element->isKeyed()) return std::nullopt;
+    return element;
+  }
   bool contains(std::string_view key) const { return find(key).has_value(); }
 
   // Required: a missing key fails with keyNotFound, a malformed value with its error.
   template <XmlReadable T>
   T require(std::string_view key) const {
-    const auto value = lookup<T>(key);
+    const auto value = XmlRead<T>::scalar ? find(key) : findElement(key);
     if (!value) failMissing(key);
     return XmlRead<T>::read(*value);
   }
@@ -191,7 +199,7 @@ class KeyedNode {
  private:
   template <typename T>
   std::optional<XmlValue> lookup(std::string_view key) const {
-    return XmlRead<T>::scalar ? find(key) : findElement(key);
+    return XmlRead<T>::scalar ? find(key) : findRecord(key);
   }
   template <typename T>
   static std::vector<T> readAll(const std::vector<XmlValue>& values) {

@@ -68,4 +68,12 @@ ReferenceResolution referenceResolution(const Node* start) {
   return {};
 }
 
+// VAST components: the aspect ratio width / height of their program's entry, else 16 : 9.
+template <typename Node>
+double referenceAspectRatio(const Node* start) {
+  if (auto entry = referenceResolutionEntry(start, true); entry && entry->height != 0)
+    return static_cast<double>(entry->width) / static_cast<double>(entry->height);
+  return 16.0 / 9.0;
+}
+
 }  // namespace oblanto::playlist
