@@ -24,6 +24,7 @@
 #include "platform/push_notifications.h"
 #include "platform/qt_display_services.h"
 #include "platform/qt_network_path_monitor.h"
+#include "platform/termination_signals.h"
 #include "platform/x11_window_list.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
@@ -83,6 +84,7 @@ int main(int argc, char* argv[]) {
     log::flush();
     return 0;
   }
+  TerminationSignals terminationSignals;
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
 
   const int status = QGuiApplication::exec();

@@ -1,6 +1,7 @@
 #include "app/stand_in_services.h"
 
 #include "core/logging/log.h"
+#include "core/settings/settings.h"
 #include "heartbeat/heartbeat_service.h"
 
 namespace oblanto {
@@ -25,7 +26,13 @@ void StandInServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjour
 void StandInServices::configureAndStartBonjourServer() {
   LOG_INFO("BonjourService configureAndStartBonjourServer (stand-in)");
 }
-void StandInServices::createSerialInput(PlaybackControl&) { LOG_INFO("SerialInput created (stand-in)"); }
+void StandInServices::createSerialInput(PlaybackControl&) {
+  if (settings::serialInputPort.get()) {
+    LOG_INFO("SerialInput created (stand-in)");
+  } else {
+    LOG_INFO("SerialInput: no serial-input port configured");
+  }
+}
 void StandInServices::createRFIDReader(PlaybackControl&) { LOG_INFO("RFIDReader created (stand-in)"); }
 void StandInServices::loadDisplayArrangement() { LOG_INFO("HBDisplayHelper loadArrangement (stand-in)"); }
 void StandInServices::clearFlingoOnPeers() { LOG_INFO("Flingo clearFlingo (stand-in)"); }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The player opens a black window over the whole screen and writes today's log file.
+# The player opens a black window over the whole screen, writes today's log file with the
+# start-up steps in their order, and on SIGTERM runs its termination and stops in order.
 set -euo pipefail
 player="$1"
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=""
+trap '[ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$work"' EXIT
 export OBLANTO_HOME="$work/home"
 export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
@@ -43,4 +45,25 @@ case "$(basename "$logfile")" in
 esac
 grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} INFO: main - Oblanto .* starting$' "$logfile" \
   || { echo "log line format:"; cat "$logfile"; exit 1; }
-echo "window ${width}x${height}, black, log file $(basename "$logfile")"
+
+# The start-up steps, in their order.
+steps=("INFO: main - Oblanto .* starting" "crash reporting: " "sleep and wake" "network path"
+       "player window created" "setting FullscreenMode" "AirServer checker" "MainPlayControl created"
+       "root view created" "key monitor installed" "HBThread created" "WebService created on port 8005"
+       "WebService startServer" "BonjourService created" "SerialInput" "RFIDReader created"
+       "HBDisplayHelper loadArrangement" "start-up finished")
+previous=0
+for step in "${steps[@]}"; do
+  line=$(grep -n -m1 -E -- "$step" "$logfile" | cut -d: -f1) || true
+  [ -n "$line" ] || { echo "start-up step missing: $step"; cat "$logfile"; exit 1; }
+  [ "$line" -gt "$previous" ] || { echo "start-up step out of order: $step"; cat "$logfile"; exit 1; }
+  previous=$line
+done
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || { echo "player ended with $status on SIGTERM"; exit 1; }
+grep -q "Oblanto stopped" "$logfile" || { echo "no orderly stop"; exit 1; }
+echo "window ${width}x${height}, black, start-up in order, log file $(basename "$logfile")"

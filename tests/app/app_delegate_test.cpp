@@ -1,0 +1,480 @@
+#include "app/app_delegate.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/always_key_window.h"
+#include "app/app_settings.h"
+#include "app/cloud_log_state.h"
+#include "app/current_network_path.h"
+#include "app/model/display_change.h"
+#include "app_fakes.h"
+#include "manual_timer_source.h"
+#include "platform/crash_reporter.h"
+
+namespace oblanto::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+QRect frameOf(const AppDelegate& delegate) { return delegate.window()->geometry(); }
+
+void processEvents() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  AppDelegateTest() : cloudLog(timers.clock()) {}
+
+  // Builds and starts the delegate; the journal then starts empty.
+  AppDelegate& start(bool expectRunning = true) {
+    delegate = std::make_unique<AppDelegate>(AppDelegateParts{
+        .settings = settings,
+        .timers = timers,
+        .crashReporter = crashReporter,
+        .push = push,
+        .loginItem = loginItem,
+        .sleepWake = sleepWake,
+        .network = network,
+        .displays = displays,
+        .windowList = windowList,
+        .cloudLog = cloudLog,
+        .services = services,
+        .serialNumber = [this] { return serial; },
+        .configureLogging = [this] { journal.push_back("logging"); },
+        .makeControl =
+            [this] {
+              auto made = std::make_unique<RecordingControl>(journal);
+              control = made.get();
+              control->appsEmpty = appsEmpty;
+              control->background = background;
+              return made;
+            },
+        .playerView = {},
+    });
+    EXPECT_EQ(delegate->applicationDidFinishLaunching(), expectRunning);
+    processEvents();
+    return *delegate;
+  }
+
+  void key(int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(delegate->window(), &press);
+  }
+
+  std::vector<std::string> since(std::size_t mark) const { return {journal.begin() + mark, journal.end()}; }
+
+  Journal journal;
+  MemoryAppSettings settings;
+  ManualTimerSource timers;
+  NullCrashReporter crashReporter;
+  CountingPush push;
+  FakeLoginItem loginItem;
+  FakeSleepWake sleepWake;
+  FakeNetwork network;
+  FakeDisplays displays;
+  FakeWindowList windowList;
+  MemoryCloudLogState cloudLog;
+  RecordingServices services{journal};
+  CloudReports reports;
+  std::string serial = "C02TEST123";
+  bool appsEmpty = true;
+  bool background = false;
+  RecordingControl* control = nullptr;
+  std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, StartsInTheOrderOfTheStartUp) {
+  start();
+  EXPECT_THAT(journal, ElementsAre("logging", "services: HBThread", "control: loadAdvertisingSettings",
+                                   "services: WebService 8005", "services: WebService startServer",
+                                   "services: BonjourService", "services: SerialInput", "services: RFIDReader",
+                                   "services: loadArrangement"));
+  EXPECT_EQ(crashReporter.userId, "C02TEST123");
+  EXPECT_EQ(crashReporter.serial, "C02TEST123");
+  EXPECT_TRUE(crashReporter.crashes);
+  EXPECT_TRUE(crashReporter.analytics);
+  EXPECT_EQ(push.registrations, 1);
+  EXPECT_TRUE(sleepWake.willSleep && sleepWake.didWake);
+  EXPECT_TRUE(network.update);
+  EXPECT_TRUE(displays.handler);
+}
+
+TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
+  delegate = nullptr;
+  appsEmpty = false;
+  start();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "control: loadAdvertisingSettings"), 0);
+  // start() processed the events; a second delegate without processing shows the queueing.
+  AppDelegate second(AppDelegateParts{settings, timers, crashReporter, push, loginItem, sleepWake, network, displays,
+                                      windowList, cloudLog, services, [] { return std::string(); }, nullptr,
+                                      [this] { return std::make_unique<RecordingControl>(journal); }, {}});
+  ASSERT_TRUE(second.applicationDidFinishLaunching());
+  EXPECT_EQ(push.registrations, 1);
+  processEvents();
+  EXPECT_EQ(push.registrations, 2);
+}
+
+TEST_F(AppDelegateTest, AnEnabledLoginItemIsRemovedAndThePlayerEnds) {
+  loginItem.enabled = true;
+  start(false);
+  EXPECT_EQ(reports.count("Login Item was enabled, deactivating it to prevent duplicate app launches"), 1);
+  EXPECT_EQ(cloudLog.saves, 1);
+  EXPECT_EQ(delegate->window(), nullptr);
+  EXPECT_THAT(journal, ElementsAre("logging"));
+}
+
+TEST_F(AppDelegateTest, AFailedLoginItemRemovalIsReportedAndTheStartUpGoesOn) {
+  loginItem.enabled = true;
+  loginItem.succeeds = false;
+  start();
+  EXPECT_EQ(reports.count("failed to deactivate Login Item with error: not allowed"), 1);
+  ASSERT_NE(delegate->window(), nullptr);
+  EXPECT_EQ(journal.back(), "services: loadArrangement");
+}
+
+TEST_F(AppDelegateTest, FullScreenOverAllScreensAndEscapeTogglesTheDebugWindow) {
+  displays.list = {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
+  start();
+  AlwaysKeyWindow* window = delegate->window();
+  EXPECT_EQ(frameOf(*delegate), QRect(0, 0, 3840, 1080));
+  EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(delegate->foregroundTaskRunning());
+  EXPECT_EQ(window->color(), QColor(Qt::black));
+
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(delegate->debug());
+  EXPECT_EQ(frameOf(*delegate), QRect(480, 270, 960, 540));
+  EXPECT_FALSE(window->flags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(window->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->flags() & Qt::WindowTitleHint);
+  EXPECT_FALSE(window->flags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
+  timers.advance(60s);
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
+
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(delegate->debug());
+  EXPECT_EQ(frameOf(*delegate), QRect(0, 0, 3840, 1080));
+  EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(delegate->foregroundTaskRunning());
+}
+
+TEST_F(AppDelegateTest, TheForegroundKeeperRunsEveryThirtySecondsAndOnlyOnce) {
+  start();
+  const int timersRunning = timers.activeTimers();
+  timers.advance(95s);
+  EXPECT_TRUE(delegate->foregroundTaskRunning());
+  delegate->startForegroundTask();
+  delegate->startForegroundTask();
+  EXPECT_EQ(timers.activeTimers(), timersRunning);
+  delegate->cancelForegroundTask();
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
+}
+
+struct CursorCase {
+  const char* cursor;
+  bool hiddenInFullScreen;
+};
+
+class CursorTest : public AppDelegateTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorTest, PointerHiddenOnlyForNone) {
+  settings.cursorValue = GetParam().cursor;
+  start();
+  const auto hidden = [] {
+    return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BlankCursor;
+  };
+  EXPECT_EQ(hidden(), GetParam().hiddenInFullScreen);
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(hidden());
+  key(Qt::Key_Escape);
+  EXPECT_EQ(hidden(), GetParam().hiddenInFullScreen);
+  delegate = nullptr;
+  EXPECT_FALSE(hidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CursorTest,
+                         ::testing::Values(CursorCase{"none", true}, CursorCase{"arrow", false},
+                                           CursorCase{"", false}));
+
+struct ArrowCase {
+  bool swipeEnabled;
+  int key;
+  std::vector<std::string> calls;
+};
+
+class ArrowKeyTest : public AppDelegateTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(ArrowKeyTest, StepsSlidesWhenSwipingIsOn) {
+  settings.swipeEnabledValue = GetParam().swipeEnabled;
+  start();
+  const std::size_t mark = journal.size();
+  key(GetParam().key);
+  EXPECT_EQ(since(mark), GetParam().calls);
+  EXPECT_FALSE(delegate->debug());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ArrowKeyTest,
+    ::testing::Values(ArrowCase{true, Qt::Key_Left,
+                                {"control: startTouchTimeoutTimer", "control: trigger KEYBOARD_LEFT_ARROW",
+                                 "control: playPreviousSlide"}},
+                      ArrowCase{true, Qt::Key_Right,
+                                {"control: startTouchTimeoutTimer", "control: trigger KEYBOARD_RIGHT_ARROW",
+                                 "control: playNextFromMainSlide"}},
+                      ArrowCase{false, Qt::Key_Left, {}}, ArrowCase{false, Qt::Key_Right, {}},
+                      ArrowCase{true, Qt::Key_Up, {}}, ArrowCase{true, Qt::Key_Return, {}}));
+
+TEST_F(AppDelegateTest, ThePlayerStepsAsideWhileTheReceiverWindowIsOnScreen) {
+  settings.airserverValue = true;
+  start();
+  EXPECT_TRUE(delegate->airServerCheckerRunning());
+  timers.advance(2s);
+  EXPECT_EQ(windowList.asked, 1);
+  EXPECT_FALSE(delegate->hidden());
+
+  windowList.windows = std::vector<OnScreenWindow>{{"xterm", "XTerm", "shell"}, {"AirServer", "Xmessage", ""}};
+  timers.advance(2s);
+  EXPECT_TRUE(delegate->hidden());
+  EXPECT_FALSE(delegate->window()->isVisible());
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
+  EXPECT_TRUE(delegate->window()->flags() & Qt::FramelessWindowHint);  // keeps its full-screen settings
+  timers.advance(10s);
+  EXPECT_TRUE(delegate->hidden());
+
+  windowList.windows = std::vector<OnScreenWindow>{};
+  timers.advance(2s);
+  EXPECT_FALSE(delegate->hidden());
+  EXPECT_TRUE(delegate->window()->isVisible());
+  EXPECT_TRUE(delegate->foregroundTaskRunning());
+}
+
+TEST_F(AppDelegateTest, NoWindowListChangesNothing) {
+  settings.airserverValue = true;
+  start();
+  windowList.windows = std::nullopt;
+  timers.advance(4s);
+  EXPECT_EQ(windowList.asked, 2);
+  EXPECT_FALSE(delegate->hidden());
+}
+
+TEST_F(AppDelegateTest, EnablingTwiceKeepsOneCheckAndDisablingStopsIt) {
+  settings.airserverValue = true;
+  start();
+  delegate->handleAirServerChecker();
+  delegate->handleAirServerChecker();
+  timers.advance(2s);
+  EXPECT_EQ(windowList.asked, 1);
+  settings.airserverValue = false;
+  delegate->handleAirServerChecker();
+  EXPECT_FALSE(delegate->airServerCheckerRunning());
+  timers.advance(10s);
+  EXPECT_EQ(windowList.asked, 1);
+}
+
+TEST_F(AppDelegateTest, SleepStopsAndWakeStartsPlaybackAgain) {
+  background = true;
+  start();
+  std::size_t mark = journal.size();
+  sleepWake.willSleep();
+  EXPECT_TRUE(cloudLog.isSystemSleeping());
+  EXPECT_TRUE(since(mark).empty());  // on the main actor, after the notification
+  processEvents();
+  EXPECT_THAT(since(mark), ElementsAre("control: trigger STOP_BY_SLEEP", "control: stop", "control: background stop"));
+
+  timers.advance(3600s);
+  mark = journal.size();
+  sleepWake.didWake();
+  processEvents();
+  EXPECT_THAT(since(mark), ElementsAre("control: resetStateForWake", "control: trigger WAKE_UP_FROM_SLEEP",
+                                       "control: background play", "control: play"));
+  EXPECT_FALSE(cloudLog.isSystemSleeping());
+  EXPECT_EQ(cloudLog.appStartDate(), timers.clock().now());
+}
+
+TEST_F(AppDelegateTest, ADisplayChangeIsReportedResizesAtOnceAndReloadsOnceAfterTheLastChange) {
+  start();
+  const std::size_t mark = journal.size();
+  displays.list = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  displays.handler(7, display_change::kAdd | display_change::kSetMode);
+  ASSERT_EQ(reports.reports.size(), 1u);
+  EXPECT_EQ(reports.reports[0].message, "screen (re-)connected id: 7");
+  EXPECT_EQ(reports.reports[0].level, LogLevel::notice);
+  EXPECT_TRUE(reports.reports[0].ignoreAtStart);
+  EXPECT_FALSE(reports.reports[0].ignoreWhileSleeping);
+  EXPECT_EQ(frameOf(*delegate), QRect(0, 0, 3200, 1080));
+
+  timers.advance(3s);
+  displays.handler(7, display_change::kMoved);
+  timers.advance(3s);
+  displays.list = {{0, 0, 1920, 1080}};
+  displays.handler(7, display_change::kRemove);
+  EXPECT_EQ(frameOf(*delegate), QRect(0, 0, 1920, 1080));
+  timers.advance(4900ms);
+  EXPECT_TRUE(since(mark).empty());
+  timers.advance(100ms);
+  EXPECT_THAT(since(mark), ElementsAre("services: loadArrangement"));
+  timers.advance(60s);
+  EXPECT_EQ(since(mark).size(), 1u);
+  EXPECT_EQ(reports.count("screen dis-connected id: 7"), 1);
+  EXPECT_EQ(reports.count("display arrangement changed id: 7"), 1);
+}
+
+TEST_F(AppDelegateTest, ABeginConfigurationCallDoesNothing) {
+  start();
+  const std::size_t mark = journal.size();
+  displays.handler(3, display_change::kBeginConfiguration | display_change::kRemove);
+  timers.advance(10s);
+  EXPECT_TRUE(reports.reports.empty());
+  EXPECT_TRUE(since(mark).empty());
+}
+
+TEST_F(AppDelegateTest, TheDebugFrameFollowsTheScreensToo) {
+  start();
+  key(Qt::Key_Escape);
+  displays.list = {{0, 0, 1280, 720}, {1280, 0, 1920, 1080}};
+  displays.handler(1, display_change::kSetMode);
+  EXPECT_EQ(frameOf(*delegate), QRect(320, 180, 640, 360));
+}
+
+const NetworkPath kOffline{NetworkPath::Status::unsatisfied, std::nullopt};
+const NetworkPath kWifi{NetworkPath::Status::satisfied, NetworkPath::InterfaceType::wifi};
+const NetworkPath kWired{NetworkPath::Status::satisfied, NetworkPath::InterfaceType::wiredEthernet};
+const NetworkPath kOtherInterface{NetworkPath::Status::satisfied, std::nullopt};
+const char* const kNoInternet = "Player is not connected to the internet";
+
+TEST_F(AppDelegateTest, StartingWithoutNetworkReportsOnceAfterTheQuietPeriod) {
+  start();
+  network.update(kOffline);
+  timers.advance(10s);
+  network.update(kOffline);
+  timers.advance(49s);
+  EXPECT_EQ(reports.count(kNoInternet), 0);
+  timers.advance(1200ms);
+  EXPECT_EQ(reports.count(kNoInternet), 1);
+  EXPECT_EQ(reports.reports.back().level, LogLevel::failure);
+  EXPECT_TRUE(reports.reports.back().ignoreAtStart);
+  timers.advance(600s);
+  EXPECT_EQ(reports.count(kNoInternet), 1);
+  // The delayed report comes once the cloud-log call no longer holds it back.
+  EXPECT_GE(timers.clock().now() - cloudLog.appStartDate(), 60s);
+}
+
+TEST_F(AppDelegateTest, TheNetworkBackWithinTheQuietPeriodCancelsTheReport) {
+  start();
+  network.update(kOffline);
+  timers.advance(30s);
+  network.update(kWired);
+  timers.advance(120s);
+  EXPECT_EQ(reports.count(kNoInternet), 0);
+}
+
+TEST_F(AppDelegateTest, TheNetworkLostAfterTheQuietPeriodIsReportedAtOnce) {
+  start();
+  timers.advance(61s);
+  network.update(kOffline);
+  EXPECT_EQ(reports.count(kNoInternet), 1);
+  EXPECT_EQ(currentInterfaceType(), std::nullopt);
+  ASSERT_TRUE(currentPath());
+  EXPECT_EQ(currentPath()->status, NetworkPath::Status::unsatisfied);
+}
+
+TEST_F(AppDelegateTest, TheQuietPeriodStartsAgainAtWake) {
+  start();
+  timers.advance(600s);
+  sleepWake.didWake();
+  processEvents();
+  timers.advance(10s);
+  network.update(kOffline);
+  EXPECT_EQ(reports.count(kNoInternet), 0);
+  timers.advance(51s);
+  EXPECT_EQ(reports.count(kNoInternet), 1);
+}
+
+TEST_F(AppDelegateTest, ASatisfiedPathKeepsTheInterfaceTypeAndRestartsPlaybackSyncAndBonjour) {
+  settings.registeredBeforeValue = true;
+  background = true;
+  start();
+  network.update(kWifi);
+  EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::wifi);
+  const std::size_t mark = journal.size();
+  network.update(kOtherInterface);
+  EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::wifi);
+  EXPECT_THAT(since(mark), ElementsAre("control: retryConnection", "control: background retryConnection",
+                                       "control: restartSyncSocket", "services: stopBonjourServer"));
+  network.update(kWired);
+  EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::wiredEthernet);
+  network.update({NetworkPath::Status::requiresConnection, std::nullopt});
+  EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::wiredEthernet);
+}
+
+struct BonjourCase {
+  const char* flingoType;
+  bool registeredBefore;
+  bool advertisedAgain;
+};
+
+class BonjourRestartTest : public AppDelegateTest, public ::testing::WithParamInterface<BonjourCase> {};
+
+TEST_P(BonjourRestartTest, ANewPathRestartsTheServerOnTheTermsOfTheSetUp) {
+  settings.flingoTypeValue = GetParam().flingoType;
+  settings.registeredBeforeValue = GetParam().registeredBefore;
+  start();
+  const std::size_t mark = journal.size();
+  network.update(kWired);
+  const auto calls = since(mark);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "services: stopBonjourServer"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "services: configureAndStartBonjourServer"),
+            GetParam().advertisedAgain ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, BonjourRestartTest,
+                         ::testing::Values(BonjourCase{"off", true, false}, BonjourCase{"controller", true, false},
+                                           BonjourCase{"actor", true, true}, BonjourCase{"off", false, true},
+                                           BonjourCase{"controller", false, true}));
+
+struct TerminationCase {
+  const char* flingoType;
+  std::vector<std::string> calls;
+};
+
+class TerminationTest : public AppDelegateTest, public ::testing::WithParamInterface<TerminationCase> {};
+
+TEST_P(TerminationTest, SavesLogsClearsTheHandOverAsControllerAndStopsBonjour) {
+  settings.flingoTypeValue = GetParam().flingoType;
+  start();
+  const std::size_t mark = journal.size();
+  delegate->applicationWillTerminate();
+  EXPECT_EQ(cloudLog.saves, 1);
+  EXPECT_EQ(since(mark), GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, TerminationTest,
+    ::testing::Values(TerminationCase{"controller", {"services: clearFlingo", "services: stopBonjourServer"}},
+                      TerminationCase{"actor", {"services: stopBonjourServer"}},
+                      TerminationCase{"off", {"services: stopBonjourServer"}}));
+
+TEST(DeviceToken, LowerCaseHexadecimalTwoDigitsAByte) {
+  EXPECT_EQ(hexDeviceToken(std::string("\x00\xab\x10\xff", 4)), "00ab10ff");
+  EXPECT_EQ(hexDeviceToken(""), "");
+}
+
+}  // namespace
+}  // namespace oblanto::testing
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/playback_control.h"
+#include "app/stand_in_playback_control.h"
+#include "app/startup_services.h"
+#include "core/logging/cloud_log.h"
+#include "platform/display_services.h"
+#include "platform/login_item.h"
+#include "platform/network_path_monitor.h"
+#include "platform/push_notifications.h"
+#include "platform/sleep_wake_monitor.h"
+#include "platform/window_list.h"
+
+namespace oblanto::testing {
+
+// One list of what happened, in order, shared by the recording fakes.
+using Journal = std::vector<std::string>;
+
+class RecordingControl final : public PlaybackControl {
+ public:
+  explicit RecordingControl(Journal& journal) : journal_(journal) {}
+  void setTrigger(AppTrigger trigger) override { note(std::string("trigger ") + toString(trigger)); }
+  void resetStateForWake() override { note("resetStateForWake"); }
+  void play() override { note("play"); }
+  void stop() override { note("stop"); }
+  void retryConnection() override { note("retryConnection"); }
+  bool hasBackgroundControl() const override { return background; }
+  void backgroundPlay() override { note("background play"); }
+  void backgroundStop() override { note("background stop"); }
+  void backgroundRetryConnection() override { note("background retryConnection"); }
+  void startTouchTimeoutTimer() override { note("startTouchTimeoutTimer"); }
+  void playPreviousSlide() override { note("playPreviousSlide"); }
+  bool playNextFromMainSlide() override {
+    note("playNextFromMainSlide");
+    return true;
+  }
+  bool advertisingAppsEmpty() const override { return appsEmpty; }
+  void loadAdvertisingSettings() override { note("loadAdvertisingSettings"); }
+  void restartSyncSocket() override { note("restartSyncSocket"); }
+
+  bool background = false;
+  bool appsEmpty = true;
+
+ private:
+  void note(std::string what) { journal_.push_back("control: " + what); }
+  Journal& journal_;
+};
+
+class RecordingServices final : public StartupServices {
+ public:
+  explicit RecordingServices(Journal& journal) : journal_(journal) {}
+  void startHeartbeatThread(PlaybackControl&) override { note("HBThread"); }
+  void createWebService(int port, PlaybackControl&) override { note("WebService " + std::to_string(port)); }
+  void startWebServer() override { note("WebService startServer"); }
+  void createBonjourService(PlaybackControl&) override {
+    bonjour = true;
+    note("BonjourService");
+  }
+  bool hasBonjourService() const override { return bonjour; }
+  void stopBonjourServer() override { note("stopBonjourServer"); }
+  void configureAndStartBonjourServer() override { note("configureAndStartBonjourServer"); }
+  void createSerialInput(PlaybackControl&) override { note("SerialInput"); }
+  void createRFIDReader(PlaybackControl&) override { note("RFIDReader"); }
+  void loadDisplayArrangement() override { note("loadArrangement"); }
+  void clearFlingoOnPeers() override { note("clearFlingo"); }
+
+  bool bonjour = false;
+
+ private:
+  void note(std::string what) { journal_.push_back("services: " + what); }
+  Journal& journal_;
+};
+
+class FakeDisplays final : public DisplayServices {
+ public:
+  std::vector<ScreenRect> screens() const override { return list; }
+  void setChangeHandler(ChangeHandler h) override { handler = std::move(h); }
+  std::vector<ScreenRect> list{{0, 0, 1920, 1080}};
+  ChangeHandler handler;
+};
+
+class FakeNetwork final : public NetworkPathMonitor {
+ public:
+  void start(std::function<void(const NetworkPath&)> u) override { update = std::move(u); }
+  std::function<void(const NetworkPath&)> update;
+};
+
+class FakeSleepWake final : public SleepWakeMonitor {
+ public:
+  void start(std::function<void()> s, std::function<void()> w) override {
+    willSleep = std::move(s);
+    didWake = std::move(w);
+  }
+  std::function<void()> willSleep;
+  std::function<void()> didWake;
+};
+
+class FakeWindowList final : public WindowList {
+ public:
+  std::optional<std::vector<OnScreenWindow>> onScreenWindows() override {
+    ++asked;
+    return windows;
+  }
+  std::optional<std::vector<OnScreenWindow>> windows = std::vector<OnScreenWindow>{};
+  int asked = 0;
+};
+
+class FakeLoginItem final : public LoginItem {
+ public:
+  bool isEnabled() const override { return enabled; }
+  bool unregister(std::string& error) override {
+    if (!succeeds) error = "not allowed";
+    return succeeds;
+  }
+  bool enabled = false;
+  bool succeeds = true;
+};
+
+class CountingPush final : public PushNotifications {
+ public:
+  void registerForRemoteNotifications() override { ++registrations; }
+  int registrations = 0;
+};
+
+// Collects the cloud-log reports while it lives.
+class CloudReports {
+ public:
+  CloudReports() {
+    setCloudLogHandler([this](CloudLogReport r) { reports.push_back(std::move(r)); });
+  }
+  ~CloudReports() { setCloudLogHandler(nullptr); }
+  int count(const std::string& message) const {
+    int n = 0;
+    for (const auto& r : reports) n += r.message == message ? 1 : 0;
+    return n;
+  }
+  std::vector<CloudLogReport> reports;
+};
+
+}  // namespace oblanto::testing
