@@ -1,7 +1,8 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
-// the display settings of the first display.
+// the display settings of the first display and filtered by the colour settings.
 Item {
     id: player
     required property QtObject display
@@ -14,8 +15,8 @@ Item {
     }
 
     Item {
-        id: content
-        objectName: "playerContent"
+        id: frame
+        objectName: "playerFrame"
         x: player.display.fullscreen ? 0 : player.display.originX
         y: player.display.fullscreen ? 0 : player.display.originY
         width: player.display.fullscreen || player.display.width < 0 ? player.width
@@ -24,5 +25,37 @@ Item {
                                                                        : player.display.height / Screen.devicePixelRatio
         rotation: player.display.rotation + player.extraRotation
         clip: true
+
+        // The playback controller's views go in here.
+        Item {
+            id: content
+            objectName: "playerContent"
+            anchors.fill: parent
+            // Drawn only through the filters while one of them is not neutral.
+            visible: !player.display.filtered
+        }
+
+        HueSaturation {
+            id: hue
+            anchors.fill: parent
+            source: content
+            visible: false
+            hue: player.display.hueRotation / 180
+            saturation: Math.max(-1, Math.min(1, player.display.saturation - 1))
+        }
+        BrightnessContrast {
+            id: contrast
+            anchors.fill: parent
+            source: hue
+            visible: false
+            brightness: Math.max(-1, Math.min(1, player.display.brightness))
+            contrast: Math.max(-1, Math.min(1, player.display.contrast - 1))
+        }
+        FastBlur {
+            anchors.fill: parent
+            source: contrast
+            visible: player.display.filtered
+            radius: Math.max(0, player.display.blur)
+        }
     }
 }

@@ -22,6 +22,12 @@ class AppSettings {
   virtual std::optional<double> displayHeight() const = 0;   // "display_0_height", no value
   virtual double displayOriginX() const = 0;                 // "display_0_origin_x", 0
   virtual double displayOriginY() const = 0;                 // "display_0_origin_y", 0
+  // The filters of the player's view.
+  virtual double blur() const = 0;        // "blur", 0
+  virtual double hueRotate() const = 0;   // "huerotate", 0 (degrees)
+  virtual double contrast() const = 0;    // "contrast", 1
+  virtual double saturation() const = 0;  // "saturation", 1
+  virtual double brightness() const = 0;  // "brightness", 0
 };
 
 // Settings held in memory, starting from the defaults.
@@ -38,6 +44,11 @@ class MemoryAppSettings final : public AppSettings {
   std::optional<double> displayHeightValue;
   double displayOriginXValue = 0;
   double displayOriginYValue = 0;
+  double blurValue = 0;
+  double hueRotateValue = 0;
+  double contrastValue = 1;
+  double saturationValue = 1;
+  double brightnessValue = 0;
 
   std::string cursor() const override { return cursorValue; }
   bool airserver() const override { return airserverValue; }
@@ -50,6 +61,11 @@ class MemoryAppSettings final : public AppSettings {
   std::optional<double> displayHeight() const override { return displayHeightValue; }
   double displayOriginX() const override { return displayOriginXValue; }
   double displayOriginY() const override { return displayOriginYValue; }
+  double blur() const override { return blurValue; }
+  double hueRotate() const override { return hueRotateValue; }
+  double contrast() const override { return contrastValue; }
+  double saturation() const override { return saturationValue; }
+  double brightness() const override { return brightnessValue; }
 };
 
 }  // namespace oblanto

@@ -7,7 +7,7 @@
 #include "app/app_delegate.h"
 #include "app/app_settings.h"
 #include "app/collector_cloud_log_state.h"
-#include "app/stand_in_playback_control.h"
+#include "app/main_play_control_adapter.h"
 #include "app/stand_in_services.h"
 #include "app/stored_app_settings.h"
 #include "app/timer_source.h"
@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
             LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
             startSystemLogs();
           },
-      .makeControl = [] { return std::make_unique<StandInPlaybackControl>(); },
+      .makeControl = [] { return std::make_unique<MainPlayControlAdapter>(); },
       .playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml")),
   });
   if (!delegate.applicationDidFinishLaunching()) {

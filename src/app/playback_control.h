@@ -35,4 +35,6 @@ class PlaybackControl {
   virtual void restartSyncSocket() = 0;
 };
 
+const char* toString(AppTrigger trigger);
+
 }  // namespace oblanto

@@ -12,5 +12,13 @@ double PlayerDisplay::height() const { return settings_.displayHeight().value_or
 double PlayerDisplay::originX() const { return settings_.displayOriginX(); }
 double PlayerDisplay::originY() const { return settings_.displayOriginY(); }
 double PlayerDisplay::rotation() const { return settings_.displayRotation(); }
+double PlayerDisplay::blur() const { return settings_.blur(); }
+double PlayerDisplay::hueRotation() const { return settings_.hueRotate(); }
+double PlayerDisplay::contrast() const { return settings_.contrast(); }
+double PlayerDisplay::saturation() const { return settings_.saturation(); }
+double PlayerDisplay::brightness() const { return settings_.brightness(); }
+bool PlayerDisplay::filtered() const {
+  return blur() > 0 || hueRotation() != 0 || contrast() != 1 || saturation() != 1 || brightness() != 0;
+}
 
 }  // namespace oblanto

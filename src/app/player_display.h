@@ -7,7 +7,8 @@ namespace oblanto {
 class AppSettings;
 
 // The display settings of the first display as the root view applies them: size (a negative
-// width or height means the screen's), origin and rotation in degrees. Read again on refresh().
+// width or height means the screen's), origin, rotation in degrees and the colour filters. Read
+// again on refresh().
 class PlayerDisplay final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
@@ -16,6 +17,13 @@ class PlayerDisplay final : public QObject {
   Q_PROPERTY(double originX READ originX NOTIFY changed)
   Q_PROPERTY(double originY READ originY NOTIFY changed)
   Q_PROPERTY(double rotation READ rotation NOTIFY changed)
+  Q_PROPERTY(double blur READ blur NOTIFY changed)
+  Q_PROPERTY(double hueRotation READ hueRotation NOTIFY changed)
+  Q_PROPERTY(double contrast READ contrast NOTIFY changed)
+  Q_PROPERTY(double saturation READ saturation NOTIFY changed)
+  Q_PROPERTY(double brightness READ brightness NOTIFY changed)
+  // True while some filter is not neutral; the view then draws the content through the filters.
+  Q_PROPERTY(bool filtered READ filtered NOTIFY changed)
  public:
   explicit PlayerDisplay(const AppSettings& settings, QObject* parent = nullptr);
 
@@ -25,6 +33,12 @@ class PlayerDisplay final : public QObject {
   double originX() const;
   double originY() const;
   double rotation() const;
+  double blur() const;
+  double hueRotation() const;
+  double contrast() const;
+  double saturation() const;
+  double brightness() const;
+  bool filtered() const;
 
  public slots:
   void refresh() { emit changed(); }

@@ -15,5 +15,10 @@ std::optional<double> StoredAppSettings::displayWidth() const { return settings:
 std::optional<double> StoredAppSettings::displayHeight() const { return settings::display_0_height.get(); }
 double StoredAppSettings::displayOriginX() const { return settings::display_0_origin_x.get(); }
 double StoredAppSettings::displayOriginY() const { return settings::display_0_origin_y.get(); }
+double StoredAppSettings::blur() const { return settings::blur.get(); }
+double StoredAppSettings::hueRotate() const { return settings::huerotate.get(); }
+double StoredAppSettings::contrast() const { return settings::contrast.get(); }
+double StoredAppSettings::saturation() const { return settings::saturation.get(); }
+double StoredAppSettings::brightness() const { return settings::brightness.get(); }
 
 }  // namespace oblanto

@@ -18,6 +18,11 @@ class StoredAppSettings final : public AppSettings {
   std::optional<double> displayHeight() const override;
   double displayOriginX() const override;
   double displayOriginY() const override;
+  double blur() const override;
+  double hueRotate() const override;
+  double contrast() const override;
+  double saturation() const override;
+  double brightness() const override;
 };
 
 }  // namespace oblanto

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ class AppDelegateTest : public ::testing::Test {
               control->background = background;
               return made;
             },
-        .playerView = {},
+        .playerView = playerView,
     });
     EXPECT_EQ(delegate->applicationDidFinishLaunching(), expectRunning);
     processEvents();
@@ -87,6 +89,7 @@ class AppDelegateTest : public ::testing::Test {
   std::string serial = "C02TEST123";
   bool appsEmpty = true;
   bool background = false;
+  QUrl playerView;
   RecordingControl* control = nullptr;
   std::unique_ptr<AppDelegate> delegate;
 };
@@ -464,6 +467,45 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminationCase{"actor", {"services: stopBonjourServer"}},
                       TerminationCase{"off", {"services: stopBonjourServer"}}));
 
+struct ViewCase {
+  const char* name;
+  bool fullscreen;
+  std::optional<double> width, height;
+  double originX, originY, rotation;
+  QRectF frame;
+};
+
+class PlayerViewTest : public AppDelegateTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(PlayerViewTest, TheRootViewFollowsTheDisplaySettings) {
+  const ViewCase& c = GetParam();
+  settings.displayIsFullscreenValue = c.fullscreen;
+  settings.displayWidthValue = c.width;
+  settings.displayHeightValue = c.height;
+  settings.displayOriginXValue = c.originX;
+  settings.displayOriginYValue = c.originY;
+  settings.displayRotationValue = c.rotation;
+  playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml"));
+  start();
+  QQuickItem* root = delegate->window()->rootObject();
+  ASSERT_NE(root, nullptr);
+  auto* frame = root->findChild<QQuickItem*>("playerFrame");
+  ASSERT_NE(frame, nullptr);
+  const qreal ratio = delegate->window()->screen()->devicePixelRatio();
+  // Sizes are device pixels divided by the screen's scale factor.
+  const QRectF expected(c.frame.x(), c.frame.y(), c.frame.width() / (c.width && !c.fullscreen ? ratio : 1),
+                        c.frame.height() / (c.height && !c.fullscreen ? ratio : 1));
+  EXPECT_EQ(QRectF(frame->x(), frame->y(), frame->width(), frame->height()), expected);
+  EXPECT_DOUBLE_EQ(frame->rotation(), c.rotation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PlayerViewTest,
+    ::testing::Values(ViewCase{"fullscreen", true, 800, 600, 10, 20, 0, {0, 0, 1920, 1080}},
+                      ViewCase{"windowed", false, 800, 600, 100, 50, 90, {100, 50, 800, 600}},
+                      ViewCase{"windowed_screen_size", false, std::nullopt, std::nullopt, 0, 0, 0, {0, 0, 1920, 1080}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DeviceToken, LowerCaseHexadecimalTwoDigitsAByte) {
   EXPECT_EQ(hexDeviceToken(std::string("\x00\xab\x10\xff", 4)), "00ab10ff");
   EXPECT_EQ(hexDeviceToken(""), "");
@@ -471,6 +513,8 @@ TEST(DeviceToken, LowerCaseHexadecimalTwoDigitsAByte) {
 
 }  // namespace
 }  // namespace oblanto::testing
+
+Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/playback_control.h"
-#include "app/stand_in_playback_control.h"
 #include "app/startup_services.h"
 #include "core/logging/cloud_log.h"
 #include "platform/display_services.h"

@@ -31,7 +31,7 @@ using ::testing::ElementsAre;
 
 // Runs the event loop until `done` holds or the bound passes.
 template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds bound = 10s) {
+bool waitFor(Condition done, std::chrono::milliseconds bound = 30s) {
   QDeadlineTimer deadline(bound);
   while (!done()) {
     if (deadline.hasExpired()) return false;

@@ -1,0 +1,84 @@
+#include "app/main_play_control_adapter.h"
+
+#include <QTimer>
+
+#include "core/logging/log.h"
+#include "playback/main_play_control.h"
+#include "playback/playback_timers.h"
+#include "playback/recording_component_factory.h"
+#include "playback/slide_view_model.h"
+
+namespace oblanto {
+namespace {
+
+TriggerKind toKind(AppTrigger trigger) {
+  switch (trigger) {
+    case AppTrigger::NONE: return TriggerKind::NONE;
+    case AppTrigger::STOP_BY_SLEEP: return TriggerKind::STOP_BY_SLEEP;
+    case AppTrigger::WAKE_UP_FROM_SLEEP: return TriggerKind::WAKE_UP_FROM_SLEEP;
+    case AppTrigger::KEYBOARD_LEFT_ARROW: return TriggerKind::KEYBOARD_LEFT_ARROW;
+    case AppTrigger::KEYBOARD_RIGHT_ARROW: return TriggerKind::KEYBOARD_RIGHT_ARROW;
+  }
+  return TriggerKind::NONE;
+}
+
+}  // namespace
+
+MainPlayControlAdapter::MainPlayControlAdapter()
+    : timers_(std::make_unique<QtPlaybackTimers>()), factory_(std::make_unique<RecordingComponentFactory>()) {
+  PlaybackEnvironment env;
+  env.timers = timers_.get();
+  env.factory = factory_.get();
+  control_ = std::make_unique<MainPlayControl>(std::move(env));
+  LOG_INFO("MainPlayControl created");
+  QTimer::singleShot(0, control_.get(), [control = control_.get()] { control->start(); });
+}
+
+MainPlayControlAdapter::~MainPlayControlAdapter() = default;
+
+void MainPlayControlAdapter::setTrigger(AppTrigger trigger) { control_->current().setTrigger(Trigger(toKind(trigger))); }
+
+void MainPlayControlAdapter::resetStateForWake() {
+  control_->current().setState(PlaybackState{PLAYER_STATE::NONE, SCHEDULER_STATE::ACTIVE, Trigger(TriggerKind::NONE)});
+}
+
+void MainPlayControlAdapter::play() { control_->play(); }
+void MainPlayControlAdapter::stop() { control_->stop(); }
+void MainPlayControlAdapter::retryConnection() { control_->retryConnection(); }
+bool MainPlayControlAdapter::hasBackgroundControl() const { return control_->backgroundControl() != nullptr; }
+
+void MainPlayControlAdapter::backgroundPlay() {
+  if (PlayControl* background = control_->backgroundControl()) background->play();
+}
+
+void MainPlayControlAdapter::backgroundStop() {
+  if (PlayControl* background = control_->backgroundControl()) background->stop();
+}
+
+void MainPlayControlAdapter::backgroundRetryConnection() {
+  if (PlayControl* background = control_->backgroundControl()) background->retryConnection();
+}
+
+void MainPlayControlAdapter::startTouchTimeoutTimer() { control_->startTouchTimeoutTimer(); }
+
+void MainPlayControlAdapter::playPreviousSlide() { control_->playPreviousSlide(PlaylistLevel::channel, true, true); }
+
+bool MainPlayControlAdapter::playNextFromMainSlide() {
+  const SlideViewModel* shown = control_->current().observableMainSlide().model();
+  if (!shown || !shown->slide()) return false;
+  control_->playNextSlide(shown->slide(), PlaylistLevel::root, true, true);
+  return true;
+}
+
+// The advertising apps come with the ad subsystem; until then there are none to load.
+bool MainPlayControlAdapter::advertisingAppsEmpty() const { return true; }
+void MainPlayControlAdapter::loadAdvertisingSettings() {}
+
+void MainPlayControlAdapter::restartSyncSocket() {
+  // Not awaited by the path handler: queued, and only when a sync controller exists then.
+  QTimer::singleShot(0, control_.get(), [control = control_.get()] {
+    if (SyncController* sync = control->syncController()) sync->restart();
+  });
+}
+
+}  // namespace oblanto

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "app/playback_control.h"
+
+namespace oblanto {
+
+class MainPlayControl;
+class PlaybackTimers;
+class RecordingComponentFactory;
+
+// The application's calls onto the one MainPlayControl. The controller is created with its
+// environment and its asynchronous start is queued, as the root view does when it is made.
+class MainPlayControlAdapter final : public PlaybackControl {
+ public:
+  MainPlayControlAdapter();
+  ~MainPlayControlAdapter() override;
+
+  void setTrigger(AppTrigger trigger) override;
+  void resetStateForWake() override;
+  void play() override;
+  void stop() override;
+  void retryConnection() override;
+  bool hasBackgroundControl() const override;
+  void backgroundPlay() override;
+  void backgroundStop() override;
+  void backgroundRetryConnection() override;
+  void startTouchTimeoutTimer() override;
+  void playPreviousSlide() override;
+  bool playNextFromMainSlide() override;
+  bool advertisingAppsEmpty() const override;
+  void loadAdvertisingSettings() override;
+  void restartSyncSocket() override;
+
+  MainPlayControl& control() { return *control_; }
+
+ private:
+  std::unique_ptr<PlaybackTimers> timers_;
+  // Until the component framework exists; nothing is made while no content group loads.
+  std::unique_ptr<RecordingComponentFactory> factory_;
+  std::unique_ptr<MainPlayControl> control_;
+};
+
+}  // namespace oblanto
