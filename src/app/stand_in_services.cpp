@@ -12,6 +12,7 @@ StandInServices::~StandInServices() = default;
 void StandInServices::startHeartbeatThread(PlaybackControl&) {
   if (heartbeat_) return;
   heartbeat_ = std::make_unique<heartbeat::HeartbeatService>();
+  LOG_INFO("HBThread created and started");
   heartbeat_->start();
 }
 void StandInServices::createWebService(int port, PlaybackControl&) {
