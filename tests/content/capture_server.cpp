@@ -45,6 +45,12 @@ bool CaptureServer::waitForRequests(std::size_t count, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
 }
 
+bool CaptureServer::waitFor(const std::function<bool(const std::vector<CapturedRequest>&)>& done,
+                            int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(requests_); });
+}
+
 void CaptureServer::run() {
   while (!stopping_) {
     pollfd p{listenFd_, POLLIN, 0};

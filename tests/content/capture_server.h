@@ -40,6 +40,7 @@ class CaptureServer {
   std::vector<CapturedRequest> requests() const;
   // Waits (bounded) until `count` requests arrived.
   bool waitForRequests(std::size_t count, int timeoutMs = 10'000) const;
+  bool waitFor(const std::function<bool(const std::vector<CapturedRequest>&)>& done, int timeoutMs = 30'000) const;
 
  private:
   void run();

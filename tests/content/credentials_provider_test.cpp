@@ -108,6 +108,7 @@ TEST_F(CredentialsProviderTest, ServerAddressIsReadAtEveryFetchAndASilentServerE
   EXPECT_FALSE(provider->credentials());  // bounded wait, then nothing
   host = "http://127.0.0.1:1";            // nothing listens there
   EXPECT_FALSE(provider->credentials());
+  EXPECT_TRUE(server_.waitForRequests(1));  // the server logs after checking the signature
   EXPECT_EQ(server_.requests().size(), 1u);
 }
 

@@ -116,12 +116,9 @@ TEST_F(DownloadPlanTest, IncompleteAndUnsafeObjects) {
   auto p = plan({noDate, object("grp/../escape", 3, t0), object("grp/dir/", 0, t0)});
   // Kept although it cannot be compared, never fetched, counted nowhere.
   EXPECT_TRUE(p.toDelete.empty());
-  EXPECT_EQ(keys(p), (std::vector<std::string>{"grp/dir/"}));
+  EXPECT_TRUE(keys(p).empty());  // a folder marker has nothing to fetch
   EXPECT_EQ(p.refusedKeys, (std::vector<std::string>{"grp/../escape"}));
   EXPECT_EQ(p.groupBytes, 0);
-  // A folder marker whose folder exists is not fetched again.
-  files["/l/G/dir"] = LocalFileInfo{true, true, t0, std::nullopt};
-  EXPECT_TRUE(plan({object("grp/dir/", 0, t0)}).toFetch.empty());
 }
 
 }  // namespace

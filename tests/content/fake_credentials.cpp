@@ -21,6 +21,7 @@ const std::filesystem::path& sharedKeyFolder() {
 }  // namespace
 
 FakeCredentialsServer::FakeCredentialsServer(std::filesystem::path folder) : folder_(std::move(folder)) {
+  std::filesystem::create_directories(folder_);
   signer_ = std::make_unique<heartbeat::HBSigningHelper>(sharedKeyFolder());
   std::ofstream(folder_ / "player.pub") << signer_->getPublicKey().value_or("");
   script(nlohmann::json::object());
@@ -60,6 +61,16 @@ std::vector<nlohmann::json> FakeCredentialsServer::requests() const {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) out.push_back(nlohmann::json::parse(line));
   return out;
+}
+
+bool FakeCredentialsServer::waitForRequests(std::size_t count, int timeoutMs) const {
+  QElapsedTimer timer;
+  timer.start();
+  while (requests().size() < count) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QThread::msleep(20);
+  }
+  return true;
 }
 
 ManagementRequestContext FakeCredentialsServer::context(const Clock* clock) const {

@@ -27,6 +27,8 @@ class FakeCredentialsServer {
   // The answers per route, e.g. {"/1.0/s3credentials/": [{"status": 200, "payload": {...}}]}.
   void script(const nlohmann::json& answers);
   std::vector<nlohmann::json> requests() const;
+  // Waits (bounded) until the server has logged `count` requests.
+  bool waitForRequests(std::size_t count, int timeoutMs = 20'000) const;
 
   // A request context signed with the test's player key, sent to this server.
   ManagementRequestContext context(const Clock* clock = &SystemClock::shared()) const;

@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <signal.h>
+
 #include <cstdlib>
 
 namespace oblanto::testing {
@@ -25,6 +27,7 @@ S3rver::~S3rver() { stop(); }
 bool S3rver::running() const { return process_ && process_->state() == QProcess::Running; }
 
 bool S3rver::start() {
+  stop();
   std::filesystem::create_directories(dataDir_);
   if (!std::filesystem::exists(s3rverExecutable())) {
     // Normally done by scripts/test; idempotent and locked, so parallel tests may all ask.
@@ -55,6 +58,10 @@ bool S3rver::start() {
     }
   }
   return false;
+}
+
+void S3rver::killNow() {
+  if (process_ && process_->processId() > 0) ::kill(pid_t(process_->processId()), SIGKILL);
 }
 
 void S3rver::stop() {

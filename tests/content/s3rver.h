@@ -25,6 +25,8 @@ class S3rver {
   int port() const { return port_; }
   std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
   void stop();
+  // Kills the server at once; safe from any thread. stop() or start() reaps it later.
+  void killNow();
   // Starts again on the same port and data (after stop()).
   bool start();
 

@@ -31,10 +31,10 @@ DownloadPlan createDownloadPlan(const DownloadPlanInput& input, const LocalFileI
     if (!object.size || !object.lastModified) continue;
     plan.groupBytes += *object.size;
 
+    // A folder marker has nothing to fetch: folders come with the files in them.
+    if (path->isFolder) continue;
     bool fetch;
-    if (path->isFolder) {
-      fetch = !stat(syncPath).isFolder && !stat(livePath).isFolder;
-    } else if (input.force && object.key->size() >= 3 && object.key->compare(object.key->size() - 3, 3, "xml") == 0) {
+    if (input.force && object.key->size() >= 3 && object.key->compare(object.key->size() - 3, 3, "xml") == 0) {
       fetch = true;
     } else if (auto inSync = stat(syncPath); inSync.exists) {
       fetch = fileNeedsDownload(inSync, object);
