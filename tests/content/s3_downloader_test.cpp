@@ -266,19 +266,20 @@ TEST_F(S3DownloaderTest, ACutTransferNeverReplacesThePlayedFileAndTheRetryComple
 
 TEST_F(S3DownloaderTest, TimestampChangedDuringTheCycleKeepsTheOldContent) {
   fillGroup();
-  bool changed = false;
-  sink_->onReport = [&](const Report& r) {
-    if (!changed && r.message == "downloadlist created, starting download") {
-      changed = true;
-      put("cg/G1/timestamp", "distribution 2");
-    }
+  // A new distribution lands between the first timestamp read and the transfers: the free-space
+  // check runs on the cycle's own thread just then.
+  auto env = environment();
+  std::atomic<bool> changed{false};
+  env.freeDiskSpace = [&](const fs::path&) -> std::int64_t {
+    if (!changed.exchange(true)) put("cg/G1/timestamp", "distribution 2");
+    return std::int64_t(1) << 50;
   };
-  auto downloader = makeDownloader();
+  auto downloader = makeDownloader(groupTask(), env);
   downloader->startDownload();
   ASSERT_TRUE(sink_->waitForMessages(1, "Error while downloading "));
-  EXPECT_NE(sink_->messages().back().find("local and remote timestamp are not identical"), std::string::npos);
+  EXPECT_EQ(sink_->messages().back(),
+            "Error while downloading local and remote timestamp are not identical, restarting download in 5s");
   EXPECT_FALSE(fs::exists(live("index.xml")));
-  sink_->onReport = nullptr;
   ASSERT_TRUE(delays_.waitForJob());
   delays_.runNext();
   ASSERT_TRUE(sink_->waitForFinal());
