@@ -8,6 +8,7 @@
 namespace oblanto {
 
 class PlayControl;
+class SlideViewModel;
 
 // What playback calls on a component's view model. The component framework's models implement it.
 class PlaybackComponent {
@@ -26,6 +27,8 @@ class PlaybackComponent {
   virtual void clearError() = 0;
   // The stacking value (z of the position state).
   virtual void setZ(double z) = 0;
+  // The slide model that shows the component, told when the model joins it.
+  virtual void setSlideModel(SlideViewModel*) {}
 };
 
 // Makes the component model of one content element of a shown slide.

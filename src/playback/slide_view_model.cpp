@@ -37,6 +37,7 @@ ViewState* SlideViewModel::viewState(std::size_t index) const {
 void SlideViewModel::appendComponentModel(std::unique_ptr<PlaybackComponent> model) {
   // The stacking value is the index in slide order, so the front-most component is hit first.
   model->setZ(static_cast<double>(components_.size()));
+  model->setSlideModel(this);
   viewStates_.push_back(std::make_unique<ViewState>(*model, control_.timers(), duration_));
   components_.push_back(std::move(model));
   if (shown_ && !left_) viewStates_.back()->appear();

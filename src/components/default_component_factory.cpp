@@ -1,0 +1,82 @@
+#include "components/default_component_factory.h"
+
+#include "components/content_element_node.h"
+#include "components/model/component_kind.h"
+#include "components/placeholder_view_model.h"
+#include "components/text_view_model.h"
+
+namespace oblanto {
+namespace {
+
+using playlist::ComponentType;
+
+// A record for an element the slide does not describe further: its kind, name and timing.
+std::shared_ptr<playlist::ContentType> recordFromRef(const ContentRef& ref) {
+  auto content = std::make_shared<playlist::ContentType>();
+  content->id = ref.id;
+  content->params = std::make_shared<playlist::ContentParamsType>();
+  content->params->name = ref.name;
+  content->params->time.start = ref.start;
+  content->params->time.delay = static_cast<float>(ref.delay);
+  content->params->position.width = 1;
+  content->params->position.height = 1;
+  if (ref.absoluteDuration) {
+    content->params->time.durationtype = "absolute";
+    content->params->time.duration = static_cast<float>(*ref.absoluteDuration);
+  }
+  content->data = std::make_shared<playlist::DataType>();
+  content->data->type = playlist::keywordCase<ComponentType>(ref.kind).value_or(ComponentType::shape);
+  return content;
+}
+
+}  // namespace
+
+std::unique_ptr<PlaybackComponent> DefaultComponentFactory::makeComponentViewModel(const ContentRef& content,
+                                                                                   PlayControl& control,
+                                                                                   const PlayNode& slide) {
+  std::shared_ptr<playlist::ContentType> record;
+  if (const auto* source = dynamic_cast<const ContentElementSource*>(&slide)) record = source->contentElement(content.id);
+  if (!record) record = recordFromRef(content);
+  return make(std::move(record), content, control, &slide);
+}
+
+std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_ptr<playlist::ContentType> content,
+                                                                  const ContentRef& ref, PlayControl& control,
+                                                                  const PlayNode* slide,
+                                                                  std::optional<ContentMode> mode) {
+  applyKindCorrections(*content);
+  ContentRef corrected = ref;
+  const ComponentType kind = selectedKind(*content);
+  corrected.kind = std::string(playlist::keywordOf(kind));
+  const auto* source = dynamic_cast<const ContentElementSource*>(slide);
+  switch (kind) {
+    case ComponentType::image: {
+      std::optional<QUrl> url;
+      std::optional<QByteArray> bytes;
+      if (content->flingoData) {
+        if (content->flingoData->url) url = QUrl(QString::fromStdString(*content->flingoData->url));
+        if (content->flingoData->data) {
+          const auto& d = *content->flingoData->data;
+          bytes = QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size()));
+        }
+        mode = ContentMode::fit;
+      } else if (content->data && content->data->url) {
+        QUrl u(QString::fromStdString(*content->data->url), QUrl::StrictMode);
+        if (u.isValid() && !u.scheme().isEmpty()) url = u;
+      }
+      auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      return std::make_unique<ImageViewModel>(std::move(content), corrected, control, url, bytes,
+                                              mode.value_or(ContentMode::stretch), mediaFolder);
+    }
+    case ComponentType::text:
+      return std::make_unique<TextViewModel>(std::move(content), corrected, control,
+                                             source ? source->designWidth() : 1920.0,
+                                             source ? source->designHeight() : 1080.0);
+    case ComponentType::shape:
+      return std::make_unique<ComponentViewModel>(std::move(content), corrected, control);
+    default:
+      return std::make_unique<PlaceholderViewModel>(std::move(content), corrected, control);
+  }
+}
+
+}  // namespace oblanto

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "components/image_view_model.h"
+#include "playback/playback_component.h"
+
+namespace oblanto {
+
+// Makes the view model of every component kind: image, text and shape have their own models;
+// a kind not built yet gets a placeholder that plays for its duration and shows nothing.
+class DefaultComponentFactory final : public ComponentFactory {
+ public:
+  std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
+                                                            const PlayNode& slide) override;
+
+  // The same for a content record, with an optional content mode for media that scale.
+  std::unique_ptr<ComponentViewModel> make(std::shared_ptr<playlist::ContentType> content, const ContentRef& ref,
+                                           PlayControl& control, const PlayNode* slide,
+                                           std::optional<ContentMode> mode = std::nullopt);
+};
+
+}  // namespace oblanto

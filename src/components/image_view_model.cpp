@@ -1,0 +1,52 @@
+#include "components/image_view_model.h"
+
+#include <QMimeDatabase>
+
+#include "core/logging/log.h"
+
+namespace oblanto {
+namespace {
+
+// A media file name is a plain name inside the folder: no separators, no "..".
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+ImageViewModel::ImageViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+                               std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
+                               const std::optional<std::filesystem::path>& mediaFolder, QObject* parent)
+    : ComponentViewModel(std::move(content), std::move(ref), control, parent), mode_(mode) {
+  if (data) {
+    data_ = std::move(data);
+  } else if (url && url->isValid()) {
+    url_ = std::move(url);
+  } else if (const auto& d = element().data; d && d->media_file && mediaFolder) {
+    if (isPlainName(*d->media_file)) {
+      url_ = QUrl::fromLocalFile(QString::fromStdString((*mediaFolder / *d->media_file).string()));
+    } else {
+      LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->media_file);
+    }
+  }
+}
+
+QUrl ImageViewModel::source() const {
+  if (data_) {
+    const QString mime = QMimeDatabase().mimeTypeForData(*data_).name();
+    return QUrl(QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(data_->toBase64())));
+  }
+  return url_.value_or(QUrl());
+}
+
+QString ImageViewModel::fillMode() const {
+  switch (mode_) {
+    case ContentMode::fit: return QStringLiteral("fit");
+    case ContentMode::fill: return QStringLiteral("fill");
+    case ContentMode::stretch: break;
+  }
+  return QStringLiteral("stretch");
+}
+
+}  // namespace oblanto

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <optional>
+
+#include "components/component_view_model.h"
+
+namespace oblanto {
+
+// How a picture fills its frame: fit letterboxes, fill crops, stretch ignores the aspect ratio.
+enum class ContentMode { fit, fill, stretch };
+
+// One still image: from bytes, from a given URL, or from the media file in the slide's media
+// folder. The view loads and scales it.
+class ImageViewModel final : public ComponentViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QUrl source READ source CONSTANT)
+  Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
+
+ public:
+  ImageViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+                 std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
+                 const std::optional<std::filesystem::path>& mediaFolder, QObject* parent = nullptr);
+
+  const std::optional<QUrl>& url() const { return url_; }
+  const std::optional<QByteArray>& data() const { return data_; }
+  ContentMode mode() const { return mode_; }
+  // What the view loads: the URL, or the bytes as a data URL; empty when there is no picture.
+  QUrl source() const;
+  QString fillMode() const;
+
+ private:
+  std::optional<QUrl> url_;
+  std::optional<QByteArray> data_;
+  ContentMode mode_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,36 @@
+#include "components/model/component_kind.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace oblanto {
+
+using playlist::ComponentType;
+
+void applyKindCorrections(playlist::ContentType& content) {
+  if (!content.data) return;
+  for (const auto& meta : content.metadata) {
+    if (meta.name == "adManager") {
+      content.data->type = ComponentType::admanager;
+      break;
+    }
+    if (meta.name == "playlist") {
+      content.data->type = ComponentType::playlist;
+      break;
+    }
+  }
+  const playlist::MetaType* widget = playlist::MetaType::first("widget", content.metadata);
+  if (widget == nullptr || !widget->value) return;
+  if (*widget->value == "slider") content.data->type = ComponentType::slider;
+  std::string lower = *widget->value;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "clock") content.data->type = ComponentType::clock;
+  if (lower == "weather") content.data->type = ComponentType::weather;
+}
+
+ComponentType selectedKind(const playlist::ContentType& content) {
+  if (content.flingoData) return content.flingoData->type;
+  return content.data ? content.data->type : ComponentType::shape;
+}
+
+}  // namespace oblanto

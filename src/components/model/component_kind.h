@@ -1,0 +1,14 @@
+#pragma once
+
+#include "playlist/model/content_type.h"
+
+namespace oblanto {
+
+// Lets the element's metadata correct its kind ("adManager", "playlist", "widget": slider, clock,
+// weather); the change is written into content.data.type.
+void applyKindCorrections(playlist::ContentType& content);
+
+// The kind that picks the view model: the hand-over data's type when present, else data.type.
+playlist::ComponentType selectedKind(const playlist::ContentType& content);
+
+}  // namespace oblanto

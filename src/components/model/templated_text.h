@@ -1,0 +1,17 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace oblanto {
+
+// Renders a logic-less template over the data: {{x}} HTML-escaped, {{{x}}} as is, a missing key as
+// nothing. None when the template does not compile or render.
+std::optional<std::string> renderTemplate(const std::string& text, const nlohmann::json& data);
+
+// The text of text-like components: the rendered template, else the raw text unchanged.
+std::string renderTemplatedText(const std::string& raw, const nlohmann::json& data);
+
+}  // namespace oblanto

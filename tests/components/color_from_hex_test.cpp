@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "components/model/color_from_hex.h"
+#include "components/model/font_weight.h"
+
+namespace oblanto {
+namespace {
+
+struct ColorCase {
+  const char* text;
+  HexColor expected;
+};
+
+TEST(ColorFromHex, Table) {
+  const ColorCase cases[] = {
+      {"FF0000", {255, 255, 0, 0}},
+      {"#FF0000", {255, 255, 0, 0}},
+      {"  FF0000 \n", {255, 255, 0, 0}},
+      {"FF0000;", {255, 255, 0, 0}},
+      {"#F00", {255, 255, 0, 0}},
+      {"abc", {255, 170, 187, 204}},
+      {"80FF0000", {128, 255, 0, 0}},
+      {"0xFFFFFF", {0, 255, 255, 255}},
+      {"", {1, 1, 1, 0}},
+      {"12345", {1, 1, 1, 0}},
+      {"12345G", {255, 1, 35, 69}},
+      {"GGGGGG", {255, 0, 0, 0}},
+      {"#", {1, 1, 1, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(colorFromHex(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(FontWeight, BandsAreHalfOpen) {
+  const std::pair<double, FontWeight> cases[] = {
+      {-5, FontWeight::ultraLight}, {149, FontWeight::ultraLight}, {150, FontWeight::thin},
+      {349.9, FontWeight::light},   {350, FontWeight::regular},    {400, FontWeight::regular},
+      {450, FontWeight::medium},    {600, FontWeight::semibold},   {700, FontWeight::bold},
+      {750, FontWeight::heavy},     {850, FontWeight::black},      {5000, FontWeight::black},
+  };
+  for (const auto& [w, expected] : cases) EXPECT_EQ(fontWeightFor(w), expected) << w;
+  EXPECT_EQ(numericWeight(FontWeight::regular), 400);
+  EXPECT_EQ(numericWeight(FontWeight::black), 900);
+}
+
+}  // namespace
+}  // namespace oblanto
