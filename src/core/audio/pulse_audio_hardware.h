@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+
+#include "core/audio/audio_hardware.h"
+
+namespace oblanto {
+
+// Audio devices as the Pulse server sees them (PulseAudio, or PipeWire's Pulse server). Every
+// call opens its own short connection, so calls from several threads never share state; with
+// no server running, the default device is unavailable. A server is never spawned.
+class PulseAudioHardware final : public AudioHardware {
+ public:
+  explicit PulseAudioHardware(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
+  DefaultDevice defaultOutputDevice() override;
+  bool hasProperty(uint32_t device, AudioProperty property) override;
+  std::optional<bool> isSettable(uint32_t device, AudioProperty property) override;
+  std::optional<float> readVolume(uint32_t device) override;
+  std::optional<bool> readMute(uint32_t device) override;
+  bool writeVolume(uint32_t device, float volume) override;
+  bool writeMute(uint32_t device, bool muted) override;
+
+ private:
+  std::chrono::milliseconds timeout_;
+};
+
+}  // namespace oblanto
