@@ -33,6 +33,17 @@ QImage filled(int w, int h, QColor color) {
   return image;
 }
 
+// A JPEG whose EXIF orientation says "turn 90 degrees clockwise to show".
+QByteArray withOrientationSix(const QByteArray& jpeg) {
+  const char ifd[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2a, 0, 0, 0, 8,  // TIFF header
+                      0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+  QByteArray segment("\xff\xe1", 2);
+  const int length = static_cast<int>(sizeof ifd) + 2;
+  segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff));
+  segment.append(ifd, sizeof ifd);
+  return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 TEST(MaxPixelSize, FitFillTable) {
   struct Row {
     const char* name;
@@ -105,6 +116,13 @@ TEST(ScaledImage, ChoosesTheOrigin) {
 
   EXPECT_FALSE(scaledImage({}, QSizeF(100, 100)));
   EXPECT_FALSE(scaledImage({QUrl::fromLocalFile(path + ".missing"), QByteArray("junk"), nullptr}, QSizeF(10, 10)));
+}
+
+TEST(ScaledImage, AppliesTheOrientation) {
+  const QByteArray data = withOrientationSix(encoded(filled(40, 20, Qt::red), "JPEG"));
+  const auto image = scaledImage({{}, data, nullptr}, QSizeF(10, 10), ContentMode::Fit, 1.0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), QSize(5, 10));
 }
 
 TEST(JpegEncoding, FactorChangesSizeNotPixels) {
