@@ -1,6 +1,6 @@
 #include "components/default_component_factory.h"
 
-#include "components/content_element_node.h"
+#include "components/model/content_element_node.h"
 #include "components/model/component_kind.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "components/content_element_node.h"
+#include "components/model/content_element_node.h"
 #include "components/default_component_factory.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"

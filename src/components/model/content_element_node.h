@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "playlist/model/content_type.h"
+#include "playlist/model/effect_type.h"
+#include <vector>
 
 namespace oblanto {
 
@@ -21,6 +23,8 @@ class ContentElementSource {
   // The resolution of the program the slide belongs to (1920 x 1080 when it sets none).
   virtual double designWidth() const { return 1920; }
   virtual double designHeight() const { return 1080; }
+  // The slide's own effects (its background).
+  virtual std::vector<playlist::EffectType> slideEffects() const { return {}; }
 };
 
 }  // namespace oblanto

@@ -1,0 +1,71 @@
+#include "components/model/group_play_node.h"
+
+#include "core/model/time_zone.h"
+#include "playlist/model/content_group_loader.h"
+#include "playlist/model/setting_type.h"
+
+namespace oblanto {
+
+std::shared_ptr<const PlayNode> GroupPlayNode::wrap(std::shared_ptr<playlist::GroupType> root) {
+  if (!root) return nullptr;
+  return std::make_shared<GroupPlayNode>(std::move(root), nullptr);
+}
+
+GroupPlayNode::GroupPlayNode(std::shared_ptr<playlist::GroupType> group, const GroupPlayNode* parent)
+    : group_(std::move(group)), parent_(parent), rfid_(group_->params.rfid.value_or("")) {
+  for (const auto& child : group_->groupSubelements)
+    if (child) children_.push_back(std::make_unique<GroupPlayNode>(child, this));
+  contents_ = group_->contents();
+  for (const auto& c : contents_) {
+    ContentRef ref;
+    ref.id = c->id;
+    if (c->params) {
+      const auto& p = *c->params;
+      ref.name = p.name;
+      ref.rfid = p.rfid.value_or("");
+      ref.start = p.time.start;
+      ref.delay = p.time.delay;
+      if (p.time.durationtype == "absolute") ref.absoluteDuration = p.time.duration;
+    }
+    if (c->data) ref.kind = std::string(playlist::keywordOf(c->data->type));
+    ref.inType = c->transition.in.type.value_or(animationType::noAnimation);
+    refs_.push_back(std::move(ref));
+  }
+}
+
+const PlayNode* GroupPlayNode::child(std::size_t index) const {
+  return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+bool GroupPlayNode::isValid(TimePoint now) const { return group_->isValid(now, TimeZone::current()); }
+
+std::string GroupPlayNode::menuButtonAction() const {
+  return group_->menu.remote ? group_->menu.remote->menubutton.action : std::string();
+}
+
+std::optional<TransitionType> GroupPlayNode::transitionIn() const {
+  if (!group_->transition) return std::nullopt;
+  return group_->transition->in;
+}
+
+std::optional<TransitionType> GroupPlayNode::transitionOut() const {
+  if (!group_->transition) return std::nullopt;
+  return group_->transition->out;
+}
+
+ContentRef GroupPlayNode::content(std::size_t index) const { return index < refs_.size() ? refs_[index] : ContentRef{}; }
+
+std::shared_ptr<playlist::ContentType> GroupPlayNode::contentElement(std::string_view id) const {
+  for (const auto& c : contents_)
+    if (c->id == id) return c;
+  return nullptr;
+}
+
+double GroupPlayNode::designWidth() const { return playlist::referenceResolution(group_.get()).width; }
+double GroupPlayNode::designHeight() const { return playlist::referenceResolution(group_.get()).height; }
+
+std::shared_ptr<const PlayNode> loadGroupPlayNode(const std::string& name, const std::filesystem::path& groups) {
+  return GroupPlayNode::wrap(playlist::loadContentgroup(name, groups));
+}
+
+}  // namespace oblanto
