@@ -15,7 +15,7 @@ struct SlideBackgroundChoice {
   enum class Kind { none, color, picture } kind = Kind::none;
   HexColor color;
   std::optional<std::string> mediaFile;  // the picture effect's file, when it names one
-  std::optional<playlist::ImageStyle> style;
+  std::optional<playlist::EffectType::ImageStyle> style;
 };
 
 SlideBackgroundChoice chooseSlideBackground(const std::vector<playlist::EffectType>& effects);
