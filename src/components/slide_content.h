@@ -11,7 +11,7 @@ namespace oblanto {
 
 // What the slide view shows of a slide model: its component models in slide order, its
 // background colour, and the seam that tells the model the slide came on screen or left.
-class SlideContent final : public QObject {
+class SlideContent : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* slide READ slide WRITE setSlide NOTIFY slideChanged)
   Q_PROPERTY(QList<QObject*> components READ components NOTIFY componentsChanged)
