@@ -142,7 +142,9 @@ TEST_F(SlideViewTest, BackgroundAndStackingOrder) {
   EXPECT_TRUE(closeTo(shot.pixelColor(150, 100), Qt::green));  // green lies over red
   EXPECT_TRUE(closeTo(shot.pixelColor(250, 100), Qt::blue));   // blue over green
   EXPECT_TRUE(closeTo(shot.pixelColor(390, 100), Qt::blue));
-  EXPECT_TRUE(model.isShown());  // the view told the model it is on screen
+  // The view told the model it came on screen, and that it left when the view went.
+  EXPECT_TRUE(model.startTime().has_value());
+  EXPECT_FALSE(model.isShown());
 }
 
 TEST_F(SlideViewTest, ColourBackgroundAndText) {
