@@ -1,5 +1,6 @@
 #include "components/default_component_factory.h"
 
+#include "components/media_video_player.h"
 #include "components/model/content_element_node.h"
 #include "components/model/component_kind.h"
 #include "components/placeholder_view_model.h"
@@ -29,7 +30,26 @@ std::shared_ptr<playlist::ContentType> recordFromRef(const ContentRef& ref) {
   return content;
 }
 
+// The URL of hand-over data, else the element's own URL when it is one.
+std::optional<QUrl> mediaUrl(const playlist::ContentType& content) {
+  if (content.flingoData) {
+    if (content.flingoData->url) return QUrl(QString::fromStdString(*content.flingoData->url));
+  } else if (content.data && content.data->url) {
+    QUrl u(QString::fromStdString(*content.data->url), QUrl::StrictMode);
+    if (u.isValid() && !u.scheme().isEmpty()) return u;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+DefaultComponentFactory::DefaultComponentFactory()
+    : makeVideoPlayer_([](const QUrl& url, PlaybackTimers& timers) {
+        return sharedVideoPlayer(new MediaVideoPlayer(url, timers));
+      }) {}
+
+DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer)
+    : makeVideoPlayer_(std::move(makeVideoPlayer)) {}
 
 std::unique_ptr<PlaybackComponent> DefaultComponentFactory::makeComponentViewModel(const ContentRef& content,
                                                                                    PlayControl& control,
@@ -67,6 +87,13 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<ImageViewModel>(std::move(content), corrected, control, url, bytes,
                                               mode.value_or(ContentMode::stretch), mediaFolder);
+    }
+    case ComponentType::video: {
+      auto url = mediaUrl(*content);
+      if (content->flingoData) mode = ContentMode::fit;
+      auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      return std::make_unique<VideoViewModel>(std::move(content), corrected, control, std::move(url), mode, mediaFolder,
+                                              makeVideoPlayer_);
     }
     case ComponentType::text:
       return std::make_unique<TextViewModel>(std::move(content), corrected, control,

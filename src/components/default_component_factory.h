@@ -4,14 +4,19 @@
 #include <optional>
 
 #include "components/image_view_model.h"
+#include "components/video_view_model.h"
 #include "playback/playback_component.h"
 
 namespace oblanto {
 
-// Makes the view model of every component kind: image, text and shape have their own models;
+// Makes the view model of every component kind: image, video, text and shape have their own models;
 // a kind not built yet gets a placeholder that plays for its duration and shows nothing.
 class DefaultComponentFactory final : public ComponentFactory {
  public:
+  // Videos play through Qt Multimedia unless another player is given (tests).
+  DefaultComponentFactory();
+  explicit DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer);
+
   std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
                                                             const PlayNode& slide) override;
 
@@ -19,6 +24,9 @@ class DefaultComponentFactory final : public ComponentFactory {
   std::unique_ptr<ComponentViewModel> make(std::shared_ptr<playlist::ContentType> content, const ContentRef& ref,
                                            PlayControl& control, const PlayNode* slide,
                                            std::optional<ContentMode> mode = std::nullopt);
+
+ private:
+  VideoPlayerMaker makeVideoPlayer_;
 };
 
 }  // namespace oblanto

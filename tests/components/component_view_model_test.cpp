@@ -105,7 +105,7 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
   slide.add(element("img", ComponentType::image));
   slide.add(element("txt", ComponentType::text));
   slide.add(element("shp", ComponentType::shape));
-  slide.add(element("vid", ComponentType::video));
+  slide.add(element("aud", ComponentType::audio));
   auto weather = element("w", ComponentType::text);
   weather->metadata.push_back({"Weather", "widget", ""});
   slide.add(weather);
@@ -127,7 +127,7 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
 TEST_F(ComponentsTest, TimingOfDelayedAndPlaceholderComponents) {
   ElementSlide slide("10", dir_.path());
   slide.add(element("a", ComponentType::shape));
-  slide.add(element("b", ComponentType::video, 2));  // a placeholder: plays for its duration
+  slide.add(element("b", ComponentType::audio, 2));  // a placeholder: plays for its duration
   auto model = show(slide);
   auto* a = at(*model, 0);
   auto* b = at(*model, 1);

@@ -1,0 +1,175 @@
+#include "components/media_video_player.h"
+
+#include <QAudioOutput>
+#include <QLocale>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QVideoSink>
+
+#include <atomic>
+#include <cmath>
+
+#include "components/model/video_timing.h"
+#include "core/logging/log.h"
+
+namespace oblanto {
+namespace {
+
+std::atomic<int> gLiveDecoders{0};
+
+qint64 toMs(double seconds) { return std::isfinite(seconds) ? std::llround(seconds * 1000.0) : 0; }
+
+}  // namespace
+
+MediaVideoPlayer::MediaVideoPlayer(QUrl source, PlaybackTimers& timers, QObject* parent)
+    : VideoPlayer(std::move(source), timers, parent), sink_(std::make_unique<QVideoSink>()) {
+  connect(sink_.get(), &QVideoSink::videoFrameChanged, this, &MediaVideoPlayer::frameArrived);
+  connect(sink_.get(), &QVideoSink::subtitleTextChanged, this, [this](const QString& text) {
+    for (const auto& view : views())
+      if (view) view->setSubtitleText(text);
+  });
+  load();
+}
+
+MediaVideoPlayer::~MediaVideoPlayer() { backendRelease(); }
+
+int MediaVideoPlayer::liveDecoders() { return gLiveDecoders.load(); }
+
+void MediaVideoPlayer::load() {
+  if (player_) return;
+  player_ = std::make_unique<QMediaPlayer>();
+  audio_ = std::make_unique<QAudioOutput>();
+  audio_->setVolume(volume_);
+  player_->setAudioOutput(audio_.get());
+  player_->setVideoSink(sink_.get());
+  connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadedMedia && pendingSeek_) {
+      // A seek asked for while the file was still opening.
+      player_->setPosition(*pendingSeek_);
+      pendingSeek_.reset();
+    }
+    if (status == QMediaPlayer::EndOfMedia) mediaEnded();
+    if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) emit likelyToKeepUpChanged();
+  });
+  connect(player_.get(), &QMediaPlayer::durationChanged, this, [this] { timingChanged(); });
+  connect(player_.get(), &QMediaPlayer::tracksChanged, this, [this] { applySubtitles(); });
+  connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+    LOG_WARNING("Video {} cannot be played: {}", source().toString().toStdString(), text.toStdString());
+  });
+  player_->setSource(source());
+  ++gLiveDecoders;
+}
+
+double MediaVideoPlayer::currentTime() const {
+  if (!player_) return 0;
+  if (pendingSeek_) return static_cast<double>(*pendingSeek_) / 1000.0;
+  return static_cast<double>(player_->position()) / 1000.0;
+}
+
+std::optional<double> MediaVideoPlayer::duration() const {
+  if (!player_ || player_->duration() <= 0) return std::nullopt;
+  return static_cast<double>(player_->duration()) / 1000.0;
+}
+
+bool MediaVideoPlayer::isSeekable() const { return player_ && player_->isSeekable(); }
+
+bool MediaVideoPlayer::isLikelyToKeepUp() const {
+  if (!player_) return false;
+  const auto status = player_->mediaStatus();
+  return status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia ||
+         status == QMediaPlayer::EndOfMedia;
+}
+
+void MediaVideoPlayer::setVolume(float volume) {
+  volume_ = volume;
+  if (audio_) audio_->setVolume(volume);
+}
+
+float MediaVideoPlayer::volume() const { return volume_; }
+
+void MediaVideoPlayer::selectSubtitles(std::vector<std::string> preferredLanguages) {
+  subtitleLanguages_ = std::move(preferredLanguages);
+  applySubtitles();
+}
+
+int MediaVideoPlayer::activeSubtitleTrack() const { return player_ ? player_->activeSubtitleTrack() : -1; }
+
+void MediaVideoPlayer::applySubtitles() {
+  if (!player_) return;
+  const auto tracks = player_->subtitleTracks();
+  if (!subtitleLanguages_) {
+    if (!tracks.isEmpty()) player_->setActiveSubtitleTrack(-1);
+    return;
+  }
+  std::vector<std::string> languages;
+  for (const auto& track : tracks) {
+    const auto language = track.value(QMediaMetaData::Language).value<QLocale::Language>();
+    languages.push_back(language == QLocale::AnyLanguage ? std::string() : QLocale::languageToCode(language).toStdString());
+  }
+  const auto index = preferredSubtitleTrack(languages, *subtitleLanguages_);
+  player_->setActiveSubtitleTrack(index ? static_cast<int>(*index) : -1);
+}
+
+bool MediaVideoPlayer::hasDecoder() const { return player_ != nullptr; }
+
+bool MediaVideoPlayer::isDecoding() const {
+  return player_ && player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void MediaVideoPlayer::backendPlay(double rate) {
+  load();
+  if (!(rate > 0)) {
+    // Rate 0 keeps the picture still; a backward rate is not played either.
+    player_->pause();
+    return;
+  }
+  const bool ended = player_->mediaStatus() == QMediaPlayer::EndOfMedia;
+  const qint64 position = player_->position();
+  player_->setPlaybackRate(rate);
+  player_->play();
+  // Playing again after the end of the file would start from 0; keep the place a seek chose.
+  if (ended) player_->setPosition(position);
+}
+
+void MediaVideoPlayer::backendPause() {
+  if (player_) player_->pause();
+}
+
+void MediaVideoPlayer::backendSeek(double seconds, bool) {
+  load();
+  const qint64 ms = std::max<qint64>(0, toMs(seconds));
+  const auto status = player_->mediaStatus();
+  if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia) {
+    pendingSeek_ = ms;
+    return;
+  }
+  pendingSeek_.reset();
+  player_->setPosition(ms);
+}
+
+void MediaVideoPlayer::backendRelease() {
+  if (!player_) return;
+  player_->stop();
+  player_->setVideoSink(nullptr);
+  player_->setAudioOutput(nullptr);
+  player_->disconnect(this);
+  player_.reset();
+  audio_.reset();
+  pendingSeek_.reset();
+  lastFrame_ = QVideoFrame();
+  --gLiveDecoders;
+}
+
+void MediaVideoPlayer::viewsChanged() {
+  if (!lastFrame_.isValid()) return;
+  for (const auto& view : views())
+    if (view && view->videoFrame() != lastFrame_) view->setVideoFrame(lastFrame_);
+}
+
+void MediaVideoPlayer::frameArrived(const QVideoFrame& frame) {
+  lastFrame_ = frame;
+  for (const auto& view : views())
+    if (view) view->setVideoFrame(frame);
+}
+
+}  // namespace oblanto

@@ -1,0 +1,315 @@
+#include "components/video_view_model.h"
+
+#include <QLocale>
+#include <QVideoSink>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/logging/log.h"
+#include "core/main_thread.h"
+#include "components/slide_video_players.h"
+#include "playback/play_control.h"
+#include "playback/slide_view_model.h"
+
+namespace oblanto {
+namespace {
+
+// A media file name is a plain name inside the folder: no separators, no "..".
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+std::vector<std::string> preferredLanguages() {
+  std::vector<std::string> out;
+  for (const QString& l : QLocale::system().uiLanguages()) out.push_back(l.toStdString());
+  return out;
+}
+
+constexpr double kFadeStep = 0.1;  // at most ten volume steps a second
+
+}  // namespace
+
+VideoViewModel::VideoViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+                               std::optional<QUrl> url, std::optional<ContentMode> mode,
+                               const std::optional<std::filesystem::path>& mediaFolder, VideoPlayerMaker makePlayer,
+                               QObject* parent)
+    : ComponentViewModel(std::move(content), std::move(ref), control, parent),
+      mode_(mode),
+      settings_(videoSettingsOf(element())),
+      makePlayer_(std::move(makePlayer)) {
+  const auto& data = element().data;
+  if (data && data->volume && std::isfinite(*data->volume)) volume_ = std::clamp(*data->volume, 0.0f, 1.0f);
+  if (url && url->isValid()) {
+    url_ = *url;
+  } else {
+    const std::filesystem::path folder = mediaFolder.value_or(std::filesystem::path());
+    const std::string file = data && data->media_file ? *data->media_file : std::string();
+    if (file.empty()) {
+      url_ = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    } else if (isPlainName(file)) {
+      url_ = QUrl::fromLocalFile(QString::fromStdString((folder / file).string()));
+    } else {
+      LOG_WARNING("Video {}: media file name {} leaves its folder; not played", id(), file);
+    }
+  }
+}
+
+VideoViewModel::~VideoViewModel() {
+  cancelFade();
+  disconnect(endConnection_);
+  disconnect(readyConnection_);
+}
+
+void VideoViewModel::setSlideModel(SlideViewModel* slide) {
+  ComponentViewModel::setSlideModel(slide);
+  takeOrMakePlayer(slide);
+}
+
+void VideoViewModel::takeOrMakePlayer(SlideViewModel* slide) {
+  const std::string fileName = url_.fileName().toStdString();
+  if (slide != nullptr) {
+    auto& players = SlideVideoPlayers::of(*slide);
+    if (player_) {
+      if (doPlay_ && !players.find(url_)) players.enter(url_, player_);
+      return;
+    }
+    if (auto shared = players.find(url_)) {
+      player_ = std::move(shared);
+      doPlay_ = false;
+      LOG_VERBOSE("REUSE VIDEOPLAYER {}", fileName);
+      emit playerChanged();
+      return;
+    }
+  } else if (player_) {
+    return;
+  }
+  player_ = makePlayer_(url_, control().timers());
+  doPlay_ = true;
+  setUpNewPlayer();
+  LOG_VERBOSE("NEW VIDEOPLAYER {}: {}", fileName, player_->description().toStdString());
+  if (slide != nullptr) SlideVideoPlayers::of(*slide).enter(url_, player_);
+  emit playerChanged();
+}
+
+void VideoViewModel::setUpNewPlayer() {
+  if (settings_.subtitle) player_->selectSubtitles(preferredLanguages());
+  player_->setVolume(volume_);
+  player_->setForwardEndTime(componentEndTime(duration(), settings_.playbackRate, settings_.startingPosition));
+  endConnection_ = connect(player_.get(), &VideoPlayer::playedToEnd, this, &VideoViewModel::itemDidPlayToEnd);
+  if (id().find("FLINGO") != std::string::npos) {
+    // Handed-over content starts once it can play without stalling.
+    auto ready = [this] {
+      if (!player_->isLikelyToKeepUp()) return;
+      disconnect(readyConnection_);
+      player_->playImmediately(settings_.playbackRate);
+    };
+    readyConnection_ = connect(player_.get(), &VideoPlayer::likelyToKeepUpChanged, this, ready);
+  }
+}
+
+void VideoViewModel::play() {
+  runOnMainSync([this] {
+    ComponentViewModel::play();
+    // The slide's own showing of a starting "startpaused" video only shows it; the player stays
+    // still until an explicit play or resume.
+    const bool showingByTheSlide = !shownOnce_ && content().start;
+    shownOnce_ = true;
+    if (pausedAtStart() && showingByTheSlide) return;
+    internalPlay();
+  });
+}
+
+void VideoViewModel::internalPlay() {
+  runOnMainSync([this] {
+    if (!player_) takeOrMakePlayer(slide());
+    if (!doPlay_) return;
+    cancelFade();
+    player_->seek(settings_.startingPosition, false);
+    if (auto message = unsupportedRateMessage(settings_.playbackRate, player_->isSeekable(), player_->isSeekable(), id())) {
+      LOG_ERROR("{}", *message);
+    }
+    LOG_INFO("starting player {}", player_->description().toStdString());
+    // A timed stop faded the output out; a new start plays at the component's level.
+    applyVolume(volume_);
+    player_->playImmediately(settings_.playbackRate);
+  });
+}
+
+void VideoViewModel::resume() {
+  runOnMainSync([this] {
+    ComponentViewModel::resume();
+    // Continues at the content's rate, not at 1.0, so a slowed video stays slowed.
+    if (player_) player_->playImmediately(settings_.playbackRate);
+  });
+}
+
+void VideoViewModel::pause(bool external) {
+  runOnMainSync([this, external] {
+    ComponentViewModel::pause(external);
+    if (!player_) return;
+    LOG_INFO("pausing player {}", player_->description().toStdString());
+    player_->pause();
+  });
+}
+
+void VideoViewModel::stop() {
+  runOnMainSync([this] {
+    stopping_ = true;
+    ComponentViewModel::stop();
+    stopping_ = false;
+    cancelFade();
+    if (!player_) return;
+    player_->pause();
+    LOG_VERBOSE("STOPPING VIDEOPLAYER: {}", player_->description().toStdString());
+  });
+}
+
+void VideoViewModel::stop(double seconds) {
+  runOnMainSync([this, seconds] {
+    ComponentViewModel::stop(seconds);
+    if (stopping_ || !player_) return;
+    // A timed stop fades the sound out and then stops decoding, so a hidden video costs nothing.
+    fadeVolume(currentVolume(), 0.0f, seconds, [this] {
+      if (!player_) return;
+      player_->pause();
+      LOG_VERBOSE("STOPPING VIDEOPLAYER: {}", player_->description().toStdString());
+    });
+  });
+}
+
+void VideoViewModel::forward(double seconds) { seekBy(SeekKind::forward, seconds); }
+void VideoViewModel::backward(double seconds) { seekBy(SeekKind::backward, seconds); }
+void VideoViewModel::skip(double to) { seekBy(SeekKind::absolute, to); }
+
+void VideoViewModel::seekBy(SeekKind kind, double seconds) {
+  runOnMainSync([this, kind, seconds] {
+    if (!player_) takeOrMakePlayer(slide());
+    player_->seek(seekTarget(kind, player_->currentTime(), seconds), true);
+  });
+}
+
+void VideoViewModel::applyVolume(float level) {
+  if (player_) player_->setVolume(level);
+}
+
+float VideoViewModel::currentVolume() const { return player_ ? player_->volume() : 0.0f; }
+
+void VideoViewModel::attachView(QObject* videoSink) {
+  auto* sink = qobject_cast<QVideoSink*>(videoSink);
+  if (sink == nullptr) return;
+  if (!player_) takeOrMakePlayer(slide());
+  player_->attachView(sink);
+}
+
+void VideoViewModel::detachView(QObject* videoSink) {
+  auto* sink = qobject_cast<QVideoSink*>(videoSink);
+  if (sink == nullptr || !player_) return;
+  player_->detachView(sink);
+}
+
+QString VideoViewModel::fillMode() const {
+  if (!mode_) return QStringLiteral("stretch");
+  switch (*mode_) {
+    case ContentMode::fit: return QStringLiteral("fit");
+    case ContentMode::fill: return QStringLiteral("fill");
+    case ContentMode::stretch: break;
+  }
+  return QStringLiteral("stretch");
+}
+
+void VideoViewModel::itemDidPlayToEnd() {
+  const bool slideHasEnd = duration().has_value();
+  switch (videoEndAction(element(), pausedAtStart(), slideHasEnd)) {
+    case VideoEndAction::pauseAndLoop:
+      pause(true);
+      player_->seek(settings_.startingPosition, false);
+      break;
+    case VideoEndAction::loop:
+      player_->seek(settings_.startingPosition, false);
+      break;
+    case VideoEndAction::hide:
+      hide();
+      break;
+    case VideoEndAction::hideAndFinish:
+      hide();
+      finishIfActive();
+      break;
+    case VideoEndAction::flingoRestart:
+      player_->seek(0, true);
+      player_->playImmediately(1.0);
+      break;
+    case VideoEndAction::flingoEnd:
+      if (id().find("FLINGO") != std::string::npos) stop();
+      break;
+  }
+}
+
+void VideoViewModel::hide() {
+  setVisible(false, 0);
+  if (SlideViewModel* s = slide()) {
+    const auto models = s->componentModels();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      if (models[i] == this) {
+        if (ViewState* state = s->viewState(i)) state->setHidden(true);
+      }
+    }
+  }
+}
+
+void VideoViewModel::finishIfActive() {
+  SlideViewModel* s = slide();
+  if (s == nullptr || s->slide() == nullptr) return;
+  CurrentState& current = control().current();
+  const bool active = current.observableMainSlide().model() == s || current.observableForegroundSlide().model() == s ||
+                      current.observableBackgroundSlide().model() == s;
+  if (!active) return;
+  // Moved to its own turn: the step replaces the slide that holds this model.
+  QPointer<SlideViewModel> guard(s);
+  PlayControl* control = &this->control();
+  control->timers().post([guard, control] {
+    if (!guard || guard->slide() == nullptr) return;
+    CurrentState& cur = control->current();
+    if (cur.observableMainSlide().model() != guard && cur.observableForegroundSlide().model() != guard &&
+        cur.observableBackgroundSlide().model() != guard) {
+      return;
+    }
+    cur.setTrigger(TriggerKind::SKIP_ON_COMPONENT_END);
+    control->playNextSlide(guard->slide(), PlaylistLevel::slide, false, false);
+  });
+}
+
+void VideoViewModel::cancelFade() {
+  if (fadeTimer_) control().timers().cancel(*fadeTimer_);
+  fadeTimer_.reset();
+  fade_ = Fade{};
+}
+
+void VideoViewModel::fadeVolume(float from, float to, double seconds, std::function<void()> done) {
+  cancelFade();
+  if (!(seconds > 0)) {
+    applyVolume(to);
+    done();
+    return;
+  }
+  const double step = std::min(seconds, kFadeStep);
+  fade_ = Fade{from, to, std::max(1, static_cast<int>(std::ceil(seconds / step - 1e-9))), 0,
+               std::chrono::milliseconds(std::llround(step * 1000)), std::move(done)};
+  fadeTimer_ = control().timers().start(fade_.interval, [this] { fadeStep(); });
+}
+
+void VideoViewModel::fadeStep() {
+  fadeTimer_.reset();
+  ++fade_.done;
+  applyVolume(fade_.from + (fade_.to - fade_.from) * static_cast<float>(fade_.done) / static_cast<float>(fade_.steps));
+  if (fade_.done < fade_.steps) {
+    fadeTimer_ = control().timers().start(fade_.interval, [this] { fadeStep(); });
+    return;
+  }
+  auto finished = std::move(fade_.finished);
+  fade_ = Fade{};
+  if (finished) finished();
+}
+
+}  // namespace oblanto

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "components/component_view_model.h"
+#include "components/image_view_model.h"
+#include "components/model/video_timing.h"
+#include "components/video_player.h"
+
+class QVideoSink;
+
+namespace oblanto {
+
+// Makes the player of one video file.
+using VideoPlayerMaker = std::function<std::shared_ptr<VideoPlayer>(const QUrl& url, PlaybackTimers& timers)>;
+
+// Plays one video element. The slide keeps one player per video file; a second element of the
+// same slide showing the same file takes that player over instead of opening the file again,
+// and leaves starting, timing and the end of the item to the element that made it.
+class VideoViewModel final : public ComponentViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
+  Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
+  Q_PROPERTY(bool pausedAtStart READ pausedAtStart CONSTANT)
+
+ public:
+  VideoViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+                 std::optional<QUrl> url, std::optional<ContentMode> mode,
+                 const std::optional<std::filesystem::path>& mediaFolder, VideoPlayerMaker makePlayer,
+                 QObject* parent = nullptr);
+  ~VideoViewModel() override;
+
+  void setSlideModel(SlideViewModel* slide) override;
+
+  void play() override;
+  void resume() override;
+  void pause(bool external) override;
+  void stop() override;
+  void stop(double seconds) override;
+  // Starts a player this model made: from the start offset at the content's rate. Called by
+  // play() and by the view when it comes on screen.
+  Q_INVOKABLE void internalPlay();
+  void forward(double seconds);
+  void backward(double seconds);
+  void skip(double to);
+  void applyVolume(float level);
+  float currentVolume() const;
+
+  // The view's frames come from the player while the view lives.
+  Q_INVOKABLE void attachView(QObject* videoSink);
+  Q_INVOKABLE void detachView(QObject* videoSink);
+
+  VideoPlayer* player() const { return player_.get(); }
+  QObject* playerObject() const { return player_.get(); }
+  const QUrl& url() const { return url_; }
+  // The model made its player (and so starts, times and ends it).
+  bool doPlay() const { return doPlay_; }
+  const VideoSettings& settings() const { return settings_; }
+  std::optional<ContentMode> mode() const { return mode_; }
+  QString fillMode() const;
+
+ signals:
+  void playerChanged();
+
+ private:
+  void takeOrMakePlayer(SlideViewModel* slide);
+  void setUpNewPlayer();
+  void seekBy(SeekKind kind, double seconds);
+  void itemDidPlayToEnd();
+  void hide();
+  void finishIfActive();
+  void cancelFade();
+  void fadeVolume(float from, float to, double seconds, std::function<void()> done);
+  void fadeStep();
+
+  QUrl url_;
+  std::optional<ContentMode> mode_;
+  VideoSettings settings_;
+  VideoPlayerMaker makePlayer_;
+  std::shared_ptr<VideoPlayer> player_;
+  bool doPlay_ = false;
+  float volume_ = 1.0f;
+  struct Fade {
+    float from = 0, to = 0;
+    int steps = 0, done = 0;
+    std::chrono::milliseconds interval{0};
+    std::function<void()> finished;
+  };
+  Fade fade_;
+  std::optional<PlaybackTimers::Id> fadeTimer_;
+  bool stopping_ = false;
+  bool shownOnce_ = false;
+  QMetaObject::Connection endConnection_;
+  QMetaObject::Connection readyConnection_;
+};
+
+}  // namespace oblanto

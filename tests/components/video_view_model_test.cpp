@@ -1,0 +1,357 @@
+#include "components/video_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "components/model/content_element_node.h"
+#include "components/default_component_factory.h"
+#include "components/fake_video_player.h"
+#include "playback/play_control.h"
+#include "playback/slide_view_model.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+using playlist::ComponentType;
+using playlist::ContentType;
+
+// A slide of video elements, as the loaded tree offers it to the components.
+class VideoSlide final : public PlayNode, public ContentElementSource {
+ public:
+  explicit VideoSlide(std::string calculated) : calculated_(std::move(calculated)) {}
+  void add(std::shared_ptr<ContentType> c) {
+    ContentRef ref;
+    ref.id = c->id;
+    ref.name = c->params->name;
+    ref.kind = "video";
+    ref.start = c->params->time.start;
+    ref.delay = c->params->time.delay;
+    if (c->params->time.durationtype == "absolute") ref.absoluteDuration = c->params->time.duration;
+    refs_.push_back(ref);
+    records_[c->id] = std::move(c);
+  }
+  const std::string& id() const override { return id_; }
+  const std::string& name() const override { return id_; }
+  const std::string& syncId() const override { return empty_; }
+  const std::string& rfid() const override { return empty_; }
+  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
+  const PlayNode* parent() const override { return nullptr; }
+  std::size_t childCount() const override { return 0; }
+  const PlayNode* child(std::size_t) const override { return nullptr; }
+  PlaybackType mode() const override { return PlaybackType::next; }
+  bool leading() const override { return false; }
+  bool random() const override { return false; }
+  std::string calculated() const override { return calculated_; }
+  bool isValid(TimePoint) const override { return true; }
+  std::size_t contentCount() const override { return refs_.size(); }
+  ContentRef content(std::size_t i) const override { return refs_.at(i); }
+  std::shared_ptr<ContentType> contentElement(std::string_view id) const override {
+    auto it = records_.find(std::string(id));
+    return it == records_.end() ? nullptr : it->second;
+  }
+  std::optional<std::filesystem::path> mediaFolder() const override { return std::filesystem::path("/media"); }
+
+ private:
+  std::string id_ = "s1", empty_, calculated_;
+  std::vector<ContentRef> refs_;
+  std::map<std::string, std::shared_ptr<ContentType>> records_;
+};
+
+struct VideoSpec {
+  std::string url = "file:///media/clip.mp4";
+  std::optional<float> cut{}, speed{}, absoluteDuration{};
+  bool loop = false, startPaused = false, subtitle = false;
+};
+
+std::shared_ptr<ContentType> videoElement(const std::string& id, const VideoSpec& spec) {
+  auto c = std::make_shared<ContentType>();
+  c->id = id;
+  c->params = std::make_shared<playlist::ContentParamsType>();
+  c->params->name = id;
+  c->params->time.start = true;
+  c->params->time.loop = spec.loop;
+  if (spec.absoluteDuration) {
+    c->params->time.durationtype = "absolute";
+    c->params->time.duration = *spec.absoluteDuration;
+  }
+  c->params->position = {"relative", 0, 0, 0, 1, 1};
+  c->data = std::make_shared<playlist::DataType>();
+  c->data->type = ComponentType::video;
+  c->data->url = spec.url;
+  c->data->cutbeginning = spec.cut;
+  c->data->speed = spec.speed;
+  c->data->startpaused = spec.startPaused;
+  c->data->subtitle = spec.subtitle;
+  return c;
+}
+
+class VideoViewModelTest : public ::testing::Test {
+ protected:
+  VideoViewModelTest()
+      : home_("OBLANTO_HOME", dir_.path().string()),
+        timers_(TimePoint{} + std::chrono::hours(1000)),
+        factory_([this](const QUrl& url, PlaybackTimers& timers) {
+          auto* p = new testing::FakeVideoPlayer(url, timers, length_, &released_);
+          made_.push_back(p);
+          return sharedVideoPlayer(p);
+        }) {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.contentDirectory = [this] { return dir_.path(); };
+    control_ = std::make_unique<PlayControl>(env);
+  }
+
+  // Shows a slide of the given elements and answers its first video model.
+  VideoViewModel* show(const std::string& calculated, std::vector<std::shared_ptr<ContentType>> elements) {
+    slide_ = std::make_unique<VideoSlide>(calculated);
+    for (auto& e : elements) slide_->add(std::move(e));
+    model_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
+    model_->shown();
+    timers_.runDue();
+    return video(0);
+  }
+  VideoViewModel* video(std::size_t i) const { return dynamic_cast<VideoViewModel*>(model_->componentModels().at(i)); }
+  testing::FakeVideoPlayer* fake(VideoViewModel* m) const { return static_cast<testing::FakeVideoPlayer*>(m->player()); }
+  void seconds(double s) { timers_.advance(std::chrono::milliseconds(std::llround(s * 1000))); }
+
+  ::oblanto::testing::TempDir dir_;
+  ::oblanto::testing::ScopedEnv home_;
+  ManualPlaybackTimers timers_;
+  double length_ = 60;
+  int released_ = 0;
+  std::vector<testing::FakeVideoPlayer*> made_;
+  DefaultComponentFactory factory_;
+  std::unique_ptr<PlayControl> control_;
+  std::unique_ptr<VideoSlide> slide_;
+  std::unique_ptr<SlideViewModel> model_;
+};
+
+TEST_F(VideoViewModelTest, FactoryMakesAVideoModel) {
+  auto* v = show("20", {videoElement("v", {})});
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->kind(), "video");
+  EXPECT_EQ(v->url(), QUrl("file:///media/clip.mp4"));
+  EXPECT_EQ(v->fillMode(), "stretch");  // a slide passes no content mode
+  EXPECT_TRUE(v->doPlay());
+}
+
+TEST_F(VideoViewModelTest, MediaFileInTheSlideFolder) {
+  auto c = videoElement("v", {});
+  c->data->url.reset();
+  c->data->media_file = "intro.mp4";
+  auto escape = videoElement("e", {});
+  escape->data->url.reset();
+  escape->data->media_file = "../intro.mp4";
+  show("20", {c, escape});
+  EXPECT_EQ(video(0)->url(), QUrl::fromLocalFile("/media/intro.mp4"));
+  EXPECT_TRUE(video(1)->url().isEmpty());
+}
+
+// Start offset, rate and duration make the item's end; the end of a non-looping video hides it.
+TEST_F(VideoViewModelTest, TimingTable) {
+  struct Row {
+    const char* name;
+    std::string slide;
+    VideoSpec spec;
+    double length;
+    std::optional<double> componentEnd;  // the item's forward end time the model sets
+    double probe, positionAtProbe;       // wall seconds after the start, video seconds then
+    double wallEnd;                      // when the item ends and the component hides
+  };
+  const Row rows[] = {
+      {"plain, endless slide", "infinite", {}, 8, std::nullopt, 3, 3, 8},
+      {"10 s at speed 2 from 5 s", "60", {.cut = 5, .speed = 2, .absoluteDuration = 10}, 60, 25, 4, 13, 10},
+      {"the file ends first", "60", {.cut = 5, .speed = 2, .absoluteDuration = 10}, 20, 25, 4, 13, 7.5},
+      {"slide duration played at half speed", "6", {.speed = 0.5f}, 60, 3, 2, 1, 6},
+      {"slow, endless slide", "infinite", {.speed = 0.5f}, 8, std::nullopt, 4, 2, 16},
+      {"start beyond the end", "infinite", {.cut = 30}, 20, std::nullopt, 0, 20, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    length_ = r.length;
+    auto* v = show(r.slide, {videoElement("v", r.spec)});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->player()->forwardEndTime(), r.componentEnd);
+    EXPECT_NEAR(v->player()->rate(), r.spec.speed.value_or(1.0f), 1e-6);
+    if (r.wallEnd > 0) {
+      seconds(r.probe);
+      EXPECT_NEAR(v->player()->currentTime(), r.positionAtProbe, 1e-3);
+      EXPECT_TRUE(v->isVisible());
+      seconds(r.wallEnd - r.probe - 0.05);
+      EXPECT_TRUE(v->isVisible());
+      EXPECT_FALSE(v->player()->isAtEnd());
+      seconds(0.1);
+    }
+    EXPECT_TRUE(v->player()->isAtEnd());
+    EXPECT_FALSE(v->isVisible());
+    EXPECT_TRUE(model_->viewState(0)->hidden());
+    EXPECT_FALSE(v->player()->isDecoding());  // held at the last frame
+  }
+}
+
+TEST_F(VideoViewModelTest, LoopSeeksBackToTheStartOffset) {
+  length_ = 4;
+  auto* v = show("infinite", {videoElement("v", {.cut = 1, .loop = true})});
+  auto* p = fake(v);
+  seconds(2.9);
+  EXPECT_NEAR(p->currentTime(), 3.9, 1e-3);
+  seconds(0.6);  // the end was at 3 s; it plays on from the offset
+  EXPECT_NEAR(p->currentTime(), 1.5, 0.02);
+  EXPECT_TRUE(v->isVisible());
+  EXPECT_TRUE(p->isDecoding());
+  seconds(6.0);  // two more rounds
+  EXPECT_NEAR(p->currentTime(), 1.5, 0.05);
+  EXPECT_EQ(p->seeks, (std::vector<double>{1, 1, 1, 1}));
+}
+
+TEST_F(VideoViewModelTest, LoopOfAStartPausedVideoPausesAtTheOffset) {
+  length_ = 4;
+  auto* v = show("infinite", {videoElement("v", {.cut = 1, .loop = true, .startPaused = true})});
+  auto* p = fake(v);
+  EXPECT_TRUE(v->isVisible());
+  EXPECT_FALSE(p->isDecoding());  // the slide shows it; it stays still
+  seconds(5);
+  EXPECT_EQ(p->currentTime(), 0);
+  v->play();  // an explicit play starts it from the offset
+  EXPECT_TRUE(p->isDecoding());
+  seconds(3.1);
+  EXPECT_TRUE(v->paused());
+  EXPECT_FALSE(p->isDecoding());
+  EXPECT_NEAR(p->currentTime(), 1.0, 1e-3);
+}
+
+TEST_F(VideoViewModelTest, SeekCommands) {
+  auto* v = show("infinite", {videoElement("v", {})});
+  auto* p = fake(v);
+  seconds(3);
+  struct Row {
+    const char* name;
+    void (VideoViewModel::*op)(double);
+    double seconds, asked;
+  };
+  const Row rows[] = {
+      {"backward past the start", &VideoViewModel::backward, 15, -12},  // from 3 s
+      {"forward", &VideoViewModel::forward, 15, 15},                    // from 0 s (the player clamps)
+      {"skip to", &VideoViewModel::skip, 7, 7},
+      {"forward past the end", &VideoViewModel::forward, 60, 67},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    (v->*r.op)(r.seconds);
+    EXPECT_EQ(p->seeks.back(), r.asked);
+  }
+  timers_.runDue();
+  EXPECT_TRUE(p->isAtEnd());  // a seek past the end ends the item
+}
+
+TEST_F(VideoViewModelTest, ResumeKeepsThePlaybackRate) {
+  auto* v = show("infinite", {videoElement("v", {.speed = 0.5f})});
+  auto* p = fake(v);
+  seconds(2);
+  v->pause(false);
+  EXPECT_EQ(p->rate(), 0);
+  EXPECT_TRUE(v->paused());
+  seconds(5);
+  EXPECT_NEAR(p->currentTime(), 1.0, 1e-3);
+  v->resume();
+  EXPECT_EQ(p->rate(), 0.5);
+  seconds(2);
+  EXPECT_NEAR(p->currentTime(), 2.0, 1e-3);
+}
+
+TEST_F(VideoViewModelTest, RateZeroStaysStill) {
+  auto* v = show("infinite", {videoElement("v", {.cut = 2, .speed = 0})});
+  seconds(5);
+  EXPECT_EQ(v->player()->currentTime(), 2);
+  EXPECT_TRUE(v->isVisible());
+}
+
+TEST_F(VideoViewModelTest, TimedStopFadesOutThenStopsDecoding) {
+  auto* v = show("infinite", {videoElement("v", {})});
+  auto* p = fake(v);
+  seconds(1);
+  p->volumes.clear();
+  v->stop(1.0);
+  EXPECT_FALSE(v->isVisible());
+  EXPECT_TRUE(p->isDecoding());
+  seconds(0.5);
+  EXPECT_NEAR(p->volume(), 0.5, 1e-3);
+  EXPECT_TRUE(p->isDecoding());
+  seconds(0.5);
+  EXPECT_EQ(p->volume(), 0);
+  EXPECT_FALSE(p->isDecoding());
+  EXPECT_EQ(p->volumes.size(), 10u);  // ten steps a second at most
+  v->play();  // a new start is heard again
+  EXPECT_EQ(p->volume(), 1.0f);
+  EXPECT_TRUE(p->isDecoding());
+  v->stop();  // a plain stop pauses at once
+  EXPECT_FALSE(p->isDecoding());
+}
+
+TEST_F(VideoViewModelTest, PlayerSharedBySameFileOnlyOnOneSlide) {
+  auto* a = show("infinite", {videoElement("a", {.url = "file:///one/intro.mp4"}),
+                              videoElement("b", {.url = "file:///one/intro.mp4"}),
+                              videoElement("c", {.url = "file:///two/intro.mp4"})});
+  auto* b = video(1);
+  auto* c = video(2);
+  EXPECT_EQ(a->player(), b->player());
+  EXPECT_TRUE(a->doPlay());
+  EXPECT_FALSE(b->doPlay());
+  EXPECT_NE(a->player(), c->player());  // same name, other folder: its own player
+  EXPECT_EQ(c->player()->source(), QUrl("file:///two/intro.mp4"));
+  EXPECT_EQ(made_.size(), 2u);
+  // The taken-over player is started, timed and ended by its maker only.
+  seconds(2);
+  auto seeks = fake(a)->seeks;
+  b->internalPlay();
+  EXPECT_EQ(fake(a)->seeks, seeks);
+  // A second slide opens its own player.
+  auto first = a->player();
+  show("infinite", {videoElement("a", {.url = "file:///one/intro.mp4"})});
+  EXPECT_NE(video(0)->player(), first);
+}
+
+TEST_F(VideoViewModelTest, DecodersGoWithTheSlide) {
+  show("infinite", {videoElement("a", {.url = "file:///one/intro.mp4"}),
+                    videoElement("b", {.url = "file:///one/intro.mp4"}),
+                    videoElement("c", {.url = "file:///two/intro.mp4"})});
+  seconds(1);
+  EXPECT_EQ(released_, 0);
+  model_.reset();
+  EXPECT_EQ(released_, 2);
+}
+
+TEST_F(VideoViewModelTest, SubtitlesOnlyWhenAsked) {
+  show("infinite", {videoElement("a", {.url = "file:///a.mp4", .subtitle = true}), videoElement("b", {})});
+  ASSERT_TRUE(fake(video(0))->subtitleLanguages.has_value());
+  EXPECT_FALSE(fake(video(0))->subtitleLanguages->empty());
+  EXPECT_FALSE(fake(video(1))->subtitleLanguages.has_value());
+}
+
+TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) {
+  length_ = 4;
+  auto c = videoElement("FLINGO-1", {.speed = 2});
+  c->flingoData = playlist::FlingoData{};
+  c->flingoData->type = ComponentType::video;
+  c->flingoData->url = "http://127.0.0.1:1/clip.mp4";
+  c->flingoData->infinite = true;
+  c->params->time.start = false;  // shown by the hand-over, not by the slide
+  auto* v = show("infinite", {c});
+  EXPECT_EQ(v->url(), QUrl("http://127.0.0.1:1/clip.mp4"));
+  EXPECT_EQ(v->fillMode(), "fit");
+  auto* p = fake(v);
+  EXPECT_FALSE(p->isDecoding());
+  p->becomeReady();
+  EXPECT_TRUE(p->isDecoding());
+  seconds(2.1);  // 4 s at speed 2: the end, then from 0 at rate 1.0
+  EXPECT_EQ(p->seeks.back(), 0);
+  EXPECT_EQ(p->rate(), 1.0);
+  EXPECT_TRUE(p->isDecoding());
+}
+
+}  // namespace
+}  // namespace oblanto
