@@ -1,5 +1,7 @@
 #include "app/stand_in_services.h"
 
+#include "app/main_play_control_adapter.h"
+#include "app/player_links.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
 #include "heartbeat/heartbeat_service.h"
@@ -7,11 +9,22 @@
 namespace oblanto {
 
 StandInServices::StandInServices() = default;
-StandInServices::~StandInServices() = default;
+StandInServices::~StandInServices() {
+  // Workers waiting for the main thread let go before the heartbeat is joined.
+  if (links_) links_->close();
+  heartbeat_.reset();
+}
 
-void StandInServices::startHeartbeatThread(PlaybackControl&) {
+void StandInServices::startHeartbeatThread(PlaybackControl& control) {
   if (heartbeat_) return;
-  heartbeat_ = std::make_unique<heartbeat::HeartbeatService>();
+  heartbeat::HeartbeatLinks links;
+  if (auto* adapter = dynamic_cast<MainPlayControlAdapter*>(&control)) {
+    links_ = std::make_unique<PlayerLinks>(adapter->control());
+    links = links_->heartbeatLinks();
+  } else {
+    LOG_WARNING("the heartbeat runs without the player's playback");
+  }
+  heartbeat_ = std::make_unique<heartbeat::HeartbeatService>(std::move(links));
   LOG_INFO("HBThread created and started");
   heartbeat_->start();
 }

@@ -10,13 +10,16 @@ class HeartbeatService;
 
 namespace oblanto {
 
+class PlayerLinks;
+
 // Stand-ins for the services that later subsystems build: each logs what it does, so the
 // start-up order shows in the log.
 class StandInServices final : public StartupServices {
  public:
   StandInServices();
   ~StandInServices() override;
-  // The real heartbeat (with stand-ins for the services it calls that do not exist yet).
+  // The real heartbeat, linked to the running player (with stand-ins for the services it calls
+  // that do not exist yet).
   void startHeartbeatThread(PlaybackControl& control) override;
   void createWebService(int port, PlaybackControl& control) override;
   void startWebServer() override;
@@ -31,6 +34,7 @@ class StandInServices final : public StartupServices {
 
  private:
   bool bonjour_ = false;
+  std::unique_ptr<PlayerLinks> links_;  // outlives the heartbeat that calls it
   std::unique_ptr<heartbeat::HeartbeatService> heartbeat_;
 };
 

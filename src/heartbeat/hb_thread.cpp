@@ -35,7 +35,11 @@ void HBThread::start() {
 }
 
 void HBThread::stop() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    cycleEnded_.notify_all();
+  }
   parts_.sleeper.stop();
   parts_.transport.cancelAll();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
@@ -52,7 +56,16 @@ void HBThread::runLoop() {
 
 std::chrono::milliseconds HBThread::runCycle() {
   const std::int64_t startMs = toMillis(parts_.clock.now());
+  {
+    std::lock_guard lock(mutex_);
+    ++cyclesStarted_;
+  }
   sendHeartBeat();
+  {
+    std::lock_guard lock(mutex_);
+    ++cyclesEnded_;
+    cycleEnded_.notify_all();
+  }
   parts_.tasks.checkStuckDownloads();
   checkOfflineTime();
   handleOnOffScheduling();
@@ -82,12 +95,12 @@ bool HBThread::sleepRest(std::chrono::milliseconds duration) {
 
 // MARK: the request
 
-std::optional<HeartbeatBody> HBThread::getHeartBeatData() {
+std::optional<HeartbeatBody> HBThread::getHeartBeatData(bool recordTasks) {
   const std::string login = parts_.monitoring.getSerialNumber();
   const std::optional<std::string> publicKey = parts_.signing.getPublicKey();
   HeartbeatContent content;
   content.monitoring = parts_.monitoring.getPayload();
-  content.tasks = parts_.tasks.changedTasksForHeartbeat();
+  content.tasks = recordTasks ? parts_.tasks.changedTasksForHeartbeat() : parts_.tasks.peekChangedTasks();
   content.logs = parts_.systemLogs.getLogsToBeSentViaHeartbeat();
   content.delta = parts_.monitoring.deltaMode();
   std::string error;
@@ -289,6 +302,32 @@ bool HBThread::recoverServerPublicKey(const std::optional<std::string>& baseUrl)
   if (!parts_.signing.serverKeyIsPinned() && std::filesystem::exists(parts_.signing.serverKeyFile()))
     LOG_WARNING("the stored server public key is replaced by the unsigned key of {}", url);
   return parts_.signing.addServerPublicKey(result.answer->pubkey);
+}
+
+// MARK: the server move
+
+HBThread::ServerTest HBThread::testNewServer(const std::string& baseUrl) {
+  // The old server has not seen these states yet: the test beat must not mark them as sent.
+  auto body = getHeartBeatData(false);
+  if (!body) return ServerTest::noHeartbeatBody;
+  const std::string url = baseUrl + "/1.0/heartbeat";
+  LOG_INFO("test heartbeat to the new server: {}", url);
+  auto result = requestHeartbeat(url, toJson(body->fields));
+  if (result.error || !result.answer || !(result.statusCode == 200 || result.statusCode == 401)) {
+    LOG_ERROR("test heartbeat to {} failed: {}", url,
+              result.error.value_or("status " + std::to_string(result.statusCode.value_or(0))));
+    return ServerTest::notReachable;
+  }
+  if (result.answer->publicKey && parts_.signing.addServerPublicKey(*result.answer->publicKey)) return ServerTest::accepted;
+  return recoverServerPublicKey(baseUrl) ? ServerTest::accepted : ServerTest::noPublicKey;
+}
+
+bool HBThread::sendHeartbeatAndWait(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  // A cycle under way built its body before this call: the one after it is the one to wait for.
+  const std::uint64_t target = cyclesStarted_ + 1;
+  parts_.sleeper.wake();
+  return cycleEnded_.wait_for(lock, limit, [&] { return stopping_ || cyclesEnded_ >= target; }) && !stopping_;
 }
 
 // MARK: housekeeping

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -67,7 +68,8 @@ class HBThread {
   std::chrono::milliseconds runCycle();
 
   void sendHeartBeat();
-  std::optional<HeartbeatBody> getHeartBeatData();
+  // `recordTasks` false: the task states go along but stay due for the regular heartbeat.
+  std::optional<HeartbeatBody> getHeartBeatData(bool recordTasks = true);
   void handleSuccessfullHeartbeat(const HeartbeatResponse& result);
   void heartbeatFailed(const std::string& error);
   bool recoverServerPublicKey(const std::optional<std::string>& baseUrl);
@@ -76,6 +78,14 @@ class HBThread {
   void startAndKillVpn(std::chrono::milliseconds delay);
   // The JSON POST of the management-server requests, decoded as a heartbeat answer.
   DecodedAnswer<HeartbeatResponse> requestHeartbeat(const std::string& url, const nlohmann::json& parameters);
+
+  // The server move: one heartbeat to `baseUrl` (its task states stay due for the current
+  // server) and the new server's key. Any thread but the loop's.
+  enum class ServerTest { accepted, noHeartbeatBody, notReachable, noPublicKey };
+  ServerTest testNewServer(const std::string& baseUrl);
+  // Has the loop send a heartbeat now and waits until one built after this call has been
+  // handled; false when the loop stopped or `limit` passed first. Never on the loop's thread.
+  bool sendHeartbeatAndWait(std::chrono::milliseconds limit);
 
   // The screenshot task sets the counter to 0 to have the next heartbeat carry a screenshot.
   void setCurrentScreenshotWaitTime(std::int64_t seconds) { currentScreenshotWaitTime_ = seconds; }
@@ -101,9 +111,12 @@ class HBThread {
   std::atomic<std::int64_t> currentScreenshotWaitTime_{0};
   std::atomic<bool> lastHeartbeatSucceeded_{false};
   std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;  // guards the two optional dates below
+  mutable std::mutex mutex_;  // guards the two optional dates and the cycle counts below
   std::optional<TimePoint> heartbeatOfflineSince_;
   std::optional<TimePoint> vpnStopDue_;
+  std::uint64_t cyclesStarted_ = 0;
+  std::uint64_t cyclesEnded_ = 0;
+  std::condition_variable cycleEnded_;
   std::thread thread_;
 };
 

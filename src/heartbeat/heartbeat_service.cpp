@@ -48,6 +48,22 @@ ContentCleanup::Folders cleanupFolders() {
 }  // namespace
 
 struct HeartbeatService::Parts {
+  explicit Parts(const HeartbeatLinks& links) : links(links) { loop->thread = &thread; }
+  ~Parts() {
+    // The task jobs outlive the loop (the handler is built before it): they let go of it first.
+    thread.stop();
+    std::lock_guard lock(loop->mutex);
+    loop->thread = nullptr;
+  }
+
+  // The loop as the task hooks reach it, until it goes.
+  struct LoopRef {
+    std::mutex mutex;
+    HBThread* thread = nullptr;
+  };
+
+  const HeartbeatLinks& links;
+  std::shared_ptr<LoopRef> loop = std::make_shared<LoopRef>();
   const Clock& clock = SystemClock::shared();
   ConditionSleeper sleeper;
   HBSigningHelper signing{keyFolder(), settings::managedConfiguration.text(kPinnedServerKey)};
@@ -57,13 +73,15 @@ struct HeartbeatService::Parts {
   MonitoringSectionLink monitoring{monitoringHandler};
   LoopWaker waker{sleeper};
   ManagementRequesterLink requester{transport, signing, monitoring};
-  HBTaskHandler taskHandler{waker, clock, nullptr, [this](HBTaskHandler& handler) {
+  std::unique_ptr<ContentDownloaderFactory> downloads{links.makeDownloads ? links.makeDownloads(signing) : nullptr};
+  HBTaskHandler taskHandler{waker, clock, downloads.get(), [this](HBTaskHandler& handler) {
                               return std::make_unique<ServerTaskOperations>(handler, taskHooks(), requester,
                                                                             cleanupFolders().settings);
                             }};
   HeartbeatTaskAdapter tasks{taskHandler};
   SystemLogLink systemLogs{SystemLogCollector::shared()};
-  LoggingPlayback control;
+  LoggingPlayback loggingPlayback;
+  HeartbeatPlayback& control = links.playback ? *links.playback : loggingPlayback;
   ContentCleanup cleanup{cleanupFolders()};
   ContentCleanupLink content{cleanup, taskHandler, [this] { control.reload(); }};
   LoggingVpnControl vpn;
@@ -72,27 +90,49 @@ struct HeartbeatService::Parts {
   HBThread thread{HBThreadParts{clock, sleeper, signing, transport, monitoring, cloudMonitoring, tasks, systemLogs,
                                 control, vpn, onOffSchedules, screenshots, content}};
 
-  // What the task operations may ask of the heartbeat; the other hooks come with their services.
+  // The player's hooks with what the task operations may ask of the heartbeat itself.
   PlayerTaskHooks taskHooks() {
-    PlayerTaskHooks hooks;
+    PlayerTaskHooks hooks = links.playerHooks;
     hooks.addMonitoringSession = [this](const std::string& taskId, double untilSeconds, bool screenshots, double frequency) {
       const auto until = TimePoint{std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(untilSeconds))};
       cloudMonitoring.addSession({taskId, until, screenshots, frequency});
     };
     hooks.removeMonitoringSessions = [this](const std::string& taskId) { cloudMonitoring.removeSessions(taskId); };
-    hooks.screenshotWithNextHeartbeat = [this] { thread.setCurrentScreenshotWaitTime(0); };
+    hooks.screenshotWithNextHeartbeat = [loop = loop] {
+      std::lock_guard lock(loop->mutex);
+      if (loop->thread) loop->thread->setCurrentScreenshotWaitTime(0);
+    };
+    // Both run on the task operations' own worker: the loop waits for the task actor, so
+    // neither may run there.
+    hooks.testNewServer = [loop = loop](const std::string& baseUrl) {
+      std::lock_guard lock(loop->mutex);
+      if (!loop->thread) return PlayerTaskHooks::ServerMove::notReachable;
+      switch (loop->thread->testNewServer(baseUrl)) {
+        case HBThread::ServerTest::accepted: return PlayerTaskHooks::ServerMove::moved;
+        case HBThread::ServerTest::noHeartbeatBody: return PlayerTaskHooks::ServerMove::noHeartbeatBody;
+        case HBThread::ServerTest::notReachable: return PlayerTaskHooks::ServerMove::notReachable;
+        case HBThread::ServerTest::noPublicKey: return PlayerTaskHooks::ServerMove::noPublicKey;
+      }
+      return PlayerTaskHooks::ServerMove::notReachable;
+    };
+    hooks.sendHeartbeatAndWait = [loop = loop] {
+      std::lock_guard lock(loop->mutex);
+      if (!loop->thread) return;
+      if (!loop->thread->sendHeartbeatAndWait(kJsonRequestTimeout + kMultipartRequestTimeout + std::chrono::seconds(5)))
+        LOG_WARNING("the heartbeat to the old server did not go out before the server move");
+    };
     return hooks;
   }
 };
 
-HeartbeatService::HeartbeatService() = default;
+HeartbeatService::HeartbeatService(HeartbeatLinks links) : links_(std::move(links)) {}
 
 HeartbeatService::~HeartbeatService() { stop(); }
 
 void HeartbeatService::start() {
   if (runner_.joinable()) return;
   runner_ = std::thread([this] {
-    auto parts = std::make_unique<Parts>();
+    auto parts = std::make_unique<Parts>(links_);
     {
       std::lock_guard lock(mutex_);
       if (stopped_) return;

@@ -4,17 +4,35 @@
 // key folder, the request sender, the monitoring section, the task handler and the content
 // clean-up. Services that do not exist yet are stand-ins (heartbeat_stand_ins.h).
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "heartbeat/heartbeat_neighbours.h"
+#include "tasks/content_downloader.h"
+#include "tasks/player_task_hooks.h"
+
 namespace oblanto::heartbeat {
 
+class HBSigningHelper;
 class HBThread;
+
+// What the running player hands its heartbeat. Each part may be left empty: then a stand-in
+// logs what it would do. Everything given must outlive the service.
+struct HeartbeatLinks {
+  // Makes the task handler's content downloads; called once on the heartbeat's own thread, when
+  // the player key exists (the downloads sign their requests with it).
+  std::function<std::unique_ptr<ContentDownloaderFactory>(const HBSigningHelper& signer)> makeDownloads;
+  // The player's task hooks; the heartbeat adds its own (monitoring, screenshots, server move).
+  PlayerTaskHooks playerHooks;
+  // Registration and content reload. Called on the heartbeat thread: must not wait for it.
+  HeartbeatPlayback* playback = nullptr;
+};
 
 class HeartbeatService {
  public:
-  HeartbeatService();
+  explicit HeartbeatService(HeartbeatLinks links = {});
   ~HeartbeatService();  // stops the loop
   HeartbeatService(const HeartbeatService&) = delete;
   HeartbeatService& operator=(const HeartbeatService&) = delete;
@@ -28,6 +46,7 @@ class HeartbeatService {
 
  private:
   struct Parts;
+  HeartbeatLinks links_;
   std::mutex mutex_;
   bool stopped_ = false;
   std::unique_ptr<Parts> parts_;

@@ -13,6 +13,7 @@ namespace oblanto::heartbeat {
 class LoggingTaskHandler final : public HeartbeatTaskHandler {
  public:
   nlohmann::json changedTasksForHeartbeat() override { return nlohmann::json::object(); }
+  nlohmann::json peekChangedTasks() override { return nlohmann::json::object(); }
   void confirmTasksSent() override {}
   void handleTasks(const std::vector<nlohmann::json>& tasks, bool fromHeartbeat) override;
   void checkStuckDownloads() override {}

@@ -17,6 +17,9 @@ class HeartbeatTaskHandler {
   // uuid -> the task record's JSON, for every task whose state changed since the states were
   // last confirmed.
   virtual nlohmann::json changedTasksForHeartbeat() = 0;
+  // The same states for a body sent elsewhere (the test heartbeat of a server move): nothing is
+  // recorded, so the regular heartbeat still carries and confirms them.
+  virtual nlohmann::json peekChangedTasks() = 0;
   // The states of the body built last reached the server (its answer verified). Until then they
   // go again with every heartbeat, so a failed heartbeat loses no task state.
   virtual void confirmTasksSent() = 0;

@@ -14,6 +14,7 @@ class HeartbeatTaskAdapter final : public heartbeat::HeartbeatTaskHandler {
   explicit HeartbeatTaskAdapter(HBTaskHandler& handler) : handler_(handler) {}
 
   nlohmann::json changedTasksForHeartbeat() override;
+  nlohmann::json peekChangedTasks() override { return handler_.buildTaskSection().tasks; }
   void confirmTasksSent() override;
   void handleTasks(const std::vector<nlohmann::json>& tasks, bool fromHeartbeat) override;
   void checkStuckDownloads() override { handler_.checkStuckDownloads(); }

@@ -137,6 +137,7 @@ class FakeMonitoring final : public MonitoringSection {
 class FakeTasks final : public HeartbeatTaskHandler {
  public:
   nlohmann::json changedTasksForHeartbeat() override { return pending; }
+  nlohmann::json peekChangedTasks() override { return pending; }
   void confirmTasksSent() override {
     ++confirms;
     pending = nlohmann::json::object();

@@ -17,6 +17,15 @@ read anew for every request, so a test can change the server's behaviour while i
   }
   /1.0/pubkey answers {"pubkey": <PEM>} unless the script has "pubkey_mode": "status_401" | "empty".
 
+Other paths (the credentials, settings and upload routes the tasks name) answer from
+  "routes": {"/path": [ROUTE_ANSWER, ...]}   consumed in order per path; the last one repeats
+  ROUTE_ANSWER = {"status": 200, "json": {...}}       the object as the body
+               | {"status": 200, "payload": {...}}    {"payload": "<compact JSON text>"}
+               | {"status": 200, "body": "..."}       the text as it is
+A path without answers gets 404. Their requests may be JSON, form or multipart bodies; the
+"payload" field's signature is checked with the key of the player's last heartbeat, and every
+uploaded file part is kept in the log's folder ("saved" in the log line).
+
 Every request is appended as one JSON line to the log file: path, verified, the decoded heartbeat,
 the multipart parts and the screenshot's JPEG size.
 """
@@ -33,6 +42,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOOPBACK = "127.0.0.1"
@@ -109,6 +119,8 @@ class State:
         self.key = key
         self.lock = threading.Lock()
         self.answer_index = 0
+        self.route_counts = {}
+        self.uploads = 0
         self.player_key = None
 
     def script(self):
@@ -124,6 +136,24 @@ class State:
             answer = answers[min(self.answer_index, len(answers) - 1)]
             self.answer_index += 1
         return answer
+
+    def next_route_answer(self, path):
+        answers = (self.script().get("routes") or {}).get(path)
+        if not answers:
+            return None
+        with self.lock:
+            index = self.route_counts.get(path, 0)
+            self.route_counts[path] = index + 1
+        return answers[min(index, len(answers) - 1)]
+
+    def save_upload(self, name, content):
+        folder = os.path.dirname(os.path.abspath(self.args.log or self.args.folder + "/x"))
+        with self.lock:
+            self.uploads += 1
+            path = os.path.join(folder, "upload-%d-%s" % (self.uploads, name))
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
 
     def record(self, entry):
         if not self.args.log:
@@ -155,14 +185,20 @@ class Handler(BaseHTTPRequestHandler):
                         if part.get("Content-Type") else None, "size": len(content)}
                 if name == "screenshot":
                     info["jpeg_size"] = jpeg_size(content)
+                elif filename:
+                    info["saved"] = self.state.save_upload(name, content)
                 else:
                     fields[name] = content.decode("utf-8")
                 parts.append(info)
+        elif ctype.startswith("application/x-www-form-urlencoded"):
+            text = raw.decode("utf-8", "replace")
+            fields = {k: v[0] for k, v in urllib.parse.parse_qs(text, keep_blank_values=True).items()}
         else:
             try:
                 fields = json.loads(raw.decode("utf-8"))
             except ValueError:
                 fields = {}
+        self.raw = raw
         return fields, parts, ctype, len(raw)
 
     def send_body(self, status, body: bytes, content_type="application/json"):
@@ -180,7 +216,25 @@ class Handler(BaseHTTPRequestHandler):
         elif self.path.endswith("/1.0/pubkey"):
             self.pubkey(state, fields)
         else:
-            self.send_body(404, b"{}")
+            self.route(state, fields, parts, ctype)
+
+    def route(self, state, fields, parts, ctype):
+        verified = False
+        if state.player_key and isinstance(fields, dict) and isinstance(fields.get("payload"), str):
+            verified = verify_player_signature(state.args.folder, state.player_key, fields["payload"].encode("utf-8"),
+                                               fields.get("signature", ""))
+        state.record({"path": self.path, "time": time.time(), "verified": verified, "content_type": ctype,
+                      "fields": fields if isinstance(fields, dict) else {}, "parts": parts})
+        answer = state.next_route_answer(self.path)
+        if answer is None:
+            return self.send_body(404, b"{}")
+        if "json" in answer:
+            body = json.dumps(answer["json"])
+        elif "payload" in answer:
+            body = json.dumps({"payload": json.dumps(answer["payload"], separators=(",", ":"))})
+        else:
+            body = answer.get("body", "")
+        self.send_body(int(answer.get("status", 200)), body.encode("utf-8"))
 
     def heartbeat(self, state, fields, parts, ctype, size):
         text = fields.get("heartbeat")

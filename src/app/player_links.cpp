@@ -1,0 +1,163 @@
+#include "app/player_links.h"
+
+#include "content/player_management_context.h"
+#include "content/s3_downloader_factory.h"
+#include "core/audio/system_audio.h"
+#include "core/logging/log.h"
+#include "core/play_log/play_log_collector.h"
+#include "playback/main_play_control.h"
+#include "tasks/volume_state.h"
+
+namespace oblanto {
+namespace {
+
+using PlayBy = PlayerTaskHooks::PlayBy;
+
+// A group by id (or by name), else a shown component with that id; an RFID text goes through
+// the control's own RFID lookup.
+bool playOnMain(MainPlayControl& control, PlayBy by, const std::string& key) {
+  if (by == PlayBy::rfid) return control.play(key, PlaylistLevel::slide, true);
+  const PlayNode* group = by == PlayBy::name ? control.findGroupByName(key) : control.findGroup(key);
+  if (group) return control.play(group, PlaylistLevel::slide, true);
+  if (PlaybackComponent* model = control.findComponentModel(key)) {
+    model->play();
+    return true;
+  }
+  return false;
+}
+
+std::optional<TriggerKind> triggerFromText(const std::string& text) {
+  if (text == "CLOUD_PLAY") return TriggerKind::CLOUD_PLAY;
+  if (text == "CLOUD_STOP") return TriggerKind::CLOUD_STOP;
+  if (text == "NONE") return TriggerKind::NONE;
+  return std::nullopt;
+}
+
+}  // namespace
+
+PlayerLinks::PlayerLinks(MainPlayControl& control) : PlayerLinks(control, SystemAudio::system()) {}
+
+PlayerLinks::PlayerLinks(MainPlayControl& control, SystemAudio& audio)
+    : control_(&control), audio_(audio), volume_(std::make_unique<VolumeState>()) {}
+
+PlayerLinks::~PlayerLinks() { close(); }
+
+heartbeat::HeartbeatLinks PlayerLinks::heartbeatLinks() {
+  heartbeat::HeartbeatLinks links;
+  links.playerHooks = taskHooks();
+  links.playback = this;
+  links.makeDownloads = [this](const heartbeat::HBSigningHelper& signer) -> std::unique_ptr<ContentDownloaderFactory> {
+    auto environment = S3DownloaderFactory::playerEnvironment(playerManagementContext(signer));
+    environment.reloader = this;
+    environment.display = this;
+    return std::make_unique<S3DownloaderFactory>(std::move(environment));
+  };
+  return links;
+}
+
+PlayerTaskHooks PlayerLinks::taskHooks() {
+  PlayerTaskHooks hooks;
+  // The playback hooks wait for the main thread. The task operations call them from their own
+  // worker, except hasContent and inputEvent on the task actor, which the main thread never
+  // waits for.
+  hooks.play = [this](PlayBy by, const std::string& key) {
+    bool played = false;
+    gate_.call([&] { played = control_ && playOnMain(*control_, by, key); });
+    return played;
+  };
+  hooks.setTrigger = [this](const std::string& text) {
+    const auto kind = triggerFromText(text);
+    if (!kind) {
+      LOG_ERROR("unknown trigger {} from a task", text);
+      return;
+    }
+    gate_.call([&] {
+      if (control_) control_->current().setTrigger(Trigger(*kind));
+    });
+  };
+  hooks.stopPlayback = [this] {
+    gate_.call([&] {
+      if (control_) control_->stop();  // also the background control
+    });
+  };
+  hooks.setInfobarVisible = [this](bool visible) {
+    gate_.call([&] {
+      if (control_) control_->frontStates().setInfobarVisible(visible);
+    });
+  };
+  hooks.hasContent = [this] {
+    bool content = false;
+    gate_.call([&] { content = control_ && !control_->playlists().empty(); });
+    return content;
+  };
+  hooks.activateScheduler = [this] {
+    gate_.call([&] {
+      if (!control_) return;
+      control_->current().setSchedulerState(SCHEDULER_STATE::ACTIVE);
+      if (Scheduler* scheduler = control_->scheduler()) scheduler->checkSchedules();
+    });
+  };
+  hooks.inputEvent = [this](double x, double y) {
+    gate_.call([&] {
+      // Component views take no clicks yet: the point has no component to land on.
+      LOG_INFO("input event at {:.3f}, {:.3f} of the player's picture: no component takes clicks", x, y);
+    });
+  };
+  hooks.updateMustacheData = [this] {
+    gate_.post([this] {
+      if (control_) control_->updateMustacheData();
+    });
+  };
+  hooks.setPlayerVolume = [this](float level, std::chrono::duration<double> fade) {
+    // On the main thread: the volume's own immediate change waits for it, unguarded.
+    gate_.call([&] { volume_->setVolume(level, fade); });
+  };
+  hooks.setSystemVolume = [this](float level, bool unmute) { audio_.setSystemVolume(level, unmute); };
+  hooks.restartSync = [this] {
+    gate_.post([this] {
+      if (control_) control_->restartSync();
+    });
+  };
+  hooks.refreshPlayerWindow = [this] {
+    gate_.post([this] {
+      if (control_) control_->player().toggleRefresh();
+    });
+  };
+  hooks.zipPlayLogs = []() -> std::variant<std::filesystem::path, std::string> {
+    try {
+      return PlayLogCollector::shared().zipPlayLogs();
+    } catch (const PlayLogError& error) {
+      return std::string(error.what());
+    }
+  };
+  return hooks;
+}
+
+void PlayerLinks::setRegistered(bool registered) { LOG_INFO("player registered: {}", registered); }
+
+void PlayerLinks::reload() {
+  gate_.post([this] {
+    if (control_) control_->reload();
+  });
+}
+
+void PlayerLinks::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested; this player has no ad schedulers"); }
+
+void PlayerLinks::reloadContent() {
+  const bool reloaded = gate_.callAndWait([this](std::function<void()> done) {
+    if (!control_) return done();
+    control_->reload([this, done] {
+      LOG_INFO("content reloaded: {} content groups loaded", control_ ? control_->playlists().size() : 0);
+      done();
+    });
+  });
+  if (!reloaded) LOG_INFO("content reload dropped: the player is quitting");
+}
+
+void PlayerLinks::setDownloadProgress(double fraction) {
+  gate_.post([this, fraction] {
+    if (control_) control_->frontStates().setDownloadProgress(fraction);
+  });
+}
+
+}  // namespace oblanto

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "app/main_thread_gate.h"
+#include "content/download_hooks.h"
+#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_service.h"
+#include "tasks/player_task_hooks.h"
+
+namespace oblanto {
+
+class MainPlayControl;
+class SystemAudio;
+class VolumeState;
+
+// The running player as the heartbeat, the server tasks and the content downloads reach it.
+// Those call from their own threads; every call into playback hops onto the main thread through
+// a gate that closes when the application is about to quit, so no worker is left waiting for a
+// main thread that is busy joining it. Made on the main thread; it must outlive the heartbeat.
+class PlayerLinks final : public heartbeat::HeartbeatPlayback,
+                          public ContentReloader,
+                          public DownloadProgressDisplay {
+ public:
+  explicit PlayerLinks(MainPlayControl& control);
+  PlayerLinks(MainPlayControl& control, SystemAudio& audio);
+  ~PlayerLinks() override;
+
+  // The hooks, the playback and the content downloads for the heartbeat service.
+  heartbeat::HeartbeatLinks heartbeatLinks();
+  PlayerTaskHooks taskHooks();
+
+  // heartbeat::HeartbeatPlayback (on the heartbeat thread: queued, never awaited)
+  void setRegistered(bool registered) override;
+  void reload() override;
+  void loadAdSchedulers() override;
+  // ContentReloader: returns once the new content plays (or the player quits).
+  void reloadContent() override;
+  // DownloadProgressDisplay
+  void setDownloadProgress(double fraction) override;
+
+  VolumeState& volume() { return *volume_; }
+  // Releases every waiting caller; later calls into playback do nothing.
+  void close() { gate_.close(); }
+
+ private:
+  MainThreadGate gate_;
+  QPointer<MainPlayControl> control_;
+  SystemAudio& audio_;
+  std::unique_ptr<VolumeState> volume_;
+};
+
+}  // namespace oblanto

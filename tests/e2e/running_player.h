@@ -1,0 +1,160 @@
+#pragma once
+
+// The player's own wiring as the application makes it (the main controller, the links to the
+// heartbeat, the heartbeat service with its task handler and content downloads), run in the
+// test process against the fake management server. Only the content-group loader is the test's:
+// it makes a small tree for every group folder that holds an "index.xml".
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/player_links.h"
+#include "core/logging/logging_setup.h"
+#include "core/settings/settings.h"
+#include "heartbeat/fake_server.h"
+#include "heartbeat/heartbeat_service.h"
+#include "heartbeat/test_keys.h"
+#include "playback/fixture_trees.h"
+#include "playback/main_play_control.h"
+#include "playback/playback_timers.h"
+#include "playback/recording_component_factory.h"
+#include "support/temp_dir.h"
+
+namespace oblanto::testing {
+
+// Pumps the main thread's events until `condition` holds; bounded in time.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+// root <name> > channel <name>-ch > programs <name>-p1 (main 2 x 10 s) and <name>-p2 (main 2 x 5 s).
+inline std::shared_ptr<const PlayNode> smallGroup(const std::string& name) {
+  auto root = std::make_shared<TreeNode>(name, PlaylistLevel::root);
+  TreeNode& channel = root->add(name + "-ch", PlaylistLevel::channel);
+  addTimeline(channel.add(name + "-p1", PlaylistLevel::program), name + "-p1-main", 2, "10", true);
+  addTimeline(channel.add(name + "-p2", PlaylistLevel::program), name + "-p2-main", 2, "5", true);
+  return root;
+}
+
+inline std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RunningPlayer {
+ public:
+  explicit RunningPlayer(const std::string& serial = "E2E-PLAYER") {
+    {
+      std::ofstream(home_ / "managed.json") << nlohmann::json{{"MDMSerial", serial}}.dump();
+      std::filesystem::permissions(home_ / "managed.json",
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    preparedKeyFolder(home_ / "config" / "keys");
+    settings::serverHost.set(server_.baseUrl());
+    // The player's log in its home; the console shows errors and warnings.
+    configureLogging();
+  }
+
+  ~RunningPlayer() {
+    stop();
+    shutdownLogging();
+  }
+
+  // The controller and its links as start-up makes them, then the heartbeat.
+  void start() {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.loadGroup = [this](const std::string& name, const std::filesystem::path& groups) -> std::shared_ptr<const PlayNode> {
+      ++loads_;
+      if (!std::filesystem::exists(groups / name / "index.xml")) return nullptr;
+      return smallGroup(name);
+    };
+    control_ = std::make_unique<MainPlayControl>(std::move(env));
+    links_ = std::make_unique<PlayerLinks>(*control_);
+    control_->start();
+    service_ = std::make_unique<heartbeat::HeartbeatService>(links_->heartbeatLinks());
+    service_->start();
+  }
+
+  // The order of the player's own shutdown: the links let go of their waiters, then the
+  // heartbeat stops, then the controller goes.
+  void stop() {
+    if (links_) links_->close();
+    service_.reset();
+    links_.reset();
+    control_.reset();
+  }
+
+  std::vector<nlohmann::json> heartbeats(const FakeServer& server) const {
+    std::vector<nlohmann::json> out;
+    for (auto& r : server.requests())
+      if (r["path"] == "/1.0/heartbeat") out.push_back(r);
+    return out;
+  }
+  std::vector<nlohmann::json> heartbeats() const { return heartbeats(server_); }
+
+  // The latest state of a task that a heartbeat to `server` carried, null when none did.
+  nlohmann::json reportedTask(const FakeServer& server, const std::string& uuid) const {
+    nlohmann::json latest;
+    for (const auto& beat : heartbeats(server)) {
+      const auto& tasks = beat["heartbeat"]["tasks"];
+      if (tasks.is_object() && tasks.contains(uuid)) latest = tasks[uuid];
+    }
+    return latest;
+  }
+  nlohmann::json reportedTask(const std::string& uuid) const { return reportedTask(server_, uuid); }
+
+  // Waits (pumping events) until a heartbeat reported the task as ended; its last state.
+  nlohmann::json finalReport(const std::string& uuid, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    nlohmann::json state;
+    eventually(
+        [&] {
+          state = reportedTask(uuid);
+          return state.is_object() && state.value("taskdone", 0) != 0;
+        },
+        limit);
+    return state;
+  }
+
+  // The heartbeat answer: a registered player with a 1 s interval and these tasks.
+  static nlohmann::json answer(const nlohmann::json& tasks, const nlohmann::json& contentgroups = nlohmann::json::array()) {
+    return {{"payload",
+             {{"registration_status", 1}, {"heartbeat_frequency", 1}, {"contentgroups", contentgroups}, {"tasks", tasks}}}};
+  }
+
+  const TempDir& home() const { return home_; }
+  FakeServer& server() { return server_; }
+  MainPlayControl& control() { return *control_; }
+  PlayerLinks& links() { return *links_; }
+  std::filesystem::path live() const { return home_.path() / "data" / "live"; }
+  int loads() const { return loads_; }
+
+ private:
+  TempDir home_;
+  ScopedEnv env_{"OBLANTO_HOME", home_.path().string()};
+  ScopedEnv managed_{"OBLANTO_MANAGED_CONFIG", (home_ / "managed.json").string()};
+  FakeServer server_{home_ / "server"};
+  QtPlaybackTimers timers_;
+  RecordingComponentFactory factory_;
+  std::unique_ptr<MainPlayControl> control_;
+  std::unique_ptr<PlayerLinks> links_;
+  std::unique_ptr<heartbeat::HeartbeatService> service_;
+  int loads_ = 0;
+};
+
+}  // namespace oblanto::testing
