@@ -1,11 +1,14 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Oblanto.Components
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
 // the display settings of the first display and filtered by the colour settings.
 Item {
     id: player
     required property QtObject display
+    // The playback controller's current state: the layers its slides play on.
+    property QtObject playback: null
     // Set through the local API, added to the display rotation.
     property real extraRotation: 0
 
@@ -26,13 +29,17 @@ Item {
         rotation: player.display.rotation + player.extraRotation
         clip: true
 
-        // The playback controller's views go in here.
         Item {
             id: content
             objectName: "playerContent"
             anchors.fill: parent
             // Drawn only through the filters while one of them is not neutral.
             visible: !player.display.filtered
+
+            PlayerProgram {
+                anchors.fill: parent
+                playback: player.playback
+            }
         }
 
         HueSaturation {

@@ -1,36 +1,184 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
 
 // One slide: its background, then its components in slide order (later ones in front, each
 // raised by its own z). Coming on screen and leaving go to the slide model, which starts the
-// slide's timers and records its play.
+// slide's timers and records its play. The slide enters with its in-transition (enter()) and
+// leaves with its out-transition (leave(), then gone()).
 Item {
     id: slide
     required property QtObject model
-    property real transitionDuration: 0
+    // The in-transition's length, taken off the slide's time on screen.
+    property real transitionDuration: enterKind !== "none" ? inT.duration : 0
+
+    readonly property var inT: content.transitionIn
+    readonly property var outT: content.transitionOut
+    readonly property string enterKind: kindOf(inT)
+    readonly property string leaveKind: kindOf(outT)
+    readonly property bool entersWithOpacity: enterKind === "opacity"
+    readonly property bool leavesWithOpacity: leaveKind === "opacity"
+
+    // 0 → 1 while entering; 0 → 1 while leaving. At rest: entered 1, left 0.
+    property real enterProgress: 1
+    property real leaveProgress: 0
+
+    signal entered()
+    signal gone()
+
+    // How a transition type draws (fade, move, zoom, wipe, flip, flingo), "none" without motion.
+    function kindOf(t) {
+        if (!t || !(t.duration > 0)) return "none"
+        switch (t.type) {
+        case "fade": case "fadeaway": case "typewriter": return "opacity"
+        case "movein": case "moveout": case "shift": case "scroll": case "gallery": return "move"
+        case "zoom": case "zoomin": case "zoomout": return "zoom"
+        case "wipe": return "wipe"
+        case "flip": case "curl": return "flip"
+        case "flingo": return "flingo"
+        }
+        return "none"
+    }
+    function easingOf(name) {
+        switch (name) {
+        case "easeIn": return Easing.InQuad
+        case "easeOut": return Easing.OutQuad
+        case "easeInOut": return Easing.InOutQuad
+        case "flingoElasticOut": return Easing.OutElastic
+        }
+        return Easing.Linear
+    }
+    // The edge a moving slide comes from (entering) or goes to (leaving): by its direction, else
+    // in from the right and out to the left.
+    function edge(direction, leaving) {
+        switch (direction) {
+        case "left": return Qt.point(-1, 0)
+        case "right": return Qt.point(1, 0)
+        case "top": return Qt.point(0, -1)
+        case "bottom": return Qt.point(0, 1)
+        }
+        return leaving ? Qt.point(-1, 0) : Qt.point(1, 0)
+    }
+
+    function enter() {
+        if (enterKind === "none") {
+            enterProgress = 1
+            entered()
+            return
+        }
+        enterProgress = 0
+        enterAnimation.start()
+    }
+    function leave() {
+        enterAnimation.stop()
+        if (leaveKind === "none") {
+            gone()
+            return
+        }
+        leaveAnimation.start()
+    }
+
+    NumberAnimation {
+        id: enterAnimation
+        target: slide
+        property: "enterProgress"
+        from: 0
+        to: 1
+        duration: slide.inT.duration * 1000
+        easing.type: slide.enterKind === "flingo" ? Easing.OutElastic : slide.easingOf(slide.inT.easing)
+        onFinished: slide.entered()
+    }
+    NumberAnimation {
+        id: leaveAnimation
+        target: slide
+        property: "leaveProgress"
+        from: 0
+        to: 1
+        duration: slide.outT.duration * 1000
+        easing.type: slide.leaveKind === "flingo" ? Easing.OutElastic : slide.easingOf(slide.outT.easing)
+        onFinished: slide.gone()
+    }
 
     SlideContent {
         id: content
         slide: slide.model
     }
 
-    Rectangle {
-        objectName: "slideBackground"
-        anchors.fill: parent
-        visible: content.backgroundColor !== ""
-        color: content.backgroundColor !== "" ? content.backgroundColor : "transparent"
-    }
-
+    // Wipes reveal the entering slide from the left and hide the leaving one towards the right.
     Item {
-        id: stack
-        anchors.fill: parent
-        Repeater {
-            model: content.components
-            delegate: ComponentContentView {
-                required property QtObject modelData
-                componentModel: modelData
-                slideWidth: stack.width
-                slideHeight: stack.height
+        id: clipper
+        clip: slide.enterKind === "wipe" || slide.leaveKind === "wipe"
+        x: slide.leaveKind === "wipe" ? slide.leaveProgress * slide.width : 0
+        y: 0
+        height: slide.height
+        width: (slide.enterKind === "wipe" ? slide.enterProgress : 1) * slide.width - x
+
+        Item {
+            id: surface
+            objectName: "slideSurface"
+            x: -clipper.x
+            width: slide.width
+            height: slide.height
+            opacity: (slide.enterKind === "opacity" ? slide.enterProgress : 1)
+                     * (slide.leaveKind === "opacity" || slide.leaveKind === "zoom" ? 1 - slide.leaveProgress : 1)
+
+            readonly property point inEdge: slide.edge(slide.inT.direction, false)
+            readonly property point outEdge: slide.edge(slide.outT.direction, true)
+            readonly property bool enlarge: slide.inT.direction === "centerEnlarge" || slide.inT.type === "zoomout"
+
+            transform: [
+                Translate {
+                    x: (slide.enterKind === "move" ? (1 - slide.enterProgress) * surface.inEdge.x : 0) * slide.width
+                       + (slide.leaveKind === "move" ? slide.leaveProgress * surface.outEdge.x : 0) * slide.width
+                    y: (slide.enterKind === "move" ? (1 - slide.enterProgress) * surface.inEdge.y : 0) * slide.height
+                       + (slide.leaveKind === "move" ? slide.leaveProgress * surface.outEdge.y : 0) * slide.height
+                },
+                Scale {
+                    origin.x: slide.width / 2
+                    origin.y: slide.height / 2
+                    readonly property real entering: slide.enterKind === "zoom"
+                        ? (surface.enlarge ? 1.5 - 0.5 * slide.enterProgress : Math.max(0.01, slide.enterProgress))
+                        : slide.enterKind === "flingo" ? Math.max(0.01, slide.enterProgress) : 1
+                    readonly property real leaving: slide.leaveKind === "zoom"
+                        ? Math.max(0.01, 1 - slide.leaveProgress)
+                        : slide.leaveKind === "flingo" ? Math.max(0.01, 1 - slide.leaveProgress) : 1
+                    xScale: entering * leaving
+                    yScale: entering * leaving
+                },
+                Rotation {
+                    origin.x: slide.width / 2
+                    origin.y: slide.height / 2
+                    axis { x: 0; y: 1; z: 0 }
+                    angle: (slide.enterKind === "flip" ? -90 * (1 - slide.enterProgress) : 0)
+                           + (slide.leaveKind === "flip" ? 90 * slide.leaveProgress : 0)
+                }
+            ]
+
+            Rectangle {
+                objectName: "slideBackground"
+                anchors.fill: parent
+                visible: content.backgroundColor !== ""
+                color: content.backgroundColor !== "" ? content.backgroundColor : "transparent"
+            }
+
+            SlideBackgroundPicture {
+                anchors.fill: parent
+                source: content.backgroundImage
+                style: content.backgroundStyle
+            }
+
+            Item {
+                id: stack
+                anchors.fill: parent
+                Repeater {
+                    model: content.components
+                    delegate: ComponentContentView {
+                        required property QtObject modelData
+                        componentModel: modelData
+                        slideWidth: stack.width
+                        slideHeight: stack.height
+                    }
+                }
             }
         }
     }

@@ -130,7 +130,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
   display_ = std::make_unique<PlayerDisplay>(parts_.settings);
   if (!parts_.playerView.isEmpty()) {
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
-    window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())}});
+    // The views' own modules are compiled into the program, under qrc:/.
+    window_->engine()->addImportPath(QStringLiteral("qrc:/"));
+    window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
+                                   {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())}});
     window_->setSource(parts_.playerView);
     if (window_->status() == QQuickView::Error) {
       for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());

@@ -11,6 +11,7 @@
 #include "app/stand_in_services.h"
 #include "app/stored_app_settings.h"
 #include "app/timer_source.h"
+#include "components/slide_content.h"
 #include "core/identity/serial_number.h"
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
@@ -28,6 +29,7 @@
 #include "platform/x11_window_list.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 
 int main(int argc, char* argv[]) {
   using namespace oblanto;
@@ -35,6 +37,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
   QGuiApplication::setDesktopFileName("oblanto");
+  SlideContent::registerType();
 
   // One player per set of player folders.
   InstanceLock lock(dataRoot() / "oblanto.lock");

@@ -5,7 +5,10 @@
 #include "core/logging/log.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
-#include "playback/recording_component_factory.h"
+#include "components/default_component_factory.h"
+#include "components/model/group_play_node.h"
+#include "core/play_log/play_log_collector.h"
+#include "playback/play_log_slide_recorder.h"
 #include "playback/slide_view_model.h"
 
 namespace oblanto {
@@ -25,10 +28,15 @@ TriggerKind toKind(AppTrigger trigger) {
 }  // namespace
 
 MainPlayControlAdapter::MainPlayControlAdapter()
-    : timers_(std::make_unique<QtPlaybackTimers>()), factory_(std::make_unique<RecordingComponentFactory>()) {
+    : timers_(std::make_unique<QtPlaybackTimers>()),
+      factory_(std::make_unique<DefaultComponentFactory>()),
+      playRecorder_(std::make_unique<PlayLogSlideRecorder>(PlayLogCollector::shared())) {
   PlaybackEnvironment env;
   env.timers = timers_.get();
   env.factory = factory_.get();
+  env.playRecorder = playRecorder_.get();
+  // The content root is HBFileManagementHelper's: the shipped default content until registered.
+  env.loadGroup = loadGroupPlayNode;
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
   QTimer::singleShot(0, control_.get(), [control = control_.get()] { control->start(); });
@@ -73,6 +81,8 @@ bool MainPlayControlAdapter::playNextFromMainSlide() {
 // The advertising apps come with the ad subsystem; until then there are none to load.
 bool MainPlayControlAdapter::advertisingAppsEmpty() const { return true; }
 void MainPlayControlAdapter::loadAdvertisingSettings() {}
+
+QObject* MainPlayControlAdapter::viewState() { return &control_->current(); }
 
 void MainPlayControlAdapter::restartSyncSocket() {
   // Not awaited by the path handler: queued, and only when a sync controller exists then.

@@ -8,7 +8,8 @@ namespace oblanto {
 
 class MainPlayControl;
 class PlaybackTimers;
-class RecordingComponentFactory;
+class ComponentFactory;
+class SlidePlayRecorder;
 
 // The application's calls onto the one MainPlayControl. The controller is created with its
 // environment and its asynchronous start is queued, as the root view does when it is made.
@@ -32,13 +33,14 @@ class MainPlayControlAdapter final : public PlaybackControl {
   bool advertisingAppsEmpty() const override;
   void loadAdvertisingSettings() override;
   void restartSyncSocket() override;
+  QObject* viewState() override;
 
   MainPlayControl& control() { return *control_; }
 
  private:
   std::unique_ptr<PlaybackTimers> timers_;
-  // Until the component framework exists; nothing is made while no content group loads.
-  std::unique_ptr<RecordingComponentFactory> factory_;
+  std::unique_ptr<ComponentFactory> factory_;
+  std::unique_ptr<SlidePlayRecorder> playRecorder_;
   std::unique_ptr<MainPlayControl> control_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 namespace oblanto {
 
 // The reasons of a playback change that the application sets.
@@ -33,6 +35,10 @@ class PlaybackControl {
   virtual void loadAdvertisingSettings() = 0;
   // Restarts the sync controller's socket when there is one; returns at once.
   virtual void restartSyncSocket() = 0;
+
+  // What the root view shows: the controller's current state with its three layers; none when
+  // the controller has no views.
+  virtual QObject* viewState() { return nullptr; }
 };
 
 const char* toString(AppTrigger trigger);

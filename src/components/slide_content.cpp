@@ -4,8 +4,51 @@
 
 #include "components/model/content_element_node.h"
 #include "components/model/slide_background.h"
+#include "core/logging/log.h"
 
 namespace oblanto {
+namespace {
+
+const ContentElementSource* sourceOf(const SlideViewModel* model) {
+  if (model == nullptr || model->slide() == nullptr) return nullptr;
+  return dynamic_cast<const ContentElementSource*>(model->slide());
+}
+
+// A file name from content is a plain name inside its folder.
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+std::optional<QUrl> fileIn(const std::optional<std::filesystem::path>& folder, const std::string& name) {
+  if (!folder) return std::nullopt;
+  if (!isPlainName(name)) {
+    LOG_WARNING("Slide background: file name {} leaves its folder; not shown", name);
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const auto path = *folder / name;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QVariantMap transitionMap(const std::optional<TransitionType>& t) {
+  QVariantMap out;
+  out[QStringLiteral("type")] = QStringLiteral("noAnimation");
+  out[QStringLiteral("duration")] = 0.0;
+  out[QStringLiteral("easing")] = QStringLiteral("linear");
+  out[QStringLiteral("direction")] = QString();
+  if (!t) return out;
+  if (t->type) out[QStringLiteral("type")] = qtext(playlist::keywordOf(*t->type));
+  out[QStringLiteral("duration")] = std::max(0.0, static_cast<double>(t->duration.value_or(0)));
+  out[QStringLiteral("easing")] = qtext(playlist::keywordOf(t->easing));
+  if (t->direction) out[QStringLiteral("direction")] = qtext(playlist::keywordOf(*t->direction));
+  return out;
+}
+
+}  // namespace
 
 SlideContent::SlideContent(QObject* parent) : QObject(parent) {}
 
@@ -14,9 +57,19 @@ void SlideContent::setSlide(QObject* slide) {
   if (model == model_) return;
   if (model_) disconnect(model_.data(), nullptr, this, nullptr);
   model_ = model;
-  if (model_) connect(model_.data(), &SlideViewModel::componentModelsChanged, this, &SlideContent::componentsChanged);
+  if (model_) {
+    connect(model_.data(), &SlideViewModel::componentModelsChanged, this, &SlideContent::componentsChanged);
+    // The layer may drop the model while the view still plays its out-transition.
+    connect(model_.data(), &QObject::destroyed, this, &SlideContent::modelDestroyed);
+  }
   emit slideChanged();
   emit componentsChanged();
+}
+
+void SlideContent::modelDestroyed() {
+  model_.clear();
+  emit componentsChanged();
+  emit slideChanged();
 }
 
 QList<QObject*> SlideContent::components() const {
@@ -28,8 +81,7 @@ QList<QObject*> SlideContent::components() const {
 }
 
 QString SlideContent::backgroundColor() const {
-  if (!model_ || model_->slide() == nullptr) return {};
-  const auto* source = dynamic_cast<const ContentElementSource*>(model_->slide());
+  const auto* source = sourceOf(model_);
   if (source == nullptr) return {};
   const SlideBackgroundChoice choice = chooseSlideBackground(source->slideEffects());
   if (choice.kind != SlideBackgroundChoice::Kind::color) return {};
@@ -39,6 +91,44 @@ QString SlideContent::backgroundColor() const {
       .arg(c.red, 2, 16, QLatin1Char('0'))
       .arg(c.green, 2, 16, QLatin1Char('0'))
       .arg(c.blue, 2, 16, QLatin1Char('0'));
+}
+
+QUrl SlideContent::backgroundImage() const {
+  const auto* source = sourceOf(model_);
+  if (source == nullptr) return {};
+  const SlideBackgroundChoice choice = chooseSlideBackground(source->slideEffects());
+  if (choice.kind != SlideBackgroundChoice::Kind::picture && choice.kind != SlideBackgroundChoice::Kind::hero)
+    return {};
+  // The effect's own file in the slide's media folder; a file name is never taken as a path
+  // outside that folder.
+  if (choice.kind == SlideBackgroundChoice::Kind::picture && choice.mediaFile) {
+    if (auto url = fileIn(source->mediaFolder(), *choice.mediaFile)) return *url;
+  }
+  // Else the picture of the slide's first hero content.
+  const PlayNode* slide = model_->slide();
+  for (std::size_t i = 0; i < slide->contentCount(); ++i) {
+    const auto element = source->contentElement(slide->content(i).id);
+    if (!element || !element->params || !element->params->ishero) continue;
+    if (!element->data || !element->data->media_file) continue;
+    if (auto url = fileIn(source->mediaFolder(), *element->data->media_file)) return *url;
+  }
+  return {};
+}
+
+QString SlideContent::backgroundStyle() const {
+  const auto* source = sourceOf(model_);
+  if (source == nullptr) return QStringLiteral("herolight");
+  const SlideBackgroundChoice choice = chooseSlideBackground(source->slideEffects());
+  if (!choice.style) return QStringLiteral("herolight");
+  return qtext(playlist::keywordOf(*choice.style));
+}
+
+QVariantMap SlideContent::transitionIn() const {
+  return transitionMap(model_ && model_->slide() ? model_->slide()->transitionIn() : std::nullopt);
+}
+
+QVariantMap SlideContent::transitionOut() const {
+  return transitionMap(model_ && model_->slide() ? model_->slide()->transitionOut() : std::nullopt);
 }
 
 void SlideContent::shown(double transitionDuration) {

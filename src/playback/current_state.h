@@ -21,6 +21,10 @@ class CurrentState final : public QObject {
   Q_PROPERTY(QString schedulerState READ schedulerStateText NOTIFY playbackStateChanged)
   Q_PROPERTY(QString trigger READ triggerText NOTIFY playbackStateChanged)
   Q_PROPERTY(QString syncState READ syncStateText NOTIFY syncStateChanged)
+  // The three layers, for the views: background, main and foreground, from back to front.
+  Q_PROPERTY(QObject* backgroundSlide READ backgroundSlideObject CONSTANT)
+  Q_PROPERTY(QObject* mainSlide READ mainSlideObject CONSTANT)
+  Q_PROPERTY(QObject* foregroundSlide READ foregroundSlideObject CONSTANT)
 
  public:
   explicit CurrentState(QObject* parent = nullptr);
@@ -51,6 +55,9 @@ class CurrentState final : public QObject {
   QString schedulerStateText() const;
   QString triggerText() const;
   QString syncStateText() const;
+  QObject* backgroundSlideObject() { return &background_; }
+  QObject* mainSlideObject() { return &main_; }
+  QObject* foregroundSlideObject() { return &foreground_; }
 
  signals:
   void playbackStateChanged();

@@ -15,6 +15,7 @@
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
 #include "app/model/display_change.h"
+#include "components/slide_content.h"
 #include "app_fakes.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
@@ -515,10 +516,12 @@ TEST(DeviceToken, LowerCaseHexadecimalTwoDigitsAByte) {
 }  // namespace oblanto::testing
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  oblanto::SlideContent::registerType();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

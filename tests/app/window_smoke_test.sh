@@ -7,6 +7,9 @@ work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$work"' EXIT
 export OBLANTO_HOME="$work/home"
+# No content to play: the window stays black.
+mkdir -p "$work/no-content"
+export OBLANTO_DEFAULT_CONTENT="$work/no-content"
 export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 

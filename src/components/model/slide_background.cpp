@@ -21,6 +21,7 @@ SlideBackgroundChoice chooseSlideBackground(const std::vector<playlist::EffectTy
       return out;
     }
   }
+  out.kind = SlideBackgroundChoice::Kind::hero;
   return out;
 }
 

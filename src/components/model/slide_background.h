@@ -10,9 +10,9 @@
 namespace oblanto {
 
 // What shows behind a slide's components, from the first effect of the slide that is "none",
-// "color", "image" or "herocomponent".
+// "color", "image" or "herocomponent"; without such an effect, the slide's hero picture.
 struct SlideBackgroundChoice {
-  enum class Kind { none, color, picture } kind = Kind::none;
+  enum class Kind { none, color, picture, hero } kind = Kind::none;
   HexColor color;
   std::optional<std::string> mediaFile;  // the picture effect's file, when it names one
   std::optional<playlist::EffectType::ImageStyle> style;

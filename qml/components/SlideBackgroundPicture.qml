@@ -1,0 +1,34 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// A slide's picture background: fitted ("contain"), cropped ("cover"), stretched, or as a
+// blurred hero backdrop, lightened or darkened ("herolight", "herodark").
+Item {
+    id: root
+    property url source
+    property string style: "herolight"
+    readonly property bool hero: style === "herolight" || style === "herodark"
+    visible: source.toString() !== "" && picture.status === Image.Ready
+    clip: true
+
+    Image {
+        id: picture
+        anchors.fill: parent
+        source: root.source
+        asynchronous: false
+        visible: !root.hero
+        fillMode: root.style === "contain" ? Image.PreserveAspectFit
+                : root.style === "stretch" ? Image.Stretch : Image.PreserveAspectCrop
+    }
+    FastBlur {
+        anchors.fill: parent
+        source: picture
+        radius: 48
+        visible: root.hero
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: root.hero
+        color: root.style === "herodark" ? "#66000000" : "#4DFFFFFF"
+    }
+}
