@@ -2,13 +2,13 @@
 
 #include <QTimer>
 
-#include "core/logging/log.h"
-#include "playback/main_play_control.h"
-#include "playback/playback_timers.h"
 #include "components/default_component_factory.h"
 #include "components/model/group_play_node.h"
+#include "core/logging/log.h"
 #include "core/play_log/play_log_collector.h"
+#include "playback/main_play_control.h"
 #include "playback/play_log_slide_recorder.h"
+#include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"
 
 namespace oblanto {
