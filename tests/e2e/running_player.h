@@ -108,9 +108,9 @@ class RunningPlayer {
   }
   std::vector<nlohmann::json> heartbeats() const { return heartbeats(server_); }
 
-  // The latest state of a task that a heartbeat to `server` carried, null when none did.
+  // The latest state of a task that a heartbeat to `server` carried, empty when none did.
   nlohmann::json reportedTask(const FakeServer& server, const std::string& uuid) const {
-    nlohmann::json latest;
+    nlohmann::json latest = nlohmann::json::object();
     for (const auto& beat : heartbeats(server)) {
       const auto& tasks = beat["heartbeat"]["tasks"];
       if (tasks.is_object() && tasks.contains(uuid)) latest = tasks[uuid];
@@ -125,7 +125,7 @@ class RunningPlayer {
     eventually(
         [&] {
           state = reportedTask(uuid);
-          return state.is_object() && state.value("taskdone", 0) != 0;
+          return state.value("taskdone", 0) != 0;
         },
         limit);
     return state;
