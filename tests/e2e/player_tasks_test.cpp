@@ -93,7 +93,7 @@ TEST_F(PlayerTasks, PlayStopInfoBarAndSchedulerChangeWhatPlays) {
   EXPECT_TRUE(eventually([&] { return !program().empty(); }));
 }
 
-TEST_F(PlayerTasks, MonitoringPlayLogUploadAndAudioSettingsFetch) {
+TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   const double until = nowMillis() / 1000 + 3600;
   auto monitoring = run(task("m1", "activatemonitoring",
                              {{"taskid", "session-1"},
@@ -140,6 +140,19 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndAudioSettingsFetch) {
   EXPECT_EQ(audio["taskdone"], 1);
   EXPECT_NEAR(player_.links().volume().volumeLevel(), 0.35f, 1e-6);
   EXPECT_NEAR(settings::volumeLevel.get(), 0.35f, 1e-6);
+
+  // Window settings: stored, then the root view is told to apply them.
+  const bool refreshBefore = player_.control().player().refresh();
+  auto window = run(task("w1", "updateplayerwindow", {{"definition", {{"url", base + "/settings/window"}}}}),
+                    {{"routes", {{"/settings/window",
+                                  {{{"status", 200},
+                                    {"json", {{"playerwindow_rotation", "90"}, {"playerwindow_width", "-1280"},
+                                              {"playerwindow_mode", "Windowed"}}}}}}}}});
+  EXPECT_EQ(window["message"], "Updated window settings");
+  EXPECT_EQ(settings::display_0_rotation.get(), 90);
+  EXPECT_EQ(settings::display_0_width.get(), 1280);
+  EXPECT_FALSE(settings::display_0_isFullscreen.get());
+  EXPECT_TRUE(eventually([&] { return player_.control().player().refresh() != refreshBefore; }));
 
   auto refused = run(task("v2", "updateaudiosettings", {{"definition", {{"url", base + "/settings/missing"}}}}));
   EXPECT_EQ(refused["message"], "Failed to request audio settings");
