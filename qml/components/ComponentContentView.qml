@@ -12,7 +12,7 @@ Item {
     z: componentModel.z
     width: componentModel.width * slideWidth
     height: componentModel.height * slideHeight
-    opacity: componentModel.visible ? componentModel.opacity : 0
+    opacity: componentModel.visible ? 1 : 0
     visible: opacity > 0
     Behavior on opacity {
         enabled: view.componentModel.fadeDuration > 0
@@ -21,8 +21,15 @@ Item {
 
     Loader {
         anchors.fill: parent
+        // The component's own opacity, animated when the model asks for it (drag reset).
+        opacity: view.componentModel.opacity
+        Behavior on opacity {
+            enabled: view.componentModel.opacityDuration > 0
+            NumberAnimation { duration: view.componentModel.opacityDuration * 1000 }
+        }
         sourceComponent: view.componentModel.componentKind === "image" ? imageView
-                       : view.componentModel.componentKind === "text" ? textView : null
+                       : view.componentModel.componentKind === "text" ? textView
+                       : view.componentModel.componentKind === "htmltext" ? htmlTextView : null
     }
     Component {
         id: imageView
@@ -31,5 +38,9 @@ Item {
     Component {
         id: textView
         TextComponentView { model: view.componentModel }
+    }
+    Component {
+        id: htmlTextView
+        HtmlTextComponentView { model: view.componentModel }
     }
 }

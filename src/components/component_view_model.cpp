@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "components/component_services.h"
 #include "components/model/templated_text.h"
+#include "components/volume_view_model.h"
+#include "core/settings/settings.h"
+#include "tasks/volume_state.h"
 #include "core/logging/log.h"
 #include "core/main_thread.h"
 #include "playback/model/template_data.h"
@@ -40,7 +45,15 @@ ComponentViewModel::ComponentViewModel(std::shared_ptr<playlist::ContentType> co
   visible_ = false;
 }
 
-ComponentViewModel::~ComponentViewModel() = default;
+ComponentViewModel::~ComponentViewModel() {
+  cancelTimer(flingoTimer_);
+  cancelTimer(resetTimer_);
+}
+
+void ComponentViewModel::cancelTimer(std::optional<PlaybackTimers::Id>& timer) {
+  if (timer) control_.timers().cancel(*timer);
+  timer.reset();
+}
 
 void ComponentViewModel::setSlideModel(SlideViewModel* slide) {
   slide_ = slide;
@@ -105,8 +118,10 @@ void ComponentViewModel::stop() {
 void ComponentViewModel::stop(double seconds) {
   runOnMainSync([this, seconds] {
     LOG_INFO("Stopping Component: {}", ref_.name);
+    clearFlingoData();
     setPaused(true);
     setVisible(false, std::max(0.0, seconds));
+    ComponentServices::of(control_).flingos().remove(this);
   });
 }
 
@@ -145,6 +160,222 @@ void ComponentViewModel::bringToFront() {
   for (auto* m : models)
     if (m != this && m->z() > own) m->setZ(m->z() - 1);
   setZ(highest == 0 ? static_cast<double>(models.size()) : highest);
+}
+
+// Remote control
+
+void ComponentViewModel::handle(const ComponentCommand& command) {
+  using Kind = ComponentCommand::Kind;
+  switch (command.kind) {
+    case Kind::play:
+      resume();
+      break;
+    case Kind::pause:
+      pause(true);
+      break;
+    case Kind::stop:
+      runOnMainSync([this] { ComponentServices::of(control_).flingos().removeFromAllLayers(*this); });
+      break;
+    case Kind::forward:
+      forward(command.seconds());
+      break;
+    case Kind::backward:
+      backward(command.seconds());
+      break;
+    case Kind::setvolume:
+      if (auto* sounding = dynamic_cast<VolumeViewModel*>(this); sounding && command.value)
+        sounding->setVolume(static_cast<float>(*command.value), 0);
+      break;
+    case Kind::position:
+      if (command.dictionary) setPosition(*command.dictionary);
+      break;
+    case Kind::mirror:
+      if (command.dictionary) runOnMainSync([this, &command] { applyMirror(*command.dictionary); });
+      break;
+    case Kind::unknown:
+      break;
+  }
+}
+
+void ComponentViewModel::forward(double) {}
+
+void ComponentViewModel::backward(double) {}
+
+void ComponentViewModel::setPosition(const nlohmann::json& values) {
+  runOnMainSync([this, &values] {
+    std::vector<ComponentViewModel*> layers;
+    for (const auto& m : ComponentServices::of(control_).flingos().flingos())
+      if (m->kind() != "line") layers.push_back(m.get());
+    const double own = z();
+    for (auto* m : layers)
+      if (m->z() > own) m->setZ(m->z() - 1);
+    setZ(static_cast<double>(layers.size()) - 1);
+    PositionState p = position_;
+    auto number = [&values](const char* key, double& into) {
+      if (auto it = values.find(key); it != values.end() && it->is_number())
+        into = static_cast<float>(it->get<double>());
+    };
+    number("x", p.x);
+    number("y", p.y);
+    number("w", p.width);
+    number("h", p.height);
+    setPositionState(p);
+  });
+}
+
+void ComponentViewModel::applyMirror(const nlohmann::json& values) {
+  PositionState p = position_;
+  if (auto it = values.find("x"); it != values.end() && it->is_number()) p.mirrorX = it->get<double>();
+  if (auto it = values.find("y"); it != values.end() && it->is_number()) p.mirrorY = it->get<double>();
+  setPositionState(p);
+}
+
+// Touch, drag and hand-over
+
+void ComponentViewModel::handleTap(double x, double y) {
+  if (closeShape_ && closeShape_->contains(x, y)) {
+    stop();
+    return;
+  }
+  if (content_->eventlisteners && content_->eventlisteners->touch) {
+    auto& services = ComponentServices::of(control_);
+    if (services.runTouchActions) services.runTouchActions(*content_->eventlisteners->touch, control_);
+  }
+}
+
+void ComponentViewModel::touchDown(double, double) {}
+
+void ComponentViewModel::touchMoved(double, double) {}
+
+void ComponentViewModel::touchUp(double, double) {}
+
+void ComponentViewModel::dragTo(double x, double y) {
+  PositionState p = position_;
+  p.x = x;
+  p.y = y;
+  setPositionState(p);
+}
+
+std::optional<ScreenRegion> ComponentViewModel::flingoRegion() const {
+  return oblanto::flingoRegion({position_.x, position_.y, position_.width, position_.height, position_.zoom});
+}
+
+void ComponentViewModel::sendFlingo(ScreenRegion region) {
+  const PlayNode* program = control_.current().observableProgram().program();
+  const PlayNode* parent = program ? program->parent() : nullptr;
+  const PlayNode* root = parent ? parent->parent() : nullptr;
+  if (root == nullptr || !content_->data) return;
+  const std::string kind(playlist::keywordOf(content_->data->type));
+  if (kind != "image" && kind != "video" && kind != "audio" && kind != "document") return;
+  const auto type = content::mediaTypeFromString(kind);
+  if (!type || !content_->data->media_file) return;
+  LOG_INFO("{} flingo", caseName(region));
+  auto& services = ComponentServices::of(control_);
+  if (!services.sendFlingo) return;
+  const std::string media = std::filesystem::path(*content_->data->media_file).replace_extension().string();
+  services.sendFlingo(root->id(), media, *type, region);
+}
+
+void ComponentViewModel::resetDragPosition(bool reappear) {
+  runOnMainSync([this, reappear] {
+    if (resetTimer_) {
+      // A newer reset replaces the running one; the component must not stay invisible.
+      LOG_INFO("task was cancelled");
+      cancelTimer(resetTimer_);
+      setOpacity(resetOpacity_, 0);
+    }
+    resetOpacity_ = opacity_;
+    setOpacity(0, 0.5);
+    resetTimer_ = control_.timers().start(std::chrono::milliseconds(500), [this, reappear] {
+      resetTimer_.reset();
+      PositionState p;
+      if (content_->params) {
+        const auto& c = content_->params->position;
+        p.x = c.x;
+        p.y = c.y;
+        p.width = c.width;
+        p.height = c.height;
+      }
+      setPositionState(p);
+      bringToFront();
+      const bool again = content_->params && content_->params->reappear && reappear;
+      if (again) {
+        setOpacity(resetOpacity_, 0.5);
+      } else {
+        stop();
+        setOpacity(resetOpacity_, 0);
+      }
+    });
+  });
+}
+
+bool ComponentViewModel::endDrag() {
+  const auto region = flingoRegion();
+  if (!region) return false;
+  if (*region == ScreenRegion::Bottom && settings::flingoIPBottom.get().empty()) {
+    resetDragPosition(false);
+  } else {
+    sendFlingo(*region);
+    resetDragPosition(true);
+  }
+  return true;
+}
+
+void ComponentViewModel::setAlphablending(float value) {
+  runOnMainSync([this, value] { setOpacity(value, 0); });
+}
+
+void ComponentViewModel::setOpacity(double value, double duration) {
+  if (opacity_ == value && opacityDuration_ == duration) return;
+  opacity_ = value;
+  opacityDuration_ = duration;
+  emit opacityChanged();
+}
+
+void ComponentViewModel::showFlingo(std::shared_ptr<ComponentViewModel> model) {
+  if (!model) return;
+  runOnMainSync([this, &model] {
+    cancelTimer(flingoTimer_);
+    model->parentComponent_ = this;
+    flingoTimer_ = control_.timers().start(std::chrono::milliseconds(300), [this, model] {
+      flingoTimer_.reset();
+      auto& services = ComponentServices::of(control_);
+      if (services.playSound) services.playSound(services.volumeState().volumeLevel(), 0);
+      flingoViewModel_ = model;
+      flingoFadeDuration_ = 1.0;
+      emit flingoViewModelChanged();
+      if (model->kind() != "video") {
+        const double seconds = settings::flingoContainerDuration.get();
+        flingoTimer_ = control_.timers().start(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)),
+                                               [this] {
+                                                 flingoTimer_.reset();
+                                                 clearFlingoData();
+                                               });
+      }
+    });
+  });
+}
+
+void ComponentViewModel::clearFlingoData() {
+  runOnMainSync([this] {
+    // A hand-over still on its way in is dropped as well, so that it cannot appear after a stop.
+    cancelTimer(flingoTimer_);
+    content_->flingoData.reset();
+    if (!flingoViewModel_) return;
+    auto old = std::move(flingoViewModel_);
+    flingoViewModel_.reset();
+    flingoFadeDuration_ = 0.2;
+    emit flingoViewModelChanged();
+    control_.timers().post([old] {});
+  });
+}
+
+void ComponentViewModel::setCurrentShape(double x, double y, double width, double height) {
+  currentShape_ = ScreenRect{x, y, width, height};
+}
+
+void ComponentViewModel::setCloseShape(double x, double y, double width, double height) {
+  closeShape_ = ScreenRect{x, y, width, height};
 }
 
 void ComponentViewModel::setPaused(bool v) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "components/model/component_command.h"
+#include "components/model/screen_region.h"
 #include "core/model/clock.h"
 #include "playback/playback_component.h"
 #include "playback/playback_timers.h"
@@ -28,6 +30,12 @@ struct PositionState {
   double rotation = 0;
 };
 
+// A rectangle on screen (in the coordinates of the view that reports it).
+struct ScreenRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
 // The model that drives one content element on a slide. Views observe its properties; playback
 // calls its life cycle through PlaybackComponent. Every property is written on the main thread.
 class ComponentViewModel : public QObject, public PlaybackComponent {
@@ -43,7 +51,15 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
   Q_PROPERTY(double fadeDuration READ fadeDuration NOTIFY visibleChanged)
   Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+  Q_PROPERTY(double mirrorX READ mirrorX NOTIFY positionChanged)
+  Q_PROPERTY(double mirrorY READ mirrorY NOTIFY positionChanged)
+  Q_PROPERTY(double zoom READ zoom NOTIFY positionChanged)
+  Q_PROPERTY(double rotation READ rotation NOTIFY positionChanged)
   Q_PROPERTY(double opacity READ opacity NOTIFY opacityChanged)
+  // The length of the running opacity change, 0 when it is set at once.
+  Q_PROPERTY(double opacityDuration READ opacityDuration NOTIFY opacityChanged)
+  Q_PROPERTY(QObject* flingoViewModel READ flingoViewModelObject NOTIFY flingoViewModelChanged)
+  Q_PROPERTY(double flingoFadeDuration READ flingoFadeDuration NOTIFY flingoViewModelChanged)
   Q_PROPERTY(bool error READ hasError NOTIFY errorChanged)
 
  public:
@@ -70,7 +86,50 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   virtual void stop(double seconds);
   void reportError();
   // Raises this component above the others of its slide.
-  void bringToFront();
+  Q_INVOKABLE void bringToFront();
+
+  // Remote control. Any thread; the work hops to the main thread.
+  void handle(const ComponentCommand& command);
+  // Skips in the component's media; nothing for components without a timeline.
+  virtual void forward(double seconds);
+  virtual void backward(double seconds);
+  // Moves a handed-over component ("x", "y", "w", "h") and raises it above the other Flingo layers.
+  virtual void setPosition(const nlohmann::json& values);
+  // Sets the horizontal ("x") and vertical ("y") mirror values.
+  void applyMirror(const nlohmann::json& values);
+
+  // Touch and drag, in screen coordinates of the player view.
+  Q_INVOKABLE virtual void handleTap(double x, double y);
+  Q_INVOKABLE virtual void touchDown(double x, double y);
+  Q_INVOKABLE virtual void touchMoved(double x, double y);
+  Q_INVOKABLE virtual void touchUp(double x, double y);
+  // The drag moves the component (slide fractions).
+  Q_INVOKABLE void dragTo(double x, double y);
+  // The edge region the component was pushed into, none while it is on the slide.
+  virtual std::optional<ScreenRegion> flingoRegion() const;
+  // Hands the component's media file to the peer screen of the region.
+  virtual void sendFlingo(ScreenRegion region);
+  // Fades the component out and puts it back at its content position, faded in again or stopped.
+  virtual void resetDragPosition(bool reappear);
+  // A drag ended: true when the component was dropped on a screen region.
+  Q_INVOKABLE bool endDrag();
+  // Sets the opacity at once (the caller animates).
+  void setAlphablending(float value);
+
+  // Container role: shows a model handed over by another player, until cleared.
+  void showFlingo(std::shared_ptr<ComponentViewModel> model);
+  void clearFlingoData();
+  ComponentViewModel* flingoViewModel() const { return flingoViewModel_.get(); }
+  QObject* flingoViewModelObject() const { return flingoViewModel_.get(); }
+  ComponentViewModel* parentComponent() const { return parentComponent_.data(); }
+  double flingoFadeDuration() const { return flingoFadeDuration_; }
+
+  // Kept up to date by the component's container view and its close button.
+  const std::optional<ScreenRect>& currentShape() const { return currentShape_; }
+  const std::optional<ScreenRect>& closeShape() const { return closeShape_; }
+  Q_INVOKABLE void setCurrentShape(double x, double y, double width, double height);
+  Q_INVOKABLE void setCloseShape(double x, double y, double width, double height);
+  Q_INVOKABLE void clearCloseShape() { closeShape_.reset(); }
 
   const playlist::ContentType& element() const { return *content_; }
   PlayControl& control() const { return control_; }
@@ -93,6 +152,11 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   double z() const { return position_.z; }
   double width() const { return position_.width; }
   double height() const { return position_.height; }
+  double mirrorX() const { return position_.mirrorX; }
+  double mirrorY() const { return position_.mirrorY; }
+  double zoom() const { return position_.zoom; }
+  double rotation() const { return position_.rotation; }
+  double opacityDuration() const { return opacityDuration_; }
   bool isVisible() const { return visible_; }
   double fadeDuration() const { return fadeDuration_; }
   bool paused() const { return paused_; }
@@ -104,12 +168,16 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void pausedChanged();
   void opacityChanged();
   void errorChanged();
+  void flingoViewModelChanged();
 
  protected:
   void setPaused(bool v);
   void setVisible(bool v, double fade);
 
  private:
+  void setOpacity(double value, double duration);
+  void cancelTimer(std::optional<PlaybackTimers::Id>& timer);
+
   std::shared_ptr<playlist::ContentType> content_;
   ContentRef ref_;
   PlayControl& control_;
@@ -123,6 +191,15 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   bool pausedAtStart_ = false;
   bool error_ = false;
   double opacity_ = 1.0;
+  double opacityDuration_ = 0;
+  std::optional<ScreenRect> currentShape_;
+  std::optional<ScreenRect> closeShape_;
+  std::shared_ptr<ComponentViewModel> flingoViewModel_;
+  QPointer<ComponentViewModel> parentComponent_;
+  double flingoFadeDuration_ = 0;
+  std::optional<PlaybackTimers::Id> flingoTimer_;
+  std::optional<PlaybackTimers::Id> resetTimer_;
+  double resetOpacity_ = 1.0;
 };
 
 }  // namespace oblanto

@@ -1,5 +1,6 @@
 #include "components/default_component_factory.h"
 
+#include "components/html_text_view_model.h"
 #include "components/media_video_player.h"
 #include "components/model/content_element_node.h"
 #include "components/model/component_kind.h"
@@ -99,6 +100,10 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<TextViewModel>(std::move(content), corrected, control,
                                              source ? source->designWidth() : 1920.0,
                                              source ? source->designHeight() : 1080.0);
+    case ComponentType::htmltext:
+      return std::make_unique<HTMLTextViewModel>(std::move(content), corrected, control,
+                                                 source ? source->designWidth() : 1920.0,
+                                                 source ? source->designHeight() : 1080.0);
     case ComponentType::shape:
       return std::make_unique<ComponentViewModel>(std::move(content), corrected, control);
     default:

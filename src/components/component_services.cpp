@@ -1,0 +1,23 @@
+#include "components/component_services.h"
+
+#include "playback/play_control.h"
+#include "tasks/volume_state.h"
+
+namespace oblanto {
+
+ComponentServices::ComponentServices(PlayControl& control)
+    : QObject(&control), flingos_(new FlingoViewModel(control.timers(), this)) {}
+
+ComponentServices& ComponentServices::of(PlayControl& control) {
+  if (auto* s = control.findChild<ComponentServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
+  return *new ComponentServices(control);
+}
+
+VolumeState& ComponentServices::volumeState() {
+  if (!volumeState_) volumeState_ = new VolumeState(this);
+  return *volumeState_;
+}
+
+void ComponentServices::setVolumeState(VolumeState* state) { volumeState_ = state; }
+
+}  // namespace oblanto

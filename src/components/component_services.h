@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "components/flingo_view_model.h"
+#include "components/model/screen_region.h"
+#include "content/model/media_type_enum.h"
+#include "playlist/model/event_listeners.h"
+
+namespace oblanto {
+
+class PlayControl;
+class VolumeState;
+
+// What the component models of one playback controller share: the Flingo layers, the player's
+// volume level, and the seams where the player groups and the input events plug in. One per
+// PlayControl, kept as its child object; a seam left empty does nothing.
+class ComponentServices final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Hands a media file to the peer screen in a region (the player groups' Flingo request).
+  using FlingoSender = std::function<void(const std::string& contentGroupId, const std::string& media,
+                                          content::MediaTypeEnum type, ScreenRegion region)>;
+  // Plays the hand-over sound at a volume.
+  using SoundPlayer = std::function<void(float volume, int type)>;
+  // Runs the actions of a touch listener.
+  using TouchActions = std::function<void(const playlist::EventListenerItem& listener, PlayControl& control)>;
+
+  // The services of a controller, made on first use.
+  static ComponentServices& of(PlayControl& control);
+
+  FlingoViewModel& flingos() { return *flingos_; }
+  // The player's volume level: the one set with setVolumeState, else one made here.
+  VolumeState& volumeState();
+  void setVolumeState(VolumeState* state);
+
+  FlingoSender sendFlingo;
+  SoundPlayer playSound;
+  TouchActions runTouchActions;
+
+ private:
+  explicit ComponentServices(PlayControl& control);
+
+  FlingoViewModel* flingos_;
+  QPointer<VolumeState> volumeState_;
+};
+
+}  // namespace oblanto

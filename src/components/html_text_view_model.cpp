@@ -1,0 +1,44 @@
+#include "components/html_text_view_model.h"
+
+#include "components/model/html_text_document.h"
+#include "components/model/templated_text.h"
+#include "core/main_thread.h"
+
+namespace oblanto {
+
+HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref,
+                                     PlayControl& control, double designWidth, double designHeight, QObject* parent)
+    : ComponentViewModel(std::move(content), std::move(ref), control, parent),
+      designWidth_(designWidth > 0 ? designWidth : 1920),
+      designHeight_(designHeight > 0 ? designHeight : 1080) {
+  if (const auto& d = element().data) {
+    rawText_ = d->text.value_or("");
+    // Compared exactly: "Middle" is drawn at the top.
+    if (d->valign && (*d->valign == "middle" || *d->valign == "bottom")) valign_ = QString::fromStdString(*d->valign);
+    padding_ = d->padding.value_or(0);
+  }
+  if (element().params) isInput_ = element().params->isinput;
+  updateTemplate();
+}
+
+void HTMLTextViewModel::updateButtonState() {
+  ComponentViewModel::updateButtonState();
+  runOnMainSync([this] { updateTemplate(); });
+}
+
+void HTMLTextViewModel::updateTemplate() {
+  std::string next = renderTemplatedText(rawText_, mustacheData());
+  if (next == text_ && !htmlText_.isEmpty()) return;
+  text_ = std::move(next);
+  updateText();
+}
+
+void HTMLTextViewModel::updateText() {
+  document_ = htmlTextDocument(htmlFragment(text_), designWidth_);
+  const QString html = QString::fromStdString(remToPixels(document_, designWidth_ / 100.0));
+  if (html == htmlText_) return;
+  htmlText_ = html;
+  emit htmlTextChanged();
+}
+
+}  // namespace oblanto

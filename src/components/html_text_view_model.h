@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "components/component_view_model.h"
+
+namespace oblanto {
+
+// A fragment of HTML with inline styles, rendered from its template over the template data and
+// wrapped in the component's fixed document. The view draws it as rich text in design pixels.
+class HTMLTextViewModel final : public ComponentViewModel {
+  Q_OBJECT
+  // The document as the view's rich-text engine reads it; empty until the first render.
+  Q_PROPERTY(QString htmlText READ htmlText NOTIFY htmlTextChanged)
+  Q_PROPERTY(bool hasHtml READ hasHtml NOTIFY htmlTextChanged)
+  Q_PROPERTY(bool isInput READ isInput CONSTANT)
+  // "top", "middle" or "bottom".
+  Q_PROPERTY(QString verticalAlignment READ verticalAlignment CONSTANT)
+  Q_PROPERTY(double padding READ padding CONSTANT)
+  Q_PROPERTY(double designWidth READ designWidth CONSTANT)
+  Q_PROPERTY(double designHeight READ designHeight CONSTANT)
+
+ public:
+  HTMLTextViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+                    double designWidth, double designHeight, QObject* parent = nullptr);
+
+  void updateButtonState() override;
+  // Renders the template again; the document is rebuilt only when the rendered text changed.
+  void updateTemplate();
+  void updateText();
+
+  const std::string& rawText() const { return rawText_; }
+  const std::string& text() const { return text_; }
+  // The document of the fixed wrapper, as the content describes it (lengths in rem).
+  const std::string& document() const { return document_; }
+  QString htmlText() const { return htmlText_; }
+  bool hasHtml() const { return !htmlText_.isEmpty(); }
+  bool isInput() const { return isInput_; }
+  QString verticalAlignment() const { return valign_; }
+  double padding() const { return padding_; }
+  double designWidth() const { return designWidth_; }
+  double designHeight() const { return designHeight_; }
+
+ signals:
+  void htmlTextChanged();
+
+ private:
+  std::string rawText_;
+  std::string text_;
+  std::string document_;
+  QString htmlText_;
+  bool isInput_ = false;
+  QString valign_ = QStringLiteral("top");
+  double padding_ = 0;
+  double designWidth_, designHeight_;
+};
+
+}  // namespace oblanto

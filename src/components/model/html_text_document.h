@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace oblanto {
+
+// The rendered template of an HTML text with its two literal repairs: "%EE%BC%9B" becomes the
+// private-use character U+F8FF, and pure black "rgb(0, 0, 0)" becomes "rgb(1, 1, 1)".
+std::string htmlFragment(const std::string& renderedText);
+
+// The fixed document around a fragment: Arial, 2.5 rem high, grey #DDDDDD, white space kept; the
+// rem unit is a hundredth of the layout's reference width.
+std::string htmlTextDocument(const std::string& fragment, double referenceWidth);
+
+// The same lengths in whole pixels: the rich-text engine of the views knows no rem unit and reads
+// pixel lengths as whole numbers only.
+std::string remToPixels(const std::string& html, double remUnit);
+
+// The shortest decimal text that reads back to the same number, with a digit after the point
+// ("19.2", "10.0").
+std::string decimalText(double value);
+
+}  // namespace oblanto
