@@ -1,5 +1,6 @@
 #include "components/component_services.h"
 
+#include "components/component_view_model.h"
 #include "playback/play_control.h"
 #include "tasks/volume_state.h"
 
@@ -11,6 +12,14 @@ ComponentServices::ComponentServices(PlayControl& control)
 ComponentServices& ComponentServices::of(PlayControl& control) {
   if (auto* s = control.findChild<ComponentServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
   return *new ComponentServices(control);
+}
+
+ComponentViewModel* ComponentServices::findComponent(const std::string& contentId) {
+  auto& control = *static_cast<PlayControl*>(parent());
+  if (auto* m = dynamic_cast<ComponentViewModel*>(control.findComponentModel(contentId))) return m;
+  for (const auto& m : flingos_->flingos())
+    if (m->id() == contentId) return m.get();
+  return nullptr;
 }
 
 VolumeState& ComponentServices::volumeState() {

@@ -14,6 +14,7 @@
 
 namespace oblanto {
 
+class ComponentViewModel;
 class PlayControl;
 class VolumeState;
 
@@ -36,6 +37,9 @@ class ComponentServices final : public QObject {
   static ComponentServices& of(PlayControl& control);
 
   FlingoViewModel& flingos() { return *flingos_; }
+  // The model a remote command names by its content id: a shown slide's component first, then a
+  // handed-over one; none when nothing matches.
+  ComponentViewModel* findComponent(const std::string& contentId);
   // The player's volume level: the one set with setVolumeState, else one made here.
   VolumeState& volumeState();
   void setVolumeState(VolumeState* state);

@@ -128,5 +128,12 @@ TEST_F(RemoteControl, AComponentThatStopsLeavesTheLayers) {
   EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(RemoteControl, TheTargetIsFoundAmongTheHandedOverModels) {
+  auto m = make("FLINGO-7");
+  layers().append(m);
+  EXPECT_EQ(services().findComponent("FLINGO-7"), m.get());
+  EXPECT_EQ(services().findComponent("nothing"), nullptr);
+}
+
 }  // namespace
 }  // namespace oblanto

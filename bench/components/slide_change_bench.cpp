@@ -1,0 +1,158 @@
+// Slide changes of the default content on the player's own views: frames dropped over many
+// changes with their transitions, and the resident memory before and after many more changes.
+// The slide timers run on a manual clock that the benchmark moves on, so a change comes exactly
+// when it is asked for; the views animate in real time. Needs a display or runs offscreen.
+//
+//   slide_change_bench [changes with transitions, 1000] [seconds per change, 1.1] [changes for memory, 10000]
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "components/default_component_factory.h"
+#include "components/model/group_play_node.h"
+#include "components/slide_content.h"
+#include "playback/main_play_control.h"
+#include "playback/playback_timers.h"
+
+Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
+
+namespace {
+
+using namespace oblanto;
+
+double residentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+class Bench {
+ public:
+  explicit Bench(const std::filesystem::path& content) : timers_(SystemClock::shared().now()) {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.contentDirectory = [content] { return content; };
+    env.loadGroup = loadGroupPlayNode;
+    env.serialNumber = [] { return std::string("BENCHSERIAL01"); };
+    control_ = std::make_unique<MainPlayControl>(env);
+    QObject::connect(&control_->current().observableMainSlide(), &SlideState::modelChanged,
+                     [this](SlideViewModel*, SlideViewModel*) { ++changes_; });
+    view_.setResizeMode(QQuickView::SizeRootObjectToView);
+    view_.setColor(Qt::black);
+    view_.setInitialProperties({{"playback", QVariant::fromValue<QObject*>(&control_->current())}});
+    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/PlayerProgram.qml")));
+    for (const auto& e : view_.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+    view_.resize(1920, 1080);
+    QObject::connect(&view_, &QQuickWindow::frameSwapped, [this] { frames_.push_back(clock_.nsecsElapsed()); });
+    clock_.start();
+    view_.show();
+    control_->start();
+    timers_.runDue();
+    spin(1.0);
+  }
+
+  bool ok() const { return view_.status() == QQuickView::Ready; }
+  std::size_t changes() const { return changes_; }
+
+  // Moves the slide clock on to the next slide change.
+  void nextSlide() {
+    const std::size_t before = changes_;
+    for (int i = 0; i < 1000 && changes_ == before; ++i) {
+      auto next = timers_.nextFireTime();
+      if (!next) break;
+      timers_.advanceTo(*next);
+    }
+  }
+  // Lets the views run for a while in real time.
+  void spin(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  void clearFrames() { frames_.clear(); }
+  const std::vector<qint64>& frames() const { return frames_; }
+
+ private:
+  ManualPlaybackTimers timers_;
+  DefaultComponentFactory factory_;
+  std::unique_ptr<MainPlayControl> control_;
+  QQuickView view_;
+  QElapsedTimer clock_;
+  std::vector<qint64> frames_;
+  std::size_t changes_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  SlideContent::registerType();
+  const QStringList args = app.arguments();
+  const int changes = args.size() > 1 ? args[1].toInt() : 1000;
+  const double period = args.size() > 2 ? args[2].toDouble() : 1.1;
+  const int memoryChanges = args.size() > 3 ? args[3].toInt() : 10000;
+
+  QTemporaryDir home;
+  qputenv("OBLANTO_HOME", home.path().toUtf8());
+  Bench bench(std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent");
+  if (!bench.ok()) return 1;
+
+  // Frames dropped: a gap between two frames longer than one frame at 60 Hz counts the frames
+  // that would have fitted in it.
+  constexpr double kFrameMs = 1000.0 / 60.0;
+  bench.clearFrames();
+  for (int i = 0; i < changes; ++i) {
+    bench.nextSlide();
+    bench.spin(period);
+  }
+  const auto& f = bench.frames();
+  long dropped = 0, longGaps = 0;
+  double worst = 0;
+  for (std::size_t i = 1; i < f.size(); ++i) {
+    const double gap = static_cast<double>(f[i] - f[i - 1]) / 1e6;
+    worst = std::max(worst, gap);
+    if (gap > 1.5 * kFrameMs) {
+      ++longGaps;
+      dropped += std::lround(gap / kFrameMs) - 1;
+    }
+  }
+  const double span = f.size() > 1 ? static_cast<double>(f.back() - f.front()) / 1e9 : 0;
+  std::printf("slide changes with transitions: %d every %.2f s (%zu seen)\n", changes, period, bench.changes());
+  std::printf("frames: %zu in %.1f s (%.1f per second), dropped %ld in %ld gaps, longest gap %.1f ms\n", f.size(), span,
+              span > 0 ? static_cast<double>(f.size()) / span : 0.0, dropped, longGaps, worst);
+
+  // Memory: the same changes as fast as the views take them.
+  bench.spin(2.0);
+  malloc_trim(0);
+  const double before = residentMiB();
+  const std::size_t seen = bench.changes();
+  for (int i = 0; i < memoryChanges; ++i) {
+    bench.nextSlide();
+    bench.spin(0.01);
+  }
+  bench.spin(3.0);  // let the last transitions end and deleted views go
+  malloc_trim(0);
+  const double after = residentMiB();
+  std::printf("resident memory: %.1f MiB before, %.1f MiB after %zu slide changes (%+.1f MiB)\n", before, after,
+              bench.changes() - seen, after - before);
+  return 0;
+}
