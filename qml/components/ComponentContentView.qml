@@ -1,36 +1,137 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
+import Oblanto.ComponentModels
 
-// Places one component by its position (fractions of the slide) and fades it in and out.
+// Places one component by its position (fractions of the slide), fades it in and out, and draws
+// the effects of its content element: background, border, corner radius, rotation about the
+// centre, mirroring, drop and inner shadow, blur. Effect lengths are design pixels, scaled with
+// the slide. The component's own opacity ("alphablending") is the model's `opacity`.
 Item {
     id: view
     required property QtObject componentModel
     property real slideWidth: 0
     property real slideHeight: 0
+    // The model goes away with its slide, possibly before this view does.
+    readonly property bool live: componentModel !== null
+    readonly property real unit: slideWidth / Math.max(1, fx.designWidth)
 
-    x: componentModel.x * slideWidth
-    y: componentModel.y * slideHeight
-    z: componentModel.z
-    width: componentModel.width * slideWidth
-    height: componentModel.height * slideHeight
-    opacity: componentModel.visible ? 1 : 0
+    x: live ? componentModel.x * slideWidth : 0
+    y: live ? componentModel.y * slideHeight : 0
+    z: live ? componentModel.z : 0
+    width: live ? componentModel.width * slideWidth : 0
+    height: live ? componentModel.height * slideHeight : 0
+    opacity: live && componentModel.visible ? 1 : 0
     visible: opacity > 0
     Behavior on opacity {
-        enabled: view.componentModel.fadeDuration > 0
-        NumberAnimation { duration: view.componentModel.fadeDuration * 1000 }
+        enabled: view.live && view.componentModel.fadeDuration > 0
+        NumberAnimation { duration: view.live ? view.componentModel.fadeDuration * 1000 : 0 }
     }
 
-    Loader {
+    ComponentEffects {
+        id: fx
+        component: view.componentModel
+    }
+
+    transform: [
+        Scale {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            xScale: fx.mirrorX ? -1 : 1
+            yScale: fx.mirrorY ? -1 : 1
+        },
+        Rotation {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            axis { x: 1; y: 0; z: 0 }
+            angle: fx.rotationX
+        },
+        Rotation {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            axis { x: 0; y: 1; z: 0 }
+            angle: fx.rotationY
+        },
+        Rotation {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            angle: fx.rotationZ
+        }
+    ]
+
+    DropShadow {
+        anchors.fill: blurHost
+        source: blurHost
+        visible: fx.hasShadow
+        z: -1
+        transparentBorder: true
+        color: fx.shadowColor !== "" ? fx.shadowColor : "black"
+        radius: fx.shadowBlur * view.unit
+        samples: Math.min(64, 1 + 2 * Math.ceil(radius))
+        horizontalOffset: fx.shadowOffsetX * view.unit
+        verticalOffset: fx.shadowOffsetY * view.unit
+    }
+
+    Item {
+        id: blurHost
         anchors.fill: parent
         // The component's own opacity, animated when the model asks for it (drag reset).
-        opacity: view.componentModel.opacity
+        opacity: view.live ? view.componentModel.opacity : 1
         Behavior on opacity {
-            enabled: view.componentModel.opacityDuration > 0
-            NumberAnimation { duration: view.componentModel.opacityDuration * 1000 }
+            enabled: view.live && view.componentModel.opacityDuration > 0
+            NumberAnimation { duration: view.live ? view.componentModel.opacityDuration * 1000 : 0 }
         }
-        sourceComponent: view.componentModel.componentKind === "image" ? imageView
-                       : view.componentModel.componentKind === "text" ? textView
-                       : view.componentModel.componentKind === "htmltext" ? htmlTextView : null
+        layer.enabled: fx.blur > 0
+        layer.effect: FastBlur { radius: fx.blur * view.unit }
+
+        Item {
+            id: body
+            objectName: "componentBody"
+            anchors.fill: parent
+            layer.enabled: fx.cornerRadius > 0
+            layer.effect: OpacityMask {
+                maskSource: Rectangle {
+                    width: body.width
+                    height: body.height
+                    radius: fx.cornerRadius * view.unit
+                }
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                visible: fx.backgroundColor !== ""
+                color: fx.backgroundColor !== "" ? fx.backgroundColor : "transparent"
+            }
+
+            Loader {
+                anchors.fill: parent
+                sourceComponent: !view.live ? null
+                               : view.componentModel.componentKind === "image" ? imageView
+                               : view.componentModel.componentKind === "text" ? textView
+                               : view.componentModel.componentKind === "htmltext" ? htmlTextView : null
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                visible: fx.borderWidth > 0
+                color: "transparent"
+                radius: fx.cornerRadius * view.unit
+                border.width: fx.borderWidth * view.unit
+                border.color: fx.borderColor !== "" ? fx.borderColor : "black"
+            }
+        }
+
+        InnerShadow {
+            anchors.fill: body
+            source: body
+            visible: fx.hasInnerShadow
+            color: fx.innerShadowColor !== "" ? fx.innerShadowColor : "black"
+            radius: fx.innerShadowBlur * view.unit
+            samples: Math.min(64, 1 + 2 * Math.ceil(radius))
+            horizontalOffset: fx.innerShadowOffsetX * view.unit
+            verticalOffset: fx.innerShadowOffsetY * view.unit
+        }
     }
+
     Component {
         id: imageView
         ImageComponentView { model: view.componentModel }

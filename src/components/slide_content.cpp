@@ -2,6 +2,7 @@
 
 #include <QtQml/qqml.h>
 
+#include "components/component_effects.h"
 #include "components/model/content_element_node.h"
 #include "components/model/slide_background.h"
 #include "core/logging/log.h"
@@ -139,6 +140,9 @@ void SlideContent::left() {
   if (model_) model_->left();
 }
 
-void SlideContent::registerType() { qmlRegisterType<SlideContent>("Oblanto.ComponentModels", 1, 0, "SlideContent"); }
+void SlideContent::registerType() {
+  qmlRegisterType<SlideContent>("Oblanto.ComponentModels", 1, 0, "SlideContent");
+  ComponentEffects::registerType();
+}
 
 }  // namespace oblanto

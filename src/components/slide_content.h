@@ -43,7 +43,8 @@ class SlideContent : public QObject {
   Q_INVOKABLE void shown(double transitionDuration);
   Q_INVOKABLE void left();
 
-  // Makes SlideContent known to QML as Oblanto.ComponentModels 1.0.
+  // Makes the slide view's types (SlideContent, ComponentEffects) known to QML as
+  // Oblanto.ComponentModels 1.0.
   static void registerType();
 
  signals:

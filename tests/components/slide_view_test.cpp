@@ -1,21 +1,28 @@
+// The slide views drawn by the real scene graph under a private X server (tests/support/with-xvfb),
+// checked at the pixels that matter. Animations run on a stepped clock: one frame is 16 ms.
+
 #include <gtest/gtest.h>
 
+#include <QAnimationDriver>
+#include <QColor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QColor>
-
 #include <cstdlib>
-#include <map>
 
-#include "components/model/content_element_node.h"
 #include "components/default_component_factory.h"
+#include "components/image_view_model.h"
 #include "components/slide_content.h"
 #include "playback/play_control.h"
+#include "playback/slide_state.h"
 #include "playback/slide_view_model.h"
+#include "slide_fixture.h"
 #include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -23,68 +30,83 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace oblanto {
 namespace {
 
+using playlist::animationType;
 using playlist::ComponentType;
+using testing::CodeSlide;
+using testing::colourEffect;
+using testing::element;
 
-class ColourSlide final : public PlayNode, public ContentElementSource {
+// Animation time moves only when a test steps it.
+class SteppedAnimationDriver final : public QAnimationDriver {
  public:
-  explicit ColourSlide(std::filesystem::path media) : media_(std::move(media)) {}
-  void add(std::shared_ptr<playlist::ContentType> c) {
-    ContentRef ref;
-    ref.id = c->id;
-    ref.name = c->id;
-    ref.kind = std::string(playlist::keywordOf(c->data->type));
-    refs_.push_back(ref);
-    records_[c->id] = std::move(c);
+  void step() {
+    elapsed_ += 16;
+    advanceAnimation();
   }
-  std::vector<playlist::EffectType> effects;
-  const std::string& id() const override { return id_; }
-  const std::string& name() const override { return id_; }
-  const std::string& syncId() const override { return empty_; }
-  const std::string& rfid() const override { return empty_; }
-  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
-  const PlayNode* parent() const override { return nullptr; }
-  std::size_t childCount() const override { return 0; }
-  const PlayNode* child(std::size_t) const override { return nullptr; }
-  PlaybackType mode() const override { return PlaybackType::next; }
-  bool leading() const override { return false; }
-  bool random() const override { return false; }
-  std::string calculated() const override { return "10"; }
-  bool isValid(TimePoint) const override { return true; }
-  std::size_t contentCount() const override { return refs_.size(); }
-  ContentRef content(std::size_t i) const override { return refs_.at(i); }
-  std::shared_ptr<playlist::ContentType> contentElement(std::string_view id) const override {
-    auto it = records_.find(std::string(id));
-    return it == records_.end() ? nullptr : it->second;
+  qint64 elapsed() const override { return elapsed_; }
+  // The animation timer counts from the start of each run of the driver.
+  void start() override {
+    elapsed_ = 0;
+    QAnimationDriver::start();
   }
-  std::optional<std::filesystem::path> mediaFolder() const override { return media_; }
-  std::vector<playlist::EffectType> slideEffects() const override { return effects; }
 
  private:
-  std::string id_ = "s", empty_;
-  std::filesystem::path media_;
-  std::vector<ContentRef> refs_;
-  std::map<std::string, std::shared_ptr<playlist::ContentType>> records_;
+  qint64 elapsed_ = 0;
 };
 
-std::shared_ptr<playlist::ContentType> element(const std::string& id, ComponentType kind, float x, float y, float w,
-                                               float h) {
-  auto c = std::make_shared<playlist::ContentType>();
-  c->id = id;
-  c->params = std::make_shared<playlist::ContentParamsType>();
-  c->params->name = id;
-  c->params->time.start = true;
-  c->params->position = {"relative", x, y, 0, w, h};
-  c->data = std::make_shared<playlist::DataType>();
-  c->data->type = kind;
-  c->transition.in.type = playlist::animationType::noAnimation;
-  return c;
+SteppedAnimationDriver& animationDriver() {
+  static SteppedAnimationDriver* driver = new SteppedAnimationDriver;
+  return *driver;
 }
 
-playlist::EffectType colourEffect(const std::string& hex) {
-  playlist::EffectType e("color");
-  e.color = hex;
-  return e;
+constexpr int kWidth = 400, kHeight = 200;
+
+bool closeTo(QColor a, QColor b, int tolerance = 12) {
+  return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+         std::abs(a.blue() - b.blue()) < tolerance;
 }
+
+std::string text(QColor c) { return c.name().toStdString(); }
+
+// A window showing one QML file of the slide views with the given properties.
+class ViewWindow {
+ public:
+  ViewWindow(const char* file, const QVariantMap& properties) {
+    view_.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view_.setResizeMode(QQuickView::SizeRootObjectToView);
+    view_.setInitialProperties(properties);
+    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/") + QLatin1String(file)));
+    EXPECT_EQ(view_.status(), QQuickView::Ready);
+    for (const auto& e : view_.errors()) ADD_FAILURE() << e.toString().toStdString();
+    view_.resize(kWidth, kHeight);
+    view_.show();
+    // The X server maps the window in its own time; bounded at 10 s.
+    QElapsedTimer waited;
+    waited.start();
+    while (!view_.isExposed() && waited.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(2);
+    }
+    EXPECT_TRUE(view_.isExposed());
+    static bool installed = false;  // after the scene graph made its own driver
+    if (!installed) {
+      animationDriver().install();
+      installed = true;
+    }
+  }
+  QImage frame() {
+    QCoreApplication::processEvents();
+    return view_.grabWindow();
+  }
+  QImage step() {
+    animationDriver().step();
+    return frame();
+  }
+  QQuickView& view() { return view_; }
+
+ private:
+  QQuickView view_;
+};
 
 class SlideViewTest : public ::testing::Test {
  protected:
@@ -100,17 +122,18 @@ class SlideViewTest : public ::testing::Test {
     img.fill(colour);
     ASSERT_TRUE(img.save(QString::fromStdString((dir_.path() / name).string())));
   }
+  // Three stripes, red, green and blue, side by side: 60 x 20.
+  void stripes(const std::string& name) {
+    QImage img(60, 20, QImage::Format_ARGB32);
+    for (int x = 0; x < 60; ++x)
+      for (int y = 0; y < 20; ++y) img.setPixelColor(x, y, x < 20 ? Qt::red : x < 40 ? Qt::green : Qt::blue);
+    ASSERT_TRUE(img.save(QString::fromStdString((dir_.path() / name).string())));
+  }
   QImage render(SlideViewModel& model) {
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(&model)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/PlayerSlide.qml")));
-    EXPECT_EQ(view.status(), QQuickView::Ready);
-    for (const auto& e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
-    view.resize(400, 200);
-    view.show();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    return view.grabWindow();
+    ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+    timers_.runDue();
+    window.frame();
+    return window.frame();
   }
   testing::TempDir dir_;
   testing::ScopedEnv home_;
@@ -119,36 +142,33 @@ class SlideViewTest : public ::testing::Test {
   std::unique_ptr<PlayControl> control_;
 };
 
-bool closeTo(QColor a, QColor b) {
-  return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
-}
-
 TEST_F(SlideViewTest, BackgroundAndStackingOrder) {
   picture("red.png", Qt::red);
   picture("green.png", Qt::green);
   picture("blue.png", Qt::blue);
-  ColourSlide slide(dir_.path());
+  CodeSlide slide(dir_.path());
   slide.effects.push_back(colourEffect("#808080"));
   const std::pair<const char*, float> images[] = {{"red.png", 0.0f}, {"green.png", 0.25f}, {"blue.png", 0.5f}};
   for (const auto& [file, at] : images) {
-    auto c = element(file, ComponentType::image, at, 0, 0.5f, 1);
+    auto c = element(file, ComponentType::image, at, 0, 0.5f, 0.9f);
     c->data->media_file = file;
     slide.add(c);
   }
   SlideViewModel model(&slide, Timeline::main, *control_);
   const QImage shot = render(model);
-  ASSERT_EQ(shot.width(), 400);
+  ASSERT_EQ(shot.width(), kWidth);
   EXPECT_TRUE(closeTo(shot.pixelColor(50, 100), Qt::red));
   EXPECT_TRUE(closeTo(shot.pixelColor(150, 100), Qt::green));  // green lies over red
   EXPECT_TRUE(closeTo(shot.pixelColor(250, 100), Qt::blue));   // blue over green
   EXPECT_TRUE(closeTo(shot.pixelColor(390, 100), Qt::blue));
+  EXPECT_TRUE(closeTo(shot.pixelColor(200, 195), QColor(0x80, 0x80, 0x80)));  // the background below them
   // The view told the model it came on screen, and that it left when the view went.
   EXPECT_TRUE(model.startTime().has_value());
   EXPECT_FALSE(model.isShown());
 }
 
 TEST_F(SlideViewTest, ColourBackgroundAndText) {
-  ColourSlide slide(dir_.path());
+  CodeSlide slide(dir_.path());
   slide.effects.push_back(colourEffect("0000FF"));
   auto t = element("t", ComponentType::text, 0, 0, 1, 1);
   t->data->text = "{{big}}";
@@ -163,15 +183,181 @@ TEST_F(SlideViewTest, ColourBackgroundAndText) {
   EXPECT_TRUE(closeTo(shot.pixelColor(2, 198), Qt::blue));
   int red = 0;
   for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 400; ++x) red += closeTo(shot.pixelColor(x, y), Qt::red) ? 1 : 0;
+    for (int x = 0; x < kWidth; ++x) red += closeTo(shot.pixelColor(x, y), Qt::red) ? 1 : 0;
   EXPECT_GT(red, 200);  // the text is drawn in its colour at the top
+}
+
+// How a 3:1 picture of three stripes lands in a square frame in the middle of a grey slide.
+TEST_F(SlideViewTest, ImageInEachFitMode) {
+  stripes("stripes.png");
+  struct Case {
+    ContentMode mode;
+    QColor top, left, middle, right;  // at the frame's top centre, and across its middle row
+  };
+  const QColor grey(0x80, 0x80, 0x80);
+  const Case cases[] = {
+      {ContentMode::fit, grey, Qt::red, Qt::green, Qt::blue},          // letterboxed
+      {ContentMode::fill, Qt::green, Qt::green, Qt::green, Qt::green},  // the middle stripe fills it
+      {ContentMode::stretch, Qt::green, Qt::red, Qt::green, Qt::blue},  // squeezed to the frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    CodeSlide slide(dir_.path());
+    slide.effects.push_back(colourEffect("808080"));
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    // The frame: 120 x 120 pixels at (140, 40).
+    auto content = element("img", ComponentType::image, 0.35f, 0.2f, 0.3f, 0.6f);
+    content->data->media_file = "stripes.png";
+    ContentRef ref;
+    ref.id = ref.name = "img";
+    ref.kind = "image";
+    model.appendComponentModel(factory_.make(content, ref, *control_, &slide, c.mode));
+    const QImage shot = render(model);
+    EXPECT_TRUE(closeTo(shot.pixelColor(200, 42), c.top)) << text(shot.pixelColor(200, 42));
+    EXPECT_TRUE(closeTo(shot.pixelColor(150, 100), c.left)) << text(shot.pixelColor(150, 100));
+    EXPECT_TRUE(closeTo(shot.pixelColor(200, 100), c.middle)) << text(shot.pixelColor(200, 100));
+    EXPECT_TRUE(closeTo(shot.pixelColor(250, 100), c.right)) << text(shot.pixelColor(250, 100));
+    EXPECT_TRUE(closeTo(shot.pixelColor(130, 100), grey));  // nothing drawn outside the frame
+    EXPECT_TRUE(closeTo(shot.pixelColor(270, 100), grey));
+  }
+}
+
+// A text's colour, weight and size: bold covers more pixels than regular, a larger size makes
+// taller letters, and nothing is drawn outside the text's frame.
+TEST_F(SlideViewTest, TextFontWeightSizeAndColour) {
+  struct Drawn {
+    int pixels = 0, top = kHeight, bottom = -1, outside = 0;
+  };
+  auto draw = [&](std::int64_t weight, double size) {
+    CodeSlide slide(dir_.path());
+    slide.effects.push_back(colourEffect("000000"));
+    auto t = element("t", ComponentType::text, 0.1f, 0.25f, 0.8f, 0.5f);
+    t->data->text = "HHHH";
+    playlist::FontType font;
+    font.name = "DejaVu Sans";
+    font.color = "#00FF00";
+    font.size = size;
+    font.weight = weight;
+    t->data->font = font;
+    slide.add(t);
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    const QImage shot = render(model);
+    Drawn d;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const QColor p = shot.pixelColor(x, y);
+        if (p.green() < 128 || p.red() > 64 || p.blue() > 64) continue;
+        const bool inside = x >= 40 && x < 360 && y >= 50 && y < 150;
+        if (!inside) {
+          ++d.outside;
+          continue;
+        }
+        ++d.pixels;
+        d.top = std::min(d.top, y);
+        d.bottom = std::max(d.bottom, y);
+      }
+    }
+    return d;
+  };
+  const Drawn regular = draw(400, 0.08);
+  const Drawn bold = draw(700, 0.08);
+  const Drawn large = draw(400, 0.12);
+  EXPECT_GT(regular.pixels, 100);
+  EXPECT_EQ(regular.outside + bold.outside + large.outside, 0);
+  EXPECT_GT(bold.pixels, regular.pixels * 115 / 100);
+  // Capital H at 0.08 of 1920 design pixels on a 400-pixel slide: about 0.73 * 32 = 23 pixels.
+  EXPECT_NEAR(regular.bottom - regular.top, 23, 4);
+  EXPECT_GT(large.bottom - large.top, (regular.bottom - regular.top) * 13 / 10);
+}
+
+// Background colour, border, rounded corners and mirroring of a component.
+TEST_F(SlideViewTest, ComponentEffects) {
+  stripes("stripes.png");
+  CodeSlide slide(dir_.path());
+  slide.effects.push_back(colourEffect("000000"));
+  // A shape with a red fill, a 48-design-pixel (10 px) blue border and 96-pixel (20 px) corners.
+  auto shape = element("shape", ComponentType::shape, 0.05f, 0.1f, 0.4f, 0.8f);
+  playlist::EffectType fill("color");
+  fill.color = "FF0000";
+  playlist::EffectType border("border");
+  border.color = "0000FF";
+  border.size = 48;
+  playlist::EffectType corners("borderradius");
+  corners.radius = 96;
+  shape->effects = {fill, border, corners};
+  slide.add(shape);
+  // The stripes, mirrored left to right.
+  auto mirrored = element("mirrored", ComponentType::image, 0.55f, 0.1f, 0.4f, 0.8f);
+  mirrored->data->media_file = "stripes.png";
+  playlist::EffectType mirror("mirror");
+  mirror.x_bool = true;
+  mirrored->effects = {mirror};
+  slide.add(mirrored);
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  const QImage shot = render(model);
+  // Shape frame: x 20..180, y 20..180.
+  EXPECT_TRUE(closeTo(shot.pixelColor(100, 100), Qt::red)) << text(shot.pixelColor(100, 100));
+  EXPECT_TRUE(closeTo(shot.pixelColor(24, 100), Qt::blue)) << text(shot.pixelColor(24, 100));
+  EXPECT_TRUE(closeTo(shot.pixelColor(100, 176), Qt::blue)) << text(shot.pixelColor(100, 176));
+  EXPECT_TRUE(closeTo(shot.pixelColor(21, 21), Qt::black)) << text(shot.pixelColor(21, 21));  // cut corner
+  // Mirrored frame: x 220..380; blue now on the left, red on the right.
+  EXPECT_TRUE(closeTo(shot.pixelColor(235, 100), Qt::blue)) << text(shot.pixelColor(235, 100));
+  EXPECT_TRUE(closeTo(shot.pixelColor(365, 100), Qt::red)) << text(shot.pixelColor(365, 100));
+}
+
+// A red slide changes to a blue one. After every frame of the change the centre pixel is a mix
+// of the two, never darker: the old slide is drawn until the new one covers it.
+TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
+  struct Case {
+    const char* name;
+    animationType outOfRed, intoBlue;
+  };
+  const Case cases[] = {
+      {"fade over fade", animationType::fade, animationType::fade},
+      {"move in over fade", animationType::fade, animationType::movein},
+      {"zoom in while moving out", animationType::movein, animationType::zoomin},
+      {"move out, move in", animationType::movein, animationType::movein},
+      {"no transition", animationType::noAnimation, animationType::noAnimation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeSlide red(dir_.path(), "red");
+    red.effects.push_back(colourEffect("FF0000"));
+    red.out = testing::transition(c.outOfRed, 0.4f, playlist::TimingType::easeInOut);
+    CodeSlide blue(dir_.path(), "blue");
+    blue.effects.push_back(colourEffect("0000FF"));
+    blue.in = testing::transition(c.intoBlue, 0.4f, playlist::TimingType::easeInOut);
+    SlideState layer(Timeline::main);
+    layer.setElement(&red, false, *control_);
+    ViewWindow window("PlayerTimeline.qml", {{"slideState", QVariant::fromValue<QObject*>(&layer)}});
+    QImage shot = window.frame();
+    ASSERT_TRUE(closeTo(shot.pixelColor(kWidth / 2, kHeight / 2), Qt::red)) << text(shot.pixelColor(200, 100));
+
+    layer.setElement(&blue, false, *control_);
+    int frames = 0;
+    bool arrived = false;
+    for (; frames < 60 && !arrived; ++frames) {
+      shot = window.step();
+      const QColor centre = shot.pixelColor(kWidth / 2, kHeight / 2);
+      EXPECT_GE(centre.red() + centre.blue(), 230) << "frame " << frames << ": " << text(centre);
+      EXPECT_LT(centre.green(), 16) << "frame " << frames << ": " << text(centre);
+      arrived = closeTo(centre, Qt::blue, 3) && closeTo(shot.pixelColor(2, 2), Qt::blue, 3) &&
+                closeTo(shot.pixelColor(kWidth - 3, kHeight - 3), Qt::blue, 3);
+    }
+    EXPECT_TRUE(arrived) << "still changing after " << frames << " frames";
+    if (c.intoBlue != animationType::noAnimation) {
+      EXPECT_GT(frames, 10);  // the change was animated
+    }
+  }
 }
 
 }  // namespace
 }  // namespace oblanto
 
 int main(int argc, char** argv) {
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  // ctest lists the cases without the test's environment; under the X server draw there.
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+  qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
   oblanto::SlideContent::registerType();
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "playback/model/effects_item.h"
+
+namespace oblanto {
+
+class ComponentViewModel;
+
+// The effects of one component's content element as the component view draws them: background,
+// border, corner radius, rotation, mirroring, shadows and blur. Lengths are in the program's
+// design pixels; the view scales them with the slide. The opacity ("alphablending") is the
+// model's own `opacity`.
+class ComponentEffects : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* component READ component WRITE setComponent NOTIFY changed)
+  Q_PROPERTY(QString backgroundColor READ backgroundColor NOTIFY changed)
+  Q_PROPERTY(QString borderColor READ borderColor NOTIFY changed)
+  Q_PROPERTY(double borderWidth READ borderWidth NOTIFY changed)
+  Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
+  Q_PROPERTY(double rotationX READ rotationX NOTIFY changed)
+  Q_PROPERTY(double rotationY READ rotationY NOTIFY changed)
+  Q_PROPERTY(double rotationZ READ rotationZ NOTIFY changed)
+  Q_PROPERTY(bool mirrorX READ mirrorX NOTIFY changed)
+  Q_PROPERTY(bool mirrorY READ mirrorY NOTIFY changed)
+  Q_PROPERTY(bool hasShadow READ hasShadow NOTIFY changed)
+  Q_PROPERTY(QString shadowColor READ shadowColor NOTIFY changed)
+  Q_PROPERTY(double shadowBlur READ shadowBlur NOTIFY changed)
+  Q_PROPERTY(double shadowOffsetX READ shadowOffsetX NOTIFY changed)
+  Q_PROPERTY(double shadowOffsetY READ shadowOffsetY NOTIFY changed)
+  Q_PROPERTY(bool hasInnerShadow READ hasInnerShadow NOTIFY changed)
+  Q_PROPERTY(QString innerShadowColor READ innerShadowColor NOTIFY changed)
+  Q_PROPERTY(double innerShadowBlur READ innerShadowBlur NOTIFY changed)
+  Q_PROPERTY(double innerShadowOffsetX READ innerShadowOffsetX NOTIFY changed)
+  Q_PROPERTY(double innerShadowOffsetY READ innerShadowOffsetY NOTIFY changed)
+  Q_PROPERTY(double blur READ blur NOTIFY changed)
+  Q_PROPERTY(double designWidth READ designWidth NOTIFY changed)
+
+ public:
+  explicit ComponentEffects(QObject* parent = nullptr);
+
+  QObject* component() const;
+  void setComponent(QObject* component);
+  const EffectsItem& effects() const { return effects_; }
+
+  // "#AARRGGBB"; "" without the effect.
+  QString backgroundColor() const;
+  QString borderColor() const;
+  double borderWidth() const { return effects_.border ? effects_.border->size : 0; }
+  double cornerRadius() const { return effects_.cornerRadius.value_or(0); }
+  double rotationX() const { return effects_.rotation ? effects_.rotation->x : 0; }
+  double rotationY() const { return effects_.rotation ? effects_.rotation->y : 0; }
+  double rotationZ() const { return effects_.rotation ? effects_.rotation->z : 0; }
+  bool mirrorX() const { return effects_.mirror && effects_.mirror->x; }
+  bool mirrorY() const { return effects_.mirror && effects_.mirror->y; }
+  bool hasShadow() const { return effects_.dropShadow.has_value(); }
+  QString shadowColor() const;
+  double shadowBlur() const { return effects_.dropShadow ? effects_.dropShadow->blur : 0; }
+  double shadowOffsetX() const { return effects_.dropShadow ? effects_.dropShadow->offsetX : 0; }
+  double shadowOffsetY() const { return effects_.dropShadow ? effects_.dropShadow->offsetY : 0; }
+  bool hasInnerShadow() const { return effects_.innerShadow.has_value(); }
+  QString innerShadowColor() const;
+  double innerShadowBlur() const { return effects_.innerShadow ? effects_.innerShadow->blur : 0; }
+  double innerShadowOffsetX() const { return effects_.innerShadow ? effects_.innerShadow->offsetX : 0; }
+  double innerShadowOffsetY() const { return effects_.innerShadow ? effects_.innerShadow->offsetY : 0; }
+  double blur() const { return effects_.blur.value_or(0); }
+  // The width of the program the lengths are given in (1920 when the slide sets none).
+  double designWidth() const { return designWidth_; }
+
+  // A colour text with an opacity on top of its own alpha, as "#AARRGGBB".
+  static QString colour(const std::string& hex, double opacity);
+
+  // Makes ComponentEffects known to QML as Oblanto.ComponentModels 1.0.
+  static void registerType();
+
+ signals:
+  void changed();
+
+ private:
+  QPointer<ComponentViewModel> model_;
+  EffectsItem effects_;
+  double designWidth_ = 1920;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,94 @@
+#pragma once
+
+// A slide built in code for the view tests: content records, a media folder, slide effects and
+// transitions, seen by playback as a PlayNode and by the components as a ContentElementSource.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/model/content_element_node.h"
+#include "playback/model/play_node.h"
+#include "playback/model/transition_type.h"
+#include "playlist/model/content_type.h"
+
+namespace oblanto::testing {
+
+class CodeSlide final : public PlayNode, public ContentElementSource {
+ public:
+  explicit CodeSlide(std::filesystem::path media, std::string id = "s") : id_(std::move(id)), media_(std::move(media)) {}
+  void add(std::shared_ptr<playlist::ContentType> c) {
+    ContentRef ref;
+    ref.id = c->id;
+    ref.name = c->id;
+    ref.kind = std::string(playlist::keywordOf(c->data->type));
+    ref.start = true;
+    refs_.push_back(ref);
+    records_[c->id] = std::move(c);
+  }
+  std::vector<playlist::EffectType> effects;
+  std::optional<TransitionType> in, out;
+
+  const std::string& id() const override { return id_; }
+  const std::string& name() const override { return id_; }
+  const std::string& syncId() const override { return empty_; }
+  const std::string& rfid() const override { return empty_; }
+  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
+  const PlayNode* parent() const override { return nullptr; }
+  std::size_t childCount() const override { return 0; }
+  const PlayNode* child(std::size_t) const override { return nullptr; }
+  PlaybackType mode() const override { return PlaybackType::next; }
+  bool leading() const override { return false; }
+  bool random() const override { return false; }
+  std::string calculated() const override { return "10"; }
+  bool isValid(TimePoint) const override { return true; }
+  std::optional<TransitionType> transitionIn() const override { return in; }
+  std::optional<TransitionType> transitionOut() const override { return out; }
+  std::size_t contentCount() const override { return refs_.size(); }
+  ContentRef content(std::size_t i) const override { return refs_.at(i); }
+  std::shared_ptr<playlist::ContentType> contentElement(std::string_view id) const override {
+    auto it = records_.find(std::string(id));
+    return it == records_.end() ? nullptr : it->second;
+  }
+  std::optional<std::filesystem::path> mediaFolder() const override { return media_; }
+  std::vector<playlist::EffectType> slideEffects() const override { return effects; }
+
+ private:
+  std::string id_, empty_;
+  std::filesystem::path media_;
+  std::vector<ContentRef> refs_;
+  std::map<std::string, std::shared_ptr<playlist::ContentType>> records_;
+};
+
+inline std::shared_ptr<playlist::ContentType> element(const std::string& id, playlist::ComponentType kind, float x,
+                                                      float y, float w, float h) {
+  auto c = std::make_shared<playlist::ContentType>();
+  c->id = id;
+  c->params = std::make_shared<playlist::ContentParamsType>();
+  c->params->name = id;
+  c->params->time.start = true;
+  c->params->position = {"relative", x, y, 0, w, h};
+  c->data = std::make_shared<playlist::DataType>();
+  c->data->type = kind;
+  c->transition.in.type = playlist::animationType::noAnimation;
+  return c;
+}
+
+inline playlist::EffectType colourEffect(const std::string& hex) {
+  playlist::EffectType e("color");
+  e.color = hex;
+  return e;
+}
+
+inline TransitionType transition(playlist::animationType type, float seconds,
+                                 playlist::TimingType easing = playlist::TimingType::linear) {
+  TransitionType t;
+  t.type = type;
+  t.duration = seconds;
+  t.easing = easing;
+  return t;
+}
+
+}  // namespace oblanto::testing
