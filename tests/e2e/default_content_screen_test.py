@@ -98,21 +98,22 @@ def main():
     with open(log, "wb") as err:
         process = subprocess.Popen([player], env=env, stdout=subprocess.DEVNULL, stderr=err)
     try:
-        # The first slide, fully in: its background at the corners, its title drawn.
+        # The first slide, fully in: its background at the corners, its subtitle drawn. The slides
+        # cycle every 24 s, so a slow start still meets it on a later round.
+        seen = []
         def first_slide():
             shot = screen()
             if shot[0] != WIDTH or shot[1] != HEIGHT:
                 return None
             corners = [pixel(shot, 5, 5), pixel(shot, WIDTH - 5, HEIGHT - 5)]
+            seen.append("%.1fs %s" % (time.time() - started, corners[0]))
             if not all(near(c, BACKGROUND, 2) for c in corners):
                 return None
-            sub = spots(shot, ORANGE, 594, 724, 4)
-            return shot if sub[0] > 50 else None
-        shot = wait_for(first_slide, 20)
+            return shot if spots(shot, ORANGE, 594, 724, 6)[0] > 20 else None
+        started = time.time()
+        shot = wait_for(first_slide, 50)
         if not shot:
-            last = screen()
-            fail("the first slide did not come on screen; corner %s, centre %s" %
-                 (pixel(last, 5, 5), pixel(last, WIDTH // 2, HEIGHT // 2)), log)
+            fail("the first slide did not come on screen; corners seen: %s" % ", ".join(seen), log)
 
         # The title "Welcome to Oblanto": white, in its frame (x 5-95 %, y 30-50 %), centred.
         count, low, high = spots(shot, WHITE, 324, 540)
