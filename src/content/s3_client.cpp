@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QThread>
 #include <QUrl>
 
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <variant>
 
 #include "content/model/sigv4_signer.h"
+#include "content/network_thread.h"
 #include "core/logging/log.h"
 
 namespace oblanto {
@@ -66,36 +66,21 @@ std::optional<std::string> s3EndpointFromEnvironment() {
 
 class S3Client::Impl {
  public:
-  explicit Impl(S3ServiceConfiguration configuration) : config(std::move(configuration)) {
-    thread.setObjectName("s3-network");
-    thread.start();
-    context.moveToThread(&thread);
-    QMetaObject::invokeMethod(
-        &context, [this] { nam = new QNetworkAccessManager(&context); }, Qt::BlockingQueuedConnection);
-  }
+  explicit Impl(S3ServiceConfiguration configuration) : config(std::move(configuration)) {}
 
   ~Impl() {
-    QThread* owner = QThread::currentThread();
-    QMetaObject::invokeMethod(
-        &context,
-        [this, owner] {
-          std::vector<TransferId> ids;
-          for (auto& [id, transfer] : transfers) ids.push_back(id);
-          for (auto id : ids) failTransfer(id, S3Error{S3Error::Kind::cancelled, 0, {}, "cancelled"});
-          delete nam;
-          nam = nullptr;
-          context.moveToThread(owner);
-        },
-        Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    network.stop([this] {
+      std::vector<TransferId> ids;
+      for (auto& [id, transfer] : transfers) ids.push_back(id);
+      for (auto id : ids) failTransfer(id, S3Error{S3Error::Kind::cancelled, 0, {}, "cancelled"});
+    });
   }
 
   std::variant<Prepared, S3Error> prepare(const QByteArray& verb, const std::string& bucket, const std::string& key,
                                           std::vector<std::pair<std::string, std::string>> query,
                                           const QByteArray& body,
                                           const std::vector<std::pair<std::string, std::string>>& headers) {
-    if (QThread::currentThread() == &thread)
+    if (network.isCurrent())
       return S3Error{S3Error::Kind::local, 0, {}, "object-store call on its own network thread"};
     if (!config.credentialsProvider)
       return S3Error{S3Error::Kind::credentials, 0, {}, "no object-store credentials provider"};
@@ -180,26 +165,24 @@ class S3Client::Impl {
   Reply run(Prepared prepared) {
     std::promise<Reply> promise;
     auto future = promise.get_future();
-    QMetaObject::invokeMethod(
-        &context,
-        [this, &prepared, &promise] {
-          if (nam == nullptr) {
-            promise.set_value({S3Error{S3Error::Kind::cancelled, 0, {}, "cancelled"}, {}});
-            return;
-          }
-          QNetworkReply* reply = prepared.verb == "GET" ? nam->get(prepared.request)
-                                                        : nam->sendCustomRequest(prepared.request, prepared.verb,
-                                                                                 prepared.body);
-          QObject::connect(reply, &QNetworkReply::finished, &context, [this, reply, &promise] {
-            QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-            Reply result;
-            result.error = outcome(reply, body, false);
-            if (!result.error) result.body = body.toStdString();
-            reply->deleteLater();
-            promise.set_value(std::move(result));
-          });
-        },
-        Qt::QueuedConnection);
+    network.post([this, &prepared, &promise] {
+      QNetworkAccessManager* nam = network.manager();
+      if (nam == nullptr) {
+        promise.set_value({S3Error{S3Error::Kind::cancelled, 0, {}, "cancelled"}, {}});
+        return;
+      }
+      QNetworkReply* reply = prepared.verb == "GET" ? nam->get(prepared.request)
+                                                    : nam->sendCustomRequest(prepared.request, prepared.verb,
+                                                                             prepared.body);
+      QObject::connect(reply, &QNetworkReply::finished, &network.context(), [this, reply, &promise] {
+        QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+        Reply result;
+        result.error = outcome(reply, body, false);
+        if (!result.error) result.body = body.toStdString();
+        reply->deleteLater();
+        promise.set_value(std::move(result));
+      });
+    });
     return future.get();
   }
 
@@ -271,8 +254,7 @@ class S3Client::Impl {
       running.insert(id);
     }
     auto partial = target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(id));
-    QMetaObject::invokeMethod(
-        &context,
+    network.post(
         [this, id, prepared = std::move(prepared), target, partial, progress = std::move(progress),
          completion = std::move(completion)]() mutable {
           Transfer transfer;
@@ -282,6 +264,7 @@ class S3Client::Impl {
           transfer.completion = std::move(completion);
           transfer.file = std::make_unique<QFile>(QString::fromStdString(partial.string()));
           auto& slot = transfers[id] = std::move(transfer);
+          QNetworkAccessManager* nam = network.manager();
           if (nam == nullptr) {
             failTransfer(id, S3Error{S3Error::Kind::cancelled, 0, {}, "cancelled"});
             return;
@@ -293,7 +276,7 @@ class S3Client::Impl {
           }
           QNetworkReply* reply = nam->get(prepared.request);
           slot.reply = reply;
-          QObject::connect(reply, &QNetworkReply::readyRead, &context, [this, id] {
+          QObject::connect(reply, &QNetworkReply::readyRead, &network.context(), [this, id] {
             auto found = transfers.find(id);
             if (found == transfers.end()) return;
             int status = found->second.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -301,7 +284,7 @@ class S3Client::Impl {
             writeAll(found->second);
             if (found->second.writeFailed) failTransfer(id, S3Error{S3Error::Kind::local, 0, {}, "could not write the file"});
           });
-          QObject::connect(reply, &QNetworkReply::downloadProgress, &context,
+          QObject::connect(reply, &QNetworkReply::downloadProgress, &network.context(),
                            [this, id](qint64 received, qint64 expected) {
                              auto found = transfers.find(id);
                              if (found == transfers.end() || !found->second.progress) return;
@@ -310,16 +293,13 @@ class S3Client::Impl {
                              if (status >= 300) return;
                              found->second.progress(id, received, expected);
                            });
-          QObject::connect(reply, &QNetworkReply::finished, &context, [this, id] { finishTransfer(id); });
-        },
-        Qt::QueuedConnection);
+          QObject::connect(reply, &QNetworkReply::finished, &network.context(), [this, id] { finishTransfer(id); });
+        });
     return {id, std::nullopt};
   }
 
   S3ServiceConfiguration config;
-  QThread thread;
-  QObject context;
-  QNetworkAccessManager* nam = nullptr;
+  NetworkThread network{"s3-network"};
   std::map<TransferId, Transfer> transfers;  // network thread only
   std::atomic<TransferId> nextId{1};
   mutable std::mutex runningMutex;
@@ -374,12 +354,9 @@ bool S3Client::completeWithError(TransferId id, const std::string& description) 
     std::lock_guard lock(impl_->runningMutex);
     if (!impl_->running.count(id)) return false;
   }
-  QMetaObject::invokeMethod(
-      &impl_->context,
-      [impl = impl_.get(), id, description] {
-        impl->failTransfer(id, S3Error{S3Error::Kind::cancelled, 0, {}, description});
-      },
-      Qt::QueuedConnection);
+  impl_->network.post([impl = impl_.get(), id, description] {
+    impl->failTransfer(id, S3Error{S3Error::Kind::cancelled, 0, {}, description});
+  });
   return true;
 }
 
