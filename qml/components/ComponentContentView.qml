@@ -31,6 +31,13 @@ Item {
         id: fx
         component: view.componentModel
     }
+    // On screen while shown; its leaving writes the proof-of-play row.
+    ComponentAppearance {
+        id: appearance
+        component: view.componentModel
+    }
+    onVisibleChanged: visible ? appearance.appeared() : appearance.disappeared()
+    Component.onCompleted: if (visible) appearance.appeared()
 
     transform: [
         Scale {

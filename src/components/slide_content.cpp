@@ -2,6 +2,7 @@
 
 #include <QtQml/qqml.h>
 
+#include "components/component_appearance.h"
 #include "components/component_effects.h"
 #include "components/model/content_element_node.h"
 #include "components/model/slide_background.h"
@@ -143,6 +144,7 @@ void SlideContent::left() {
 void SlideContent::registerType() {
   qmlRegisterType<SlideContent>("Oblanto.ComponentModels", 1, 0, "SlideContent");
   ComponentEffects::registerType();
+  ComponentAppearance::registerType();
 }
 
 }  // namespace oblanto

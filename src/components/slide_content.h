@@ -43,8 +43,8 @@ class SlideContent : public QObject {
   Q_INVOKABLE void shown(double transitionDuration);
   Q_INVOKABLE void left();
 
-  // Makes the slide view's types (SlideContent, ComponentEffects) known to QML as
-  // Oblanto.ComponentModels 1.0.
+  // Makes the slide view's types (SlideContent, ComponentEffects, ComponentAppearance) known to
+  // QML as Oblanto.ComponentModels 1.0.
   static void registerType();
 
  signals:

@@ -28,6 +28,27 @@ PlayFacts PlayLogSlideRecorder::facts(const PlaybackState& startState, const Pla
   return f;
 }
 
+PlayFacts PlayLogSlideRecorder::facts(const PlaybackState& state, const PlayNode* slide, const ComponentPlay& play) {
+  PlayFacts f;
+  if (slide != nullptr) {
+    f = facts(state, *slide, play.startTime);
+  } else {
+    f.trigger = state.trigger.description();
+    f.scheduler = std::string(playLogText(state.schedulerState));
+  }
+  f.logType = PlayLog::LogType::Component;
+  f.start = play.startTime;
+  f.estimatedDuration = play.plannedDuration;
+  f.referenceId = play.referenceId;
+  f.customerId = play.name;
+  f.componentId = play.id;
+  return f;
+}
+
+void PlayLogSlideRecorder::componentPlayed(const PlaybackState& state, const PlayNode* slide, const ComponentPlay& play) {
+  collector_.writePlayLogToFile(collector_.makePlayLog(facts(state, slide, play)));
+}
+
 void PlayLogSlideRecorder::slidePlayed(const PlaybackState& startState, const PlayNode& slide, TimePoint startTime,
                                        TimePoint) {
   collector_.writePlayLogToFile(collector_.makePlayLog(facts(startState, slide, startTime)));

@@ -21,6 +21,7 @@
 #include "components/slide_content.h"
 #include "playback/play_control.h"
 #include "playback/slide_state.h"
+#include "playback/slide_play_recorder.h"
 #include "playback/slide_view_model.h"
 #include "slide_fixture.h"
 #include "support/temp_dir.h"
@@ -108,12 +109,25 @@ class ViewWindow {
   QQuickView view_;
 };
 
+// Keeps the component plays the views report.
+class ComponentPlays final : public SlidePlayRecorder {
+ public:
+  void slidePlayed(const PlaybackState&, const PlayNode&, TimePoint, TimePoint) override {}
+  void componentPlayed(const PlaybackState&, const PlayNode* slide, const ComponentPlay& play) override {
+    plays.push_back(play);
+    slides.push_back(slide);
+  }
+  std::vector<ComponentPlay> plays;
+  std::vector<const PlayNode*> slides;
+};
+
 class SlideViewTest : public ::testing::Test {
  protected:
   SlideViewTest() : home_("OBLANTO_HOME", dir_.path().string()) {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.playRecorder = &plays_;
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
   }
@@ -137,6 +151,7 @@ class SlideViewTest : public ::testing::Test {
   }
   testing::TempDir dir_;
   testing::ScopedEnv home_;
+  ComponentPlays plays_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;
@@ -303,6 +318,36 @@ TEST_F(SlideViewTest, ComponentEffects) {
   // Mirrored frame: x 220..380; blue now on the left, red on the right.
   EXPECT_TRUE(closeTo(shot.pixelColor(235, 100), Qt::blue)) << text(shot.pixelColor(235, 100));
   EXPECT_TRUE(closeTo(shot.pixelColor(365, 100), Qt::red)) << text(shot.pixelColor(365, 100));
+}
+
+// Components with a customer reference report their play when their view leaves the screen;
+// those without one, and dynamic components, do not.
+TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
+  picture("red.png", Qt::red);
+  CodeSlide slide(dir_.path());
+  struct Entry {
+    const char* id;
+    ComponentType kind;
+    const char* reference;
+  };
+  const Entry entries[] = {{"banner", ComponentType::image, "ad-7"},
+                           {"plain", ComponentType::image, ""},
+                           {"feed", ComponentType::dynamic, "ad-8"}};
+  for (const Entry& e : entries) {
+    auto c = element(e.id, e.kind, 0, 0, 0.5f, 0.5f);
+    c->data->media_file = "red.png";
+    if (*e.reference != '\0') c->params->customerref = e.reference;
+    slide.add(c);
+  }
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  const TimePoint shownAt = timers_.now();
+  render(model);
+  ASSERT_EQ(plays_.plays.size(), 1U);
+  EXPECT_EQ(plays_.plays[0].id, "banner");
+  EXPECT_EQ(plays_.plays[0].name, "banner");
+  EXPECT_EQ(plays_.plays[0].referenceId, "ad-7");
+  EXPECT_EQ(plays_.plays[0].startTime, shownAt);
+  EXPECT_EQ(plays_.slides[0], &slide);
 }
 
 // A red slide changes to a blue one. After every frame of the change the centre pixel is a mix

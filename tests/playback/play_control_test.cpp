@@ -423,6 +423,23 @@ TEST(PlayLogSlideRecorder, FactsOfASlidePlay) {
   const PlayFacts none = PlayLogSlideRecorder::facts(state, orphan, start);
   EXPECT_FALSE(none.program);
   EXPECT_FALSE(none.referenceId);
+
+  // A component's row: its slide's columns, its own planned duration, reference, name and id.
+  ComponentPlay play{"c-1", "Banner", "ad-9", start, 4.0};
+  const PlayFacts component = PlayLogSlideRecorder::facts(state, &slide, play);
+  EXPECT_EQ(component.logType, PlayLog::LogType::Component);
+  ASSERT_TRUE(component.composition && component.contentGroup);
+  EXPECT_EQ(component.composition->id, "p1-main-s2");
+  EXPECT_EQ(component.contentGroup->id, "group");
+  EXPECT_EQ(component.estimatedDuration, 4.0);
+  EXPECT_EQ(component.referenceId, "ad-9");
+  EXPECT_EQ(component.customerId, "Banner");
+  EXPECT_EQ(component.componentId, "c-1");
+  EXPECT_EQ(component.trigger, "touch");
+  const PlayFacts detached = PlayLogSlideRecorder::facts(state, nullptr, play);
+  EXPECT_FALSE(detached.composition);
+  EXPECT_EQ(detached.scheduler, "active - no Schedule to play");
+  EXPECT_EQ(detached.componentId, "c-1");
 }
 
 
