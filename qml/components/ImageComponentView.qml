@@ -5,10 +5,12 @@ import QtQuick
 Image {
     required property QtObject model
     anchors.fill: parent
-    source: model.source
+    // The model goes away with its slide, possibly before this view.
+    readonly property string mode: model ? model.fillMode : "stretch"
+    source: model ? model.source : ""
     asynchronous: false
     cache: true
-    clip: model.fillMode === "fill"
-    fillMode: model.fillMode === "fit" ? Image.PreserveAspectFit
-            : model.fillMode === "fill" ? Image.PreserveAspectCrop : Image.Stretch
+    clip: mode === "fill"
+    fillMode: mode === "fit" ? Image.PreserveAspectFit
+            : mode === "fill" ? Image.PreserveAspectCrop : Image.Stretch
 }

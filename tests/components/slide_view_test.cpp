@@ -396,6 +396,34 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
   }
 }
 
+// Changes faster than the transitions: each change drops the slide still leaving from the one
+// before (its model is gone by then), and the layer ends on the last slide.
+TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
+  picture("red.png", Qt::red);
+  std::vector<std::unique_ptr<CodeSlide>> slides;
+  for (const char* colour : {"FF0000", "00FF00", "0000FF", "FFFF00"}) {
+    auto slide = std::make_unique<CodeSlide>(dir_.path(), colour);
+    slide->effects.push_back(colourEffect(colour));
+    slide->in = slide->out = testing::transition(animationType::movein, 0.5f);
+    auto image = element(std::string("img-") + colour, ComponentType::image, 0.4f, 0.4f, 0.2f, 0.2f);
+    image->data->media_file = "red.png";
+    slide->add(image);
+    slides.push_back(std::move(slide));
+  }
+  SlideState layer(Timeline::main);
+  layer.setElement(slides[0].get(), false, *control_);
+  ViewWindow window("PlayerTimeline.qml", {{"slideState", QVariant::fromValue<QObject*>(&layer)}});
+  window.frame();
+  for (std::size_t i = 1; i < slides.size(); ++i) {
+    layer.setElement(slides[i].get(), false, *control_);
+    for (int f = 0; f < 3; ++f) window.step();
+  }
+  QImage shot;
+  for (int f = 0; f < 60; ++f) shot = window.step();
+  EXPECT_TRUE(closeTo(shot.pixelColor(5, 5), Qt::yellow)) << text(shot.pixelColor(5, 5));
+  EXPECT_TRUE(closeTo(shot.pixelColor(kWidth / 2, kHeight / 2), Qt::red)) << text(shot.pixelColor(200, 100));
+}
+
 }  // namespace
 }  // namespace oblanto
 
