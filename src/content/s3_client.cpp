@@ -19,6 +19,7 @@
 
 #include "content/model/sigv4_signer.h"
 #include "content/network_thread.h"
+#include "core/base/serial_executor.h"
 #include "core/logging/log.h"
 
 namespace oblanto {
@@ -74,6 +75,7 @@ class S3Client::Impl {
       for (auto& [id, transfer] : transfers) ids.push_back(id);
       for (auto id : ids) failTransfer(id, S3Error{S3Error::Kind::cancelled, 0, {}, "cancelled"});
     });
+    files.stop();  // after the files of the transfers just ended
   }
 
   std::variant<Prepared, S3Error> prepare(const QByteArray& verb, const std::string& bucket, const std::string& key,
@@ -212,8 +214,19 @@ class S3Client::Impl {
       transfer.reply->deleteLater();
     }
     if (!error && transfer.writeFailed) error = S3Error{S3Error::Kind::local, 0, {}, "could not write the file"};
+    transfer.reply = nullptr;
+    // The sync to disk takes long: it runs off the network thread, so that the other transfers
+    // keep receiving meanwhile. The file object leaves this thread's event handling with it.
+    if (transfer.file) transfer.file->moveToThread(nullptr);
+    auto finishing = std::make_shared<Transfer>(std::move(transfer));
+    files.post([this, id, finishing, error] { placeFile(id, *finishing, error); });
+  }
+
+  // Makes the file durable and puts it in place (or removes it), then reports.
+  void placeFile(TransferId id, Transfer& transfer, std::optional<S3Error> error) {
     if (transfer.file) {
-      bool flushed = transfer.file->flush() && ::fsync(transfer.file->handle()) == 0;
+      // A failed transfer's part file is removed below: no need to sync it.
+      const bool flushed = error || (transfer.file->flush() && ::fsync(transfer.file->handle()) == 0);
       transfer.file->close();
       if (!error && !flushed) error = S3Error{S3Error::Kind::local, 0, {}, "could not write the file"};
     }
@@ -300,6 +313,7 @@ class S3Client::Impl {
 
   S3ServiceConfiguration config;
   NetworkThread network{"s3-network"};
+  SerialExecutor files{"s3-files"};
   std::map<TransferId, Transfer> transfers;  // network thread only
   std::atomic<TransferId> nextId{1};
   mutable std::mutex runningMutex;
