@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
+import "Transitions.js" as Transitions
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
@@ -37,6 +38,53 @@ Item {
         component: view.componentModel
     }
     onVisibleChanged: visible ? appearance.appeared() : appearance.disappeared()
+
+    // Coming and going: besides the fade, a move from or to the slide's edge, a zoom or a flip
+    // about the centre, by the element's in- and out-transition.
+    readonly property var inT: fx.transitionIn
+    readonly property var outT: fx.transitionOut
+    readonly property string enterKind: Transitions.kindOf(inT)
+    readonly property string leaveKind: Transitions.kindOf(outT)
+    property real enterProgress: 1
+    property real leaveProgress: 0
+    readonly property point inEdge: Transitions.edge(inT.direction, false)
+    readonly property point outEdge: Transitions.edge(outT.direction, true)
+    function motion(kind) { return kind === "move" || kind === "zoom" || kind === "flip" || kind === "flingo" }
+    Connections {
+        target: view.componentModel
+        function onVisibleChanged() {
+            if (view.componentModel.visible) {
+                leaveMotion.stop()
+                view.leaveProgress = 0
+                if (view.motion(view.enterKind)) {
+                    view.enterProgress = 0
+                    enterMotion.restart()
+                }
+            } else {
+                enterMotion.stop()
+                view.enterProgress = 1
+                if (view.motion(view.leaveKind)) leaveMotion.restart()
+            }
+        }
+    }
+    NumberAnimation {
+        id: enterMotion
+        target: view
+        property: "enterProgress"
+        from: 0
+        to: 1
+        duration: view.inT.duration * 1000
+        easing.type: Transitions.easingOf(view.inT)
+    }
+    NumberAnimation {
+        id: leaveMotion
+        target: view
+        property: "leaveProgress"
+        from: 0
+        to: 1
+        duration: view.outT.duration * 1000
+        easing.type: Transitions.easingOf(view.outT)
+    }
     Component.onCompleted: if (visible) appearance.appeared()
 
     transform: [
@@ -62,6 +110,29 @@ Item {
             origin.x: view.width / 2
             origin.y: view.height / 2
             angle: fx.rotationZ
+        },
+        Scale {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            readonly property real entering: view.enterKind === "zoom" || view.enterKind === "flingo"
+                                             ? Math.max(0.01, view.enterProgress) : 1
+            readonly property real leaving: view.leaveKind === "zoom" || view.leaveKind === "flingo"
+                                            ? Math.max(0.01, 1 - view.leaveProgress) : 1
+            xScale: entering * leaving
+            yScale: entering * leaving
+        },
+        Rotation {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            axis { x: 0; y: 1; z: 0 }
+            angle: (view.enterKind === "flip" ? -90 * (1 - view.enterProgress) : 0)
+                   + (view.leaveKind === "flip" ? 90 * view.leaveProgress : 0)
+        },
+        Translate {
+            x: ((view.enterKind === "move" ? (1 - view.enterProgress) * view.inEdge.x : 0)
+                + (view.leaveKind === "move" ? view.leaveProgress * view.outEdge.x : 0)) * view.slideWidth
+            y: ((view.enterKind === "move" ? (1 - view.enterProgress) * view.inEdge.y : 0)
+                + (view.leaveKind === "move" ? view.leaveProgress * view.outEdge.y : 0)) * view.slideHeight
         }
     ]
 

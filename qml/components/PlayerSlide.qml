@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
+import "Transitions.js" as Transitions
 
 // One slide: its background, then its components in slide order (later ones in front, each
 // raised by its own z). Coming on screen and leaving go to the slide model, which starts the
@@ -14,8 +15,8 @@ Item {
 
     readonly property var inT: content.transitionIn
     readonly property var outT: content.transitionOut
-    readonly property string enterKind: kindOf(inT)
-    readonly property string leaveKind: kindOf(outT)
+    readonly property string enterKind: Transitions.kindOf(inT)
+    readonly property string leaveKind: Transitions.kindOf(outT)
     readonly property bool entersWithOpacity: enterKind === "opacity"
     readonly property bool leavesWithOpacity: leaveKind === "opacity"
 
@@ -25,40 +26,6 @@ Item {
 
     signal entered()
     signal gone()
-
-    // How a transition type draws (fade, move, zoom, wipe, flip, flingo), "none" without motion.
-    function kindOf(t) {
-        if (!t || !(t.duration > 0)) return "none"
-        switch (t.type) {
-        case "fade": case "fadeaway": case "typewriter": return "opacity"
-        case "movein": case "moveout": case "shift": case "scroll": case "gallery": return "move"
-        case "zoom": case "zoomin": case "zoomout": return "zoom"
-        case "wipe": return "wipe"
-        case "flip": case "curl": return "flip"
-        case "flingo": return "flingo"
-        }
-        return "none"
-    }
-    function easingOf(name) {
-        switch (name) {
-        case "easeIn": return Easing.InQuad
-        case "easeOut": return Easing.OutQuad
-        case "easeInOut": return Easing.InOutQuad
-        case "flingoElasticOut": return Easing.OutElastic
-        }
-        return Easing.Linear
-    }
-    // The edge a moving slide comes from (entering) or goes to (leaving): by its direction, else
-    // in from the right and out to the left.
-    function edge(direction, leaving) {
-        switch (direction) {
-        case "left": return Qt.point(-1, 0)
-        case "right": return Qt.point(1, 0)
-        case "top": return Qt.point(0, -1)
-        case "bottom": return Qt.point(0, 1)
-        }
-        return leaving ? Qt.point(-1, 0) : Qt.point(1, 0)
-    }
 
     function enter() {
         if (enterKind === "none") {
@@ -85,7 +52,7 @@ Item {
         from: 0
         to: 1
         duration: slide.inT.duration * 1000
-        easing.type: slide.enterKind === "flingo" ? Easing.OutElastic : slide.easingOf(slide.inT.easing)
+        easing.type: Transitions.easingOf(slide.inT)
         onFinished: slide.entered()
     }
     NumberAnimation {
@@ -95,7 +62,7 @@ Item {
         from: 0
         to: 1
         duration: slide.outT.duration * 1000
-        easing.type: slide.leaveKind === "flingo" ? Easing.OutElastic : slide.easingOf(slide.outT.easing)
+        easing.type: Transitions.easingOf(slide.outT)
         onFinished: slide.gone()
     }
 
@@ -122,8 +89,8 @@ Item {
             opacity: (slide.enterKind === "opacity" ? slide.enterProgress : 1)
                      * (slide.leaveKind === "opacity" || slide.leaveKind === "zoom" ? 1 - slide.leaveProgress : 1)
 
-            readonly property point inEdge: slide.edge(slide.inT.direction, false)
-            readonly property point outEdge: slide.edge(slide.outT.direction, true)
+            readonly property point inEdge: Transitions.edge(slide.inT.direction, false)
+            readonly property point outEdge: Transitions.edge(slide.outT.direction, true)
             readonly property bool enlarge: slide.inT.direction === "centerEnlarge" || slide.inT.type === "zoomout"
 
             transform: [

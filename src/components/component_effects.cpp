@@ -8,6 +8,7 @@
 #include "components/component_view_model.h"
 #include "components/model/color_from_hex.h"
 #include "components/model/content_element_node.h"
+#include "components/slide_content.h"
 
 namespace oblanto {
 
@@ -56,6 +57,14 @@ QString ComponentEffects::shadowColor() const {
 
 QString ComponentEffects::innerShadowColor() const {
   return effects_.innerShadow ? colour(effects_.innerShadow->color, effects_.innerShadow->opacity) : QString();
+}
+
+QVariantMap ComponentEffects::transitionIn() const {
+  return SlideContent::transitionMap(model_ ? std::optional(model_->element().transition.in) : std::nullopt);
+}
+
+QVariantMap ComponentEffects::transitionOut() const {
+  return SlideContent::transitionMap(model_ ? std::optional(model_->element().transition.out) : std::nullopt);
 }
 
 void ComponentEffects::registerType() {

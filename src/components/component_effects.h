@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include "playback/model/effects_item.h"
 
@@ -11,7 +12,8 @@ namespace oblanto {
 class ComponentViewModel;
 
 // The effects of one component's content element as the component view draws them: background,
-// border, corner radius, rotation, mirroring, shadows and blur. Lengths are in the program's
+// border, corner radius, rotation, mirroring, shadows and blur, and the transitions it comes and
+// goes with. Lengths are in the program's
 // design pixels; the view scales them with the slide. The opacity ("alphablending") is the
 // model's own `opacity`.
 class ComponentEffects : public QObject {
@@ -38,6 +40,9 @@ class ComponentEffects : public QObject {
   Q_PROPERTY(double innerShadowOffsetY READ innerShadowOffsetY NOTIFY changed)
   Q_PROPERTY(double blur READ blur NOTIFY changed)
   Q_PROPERTY(double designWidth READ designWidth NOTIFY changed)
+  // The element's in- and out-transition: {type, duration (s), easing, direction}.
+  Q_PROPERTY(QVariantMap transitionIn READ transitionIn NOTIFY changed)
+  Q_PROPERTY(QVariantMap transitionOut READ transitionOut NOTIFY changed)
 
  public:
   explicit ComponentEffects(QObject* parent = nullptr);
@@ -69,6 +74,8 @@ class ComponentEffects : public QObject {
   double blur() const { return effects_.blur.value_or(0); }
   // The width of the program the lengths are given in (1920 when the slide sets none).
   double designWidth() const { return designWidth_; }
+  QVariantMap transitionIn() const;
+  QVariantMap transitionOut() const;
 
   // A colour text with an opacity on top of its own alpha, as "#AARRGGBB".
   static QString colour(const std::string& hex, double opacity);

@@ -36,7 +36,9 @@ std::optional<QUrl> fileIn(const std::optional<std::filesystem::path>& folder, c
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QVariantMap transitionMap(const std::optional<TransitionType>& t) {
+}  // namespace
+
+QVariantMap SlideContent::transitionMap(const std::optional<TransitionType>& t) {
   QVariantMap out;
   out[QStringLiteral("type")] = QStringLiteral("noAnimation");
   out[QStringLiteral("duration")] = 0.0;
@@ -49,8 +51,6 @@ QVariantMap transitionMap(const std::optional<TransitionType>& t) {
   if (t->direction) out[QStringLiteral("direction")] = qtext(playlist::keywordOf(*t->direction));
   return out;
 }
-
-}  // namespace
 
 SlideContent::SlideContent(QObject* parent) : QObject(parent) {}
 

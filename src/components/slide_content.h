@@ -40,6 +40,10 @@ class SlideContent : public QObject {
   QVariantMap transitionIn() const;
   QVariantMap transitionOut() const;
 
+  // {type, duration (s), easing, direction} of a transition; type "noAnimation" and duration 0
+  // without one.
+  static QVariantMap transitionMap(const std::optional<TransitionType>& transition);
+
   Q_INVOKABLE void shown(double transitionDuration);
   Q_INVOKABLE void left();
 

@@ -396,6 +396,31 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
   }
 }
 
+// A component comes in with its own transition: moved in from the slide's right edge.
+TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
+  picture("red.png", Qt::red);
+  CodeSlide slide(dir_.path());
+  slide.effects.push_back(colourEffect("000000"));
+  auto c = element("mover", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
+  c->data->media_file = "red.png";
+  c->transition.in = testing::transition(animationType::movein, 0.4f);
+  slide.add(c);
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+  timers_.runDue();
+  QImage shot = window.step();
+  EXPECT_FALSE(closeTo(shot.pixelColor(50, 100), Qt::red)) << "already in place";
+  bool passedTheMiddle = false;
+  for (int f = 0; f < 40; ++f) {
+    shot = window.step();
+    const QColor middle = shot.pixelColor(kWidth / 2, 100);
+    passedTheMiddle = passedTheMiddle || middle.red() > 64;
+  }
+  EXPECT_TRUE(passedTheMiddle);  // on its way from the right edge
+  EXPECT_TRUE(closeTo(shot.pixelColor(50, 100), Qt::red)) << text(shot.pixelColor(50, 100));
+  EXPECT_TRUE(closeTo(shot.pixelColor(150, 100), Qt::black)) << text(shot.pixelColor(150, 100));
+}
+
 // Changes faster than the transitions: each change drops the slide still leaving from the one
 // before (its model is gone by then), and the layer ends on the last slide.
 TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
