@@ -140,6 +140,8 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   EXPECT_EQ(audio["taskdone"], 1);
   EXPECT_NEAR(player_.links().volume().volumeLevel(), 0.35f, 1e-6);
   EXPECT_NEAR(settings::volumeLevel.get(), 0.35f, 1e-6);
+  EXPECT_NEAR(player_.output().volume.value_or(-1), 0.5f, 1e-6);  // the machine's output, unmuted
+  EXPECT_FALSE(player_.output().muted);
 
   // Window settings: stored, then the root view is told to apply them.
   const bool refreshBefore = player_.control().player().refresh();

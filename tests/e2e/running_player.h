@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/player_links.h"
+#include "core/audio/audio_hardware.h"
+#include "core/audio/system_audio.h"
 #include "core/logging/logging_setup.h"
 #include "core/settings/settings.h"
 #include "heartbeat/fake_server.h"
@@ -55,6 +57,26 @@ inline std::string readText(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The machine's output device: one device that keeps what is written to it.
+class OutputDevice final : public AudioHardware {
+ public:
+  std::optional<float> volume = 0.2f;
+  bool muted = true;
+  DefaultDevice defaultOutputDevice() override { return {DefaultDeviceStatus::Ok, 1}; }
+  bool hasProperty(uint32_t, AudioProperty) override { return true; }
+  std::optional<bool> isSettable(uint32_t, AudioProperty) override { return true; }
+  std::optional<float> readVolume(uint32_t) override { return volume; }
+  std::optional<bool> readMute(uint32_t) override { return muted; }
+  bool writeVolume(uint32_t, float v) override {
+    volume = v;
+    return true;
+  }
+  bool writeMute(uint32_t, bool m) override {
+    muted = m;
+    return true;
+  }
+};
+
 class RunningPlayer {
  public:
   explicit RunningPlayer(const std::string& serial = "E2E-PLAYER") {
@@ -85,7 +107,7 @@ class RunningPlayer {
       return smallGroup(name);
     };
     control_ = std::make_unique<MainPlayControl>(std::move(env));
-    links_ = std::make_unique<PlayerLinks>(*control_);
+    links_ = std::make_unique<PlayerLinks>(*control_, systemAudio_);
     control_->start();
     service_ = std::make_unique<heartbeat::HeartbeatService>(links_->heartbeatLinks());
     service_->start();
@@ -143,6 +165,7 @@ class RunningPlayer {
   PlayerLinks& links() { return *links_; }
   std::filesystem::path live() const { return home_.path() / "data" / "live"; }
   int loads() const { return loads_; }
+  const OutputDevice& output() const { return *output_; }
 
  private:
   TempDir home_;
@@ -151,6 +174,8 @@ class RunningPlayer {
   FakeServer server_{home_ / "server"};
   QtPlaybackTimers timers_;
   RecordingComponentFactory factory_;
+  std::shared_ptr<OutputDevice> output_ = std::make_shared<OutputDevice>();
+  SystemAudio systemAudio_{output_, [](const std::string&) {}};
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<PlayerLinks> links_;
   std::unique_ptr<heartbeat::HeartbeatService> service_;
