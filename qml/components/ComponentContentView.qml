@@ -185,7 +185,8 @@ Item {
                 sourceComponent: !view.live ? null
                                : view.componentModel.componentKind === "image" ? imageView
                                : view.componentModel.componentKind === "text" ? textView
-                               : view.componentModel.componentKind === "htmltext" ? htmlTextView : null
+                               : view.componentModel.componentKind === "htmltext" ? htmlTextView
+                               : view.componentModel.componentKind === "video" ? videoView : null
             }
 
             Rectangle {
@@ -221,5 +222,9 @@ Item {
     Component {
         id: htmlTextView
         HtmlTextComponentView { model: view.componentModel }
+    }
+    Component {
+        id: videoView
+        VideoComponentView { model: view.componentModel }
     }
 }

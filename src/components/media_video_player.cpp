@@ -43,10 +43,10 @@ void MediaVideoPlayer::load() {
   player_->setAudioOutput(audio_.get());
   player_->setVideoSink(sink_.get());
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::LoadedMedia && pendingSeek_) {
-      // A seek asked for while the file was still opening.
-      player_->setPosition(*pendingSeek_);
-      pendingSeek_.reset();
+    if (status == QMediaPlayer::LoadedMedia) {
+      // What was asked for while the file was still opening: the seek first, then the start,
+      // on the next turn of the loop (not inside the backend's own status report).
+      QMetaObject::invokeMethod(this, [this] { applyPending(); }, Qt::QueuedConnection);
     }
     if (status == QMediaPlayer::EndOfMedia) mediaEnded();
     if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) emit likelyToKeepUpChanged();
@@ -118,6 +118,10 @@ bool MediaVideoPlayer::isDecoding() const {
 
 void MediaVideoPlayer::backendPlay(double rate) {
   load();
+  if (isOpening()) {
+    pendingRate_ = rate;
+    return;
+  }
   if (!(rate > 0)) {
     // Rate 0 keeps the picture still; a backward rate is not played either.
     player_->pause();
@@ -132,14 +136,30 @@ void MediaVideoPlayer::backendPlay(double rate) {
 }
 
 void MediaVideoPlayer::backendPause() {
-  if (player_) player_->pause();
+  pendingRate_.reset();
+  if (player_ && !isOpening()) player_->pause();
+}
+
+void MediaVideoPlayer::applyPending() {
+  if (!player_ || isOpening()) return;
+  if (pendingSeek_ && *pendingSeek_ > 0) player_->setPosition(*pendingSeek_);
+  pendingSeek_.reset();
+  if (pendingRate_) {
+    const double rate = *pendingRate_;
+    pendingRate_.reset();
+    backendPlay(rate);
+  }
+}
+
+bool MediaVideoPlayer::isOpening() const {
+  const auto status = player_->mediaStatus();
+  return status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia;
 }
 
 void MediaVideoPlayer::backendSeek(double seconds, bool) {
   load();
   const qint64 ms = std::max<qint64>(0, toMs(seconds));
-  const auto status = player_->mediaStatus();
-  if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia) {
+  if (isOpening()) {
     pendingSeek_ = ms;
     return;
   }
@@ -156,6 +176,7 @@ void MediaVideoPlayer::backendRelease() {
   player_.reset();
   audio_.reset();
   pendingSeek_.reset();
+  pendingRate_.reset();
   lastFrame_ = QVideoFrame();
   --gLiveDecoders;
 }

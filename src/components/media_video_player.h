@@ -45,6 +45,8 @@ class MediaVideoPlayer final : public VideoPlayer {
 
  private:
   void load();
+  bool isOpening() const;
+  void applyPending();
   void applySubtitles();
   void frameArrived(const QVideoFrame& frame);
 
@@ -54,6 +56,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   QVideoFrame lastFrame_;
   std::optional<std::vector<std::string>> subtitleLanguages_;
   std::optional<qint64> pendingSeek_;
+  std::optional<double> pendingRate_;
   float volume_ = 1.0f;
 };
 
