@@ -55,6 +55,7 @@ void MediaVideoPlayer::load() {
   connect(player_.get(), &QMediaPlayer::tracksChanged, this, [this] { applySubtitles(); });
   connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
     LOG_WARNING("Video {} cannot be played: {}", source().toString().toStdString(), text.toStdString());
+    emit failed();
   });
   player_->setSource(source());
   ++gLiveDecoders;

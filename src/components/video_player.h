@@ -75,6 +75,8 @@ class VideoPlayer : public QObject {
  signals:
   void playedToEnd();
   void likelyToKeepUpChanged();
+  // The file cannot be played.
+  void failed();
 
  protected:
   virtual void backendPlay(double rate) = 0;

@@ -59,6 +59,7 @@ VideoViewModel::VideoViewModel(std::shared_ptr<playlist::ContentType> content, C
 VideoViewModel::~VideoViewModel() {
   cancelFade();
   disconnect(endConnection_);
+  disconnect(failConnection_);
   disconnect(readyConnection_);
 }
 
@@ -98,6 +99,7 @@ void VideoViewModel::setUpNewPlayer() {
   player_->setVolume(volume_);
   player_->setForwardEndTime(componentEndTime(duration(), settings_.playbackRate, settings_.startingPosition));
   endConnection_ = connect(player_.get(), &VideoPlayer::playedToEnd, this, &VideoViewModel::itemDidPlayToEnd);
+  failConnection_ = connect(player_.get(), &VideoPlayer::failed, this, &VideoViewModel::playerFailed);
   if (id().find("FLINGO") != std::string::npos) {
     // Handed-over content starts once it can play without stalling.
     auto ready = [this] {
@@ -243,6 +245,15 @@ void VideoViewModel::itemDidPlayToEnd() {
     case VideoEndAction::flingoEnd:
       if (id().find("FLINGO") != std::string::npos) stop();
       break;
+  }
+}
+
+void VideoViewModel::playerFailed() {
+  reportError();
+  // On a slide without end nothing else would move on: a broken file must not hold the show.
+  if (!duration() && element().params && !element().params->time.loop && !element().flingoData) {
+    hide();
+    finishIfActive();
   }
 }
 

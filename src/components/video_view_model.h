@@ -71,6 +71,7 @@ class VideoViewModel final : public ComponentViewModel {
   void setUpNewPlayer();
   void seekBy(SeekKind kind, double seconds);
   void itemDidPlayToEnd();
+  void playerFailed();
   void hide();
   void finishIfActive();
   void cancelFade();
@@ -95,6 +96,7 @@ class VideoViewModel final : public ComponentViewModel {
   bool stopping_ = false;
   bool shownOnce_ = false;
   QMetaObject::Connection endConnection_;
+  QMetaObject::Connection failConnection_;
   QMetaObject::Connection readyConnection_;
 };
 

@@ -29,6 +29,7 @@ class FakeVideoPlayer final : public VideoPlayer {
   bool hasDecoder() const override { return decoder_; }
   bool isDecoding() const override { return decoder_ && moving_; }
 
+  void fail() { emit failed(); }
   void becomeReady() {
     ready_ = true;
     emit likelyToKeepUpChanged();

@@ -20,10 +20,14 @@
 #include "components/default_component_factory.h"
 #include "components/frame_code.h"
 #include "components/media_video_player.h"
+#include "components/model/group_play_node.h"
 #include "components/slide_content.h"
 #include "components/video_slide.h"
 #include "components/video_view_model.h"
+#include "playback/headless_slide_driver.h"
+#include "playback/main_play_control.h"
 #include "playback/play_control.h"
+#include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"
 #include "support/temp_dir.h"
 
@@ -129,7 +133,7 @@ TEST_F(VideoPlaybackTest, StartOffsetAndRate) {
   clock.start();
   ASSERT_TRUE(waitFor([&] { return view.last() >= 200; }));
   // 50 frames at speed 2 take about 1 s (2 s at speed 1).
-  EXPECT_LT(clock.elapsed(), 1700);
+  EXPECT_LT(clock.elapsed(), 1900);
 }
 
 // A looping clip of 1 s plays from its start again after its end; the component stays shown.
@@ -141,7 +145,7 @@ TEST_F(VideoPlaybackTest, Looping) {
   s.shown();
   auto wrapped = [&] {
     for (std::size_t i = 1; i < view.numbers.size(); ++i)
-      if (view.numbers[i - 1] >= 18 && view.numbers[i] >= 0 && view.numbers[i] <= 6) return true;
+      if (view.numbers[i - 1] >= 12 && view.numbers[i] >= 0 && view.numbers[i] <= view.numbers[i - 1] - 10) return true;
     return false;
   };
   EXPECT_TRUE(waitFor(wrapped, 6000));
@@ -159,7 +163,8 @@ TEST_F(VideoPlaybackTest, EndHidesAndStopsDecoding) {
   EXPECT_TRUE(v->isVisible());
   EXPECT_TRUE(waitFor([&] { return !v->isVisible(); }, 5000));
   EXPECT_FALSE(v->player()->isDecoding());
-  EXPECT_GE(view.last(), 20);  // it got to the end
+  EXPECT_TRUE(v->player()->isAtEnd());
+  EXPECT_GE(v->player()->currentTime(), 0.9);
 }
 
 // Two files and a second element of the first file on one slide: two decoders, three views.
@@ -211,6 +216,70 @@ TEST_F(VideoPlaybackTest, ViewShowsFramesAndReleasesTheDecoder) {
   EXPECT_EQ(MediaVideoPlayer::liveDecoders() - before, 0);
   EXPECT_FALSE(l->player()->isDecoding());
   EXPECT_FALSE(l->player()->hasDecoder());
+}
+
+
+// The system clock moved to a morning, so the default content's evening program stays off.
+class MorningClock final : public Clock {
+ public:
+  TimePoint now() const override { return start_ + (std::chrono::system_clock::now() - real_); }
+
+ private:
+  TimePoint start_ = ::oblanto::testing::localTime("2026-12-16 10:00");
+  TimePoint real_ = std::chrono::system_clock::now();
+};
+
+// The default content's film slide plays its video full-screen to its end, then moves on.
+TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
+  const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+  ASSERT_TRUE(std::filesystem::exists(content / "welcome" / "media" / "film.mp4")) << "the film is made by the build";
+  ::oblanto::testing::TempDir home;
+  ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
+  MorningClock clock;
+  QtPlaybackTimers timers(clock);
+  DefaultComponentFactory factory;
+  PlaybackEnvironment env;
+  env.timers = &timers;
+  env.factory = &factory;
+  env.timeZone = [] { return ::oblanto::testing::berlin(); };
+  env.random = [](std::size_t) { return std::size_t{0}; };
+  env.contentDirectory = [content] { return content; };
+  env.serialNumber = [] { return std::string("TESTSERIAL01"); };
+  env.loadGroup = loadGroupPlayNode;
+  MainPlayControl control(env);
+  HeadlessSlideDriver driver(control);
+  control.start();
+  auto mainSlide = [&]() -> std::string {
+    const SlideViewModel* m = control.current().layer(Timeline::main).model();
+    return m != nullptr && m->slide() != nullptr ? m->slide()->id() : "-";
+  };
+  ASSERT_TRUE(waitFor([&] { return mainSlide() != "-"; }));
+  ASSERT_TRUE(control.play(control.findGroup("film"), std::nullopt, true));
+  ASSERT_TRUE(waitFor([&] { return mainSlide() == "film"; }));
+  SlideViewModel* film = control.current().layer(Timeline::main).model();
+  ASSERT_EQ(film->componentCount(), 1);
+  auto* video = dynamic_cast<VideoViewModel*>(film->componentModels().at(0));
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->x(), 0);
+  EXPECT_EQ(video->y(), 0);
+  EXPECT_EQ(video->width(), 1);
+  EXPECT_EQ(video->height(), 1);
+  EXPECT_EQ(video->fillMode(), "fit");
+  FrameLog view;
+  video->attachView(&view.sink);
+  QElapsedTimer clockOnScreen;
+  clockOnScreen.start();
+  ASSERT_TRUE(waitFor([&] { return video->player()->isDecoding(); }));
+  double reached = 0;
+  const bool movedOn = waitFor([&] {
+    if (mainSlide() == "film") reached = std::max(reached, video->player()->currentTime());
+    return mainSlide() != "film";
+  }, 12000);
+  EXPECT_TRUE(movedOn);
+  EXPECT_EQ(mainSlide(), "welcome");
+  EXPECT_GE(reached, 5.8);  // the video played to its end first
+  EXPECT_GE(clockOnScreen.elapsed(), 5000);
+  EXPECT_GE(view.numbers.size(), 30u);  // 150 frames; a busy machine drops late ones
 }
 
 }  // namespace

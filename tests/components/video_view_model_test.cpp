@@ -7,8 +7,12 @@
 
 #include "components/default_component_factory.h"
 #include "components/fake_video_player.h"
+#include "components/model/group_play_node.h"
 #include "components/video_slide.h"
+#include "playback/headless_slide_driver.h"
+#include "playback/main_play_control.h"
 #include "playback/play_control.h"
+#include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"
 #include "support/temp_dir.h"
 
@@ -284,6 +288,56 @@ TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) 
   EXPECT_EQ(p->seeks.back(), 0);
   EXPECT_EQ(p->rate(), 1.0);
   EXPECT_TRUE(p->isDecoding());
+}
+
+
+// The default content's film slide has no time of its own: the end of its video moves the show
+// on, and so does a video that cannot be played.
+TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken file" : "played to its end");
+    const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+    ::oblanto::testing::TempDir home;
+    ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
+    ManualPlaybackTimers timers(::oblanto::testing::localTime("2026-12-16 10:00"));
+    std::vector<testing::FakeVideoPlayer*> made;
+    DefaultComponentFactory factory([&](const QUrl& url, PlaybackTimers& t) {
+      auto* p = new testing::FakeVideoPlayer(url, t, 6.0);
+      made.push_back(p);
+      return sharedVideoPlayer(p);
+    });
+    PlaybackEnvironment env;
+    env.timers = &timers;
+    env.factory = &factory;
+    env.timeZone = [] { return ::oblanto::testing::berlin(); };
+    env.random = [](std::size_t) { return std::size_t{0}; };
+    env.contentDirectory = [content] { return content; };
+    env.serialNumber = [] { return std::string("TESTSERIAL01"); };
+    env.loadGroup = loadGroupPlayNode;
+    MainPlayControl control(env);
+    HeadlessSlideDriver driver(control);
+    control.start();
+    timers.runDue();
+    auto mainSlide = [&]() -> std::string {
+      const SlideViewModel* m = control.current().layer(Timeline::main).model();
+      return m != nullptr && m->slide() != nullptr ? m->slide()->id() : "-";
+    };
+    ASSERT_TRUE(control.play(control.findGroup("film"), std::nullopt, true));
+    timers.runDue();
+    ASSERT_EQ(mainSlide(), "film");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->source().fileName(), "film.mp4");
+    EXPECT_TRUE(made[0]->isDecoding());
+    if (broken) {
+      made[0]->fail();
+      timers.runDue();
+    } else {
+      timers.advance(std::chrono::milliseconds(5900));
+      EXPECT_EQ(mainSlide(), "film");
+      timers.advance(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(mainSlide(), "welcome");
+  }
 }
 
 }  // namespace
