@@ -189,6 +189,7 @@ void MediaVideoPlayer::viewsChanged() {
 }
 
 void MediaVideoPlayer::frameArrived(const QVideoFrame& frame) {
+  ++framesReceived_;
   lastFrame_ = frame;
   for (const auto& view : views())
     if (view) view->setVideoFrame(frame);

@@ -33,6 +33,8 @@ class MediaVideoPlayer final : public VideoPlayer {
   bool isDecoding() const override;
 
   int activeSubtitleTrack() const;
+  // Frames the decoder handed over since the player was made.
+  long long framesReceived() const { return framesReceived_; }
   // Decoders of this class loaded in the process now.
   static int liveDecoders();
 
@@ -58,6 +60,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   std::optional<qint64> pendingSeek_;
   std::optional<double> pendingRate_;
   float volume_ = 1.0f;
+  long long framesReceived_ = 0;
 };
 
 }  // namespace oblanto

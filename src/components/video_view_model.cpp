@@ -27,20 +27,17 @@ std::vector<std::string> preferredLanguages() {
   return out;
 }
 
-constexpr double kFadeStep = 0.1;  // at most ten volume steps a second
-
 }  // namespace
 
 VideoViewModel::VideoViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
                                std::optional<QUrl> url, std::optional<ContentMode> mode,
                                const std::optional<std::filesystem::path>& mediaFolder, VideoPlayerMaker makePlayer,
                                QObject* parent)
-    : ComponentViewModel(std::move(content), std::move(ref), control, parent),
+    : VolumeViewModel(std::move(content), std::move(ref), control, parent),
       mode_(mode),
       settings_(videoSettingsOf(element())),
       makePlayer_(std::move(makePlayer)) {
   const auto& data = element().data;
-  if (data && data->volume && std::isfinite(*data->volume)) volume_ = std::clamp(*data->volume, 0.0f, 1.0f);
   if (url && url->isValid()) {
     url_ = *url;
   } else {
@@ -57,7 +54,7 @@ VideoViewModel::VideoViewModel(std::shared_ptr<playlist::ContentType> content, C
 }
 
 VideoViewModel::~VideoViewModel() {
-  cancelFade();
+  cancelStopTimer();
   disconnect(endConnection_);
   disconnect(failConnection_);
   disconnect(readyConnection_);
@@ -96,7 +93,7 @@ void VideoViewModel::takeOrMakePlayer(SlideViewModel* slide) {
 
 void VideoViewModel::setUpNewPlayer() {
   if (settings_.subtitle) player_->selectSubtitles(preferredLanguages());
-  player_->setVolume(volume_);
+  player_->setVolume(volume() * playerLevel());
   player_->setForwardEndTime(componentEndTime(duration(), settings_.playbackRate, settings_.startingPosition));
   endConnection_ = connect(player_.get(), &VideoPlayer::playedToEnd, this, &VideoViewModel::itemDidPlayToEnd);
   failConnection_ = connect(player_.get(), &VideoPlayer::failed, this, &VideoViewModel::playerFailed);
@@ -127,14 +124,14 @@ void VideoViewModel::internalPlay() {
   runOnMainSync([this] {
     if (!player_) takeOrMakePlayer(slide());
     if (!doPlay_) return;
-    cancelFade();
+    cancelStopTimer();
     player_->seek(settings_.startingPosition, false);
     if (auto message = unsupportedRateMessage(settings_.playbackRate, player_->isSeekable(), player_->isSeekable(), id())) {
       LOG_ERROR("{}", *message);
     }
     LOG_INFO("starting player {}", player_->description().toStdString());
     // A timed stop faded the output out; a new start plays at the component's level.
-    applyVolume(volume_);
+    applyVolume(volume() * playerLevel());
     player_->playImmediately(settings_.playbackRate);
   });
 }
@@ -161,7 +158,7 @@ void VideoViewModel::stop() {
     stopping_ = true;
     ComponentViewModel::stop();
     stopping_ = false;
-    cancelFade();
+    cancelStopTimer();
     if (!player_) return;
     player_->pause();
     LOG_VERBOSE("STOPPING VIDEOPLAYER: {}", player_->description().toStdString());
@@ -170,14 +167,20 @@ void VideoViewModel::stop() {
 
 void VideoViewModel::stop(double seconds) {
   runOnMainSync([this, seconds] {
-    ComponentViewModel::stop(seconds);
+    VolumeViewModel::stop(seconds);
     if (stopping_ || !player_) return;
-    // A timed stop fades the sound out and then stops decoding, so a hidden video costs nothing.
-    fadeVolume(currentVolume(), 0.0f, seconds, [this] {
+    cancelStopTimer();
+    auto pausePlayer = [this] {
+      stopTimer_.reset();
       if (!player_) return;
       player_->pause();
       LOG_VERBOSE("STOPPING VIDEOPLAYER: {}", player_->description().toStdString());
-    });
+    };
+    if (!(seconds > 0)) {
+      pausePlayer();
+      return;
+    }
+    stopTimer_ = control().timers().start(std::chrono::milliseconds(std::llround(seconds * 1000)), pausePlayer);
   });
 }
 
@@ -291,36 +294,9 @@ void VideoViewModel::finishIfActive() {
   });
 }
 
-void VideoViewModel::cancelFade() {
-  if (fadeTimer_) control().timers().cancel(*fadeTimer_);
-  fadeTimer_.reset();
-  fade_ = Fade{};
-}
-
-void VideoViewModel::fadeVolume(float from, float to, double seconds, std::function<void()> done) {
-  cancelFade();
-  if (!(seconds > 0)) {
-    applyVolume(to);
-    done();
-    return;
-  }
-  const double step = std::min(seconds, kFadeStep);
-  fade_ = Fade{from, to, std::max(1, static_cast<int>(std::ceil(seconds / step - 1e-9))), 0,
-               std::chrono::milliseconds(std::llround(step * 1000)), std::move(done)};
-  fadeTimer_ = control().timers().start(fade_.interval, [this] { fadeStep(); });
-}
-
-void VideoViewModel::fadeStep() {
-  fadeTimer_.reset();
-  ++fade_.done;
-  applyVolume(fade_.from + (fade_.to - fade_.from) * static_cast<float>(fade_.done) / static_cast<float>(fade_.steps));
-  if (fade_.done < fade_.steps) {
-    fadeTimer_ = control().timers().start(fade_.interval, [this] { fadeStep(); });
-    return;
-  }
-  auto finished = std::move(fade_.finished);
-  fade_ = Fade{};
-  if (finished) finished();
+void VideoViewModel::cancelStopTimer() {
+  if (stopTimer_) control().timers().cancel(*stopTimer_);
+  stopTimer_.reset();
 }
 
 }  // namespace oblanto

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "components/component_view_model.h"
+#include "components/volume_view_model.h"
 #include "components/image_view_model.h"
 #include "components/model/video_timing.h"
 #include "components/video_player.h"
@@ -21,7 +21,7 @@ using VideoPlayerMaker = std::function<std::shared_ptr<VideoPlayer>(const QUrl& 
 // Plays one video element. The slide keeps one player per video file; a second element of the
 // same slide showing the same file takes that player over instead of opening the file again,
 // and leaves starting, timing and the end of the item to the element that made it.
-class VideoViewModel final : public ComponentViewModel {
+class VideoViewModel final : public VolumeViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
@@ -40,15 +40,16 @@ class VideoViewModel final : public ComponentViewModel {
   void resume() override;
   void pause(bool external) override;
   void stop() override;
+  // A timed stop fades the sound out and then pauses the player, so a hidden video stops decoding.
   void stop(double seconds) override;
   // Starts a player this model made: from the start offset at the content's rate. Called by
   // play() and by the view when it comes on screen.
   Q_INVOKABLE void internalPlay();
-  void forward(double seconds);
-  void backward(double seconds);
+  void forward(double seconds) override;
+  void backward(double seconds) override;
   void skip(double to);
-  void applyVolume(float level);
-  float currentVolume() const;
+  void applyVolume(float level) override;
+  float currentVolume() const override;
 
   // The view's frames come from the player while the view lives.
   Q_INVOKABLE void attachView(QObject* videoSink);
@@ -74,9 +75,7 @@ class VideoViewModel final : public ComponentViewModel {
   void playerFailed();
   void hide();
   void finishIfActive();
-  void cancelFade();
-  void fadeVolume(float from, float to, double seconds, std::function<void()> done);
-  void fadeStep();
+  void cancelStopTimer();
 
   QUrl url_;
   std::optional<ContentMode> mode_;
@@ -84,15 +83,7 @@ class VideoViewModel final : public ComponentViewModel {
   VideoPlayerMaker makePlayer_;
   std::shared_ptr<VideoPlayer> player_;
   bool doPlay_ = false;
-  float volume_ = 1.0f;
-  struct Fade {
-    float from = 0, to = 0;
-    int steps = 0, done = 0;
-    std::chrono::milliseconds interval{0};
-    std::function<void()> finished;
-  };
-  Fade fade_;
-  std::optional<PlaybackTimers::Id> fadeTimer_;
+  std::optional<PlaybackTimers::Id> stopTimer_;
   bool stopping_ = false;
   bool shownOnce_ = false;
   QMetaObject::Connection endConnection_;

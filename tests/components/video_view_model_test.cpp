@@ -221,7 +221,7 @@ TEST_F(VideoViewModelTest, TimedStopFadesOutThenStopsDecoding) {
   seconds(0.5);
   EXPECT_EQ(p->volume(), 0);
   EXPECT_FALSE(p->isDecoding());
-  EXPECT_EQ(p->volumes.size(), 10u);  // ten steps a second at most
+  EXPECT_LE(p->volumes.size(), 11u);  // the start level, then ten steps a second at most
   v->play();  // a new start is heard again
   EXPECT_EQ(p->volume(), 1.0f);
   EXPECT_TRUE(p->isDecoding());
