@@ -48,7 +48,10 @@ void MediaVideoPlayer::load() {
       // on the next turn of the loop (not inside the backend's own status report).
       QMetaObject::invokeMethod(this, [this] { applyPending(); }, Qt::QueuedConnection);
     }
-    if (status == QMediaPlayer::EndOfMedia) mediaEnded();
+    if (status == QMediaPlayer::EndOfMedia) {
+      atFileEnd_ = true;
+      mediaEnded();
+    }
     if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) emit likelyToKeepUpChanged();
   });
   connect(player_.get(), &QMediaPlayer::durationChanged, this, [this] { timingChanged(); });
@@ -64,6 +67,9 @@ void MediaVideoPlayer::load() {
 double MediaVideoPlayer::currentTime() const {
   if (!player_) return 0;
   if (pendingSeek_) return static_cast<double>(*pendingSeek_) / 1000.0;
+  // The backend stops at the end of the file and reports 0 from then on; the playhead is at the end.
+  if (restartFrom_) return static_cast<double>(*restartFrom_) / 1000.0;
+  if (atFileEnd_ && player_->duration() > 0) return static_cast<double>(player_->duration()) / 1000.0;
   return static_cast<double>(player_->position()) / 1000.0;
 }
 
@@ -128,17 +134,23 @@ void MediaVideoPlayer::backendPlay(double rate) {
     player_->pause();
     return;
   }
-  const bool ended = player_->mediaStatus() == QMediaPlayer::EndOfMedia;
-  const qint64 position = player_->position();
   player_->setPlaybackRate(rate);
+  if (atFileEnd_ || restartFrom_) {
+    // The backend stopped at the end of the file: it starts again from the place a seek chose.
+    const qint64 from = restartFrom_.value_or(0);
+    atFileEnd_ = false;
+    restartFrom_.reset();
+    player_->play();
+    player_->setPosition(from);
+    return;
+  }
   player_->play();
-  // Playing again after the end of the file would start from 0; keep the place a seek chose.
-  if (ended) player_->setPosition(position);
 }
 
 void MediaVideoPlayer::backendPause() {
   pendingRate_.reset();
-  if (player_ && !isOpening()) player_->pause();
+  // At the end of the file the backend has stopped already; pausing would rewind it.
+  if (player_ && !isOpening() && !atFileEnd_) player_->pause();
 }
 
 void MediaVideoPlayer::applyPending() {
@@ -165,6 +177,11 @@ void MediaVideoPlayer::backendSeek(double seconds, bool) {
     return;
   }
   pendingSeek_.reset();
+  if (atFileEnd_ || restartFrom_) {
+    atFileEnd_ = false;
+    restartFrom_ = ms;
+    return;
+  }
   player_->setPosition(ms);
 }
 
@@ -178,6 +195,8 @@ void MediaVideoPlayer::backendRelease() {
   audio_.reset();
   pendingSeek_.reset();
   pendingRate_.reset();
+  atFileEnd_ = false;
+  restartFrom_.reset();
   lastFrame_ = QVideoFrame();
   --gLiveDecoders;
 }

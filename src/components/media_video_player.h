@@ -61,6 +61,8 @@ class MediaVideoPlayer final : public VideoPlayer {
   std::optional<double> pendingRate_;
   float volume_ = 1.0f;
   long long framesReceived_ = 0;
+  bool atFileEnd_ = false;  // the backend stopped at the end of the file
+  std::optional<qint64> restartFrom_;  // a seek after the end, applied when playing again
 };
 
 }  // namespace oblanto
