@@ -34,7 +34,11 @@ MainThreadGate::MainThreadGate() : state_(std::make_shared<State>()), context_(s
     });
 }
 
-MainThreadGate::~MainThreadGate() { close(); }
+MainThreadGate::~MainThreadGate() {
+  close();
+  // Queued calls may still wait for the receiver in the main loop: it goes there, if ever.
+  if (!isMainThread()) context_.release()->deleteLater();
+}
 
 void MainThreadGate::close() {
   std::lock_guard lock(state_->mutex);

@@ -11,7 +11,8 @@ namespace oblanto {
 // downloads. At shutdown the main thread stops (joins) those very threads, so a plain blocking
 // call could wait for ever; close() (also run when the application is about to quit) releases
 // every waiting caller, and later calls do nothing.
-// Made, closed and destroyed on the main thread; destroyed only once no worker calls it any more.
+// Made on the main thread. It may be released on any thread (then its receiver is deleted later on
+// the main thread), but only once no worker calls it any more.
 class MainThreadGate {
  public:
   MainThreadGate();
@@ -28,6 +29,7 @@ class MainThreadGate {
   // Queues `body` on the main thread without waiting; dropped once the gate has closed.
   void post(std::function<void()> body);
 
+  // On the main thread (or once no caller waits).
   void close();
   bool closed() const;
 

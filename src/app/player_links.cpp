@@ -37,8 +37,45 @@ std::optional<TriggerKind> triggerFromText(const std::string& text) {
 
 PlayerLinks::PlayerLinks(MainPlayControl& control) : PlayerLinks(control, SystemAudio::system()) {}
 
+// The reload after publishing and the progress on screen: shared with the downloads, it holds the
+// gate and its own guarded view of the controller.
+class PlayerLinks::ContentLink final : public ContentReloader, public DownloadProgressDisplay {
+ public:
+  ContentLink(std::shared_ptr<MainThreadGate> gate, MainPlayControl& control) : gate_(std::move(gate)), control_(&control) {}
+
+  // Returns once the new content plays (or the player quits).
+  void reloadContent() override {
+    const bool reloaded = gate_->callAndWait([this](std::function<void()> done) {
+      if (!control_) return done();
+      // The link may be gone when the load ends: the callback keeps only its own pointer.
+      control_->reload([control = control_, done] {
+        LOG_INFO("content reloaded: {} content groups loaded", control ? control->playlists().size() : 0);
+        done();
+      });
+    });
+    if (!reloaded) LOG_INFO("content reload dropped: the player is quitting");
+  }
+
+  void setDownloadProgress(double fraction) override {
+    gate_->post([control = control_, fraction] {
+      if (control) control->frontStates().setDownloadProgress(fraction);
+    });
+  }
+
+ private:
+  std::shared_ptr<MainThreadGate> gate_;
+  QPointer<MainPlayControl> control_;  // read on the main thread only
+};
+
 PlayerLinks::PlayerLinks(MainPlayControl& control, SystemAudio& audio)
-    : control_(&control), audio_(audio), volume_(std::make_unique<VolumeState>()) {}
+    : gate_(std::make_shared<MainThreadGate>()),
+      control_(&control),
+      content_(std::make_shared<ContentLink>(gate_, control)),
+      audio_(audio),
+      volume_(std::make_unique<VolumeState>()) {}
+
+std::shared_ptr<ContentReloader> PlayerLinks::reloader() { return content_; }
+std::shared_ptr<DownloadProgressDisplay> PlayerLinks::progressDisplay() { return content_; }
 
 PlayerLinks::~PlayerLinks() { close(); }
 
@@ -48,8 +85,8 @@ heartbeat::HeartbeatLinks PlayerLinks::heartbeatLinks() {
   links.playback = this;
   links.makeDownloads = [this](const heartbeat::HBSigningHelper& signer) -> std::unique_ptr<ContentDownloaderFactory> {
     auto environment = S3DownloaderFactory::playerEnvironment(playerManagementContext(signer));
-    environment.reloader = this;
-    environment.display = this;
+    environment.reloader = reloader();
+    environment.display = progressDisplay();
     return std::make_unique<S3DownloaderFactory>(std::move(environment));
   };
   return links;
@@ -62,7 +99,7 @@ PlayerTaskHooks PlayerLinks::taskHooks() {
   // waits for.
   hooks.play = [this](PlayBy by, const std::string& key) {
     bool played = false;
-    gate_.call([&] { played = control_ && playOnMain(*control_, by, key); });
+    gate_->call([&] { played = control_ && playOnMain(*control_, by, key); });
     return played;
   };
   hooks.setTrigger = [this](const std::string& text) {
@@ -71,55 +108,55 @@ PlayerTaskHooks PlayerLinks::taskHooks() {
       LOG_ERROR("unknown trigger {} from a task", text);
       return;
     }
-    gate_.call([&] {
+    gate_->call([&] {
       if (control_) control_->current().setTrigger(Trigger(*kind));
     });
   };
   hooks.stopPlayback = [this] {
-    gate_.call([&] {
+    gate_->call([&] {
       if (control_) control_->stop();  // also the background control
     });
   };
   hooks.setInfobarVisible = [this](bool visible) {
-    gate_.call([&] {
+    gate_->call([&] {
       if (control_) control_->frontStates().setInfobarVisible(visible);
     });
   };
   hooks.hasContent = [this] {
     bool content = false;
-    gate_.call([&] { content = control_ && !control_->playlists().empty(); });
+    gate_->call([&] { content = control_ && !control_->playlists().empty(); });
     return content;
   };
   hooks.activateScheduler = [this] {
-    gate_.call([&] {
+    gate_->call([&] {
       if (!control_) return;
       control_->current().setSchedulerState(SCHEDULER_STATE::ACTIVE);
       if (Scheduler* scheduler = control_->scheduler()) scheduler->checkSchedules();
     });
   };
   hooks.inputEvent = [this](double x, double y) {
-    gate_.call([&] {
+    gate_->call([&] {
       // Component views take no clicks yet: the point has no component to land on.
       LOG_INFO("input event at {:.3f}, {:.3f} of the player's picture: no component takes clicks", x, y);
     });
   };
   hooks.updateMustacheData = [this] {
-    gate_.post([this] {
+    gate_->post([this] {
       if (control_) control_->updateMustacheData();
     });
   };
   hooks.setPlayerVolume = [this](float level, std::chrono::duration<double> fade) {
     // On the main thread: the volume's own immediate change waits for it, unguarded.
-    gate_.call([&] { volume_->setVolume(level, fade); });
+    gate_->call([&] { volume_->setVolume(level, fade); });
   };
   hooks.setSystemVolume = [this](float level, bool unmute) { audio_.setSystemVolume(level, unmute); };
   hooks.restartSync = [this] {
-    gate_.post([this] {
+    gate_->post([this] {
       if (control_) control_->restartSync();
     });
   };
   hooks.refreshPlayerWindow = [this] {
-    gate_.post([this] {
+    gate_->post([this] {
       if (control_) control_->player().toggleRefresh();
     });
   };
@@ -136,28 +173,12 @@ PlayerTaskHooks PlayerLinks::taskHooks() {
 void PlayerLinks::setRegistered(bool registered) { LOG_INFO("player registered: {}", registered); }
 
 void PlayerLinks::reload() {
-  gate_.post([this] {
+  gate_->post([this] {
     if (control_) control_->reload();
   });
 }
 
 void PlayerLinks::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested; this player has no ad schedulers"); }
 
-void PlayerLinks::reloadContent() {
-  const bool reloaded = gate_.callAndWait([this](std::function<void()> done) {
-    if (!control_) return done();
-    control_->reload([this, done] {
-      LOG_INFO("content reloaded: {} content groups loaded", control_ ? control_->playlists().size() : 0);
-      done();
-    });
-  });
-  if (!reloaded) LOG_INFO("content reload dropped: the player is quitting");
-}
-
-void PlayerLinks::setDownloadProgress(double fraction) {
-  gate_.post([this, fraction] {
-    if (control_) control_->frontStates().setDownloadProgress(fraction);
-  });
-}
 
 }  // namespace oblanto

@@ -20,9 +20,7 @@ class VolumeState;
 // Those call from their own threads; every call into playback hops onto the main thread through
 // a gate that closes when the application is about to quit, so no worker is left waiting for a
 // main thread that is busy joining it. Made on the main thread; it must outlive the heartbeat.
-class PlayerLinks final : public heartbeat::HeartbeatPlayback,
-                          public ContentReloader,
-                          public DownloadProgressDisplay {
+class PlayerLinks final : public heartbeat::HeartbeatPlayback {
  public:
   explicit PlayerLinks(MainPlayControl& control);
   PlayerLinks(MainPlayControl& control, SystemAudio& audio);
@@ -36,18 +34,20 @@ class PlayerLinks final : public heartbeat::HeartbeatPlayback,
   void setRegistered(bool registered) override;
   void reload() override;
   void loadAdSchedulers() override;
-  // ContentReloader: returns once the new content plays (or the player quits).
-  void reloadContent() override;
-  // DownloadProgressDisplay
-  void setDownloadProgress(double fraction) override;
+  // What the content downloads call (also after these links are gone: a cycle may still run).
+  std::shared_ptr<ContentReloader> reloader();
+  std::shared_ptr<DownloadProgressDisplay> progressDisplay();
 
   VolumeState& volume() { return *volume_; }
   // Releases every waiting caller; later calls into playback do nothing.
-  void close() { gate_.close(); }
+  void close() { gate_->close(); }
 
  private:
-  MainThreadGate gate_;
+  class ContentLink;
+
+  std::shared_ptr<MainThreadGate> gate_;
   QPointer<MainPlayControl> control_;
+  std::shared_ptr<ContentLink> content_;
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;
 };

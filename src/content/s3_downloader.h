@@ -42,8 +42,9 @@ class S3Downloader : public std::enable_shared_from_this<S3Downloader> {
     std::function<std::optional<std::filesystem::path>()> liveFolder;  // "live" of the application support
     std::function<std::int64_t(const std::filesystem::path& liveFolder)> freeDiskSpace;
     std::shared_ptr<DownloadStatusSink> sink;
-    ContentReloader* reloader = nullptr;
-    DownloadProgressDisplay* display = nullptr;
+    // Shared: a download cycle on the chain may outlive whoever started it.
+    std::shared_ptr<ContentReloader> reloader;
+    std::shared_ptr<DownloadProgressDisplay> display;
     DelayRunner* delays = nullptr;  // default: DelayRunner::shared()
     SerialTasks* chain = nullptr;   // default: SerialTasks::contentDownloads()
     const Clock* clock = &SystemClock::shared();

@@ -82,6 +82,18 @@ TEST(MainThreadGate, ACallThatFinishesLaterIsAwaitedUntilDoneOrClose) {
   never();  // a late completion is harmless
 }
 
+TEST(MainThreadGate, TheLastHolderMayBeAWorkerEvenWithACallStillQueued) {
+  app();
+  auto gate = std::make_shared<MainThreadGate>();
+  std::atomic<bool> ran{false};
+  gate->post([&] { ran = true; });  // queued, not yet run
+  gate->close();
+  std::thread([held = std::move(gate)]() mutable { held.reset(); }).join();
+  QCoreApplication::processEvents();  // the queued call and the receiver go here
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(ran);
+}
+
 TEST(MainThreadGate, AboutToQuitClosesTheGate) {
   app();
   MainThreadGate gate;

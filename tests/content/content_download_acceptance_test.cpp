@@ -44,7 +44,7 @@ class ContentDownloadAcceptance : public ::testing::Test {
         store_.endpoint(), std::chrono::seconds(20)});
     auto env = S3DownloaderFactory::playerEnvironment(server_.context());
     env.s3Endpoint = store_.endpoint();
-    env.reloader = &reloader_;
+    env.reloader = std::shared_ptr<ContentReloader>(&reloader_, [](ContentReloader*) {});
     env.delays = &delays_;
     env.chain = &chain_;
     factory_ = std::make_unique<S3DownloaderFactory>(std::move(env));

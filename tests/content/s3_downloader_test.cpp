@@ -66,7 +66,7 @@ class S3DownloaderTest : public ::testing::Test {
     env.liveFolder = [this]() -> std::optional<fs::path> { return dir_ / "data" / "live"; };
     env.freeDiskSpace = [this](const fs::path&) { return freeSpace_.load(); };
     env.sink = sink_;
-    env.reloader = &reloader_;
+    env.reloader = std::shared_ptr<ContentReloader>(&reloader_, [](ContentReloader*) {});
     env.delays = &delays_;
     env.chain = &chain_;
     env.credentials = [](const std::string&) -> std::variant<std::shared_ptr<S3CredentialsProvider>, std::string> {
