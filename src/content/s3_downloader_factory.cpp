@@ -7,16 +7,17 @@ namespace oblanto {
 
 namespace {
 
+// The downloader's reports; a cycle still running when the handler is gone reports to no one.
 class HandlerSink final : public DownloadStatusSink {
  public:
-  explicit HandlerSink(HBTaskHandler& handler) : handler_(handler) {}
+  explicit HandlerSink(std::shared_ptr<HBTaskHandler::ReportLink> link) : link_(std::move(link)) {}
   void reportTaskStatus(const ContentDownloadTask& task, const std::string& message, std::int64_t taskdone) override {
-    handler_.reportTaskStatus(task, message, taskdone);
+    link_->reportTaskStatus(task, message, taskdone);
   }
-  void removeDownloader(const std::string& taskid) override { handler_.removeDownloader(taskid); }
+  void removeDownloader(const std::string& taskid) override { link_->removeDownloader(taskid); }
 
  private:
-  HBTaskHandler& handler_;
+  std::shared_ptr<HBTaskHandler::ReportLink> link_;
 };
 
 // The handler's view of one downloader.
@@ -35,7 +36,7 @@ class Handle final : public ContentDownloader {
 
 ContentDownloaderFactory::Result S3DownloaderFactory::create(HBTaskHandler& handler, const ContentDownloadTask& task) {
   auto environment = environment_;
-  environment.sink = std::make_shared<HandlerSink>(handler);
+  environment.sink = std::make_shared<HandlerSink>(handler.reportLink());
   auto made = S3Downloader::create(task, std::move(environment));
   if (auto* error = std::get_if<std::string>(&made)) return *error;
   return std::make_unique<Handle>(std::get<std::shared_ptr<S3Downloader>>(std::move(made)));

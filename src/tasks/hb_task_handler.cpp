@@ -23,7 +23,26 @@ HBTaskHandler::HBTaskHandler(TaskHandlerHost& host, const Clock& clock, ContentD
   operations_ = operations ? operations(*this) : std::make_unique<DefaultTaskOperations>(*this);
 }
 
-HBTaskHandler::~HBTaskHandler() { actor_.stop(); }
+HBTaskHandler::~HBTaskHandler() {
+  reportLink_->cut();
+  actor_.stop();
+}
+
+// Both calls only post onto the actor, so holding the lock across them never waits on it.
+void HBTaskHandler::ReportLink::reportTaskStatus(const Task& task, std::string message, std::int64_t taskdone) {
+  std::lock_guard lock(mutex_);
+  if (handler_) handler_->reportTaskStatus(task, std::move(message), taskdone);
+}
+
+void HBTaskHandler::ReportLink::removeDownloader(const std::string& taskid) {
+  std::lock_guard lock(mutex_);
+  if (handler_) handler_->removeDownloader(taskid);
+}
+
+void HBTaskHandler::ReportLink::cut() {
+  std::lock_guard lock(mutex_);
+  handler_ = nullptr;
+}
 
 // ---- the task loop --------------------------------------------------------------------------
 

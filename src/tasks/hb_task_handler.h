@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ class HBTaskHandler {
   std::unique_ptr<Task> storedTask(const std::string& uuid);
   std::vector<std::string> runningDownloads();
 
+  // Reports from work that may outlive the handler (a download cycle on the shared chain at
+  // shutdown) go through this link; once the handler is gone they are dropped.
+  class ReportLink {
+   public:
+    void reportTaskStatus(const Task& task, std::string message, std::int64_t taskdone);
+    void removeDownloader(const std::string& taskid);
+
+   private:
+    friend class HBTaskHandler;
+    explicit ReportLink(HBTaskHandler* handler) : handler_(handler) {}
+    void cut();
+
+    std::mutex mutex_;
+    HBTaskHandler* handler_;
+  };
+  std::shared_ptr<ReportLink> reportLink() const { return reportLink_; }
+
   // Runs `job` on the actor later (work that finished elsewhere hands its result back here).
   void post(std::function<void()> job) { actor_.post(std::move(job)); }
 
@@ -91,6 +109,7 @@ class HBTaskHandler {
   std::set<std::string> noSecondPhase_;  // special tasks that arrived already done
   std::map<std::string, std::unique_ptr<ContentDownloader>> downloaders_;
 
+  std::shared_ptr<ReportLink> reportLink_{new ReportLink(this)};
   SerialExecutor actor_{"task-handler"};
 };
 

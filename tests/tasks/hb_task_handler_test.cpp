@@ -251,6 +251,25 @@ TEST_F(HBTaskHandlerTest, DownloaderCreationFailureAndCancellationOfUnassignedGr
   EXPECT_EQ(k->taskdone, kTaskFailed);
 }
 
+TEST_F(HBTaskHandlerTest, ReportsThroughTheLinkReachTheHandlerOnlyWhileItLives) {
+  std::shared_ptr<HBTaskHandler::ReportLink> link;
+  ContentDownloadTask task;
+  {
+    HBTaskHandler handler(host_, clock_, &downloads_);
+    handler.handleTasks(list({object("g", "contentdownload", 1, 0, {{"taskid", "G"}, {"definition", json::object()}})}),
+                        true);
+    link = handler.reportLink();
+    task = static_cast<const ContentDownloadTask&>(*handler.storedTask("g"));
+    link->reportTaskStatus(task, "Downloading", 0);
+    link->removeDownloader("G");
+    EXPECT_EQ(handler.storedTask("g")->message, "Downloading");
+    EXPECT_TRUE(handler.runningDownloads().empty());
+  }
+  // A download cycle that outlives the handler reports into nothing instead of freed memory.
+  link->reportTaskStatus(task, "Done", kTaskDone);
+  link->removeDownloader("G");
+}
+
 TEST_F(HBTaskHandlerTest, WithoutAnOperationATaskFailsSayingSo) {
   HBTaskHandler handler(host_, clock_);
   handler.handleTasks(list({object("p", "play", 1)}), true);
