@@ -57,6 +57,7 @@ double firstFrameMs(const QString& player, const QString& content) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each number as soon as it is known
   const QStringList args = app.arguments();
   const int runs = args.size() > 1 ? args[1].toInt() : 5;
   std::vector<double> times;

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   SlideContent::registerType();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each number as soon as it is known
   const QStringList args = app.arguments();
   const int changes = args.size() > 1 ? args[1].toInt() : 1000;
   const double period = args.size() > 2 ? args[2].toDouble() : 1.1;
