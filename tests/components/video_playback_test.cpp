@@ -38,7 +38,7 @@ namespace {
 
 using testing::frameNumber;
 using testing::videoElement;
-using testing::VideoSlide;
+using testing::ElementSlide;
 using testing::VideoSpec;
 
 const std::filesystem::path kClips = OBLANTO_VIDEO_CLIPS;
@@ -83,7 +83,7 @@ class VideoPlaybackTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kClips / "count.mp4")) << "clips were not made"; }
 
   SlideViewModel& slide(const std::string& calculated, std::vector<std::shared_ptr<playlist::ContentType>> elements) {
-    slide_ = std::make_unique<VideoSlide>(calculated, kClips);
+    slide_ = std::make_unique<ElementSlide>(calculated, kClips);
     for (auto& e : elements) slide_->add(std::move(e));
     model_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
     return *model_;
@@ -95,7 +95,7 @@ class VideoPlaybackTest : public ::testing::Test {
   QtPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;
-  std::unique_ptr<VideoSlide> slide_;
+  std::unique_ptr<ElementSlide> slide_;
   std::unique_ptr<SlideViewModel> model_;
 };
 

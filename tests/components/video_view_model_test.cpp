@@ -22,7 +22,7 @@ namespace {
 using playlist::ComponentType;
 using playlist::ContentType;
 using testing::VideoSpec;
-using testing::VideoSlide;
+using testing::ElementSlide;
 using testing::videoElement;
 
 class VideoViewModelTest : public ::testing::Test {
@@ -44,7 +44,7 @@ class VideoViewModelTest : public ::testing::Test {
 
   // Shows a slide of the given elements and answers its first video model.
   VideoViewModel* show(const std::string& calculated, std::vector<std::shared_ptr<ContentType>> elements) {
-    slide_ = std::make_unique<VideoSlide>(calculated);
+    slide_ = std::make_unique<ElementSlide>(calculated);
     for (auto& e : elements) slide_->add(std::move(e));
     model_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
     model_->shown();
@@ -63,7 +63,7 @@ class VideoViewModelTest : public ::testing::Test {
   std::vector<testing::FakeVideoPlayer*> made_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;
-  std::unique_ptr<VideoSlide> slide_;
+  std::unique_ptr<ElementSlide> slide_;
   std::unique_ptr<SlideViewModel> model_;
 };
 
