@@ -5,13 +5,15 @@ import "Transitions.js" as Transitions
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
-// centre, mirroring, drop and inner shadow, blur. Effect lengths are design pixels, scaled with
+// centre, mirroring, drop and inner shadow, blur, crop, and a translucent backdrop. Effect lengths are design pixels, scaled with
 // the slide. The component's own opacity ("alphablending") is the model's `opacity`.
 Item {
     id: view
     required property QtObject componentModel
     property real slideWidth: 0
     property real slideHeight: 0
+    // What lies behind the components, for the "translucent" effect to blur.
+    property Item backdrop: null
     // The model goes away with its slide, possibly before this view does.
     readonly property bool live: componentModel !== null
     readonly property real unit: slideWidth / Math.max(1, fx.designWidth)
@@ -49,11 +51,17 @@ Item {
     property real leaveProgress: 0
     readonly property point inEdge: Transitions.edge(inT.direction, false)
     readonly property point outEdge: Transitions.edge(outT.direction, true)
+    // A component with sound fades it in as its in-transition starts.
+    function fadeInSound() {
+        if (view.live && typeof view.componentModel.fadeInOnAppear === "function")
+            view.componentModel.fadeInOnAppear(view.componentModel.fadeDuration)
+    }
     function motion(kind) { return kind === "move" || kind === "zoom" || kind === "flip" || kind === "flingo" }
     Connections {
         target: view.componentModel
         function onVisibleChanged() {
             if (view.componentModel.visible) {
+                view.fadeInSound()
                 leaveMotion.stop()
                 view.leaveProgress = 0
                 if (view.motion(view.enterKind)) {
@@ -85,7 +93,11 @@ Item {
         duration: view.outT.duration * 1000
         easing.type: Transitions.easingOf(view.outT)
     }
-    Component.onCompleted: if (visible) appearance.appeared()
+    Component.onCompleted: {
+        if (!visible) return
+        appearance.appeared()
+        fadeInSound()
+    }
 
     transform: [
         Scale {
@@ -149,9 +161,35 @@ Item {
         verticalOffset: fx.shadowOffsetY * view.unit
     }
 
+    // "translucent": a light blur of the slide behind the component's frame.
+    Item {
+        anchors.fill: parent
+        visible: fx.translucent && view.backdrop !== null
+        ShaderEffectSource {
+            id: behind
+            anchors.fill: parent
+            visible: false
+            sourceItem: parent.visible ? view.backdrop : null
+            sourceRect: Qt.rect(view.x, view.y, view.width, view.height)
+        }
+        FastBlur {
+            anchors.fill: parent
+            source: behind
+            radius: 32
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "white"
+            opacity: 0.3
+        }
+    }
+
+    // With "crop", only the crop rectangle of the content shows, at the component's corner.
     Item {
         id: blurHost
-        anchors.fill: parent
+        width: fx.hasCrop ? fx.cropWidth * view.unit : parent.width
+        height: fx.hasCrop ? fx.cropHeight * view.unit : parent.height
+        clip: fx.hasCrop
         // The component's own opacity, animated when the model asks for it (drag reset).
         opacity: view.live ? view.componentModel.opacity : 1
         Behavior on opacity {
@@ -164,7 +202,10 @@ Item {
         Item {
             id: body
             objectName: "componentBody"
-            anchors.fill: parent
+            x: fx.hasCrop ? -fx.cropX * view.unit : 0
+            y: fx.hasCrop ? -fx.cropY * view.unit : 0
+            width: fx.hasCrop ? fx.renderWidth * view.unit : parent.width
+            height: fx.hasCrop ? fx.renderHeight * view.unit : parent.height
             layer.enabled: fx.cornerRadius > 0
             layer.effect: OpacityMask {
                 maskSource: Rectangle {

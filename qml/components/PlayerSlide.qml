@@ -121,17 +121,22 @@ Item {
                 }
             ]
 
-            Rectangle {
-                objectName: "slideBackground"
+            Item {
+                id: slideBackdrop
                 anchors.fill: parent
-                visible: content.backgroundColor !== ""
-                color: content.backgroundColor !== "" ? content.backgroundColor : "transparent"
-            }
 
-            SlideBackgroundPicture {
-                anchors.fill: parent
-                source: content.backgroundImage
-                style: content.backgroundStyle
+                Rectangle {
+                    objectName: "slideBackground"
+                    anchors.fill: parent
+                    visible: content.backgroundColor !== ""
+                    color: content.backgroundColor !== "" ? content.backgroundColor : "transparent"
+                }
+
+                SlideBackgroundPicture {
+                    anchors.fill: parent
+                    source: content.backgroundImage
+                    style: content.backgroundStyle
+                }
             }
 
             Item {
@@ -144,6 +149,7 @@ Item {
                         componentModel: modelData
                         slideWidth: stack.width
                         slideHeight: stack.height
+                        backdrop: slideBackdrop
                     }
                 }
             }

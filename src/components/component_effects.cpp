@@ -23,12 +23,16 @@ void ComponentEffects::setComponent(QObject* component) {
   effects_ = {};
   designWidth_ = 1920;
   if (model_) {
-    effects_ = EffectsItem::resolve(model_->element().effects, model_->width(), model_->height());
+    double designHeight = 1080;
     if (SlideViewModel* slide = model_->slide(); slide != nullptr && slide->slide() != nullptr) {
       if (const auto* source = dynamic_cast<const ContentElementSource*>(slide->slide())) {
         if (source->designWidth() > 0) designWidth_ = source->designWidth();
+        if (source->designHeight() > 0) designHeight = source->designHeight();
       }
     }
+    // In design pixels, like the crop rectangle the element gives.
+    effects_ = EffectsItem::resolve(model_->element().effects, model_->width() * designWidth_,
+                                    model_->height() * designHeight);
   }
   emit changed();
 }

@@ -12,7 +12,7 @@ namespace oblanto {
 class ComponentViewModel;
 
 // The effects of one component's content element as the component view draws them: background,
-// border, corner radius, rotation, mirroring, shadows and blur, and the transitions it comes and
+// border, corner radius, rotation, mirroring, shadows, blur, crop and translucency, and the transitions it comes and
 // goes with. Lengths are in the program's
 // design pixels; the view scales them with the slide. The opacity ("alphablending") is the
 // model's own `opacity`.
@@ -40,6 +40,16 @@ class ComponentEffects : public QObject {
   Q_PROPERTY(double innerShadowOffsetY READ innerShadowOffsetY NOTIFY changed)
   Q_PROPERTY(double blur READ blur NOTIFY changed)
   Q_PROPERTY(double designWidth READ designWidth NOTIFY changed)
+  // "crop": the content drawn at the render size, of which only the crop rectangle shows.
+  Q_PROPERTY(bool hasCrop READ hasCrop NOTIFY changed)
+  Q_PROPERTY(double renderWidth READ renderWidth NOTIFY changed)
+  Q_PROPERTY(double renderHeight READ renderHeight NOTIFY changed)
+  Q_PROPERTY(double cropX READ cropX NOTIFY changed)
+  Q_PROPERTY(double cropY READ cropY NOTIFY changed)
+  Q_PROPERTY(double cropWidth READ cropWidth NOTIFY changed)
+  Q_PROPERTY(double cropHeight READ cropHeight NOTIFY changed)
+  // "translucent": a light blur of what lies behind the component.
+  Q_PROPERTY(bool translucent READ translucent NOTIFY changed)
   // The element's in- and out-transition: {type, duration (s), easing, direction}.
   Q_PROPERTY(QVariantMap transitionIn READ transitionIn NOTIFY changed)
   Q_PROPERTY(QVariantMap transitionOut READ transitionOut NOTIFY changed)
@@ -74,6 +84,14 @@ class ComponentEffects : public QObject {
   double blur() const { return effects_.blur.value_or(0); }
   // The width of the program the lengths are given in (1920 when the slide sets none).
   double designWidth() const { return designWidth_; }
+  bool hasCrop() const { return effects_.cropEffect.has_value(); }
+  double renderWidth() const { return effects_.cropEffect ? effects_.cropEffect->renderWidth : 0; }
+  double renderHeight() const { return effects_.cropEffect ? effects_.cropEffect->renderHeight : 0; }
+  double cropX() const { return effects_.cropEffect ? effects_.cropEffect->cropX : 0; }
+  double cropY() const { return effects_.cropEffect ? effects_.cropEffect->cropY : 0; }
+  double cropWidth() const { return effects_.cropEffect ? effects_.cropEffect->cropWidth : 0; }
+  double cropHeight() const { return effects_.cropEffect ? effects_.cropEffect->cropHeight : 0; }
+  bool translucent() const { return effects_.translucent; }
   QVariantMap transitionIn() const;
   QVariantMap transitionOut() const;
 

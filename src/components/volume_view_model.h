@@ -39,7 +39,7 @@ class VolumeViewModel : public ComponentViewModel {
   void setVolume(float level, double duration);
   void fade(float from, float to, double duration);
   // Fades in when the component is shown, over its appear fade or in-transition.
-  void fadeInOnAppear(double fadeDurationOnAppear = 0);
+  Q_INVOKABLE void fadeInOnAppear(double fadeDurationOnAppear = 0);
 
   float volume() const { return volume_; }
   float playerLevel() const;

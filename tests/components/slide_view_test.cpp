@@ -19,6 +19,7 @@
 #include "components/default_component_factory.h"
 #include "components/image_view_model.h"
 #include "components/slide_content.h"
+#include "components/volume_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_state.h"
 #include "playback/slide_play_recorder.h"
@@ -318,6 +319,68 @@ TEST_F(SlideViewTest, ComponentEffects) {
   // Mirrored frame: x 220..380; blue now on the left, red on the right.
   EXPECT_TRUE(closeTo(shot.pixelColor(235, 100), Qt::blue)) << text(shot.pixelColor(235, 100));
   EXPECT_TRUE(closeTo(shot.pixelColor(365, 100), Qt::red)) << text(shot.pixelColor(365, 100));
+}
+
+// Effects that change what of the component shows: "crop" shows a part of its content at the
+// component's corner; "translucent" lays a light blur of the slide behind it.
+TEST_F(SlideViewTest, CropAndTranslucentEffects) {
+  stripes("stripes.png");
+  playlist::EffectType crop("crop");  // 80 px from the left, 80 px wide, full height
+  crop.x = 384;
+  crop.width = 384;
+  crop.height = 540;
+  struct Probe {
+    int x, y;
+    QColor colour;
+  };
+  struct Case {
+    const char* name;
+    const char* background;
+    ComponentType kind;
+    std::vector<playlist::EffectType> effects;
+    std::vector<Probe> probes;
+  };
+  const QColor lightRed(0xFF, 0x4D, 0x4D);  // 30 % white over red
+  // The stripes in a 240 x 100 frame at (40, 50): red 40..120, green 120..200, blue 200..280.
+  const Case cases[] = {
+      {"none", "000000", ComponentType::image, {}, {{60, 100, Qt::red}, {160, 100, Qt::green}, {240, 100, Qt::blue}}},
+      {"crop", "000000", ComponentType::image, {crop}, {{60, 100, Qt::green}, {110, 100, Qt::green}, {160, 100, Qt::black},
+                                  {240, 100, Qt::black}}},
+      {"translucent", "FF0000", ComponentType::shape, {playlist::EffectType("translucent")},
+       {{160, 30, Qt::red}, {160, 55, lightRed}, {20, 100, Qt::red}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeSlide slide(dir_.path());
+    slide.effects.push_back(colourEffect(c.background));
+    auto content = element("c", c.kind, 0.1f, 0.25f, 0.6f, 0.5f);
+    if (c.kind == ComponentType::image) content->data->media_file = "stripes.png";
+    content->effects = c.effects;
+    slide.add(content);
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    const QImage shot = render(model);
+    for (const Probe& p : c.probes) {
+      EXPECT_TRUE(closeTo(shot.pixelColor(p.x, p.y), p.colour, 24))
+          << p.x << "," << p.y << ": " << text(shot.pixelColor(p.x, p.y));
+    }
+  }
+}
+
+// A component with sound starts silent and fades in over its in-transition as its view appears.
+TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
+  CodeSlide slide(dir_.path());
+  slide.effects.push_back(colourEffect("000000"));
+  auto c = element("film", ComponentType::video, 0, 0, 1, 1);
+  c->data->url = QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString();
+  c->transition.in = testing::transition(animationType::fade, 1.0f);
+  slide.add(c);
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  auto* sound = dynamic_cast<VolumeViewModel*>(model.componentModels().at(0));
+  ASSERT_NE(sound, nullptr);
+  EXPECT_FALSE(sound->isFading());
+  ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+  window.frame();
+  EXPECT_TRUE(sound->isFading());
 }
 
 // Components with a customer reference report their play when their view leaves the screen;
