@@ -42,7 +42,7 @@ Item {
     onVisibleChanged: visible ? appearance.appeared() : appearance.disappeared()
 
     // Coming and going: besides the fade, a move from or to the slide's edge, a zoom or a flip
-    // about the centre, by the element's in- and out-transition.
+    // about the centre, or a wipe, by the element's in- and out-transition.
     readonly property var inT: fx.transitionIn
     readonly property var outT: fx.transitionOut
     readonly property string enterKind: Transitions.kindOf(inT)
@@ -56,7 +56,9 @@ Item {
         if (view.live && typeof view.componentModel.fadeInOnAppear === "function")
             view.componentModel.fadeInOnAppear(view.componentModel.fadeDuration)
     }
-    function motion(kind) { return kind === "move" || kind === "zoom" || kind === "flip" || kind === "flingo" }
+    function motion(kind) {
+        return kind === "move" || kind === "zoom" || kind === "flip" || kind === "flingo" || kind === "wipe"
+    }
     Connections {
         target: view.componentModel
         function onVisibleChanged() {
@@ -148,107 +150,117 @@ Item {
         }
     ]
 
-    DropShadow {
-        anchors.fill: blurHost
-        source: blurHost
-        visible: fx.hasShadow
-        z: -1
-        transparentBorder: true
-        color: fx.shadowColor !== "" ? fx.shadowColor : "black"
-        radius: fx.shadowBlur * view.unit
-        samples: Math.min(64, 1 + 2 * Math.ceil(radius))
-        horizontalOffset: fx.shadowOffsetX * view.unit
-        verticalOffset: fx.shadowOffsetY * view.unit
-    }
+    // A wipe reveals the component from the left and hides it towards the right.
+    WipeClip {
+        entering: view.enterKind === "wipe"
+        leaving: view.leaveKind === "wipe"
+        enterProgress: view.enterProgress
+        leaveProgress: view.leaveProgress
+        fullWidth: view.width
+        height: view.height
 
-    // "translucent": a light blur of the slide behind the component's frame.
-    Item {
-        anchors.fill: parent
-        visible: fx.translucent && view.backdrop !== null
-        ShaderEffectSource {
-            id: behind
-            anchors.fill: parent
-            visible: false
-            sourceItem: parent.visible ? view.backdrop : null
-            sourceRect: Qt.rect(view.x, view.y, view.width, view.height)
+        DropShadow {
+            anchors.fill: blurHost
+            source: blurHost
+            visible: fx.hasShadow
+            z: -1
+            transparentBorder: true
+            color: fx.shadowColor !== "" ? fx.shadowColor : "black"
+            radius: fx.shadowBlur * view.unit
+            samples: Math.min(64, 1 + 2 * Math.ceil(radius))
+            horizontalOffset: fx.shadowOffsetX * view.unit
+            verticalOffset: fx.shadowOffsetY * view.unit
         }
-        FastBlur {
-            anchors.fill: parent
-            source: behind
-            radius: 32
-        }
-        Rectangle {
-            anchors.fill: parent
-            color: "white"
-            opacity: 0.3
-        }
-    }
 
-    // With "crop", only the crop rectangle of the content shows, at the component's corner.
-    Item {
-        id: blurHost
-        width: fx.hasCrop ? fx.cropWidth * view.unit : parent.width
-        height: fx.hasCrop ? fx.cropHeight * view.unit : parent.height
-        clip: fx.hasCrop
-        // The component's own opacity, animated when the model asks for it (drag reset).
-        opacity: view.live ? view.componentModel.opacity : 1
-        Behavior on opacity {
-            enabled: view.live && view.componentModel.opacityDuration > 0
-            NumberAnimation { duration: view.live ? view.componentModel.opacityDuration * 1000 : 0 }
-        }
-        layer.enabled: fx.blur > 0
-        layer.effect: FastBlur { radius: fx.blur * view.unit }
-
+        // "translucent": a light blur of the slide behind the component's frame.
         Item {
-            id: body
-            objectName: "componentBody"
-            x: fx.hasCrop ? -fx.cropX * view.unit : 0
-            y: fx.hasCrop ? -fx.cropY * view.unit : 0
-            width: fx.hasCrop ? fx.renderWidth * view.unit : parent.width
-            height: fx.hasCrop ? fx.renderHeight * view.unit : parent.height
-            layer.enabled: fx.cornerRadius > 0
-            layer.effect: OpacityMask {
-                maskSource: Rectangle {
-                    width: body.width
-                    height: body.height
+            anchors.fill: parent
+            visible: fx.translucent && view.backdrop !== null
+            ShaderEffectSource {
+                id: behind
+                anchors.fill: parent
+                visible: false
+                sourceItem: parent.visible ? view.backdrop : null
+                sourceRect: Qt.rect(view.x, view.y, view.width, view.height)
+            }
+            FastBlur {
+                anchors.fill: parent
+                source: behind
+                radius: 32
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "white"
+                opacity: 0.3
+            }
+        }
+
+        // With "crop", only the crop rectangle of the content shows, at the component's corner.
+        Item {
+            id: blurHost
+            width: fx.hasCrop ? fx.cropWidth * view.unit : parent.width
+            height: fx.hasCrop ? fx.cropHeight * view.unit : parent.height
+            clip: fx.hasCrop
+            // The component's own opacity, animated when the model asks for it (drag reset).
+            opacity: view.live ? view.componentModel.opacity : 1
+            Behavior on opacity {
+                enabled: view.live && view.componentModel.opacityDuration > 0
+                NumberAnimation { duration: view.live ? view.componentModel.opacityDuration * 1000 : 0 }
+            }
+            layer.enabled: fx.blur > 0
+            layer.effect: FastBlur { radius: fx.blur * view.unit }
+
+            Item {
+                id: body
+                objectName: "componentBody"
+                x: fx.hasCrop ? -fx.cropX * view.unit : 0
+                y: fx.hasCrop ? -fx.cropY * view.unit : 0
+                width: fx.hasCrop ? fx.renderWidth * view.unit : parent.width
+                height: fx.hasCrop ? fx.renderHeight * view.unit : parent.height
+                layer.enabled: fx.cornerRadius > 0
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: body.width
+                        height: body.height
+                        radius: fx.cornerRadius * view.unit
+                    }
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    visible: fx.backgroundColor !== ""
+                    color: fx.backgroundColor !== "" ? fx.backgroundColor : "transparent"
+                }
+
+                Loader {
+                    anchors.fill: parent
+                    sourceComponent: !view.live ? null
+                                   : view.componentModel.componentKind === "image" ? imageView
+                                   : view.componentModel.componentKind === "text" ? textView
+                                   : view.componentModel.componentKind === "htmltext" ? htmlTextView
+                                   : view.componentModel.componentKind === "video" ? videoView : null
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    visible: fx.borderWidth > 0
+                    color: "transparent"
                     radius: fx.cornerRadius * view.unit
+                    border.width: fx.borderWidth * view.unit
+                    border.color: fx.borderColor !== "" ? fx.borderColor : "black"
                 }
             }
 
-            Rectangle {
-                anchors.fill: parent
-                visible: fx.backgroundColor !== ""
-                color: fx.backgroundColor !== "" ? fx.backgroundColor : "transparent"
+            InnerShadow {
+                anchors.fill: body
+                source: body
+                visible: fx.hasInnerShadow
+                color: fx.innerShadowColor !== "" ? fx.innerShadowColor : "black"
+                radius: fx.innerShadowBlur * view.unit
+                samples: Math.min(64, 1 + 2 * Math.ceil(radius))
+                horizontalOffset: fx.innerShadowOffsetX * view.unit
+                verticalOffset: fx.innerShadowOffsetY * view.unit
             }
-
-            Loader {
-                anchors.fill: parent
-                sourceComponent: !view.live ? null
-                               : view.componentModel.componentKind === "image" ? imageView
-                               : view.componentModel.componentKind === "text" ? textView
-                               : view.componentModel.componentKind === "htmltext" ? htmlTextView
-                               : view.componentModel.componentKind === "video" ? videoView : null
-            }
-
-            Rectangle {
-                anchors.fill: parent
-                visible: fx.borderWidth > 0
-                color: "transparent"
-                radius: fx.cornerRadius * view.unit
-                border.width: fx.borderWidth * view.unit
-                border.color: fx.borderColor !== "" ? fx.borderColor : "black"
-            }
-        }
-
-        InnerShadow {
-            anchors.fill: body
-            source: body
-            visible: fx.hasInnerShadow
-            color: fx.innerShadowColor !== "" ? fx.innerShadowColor : "black"
-            radius: fx.innerShadowBlur * view.unit
-            samples: Math.min(64, 1 + 2 * Math.ceil(radius))
-            horizontalOffset: fx.innerShadowOffsetX * view.unit
-            verticalOffset: fx.innerShadowOffsetY * view.unit
         }
     }
 

@@ -72,18 +72,18 @@ Item {
     }
 
     // Wipes reveal the entering slide from the left and hide the leaving one towards the right.
-    Item {
+    WipeClip {
         id: clipper
-        clip: slide.enterKind === "wipe" || slide.leaveKind === "wipe"
-        x: slide.leaveKind === "wipe" ? slide.leaveProgress * slide.width : 0
-        y: 0
+        entering: slide.enterKind === "wipe"
+        leaving: slide.leaveKind === "wipe"
+        enterProgress: slide.enterProgress
+        leaveProgress: slide.leaveProgress
+        fullWidth: slide.width
         height: slide.height
-        width: (slide.enterKind === "wipe" ? slide.enterProgress : 1) * slide.width - x
 
         Item {
             id: surface
             objectName: "slideSurface"
-            x: -clipper.x
             width: slide.width
             height: slide.height
             opacity: (slide.enterKind === "opacity" ? slide.enterProgress : 1)

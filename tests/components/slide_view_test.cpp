@@ -484,6 +484,30 @@ TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
   EXPECT_TRUE(closeTo(shot.pixelColor(150, 100), Qt::black)) << text(shot.pixelColor(150, 100));
 }
 
+// A component wiped in: revealed from its left edge, the rest of its frame still empty.
+TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
+  picture("red.png", Qt::red);
+  CodeSlide slide(dir_.path());
+  slide.effects.push_back(colourEffect("000000"));
+  auto c = element("wiper", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
+  c->data->media_file = "red.png";
+  c->transition.in = testing::transition(animationType::wipe, 0.4f);
+  slide.add(c);
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+  timers_.runDue();
+  QImage shot = window.step();
+  EXPECT_FALSE(closeTo(shot.pixelColor(90, 100), Qt::red)) << "already revealed";
+  bool partWay = false;  // the left side shown, the right side not yet
+  for (int f = 0; f < 40; ++f) {
+    shot = window.step();
+    partWay = partWay || (closeTo(shot.pixelColor(10, 100), Qt::red) && closeTo(shot.pixelColor(90, 100), Qt::black));
+  }
+  EXPECT_TRUE(partWay);
+  EXPECT_TRUE(closeTo(shot.pixelColor(90, 100), Qt::red)) << text(shot.pixelColor(90, 100));
+  EXPECT_TRUE(closeTo(shot.pixelColor(120, 100), Qt::black)) << text(shot.pixelColor(120, 100));
+}
+
 // Changes faster than the transitions: each change drops the slide still leaving from the one
 // before (its model is gone by then), and the layer ends on the last slide.
 TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
