@@ -5,7 +5,7 @@ import "Transitions.js" as Transitions
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
-// centre, mirroring, drop and inner shadow, blur, crop, and a translucent backdrop. Effect lengths are design pixels, scaled with
+// centre, mirroring, drop and inner shadow, blur, crop, a translucent backdrop and the hero picture. Effect lengths are design pixels, scaled with
 // the slide. The component's own opacity ("alphablending") is the model's `opacity`.
 Item {
     id: view
@@ -193,6 +193,13 @@ Item {
                 color: "white"
                 opacity: 0.3
             }
+        }
+
+        // "hero": the slide's hero picture, blurred and lightened, behind the component.
+        SlideBackgroundPicture {
+            anchors.fill: parent
+            source: fx.heroImage
+            style: "herolight"
         }
 
         // With "crop", only the crop rectangle of the content shows, at the component's corner.

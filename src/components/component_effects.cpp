@@ -63,6 +63,11 @@ QString ComponentEffects::innerShadowColor() const {
   return effects_.innerShadow ? colour(effects_.innerShadow->color, effects_.innerShadow->opacity) : QString();
 }
 
+QUrl ComponentEffects::heroImage() const {
+  if (!effects_.hero || !model_) return {};
+  return SlideContent::heroPicture(model_->slide());
+}
+
 QVariantMap ComponentEffects::transitionIn() const {
   return SlideContent::transitionMap(model_ ? std::optional(model_->element().transition.in) : std::nullopt);
 }

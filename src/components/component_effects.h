@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include "playback/model/effects_item.h"
@@ -12,7 +13,7 @@ namespace oblanto {
 class ComponentViewModel;
 
 // The effects of one component's content element as the component view draws them: background,
-// border, corner radius, rotation, mirroring, shadows, blur, crop and translucency, and the transitions it comes and
+// border, corner radius, rotation, mirroring, shadows, blur, crop and translucency, the hero picture, and the transitions it comes and
 // goes with. Lengths are in the program's
 // design pixels; the view scales them with the slide. The opacity ("alphablending") is the
 // model's own `opacity`.
@@ -50,6 +51,8 @@ class ComponentEffects : public QObject {
   Q_PROPERTY(double cropHeight READ cropHeight NOTIFY changed)
   // "translucent": a light blur of what lies behind the component.
   Q_PROPERTY(bool translucent READ translucent NOTIFY changed)
+  // "hero": the hero picture of the component's slide behind it, lightened; empty without one.
+  Q_PROPERTY(QUrl heroImage READ heroImage NOTIFY changed)
   // The element's in- and out-transition: {type, duration (s), easing, direction}.
   Q_PROPERTY(QVariantMap transitionIn READ transitionIn NOTIFY changed)
   Q_PROPERTY(QVariantMap transitionOut READ transitionOut NOTIFY changed)
@@ -92,6 +95,7 @@ class ComponentEffects : public QObject {
   double cropWidth() const { return effects_.cropEffect ? effects_.cropEffect->cropWidth : 0; }
   double cropHeight() const { return effects_.cropEffect ? effects_.cropEffect->cropHeight : 0; }
   bool translucent() const { return effects_.translucent; }
+  QUrl heroImage() const;
   QVariantMap transitionIn() const;
   QVariantMap transitionOut() const;
 

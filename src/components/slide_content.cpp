@@ -107,7 +107,13 @@ QUrl SlideContent::backgroundImage() const {
     if (auto url = fileIn(source->mediaFolder(), *choice.mediaFile)) return *url;
   }
   // Else the picture of the slide's first hero content.
-  const PlayNode* slide = model_->slide();
+  return heroPicture(model_);
+}
+
+QUrl SlideContent::heroPicture(const SlideViewModel* model) {
+  const auto* source = sourceOf(model);
+  if (source == nullptr) return {};
+  const PlayNode* slide = model->slide();
   for (std::size_t i = 0; i < slide->contentCount(); ++i) {
     const auto element = source->contentElement(slide->content(i).id);
     if (!element || !element->params || !element->params->ishero) continue;

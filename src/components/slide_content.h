@@ -42,6 +42,8 @@ class SlideContent : public QObject {
 
   // {type, duration (s), easing, direction} of a transition; type "noAnimation" and duration 0
   // without one.
+  // The picture of the slide's first hero content; empty without one.
+  static QUrl heroPicture(const SlideViewModel* model);
   static QVariantMap transitionMap(const std::optional<TransitionType>& transition);
 
   Q_INVOKABLE void shown(double transitionDuration);

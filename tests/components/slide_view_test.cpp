@@ -322,9 +322,11 @@ TEST_F(SlideViewTest, ComponentEffects) {
 }
 
 // Effects that change what of the component shows: "crop" shows a part of its content at the
-// component's corner; "translucent" lays a light blur of the slide behind it.
-TEST_F(SlideViewTest, CropAndTranslucentEffects) {
+// component's corner; "translucent" lays a light blur of the slide behind it; "hero" the slide's
+// hero picture, lightened.
+TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
   stripes("stripes.png");
+  picture("red.png", Qt::red);
   playlist::EffectType crop("crop");  // 80 px from the left, 80 px wide, full height
   crop.x = 384;
   crop.width = 384;
@@ -348,6 +350,8 @@ TEST_F(SlideViewTest, CropAndTranslucentEffects) {
                                   {240, 100, Qt::black}}},
       {"translucent", "FF0000", ComponentType::shape, {playlist::EffectType("translucent")},
        {{160, 30, Qt::red}, {160, 55, lightRed}, {20, 100, Qt::red}}},
+      {"hero", "000000", ComponentType::shape, {playlist::EffectType("hero")},
+       {{160, 30, Qt::black}, {160, 100, lightRed}, {20, 100, Qt::black}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,6 +361,11 @@ TEST_F(SlideViewTest, CropAndTranslucentEffects) {
     if (c.kind == ComponentType::image) content->data->media_file = "stripes.png";
     content->effects = c.effects;
     slide.add(content);
+    // A hero picture, itself off the slide's visible part.
+    auto hero = element("hero", ComponentType::image, 1.0f, 1.0f, 0.1f, 0.1f);
+    hero->params->ishero = true;
+    hero->data->media_file = "red.png";
+    slide.add(hero);
     SlideViewModel model(&slide, Timeline::main, *control_);
     const QImage shot = render(model);
     for (const Probe& p : c.probes) {
