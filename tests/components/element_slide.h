@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "components/leaf_slide_node.h"
 #include "components/model/content_element_node.h"
-#include "playback/model/play_node.h"
 #include "playlist/model/content_type.h"
 
 namespace oblanto::testing {
 
 // A slide of the loaded tree as the components see it: records by id and a media folder.
-class ElementSlide final : public PlayNode, public ContentElementSource {
+class ElementSlide final : public LeafSlideNode, public ContentElementSource {
  public:
   explicit ElementSlide(std::string calculated, std::filesystem::path media = "/media")
-      : calculated_(std::move(calculated)), media_(std::move(media)) {}
+      : LeafSlideNode("s1"), calculated_(std::move(calculated)), media_(std::move(media)) {}
   void add(std::shared_ptr<playlist::ContentType> c) {
     ContentRef ref;
     ref.id = c->id;
@@ -29,19 +29,7 @@ class ElementSlide final : public PlayNode, public ContentElementSource {
     refs_.push_back(ref);
     records_[c->id] = std::move(c);
   }
-  const std::string& id() const override { return id_; }
-  const std::string& name() const override { return id_; }
-  const std::string& syncId() const override { return empty_; }
-  const std::string& rfid() const override { return empty_; }
-  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
-  const PlayNode* parent() const override { return nullptr; }
-  std::size_t childCount() const override { return 0; }
-  const PlayNode* child(std::size_t) const override { return nullptr; }
-  PlaybackType mode() const override { return PlaybackType::next; }
-  bool leading() const override { return false; }
-  bool random() const override { return false; }
   std::string calculated() const override { return calculated_; }
-  bool isValid(TimePoint) const override { return true; }
   std::size_t contentCount() const override { return refs_.size(); }
   ContentRef content(std::size_t i) const override { return refs_.at(i); }
   std::shared_ptr<playlist::ContentType> contentElement(std::string_view id) const override {
@@ -51,7 +39,7 @@ class ElementSlide final : public PlayNode, public ContentElementSource {
   std::optional<std::filesystem::path> mediaFolder() const override { return media_; }
 
  private:
-  std::string id_ = "s1", empty_, calculated_;
+  std::string calculated_;
   std::filesystem::path media_;
   std::vector<ContentRef> refs_;
   std::map<std::string, std::shared_ptr<playlist::ContentType>> records_;

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "components/leaf_slide_node.h"
 #include "components/model/content_element_node.h"
-#include "playback/model/play_node.h"
 #include "playback/model/transition_type.h"
 #include "playlist/model/content_type.h"
 
 namespace oblanto::testing {
 
-class CodeSlide final : public PlayNode, public ContentElementSource {
+class CodeSlide final : public LeafSlideNode, public ContentElementSource {
  public:
-  explicit CodeSlide(std::filesystem::path media, std::string id = "s") : id_(std::move(id)), media_(std::move(media)) {}
+  explicit CodeSlide(std::filesystem::path media, std::string id = "s") : LeafSlideNode(std::move(id)), media_(std::move(media)) {}
   void add(std::shared_ptr<playlist::ContentType> c) {
     ContentRef ref;
     ref.id = c->id;
@@ -31,19 +31,7 @@ class CodeSlide final : public PlayNode, public ContentElementSource {
   std::vector<playlist::EffectType> effects;
   std::optional<TransitionType> in, out;
 
-  const std::string& id() const override { return id_; }
-  const std::string& name() const override { return id_; }
-  const std::string& syncId() const override { return empty_; }
-  const std::string& rfid() const override { return empty_; }
-  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
-  const PlayNode* parent() const override { return nullptr; }
-  std::size_t childCount() const override { return 0; }
-  const PlayNode* child(std::size_t) const override { return nullptr; }
-  PlaybackType mode() const override { return PlaybackType::next; }
-  bool leading() const override { return false; }
-  bool random() const override { return false; }
   std::string calculated() const override { return "10"; }
-  bool isValid(TimePoint) const override { return true; }
   std::optional<TransitionType> transitionIn() const override { return in; }
   std::optional<TransitionType> transitionOut() const override { return out; }
   std::size_t contentCount() const override { return refs_.size(); }
@@ -56,7 +44,6 @@ class CodeSlide final : public PlayNode, public ContentElementSource {
   std::vector<playlist::EffectType> slideEffects() const override { return effects; }
 
  private:
-  std::string id_, empty_;
   std::filesystem::path media_;
   std::vector<ContentRef> refs_;
   std::map<std::string, std::shared_ptr<playlist::ContentType>> records_;
