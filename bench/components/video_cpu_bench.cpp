@@ -73,21 +73,21 @@ std::optional<fs::path> clip() {
 class ClipSlide final : public PlayNode, public ContentElementSource {
  public:
   explicit ClipSlide(const fs::path& file) : media_(file.parent_path()) {
-    auto c = std::make_shared<playlist::ContentType>();
+    auto c = std::make_shared<ContentType>();
     c->id = "clip";
-    c->params = std::make_shared<playlist::ContentParamsType>();
+    c->params = std::make_shared<ContentParamsType>();
     c->params->name = "clip";
     c->params->time.start = true;
     c->params->position = {"relative", 0, 0, 0, 1, 1};
-    c->transition.in.type = playlist::animationType::noAnimation;
-    c->data = std::make_shared<playlist::DataType>();
-    c->data->type = playlist::ComponentType::video;
+    c->transition.in.type = animationType::noAnimation;
+    c->data = std::make_shared<DataType>();
+    c->data->type = ComponentType::video;
     c->data->media_file = file.filename().string();
     ref_.id = "clip";
     ref_.name = "clip";
     ref_.kind = "video";
     ref_.start = true;
-    ref_.inType = playlist::animationType::noAnimation;
+    ref_.inType = animationType::noAnimation;
     content_ = std::move(c);
   }
   const std::string& id() const override { return id_; }
@@ -105,14 +105,14 @@ class ClipSlide final : public PlayNode, public ContentElementSource {
   bool isValid(TimePoint) const override { return true; }
   std::size_t contentCount() const override { return 1; }
   ContentRef content(std::size_t) const override { return ref_; }
-  std::shared_ptr<playlist::ContentType> contentElement(std::string_view) const override { return content_; }
+  std::shared_ptr<ContentType> contentElement(std::string_view) const override { return content_; }
   std::optional<fs::path> mediaFolder() const override { return media_; }
 
  private:
   std::string id_ = "bench", empty_;
   fs::path media_;
   ContentRef ref_;
-  std::shared_ptr<playlist::ContentType> content_;
+  std::shared_ptr<ContentType> content_;
 };
 
 struct Run {

@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using oblanto::playlist::loadContentgroup;
+using oblanto::loadContentgroup;
 
 constexpr int kElementsPerSlide = 100;
 constexpr int kSlidesPerTimeline = 10;

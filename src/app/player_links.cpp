@@ -79,11 +79,11 @@ std::shared_ptr<DownloadProgressDisplay> PlayerLinks::progressDisplay() { return
 
 PlayerLinks::~PlayerLinks() { close(); }
 
-heartbeat::HeartbeatLinks PlayerLinks::heartbeatLinks() {
-  heartbeat::HeartbeatLinks links;
+HeartbeatLinks PlayerLinks::heartbeatLinks() {
+  HeartbeatLinks links;
   links.playerHooks = taskHooks();
   links.playback = this;
-  links.makeDownloads = [this](const heartbeat::HBSigningHelper& signer) -> std::unique_ptr<ContentDownloaderFactory> {
+  links.makeDownloads = [this](const HBSigningHelper& signer) -> std::unique_ptr<ContentDownloaderFactory> {
     auto environment = S3DownloaderFactory::playerEnvironment(playerManagementContext(signer));
     environment.reloader = reloader();
     environment.display = progressDisplay();

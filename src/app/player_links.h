@@ -20,17 +20,17 @@ class VolumeState;
 // Those call from their own threads; every call into playback hops onto the main thread through
 // a gate that closes when the application is about to quit, so no worker is left waiting for a
 // main thread that is busy joining it. Made on the main thread; it must outlive the heartbeat.
-class PlayerLinks final : public heartbeat::HeartbeatPlayback {
+class PlayerLinks final : public HeartbeatPlayback {
  public:
   explicit PlayerLinks(MainPlayControl& control);
   PlayerLinks(MainPlayControl& control, SystemAudio& audio);
   ~PlayerLinks() override;
 
   // The hooks, the playback and the content downloads for the heartbeat service.
-  heartbeat::HeartbeatLinks heartbeatLinks();
+  HeartbeatLinks heartbeatLinks();
   PlayerTaskHooks taskHooks();
 
-  // heartbeat::HeartbeatPlayback (on the heartbeat thread: queued, never awaited)
+  // HeartbeatPlayback (on the heartbeat thread: queued, never awaited)
   void setRegistered(bool registered) override;
   void reload() override;
   void loadAdSchedulers() override;

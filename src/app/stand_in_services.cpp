@@ -17,14 +17,14 @@ StandInServices::~StandInServices() {
 
 void StandInServices::startHeartbeatThread(PlaybackControl& control) {
   if (heartbeat_) return;
-  heartbeat::HeartbeatLinks links;
+  HeartbeatLinks links;
   if (auto* adapter = dynamic_cast<MainPlayControlAdapter*>(&control)) {
     links_ = std::make_unique<PlayerLinks>(adapter->control());
     links = links_->heartbeatLinks();
   } else {
     LOG_WARNING("the heartbeat runs without the player's playback");
   }
-  heartbeat_ = std::make_unique<heartbeat::HeartbeatService>(std::move(links));
+  heartbeat_ = std::make_unique<HeartbeatService>(std::move(links));
   LOG_INFO("HBThread created and started");
   heartbeat_->start();
 }

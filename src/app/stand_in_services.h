@@ -4,7 +4,7 @@
 
 #include "app/startup_services.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 class HeartbeatService;
 }
 
@@ -35,7 +35,7 @@ class StandInServices final : public StartupServices {
  private:
   bool bonjour_ = false;
   std::unique_ptr<PlayerLinks> links_;  // outlives the heartbeat that calls it
-  std::unique_ptr<heartbeat::HeartbeatService> heartbeat_;
+  std::unique_ptr<HeartbeatService> heartbeat_;
 };
 
 }  // namespace oblanto

@@ -27,11 +27,11 @@ class ComponentServices final : public QObject {
  public:
   // Hands a media file to the peer screen in a region (the player groups' Flingo request).
   using FlingoSender = std::function<void(const std::string& contentGroupId, const std::string& media,
-                                          content::MediaTypeEnum type, ScreenRegion region)>;
+                                          MediaTypeEnum type, ScreenRegion region)>;
   // Plays the hand-over sound at a volume.
   using SoundPlayer = std::function<void(float volume, int type)>;
   // Runs the actions of a touch listener.
-  using TouchActions = std::function<void(const playlist::EventListenerItem& listener, PlayControl& control)>;
+  using TouchActions = std::function<void(const EventListenerItem& listener, PlayControl& control)>;
 
   // The services of a controller, made on first use.
   static ComponentServices& of(PlayControl& control);

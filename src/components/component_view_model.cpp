@@ -17,7 +17,7 @@
 
 namespace oblanto {
 
-ComponentViewModel::ComponentViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref,
+ComponentViewModel::ComponentViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
                                        PlayControl& control, QObject* parent)
     : QObject(parent), content_(std::move(content)), ref_(std::move(ref)), control_(control) {
   startDate_ = control_.timers().now();
@@ -111,7 +111,7 @@ void ComponentViewModel::pause(bool) {
 void ComponentViewModel::stop() {
   const auto& out = content_->transition.out;
   double seconds = out.duration.value_or(0);
-  if (out.type && *out.type == playlist::animationType::noAnimation) seconds = 0;
+  if (out.type && *out.type == animationType::noAnimation) seconds = 0;
   stop(seconds);
 }
 
@@ -265,9 +265,9 @@ void ComponentViewModel::sendFlingo(ScreenRegion region) {
   const PlayNode* parent = program ? program->parent() : nullptr;
   const PlayNode* root = parent ? parent->parent() : nullptr;
   if (root == nullptr || !content_->data) return;
-  const std::string kind(playlist::keywordOf(content_->data->type));
+  const std::string kind(keywordOf(content_->data->type));
   if (kind != "image" && kind != "video" && kind != "audio" && kind != "document") return;
-  const auto type = content::mediaTypeFromString(kind);
+  const auto type = mediaTypeFromString(kind);
   if (!type || !content_->data->media_file) return;
   LOG_INFO("{} flingo", caseName(region));
   auto& services = ComponentServices::of(control_);

@@ -63,7 +63,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_PROPERTY(bool error READ hasError NOTIFY errorChanged)
 
  public:
-  ComponentViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  ComponentViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                      QObject* parent = nullptr);
   ~ComponentViewModel() override;
 
@@ -131,7 +131,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_INVOKABLE void setCloseShape(double x, double y, double width, double height);
   Q_INVOKABLE void clearCloseShape() { closeShape_.reset(); }
 
-  const playlist::ContentType& element() const { return *content_; }
+  const ContentType& element() const { return *content_; }
   PlayControl& control() const { return control_; }
   SlideViewModel* slide() const { return slide_.data(); }
   const PositionState& positionState() const { return position_; }
@@ -178,7 +178,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void setOpacity(double value, double duration);
   void cancelTimer(std::optional<PlaybackTimers::Id>& timer);
 
-  std::shared_ptr<playlist::ContentType> content_;
+  std::shared_ptr<ContentType> content_;
   ContentRef ref_;
   PlayControl& control_;
   QPointer<SlideViewModel> slide_;

@@ -10,13 +10,12 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 
 // A record for an element the slide does not describe further: its kind, name and timing.
-std::shared_ptr<playlist::ContentType> recordFromRef(const ContentRef& ref) {
-  auto content = std::make_shared<playlist::ContentType>();
+std::shared_ptr<ContentType> recordFromRef(const ContentRef& ref) {
+  auto content = std::make_shared<ContentType>();
   content->id = ref.id;
-  content->params = std::make_shared<playlist::ContentParamsType>();
+  content->params = std::make_shared<ContentParamsType>();
   content->params->name = ref.name;
   content->params->time.start = ref.start;
   content->params->time.delay = static_cast<float>(ref.delay);
@@ -26,13 +25,13 @@ std::shared_ptr<playlist::ContentType> recordFromRef(const ContentRef& ref) {
     content->params->time.durationtype = "absolute";
     content->params->time.duration = static_cast<float>(*ref.absoluteDuration);
   }
-  content->data = std::make_shared<playlist::DataType>();
-  content->data->type = playlist::keywordCase<ComponentType>(ref.kind).value_or(ComponentType::shape);
+  content->data = std::make_shared<DataType>();
+  content->data->type = keywordCase<ComponentType>(ref.kind).value_or(ComponentType::shape);
   return content;
 }
 
 // The URL of hand-over data, else the element's own URL when it is one.
-std::optional<QUrl> mediaUrl(const playlist::ContentType& content) {
+std::optional<QUrl> mediaUrl(const ContentType& content) {
   if (content.flingoData) {
     if (content.flingoData->url) return QUrl(QString::fromStdString(*content.flingoData->url));
   } else if (content.data && content.data->url) {
@@ -55,20 +54,20 @@ DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlaye
 std::unique_ptr<PlaybackComponent> DefaultComponentFactory::makeComponentViewModel(const ContentRef& content,
                                                                                    PlayControl& control,
                                                                                    const PlayNode& slide) {
-  std::shared_ptr<playlist::ContentType> record;
+  std::shared_ptr<ContentType> record;
   if (const auto* source = dynamic_cast<const ContentElementSource*>(&slide)) record = source->contentElement(content.id);
   if (!record) record = recordFromRef(content);
   return make(std::move(record), content, control, &slide);
 }
 
-std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_ptr<playlist::ContentType> content,
+std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_ptr<ContentType> content,
                                                                   const ContentRef& ref, PlayControl& control,
                                                                   const PlayNode* slide,
                                                                   std::optional<ContentMode> mode) {
   applyKindCorrections(*content);
   ContentRef corrected = ref;
   const ComponentType kind = selectedKind(*content);
-  corrected.kind = std::string(playlist::keywordOf(kind));
+  corrected.kind = std::string(keywordOf(kind));
   const auto* source = dynamic_cast<const ContentElementSource*>(slide);
   switch (kind) {
     case ComponentType::image: {

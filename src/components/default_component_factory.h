@@ -21,7 +21,7 @@ class DefaultComponentFactory final : public ComponentFactory {
                                                             const PlayNode& slide) override;
 
   // The same for a content record, with an optional content mode for media that scale.
-  std::unique_ptr<ComponentViewModel> make(std::shared_ptr<playlist::ContentType> content, const ContentRef& ref,
+  std::unique_ptr<ComponentViewModel> make(std::shared_ptr<ContentType> content, const ContentRef& ref,
                                            PlayControl& control, const PlayNode* slide,
                                            std::optional<ContentMode> mode = std::nullopt);
 

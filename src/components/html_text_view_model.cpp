@@ -6,7 +6,7 @@
 
 namespace oblanto {
 
-HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref,
+HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
                                      PlayControl& control, double designWidth, double designHeight, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       designWidth_(designWidth > 0 ? designWidth : 1920),

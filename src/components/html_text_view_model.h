@@ -23,7 +23,7 @@ class HTMLTextViewModel final : public ComponentViewModel {
   Q_PROPERTY(double designHeight READ designHeight CONSTANT)
 
  public:
-  HTMLTextViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                     double designWidth, double designHeight, QObject* parent = nullptr);
 
   void updateButtonState() override;

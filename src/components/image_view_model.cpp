@@ -15,7 +15,7 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-ImageViewModel::ImageViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
                                const std::optional<std::filesystem::path>& mediaFolder, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent), mode_(mode) {

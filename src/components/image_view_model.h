@@ -20,7 +20,7 @@ class ImageViewModel final : public ComponentViewModel {
   Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
 
  public:
-  ImageViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                  std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
                  const std::optional<std::filesystem::path>& mediaFolder, QObject* parent = nullptr);
 

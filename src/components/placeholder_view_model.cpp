@@ -7,7 +7,7 @@
 
 namespace oblanto {
 
-PlaceholderViewModel::PlaceholderViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref,
+PlaceholderViewModel::PlaceholderViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
                                            PlayControl& control, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
   static std::mutex mutex;

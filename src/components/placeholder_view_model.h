@@ -9,7 +9,7 @@ namespace oblanto {
 class PlaceholderViewModel final : public ComponentViewModel {
   Q_OBJECT
  public:
-  PlaceholderViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  PlaceholderViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                        QObject* parent = nullptr);
 };
 

@@ -45,10 +45,10 @@ QVariantMap SlideContent::transitionMap(const std::optional<TransitionType>& t) 
   out[QStringLiteral("easing")] = QStringLiteral("linear");
   out[QStringLiteral("direction")] = QString();
   if (!t) return out;
-  if (t->type) out[QStringLiteral("type")] = qtext(playlist::keywordOf(*t->type));
+  if (t->type) out[QStringLiteral("type")] = qtext(keywordOf(*t->type));
   out[QStringLiteral("duration")] = std::max(0.0, static_cast<double>(t->duration.value_or(0)));
-  out[QStringLiteral("easing")] = qtext(playlist::keywordOf(t->easing));
-  if (t->direction) out[QStringLiteral("direction")] = qtext(playlist::keywordOf(*t->direction));
+  out[QStringLiteral("easing")] = qtext(keywordOf(t->easing));
+  if (t->direction) out[QStringLiteral("direction")] = qtext(keywordOf(*t->direction));
   return out;
 }
 
@@ -128,7 +128,7 @@ QString SlideContent::backgroundStyle() const {
   if (source == nullptr) return QStringLiteral("herolight");
   const SlideBackgroundChoice choice = chooseSlideBackground(source->slideEffects());
   if (!choice.style) return QStringLiteral("herolight");
-  return qtext(playlist::keywordOf(*choice.style));
+  return qtext(keywordOf(*choice.style));
 }
 
 QVariantMap SlideContent::transitionIn() const {

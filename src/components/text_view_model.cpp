@@ -7,7 +7,7 @@
 
 namespace oblanto {
 
-TextViewModel::TextViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+TextViewModel::TextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                              double designWidth, double designHeight, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       designWidth_(designWidth),

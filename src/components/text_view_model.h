@@ -30,7 +30,7 @@ class TextViewModel final : public ComponentViewModel {
   Q_PROPERTY(double designHeight READ designHeight CONSTANT)
 
  public:
-  TextViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  TextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                 double designWidth, double designHeight, QObject* parent = nullptr);
 
   void updateButtonState() override;

@@ -29,7 +29,7 @@ std::vector<std::string> preferredLanguages() {
 
 }  // namespace
 
-VideoViewModel::VideoViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+VideoViewModel::VideoViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                std::optional<QUrl> url, std::optional<ContentMode> mode,
                                const std::optional<std::filesystem::path>& mediaFolder, VideoPlayerMaker makePlayer,
                                QObject* parent)

@@ -28,7 +28,7 @@ class VideoViewModel final : public VolumeViewModel {
   Q_PROPERTY(bool pausedAtStart READ pausedAtStart CONSTANT)
 
  public:
-  VideoViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  VideoViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                  std::optional<QUrl> url, std::optional<ContentMode> mode,
                  const std::optional<std::filesystem::path>& mediaFolder, VideoPlayerMaker makePlayer,
                  QObject* parent = nullptr);

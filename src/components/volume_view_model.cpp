@@ -12,7 +12,7 @@
 
 namespace oblanto {
 
-VolumeViewModel::VolumeViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+VolumeViewModel::VolumeViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                  QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
   if (element().data && element().data->volume) volume_ = *element().data->volume;

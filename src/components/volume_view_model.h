@@ -20,7 +20,7 @@ class VolumeViewModel : public ComponentViewModel {
   Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
 
  public:
-  VolumeViewModel(std::shared_ptr<playlist::ContentType> content, ContentRef ref, PlayControl& control,
+  VolumeViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                   QObject* parent = nullptr);
   ~VolumeViewModel() override;
 

@@ -13,7 +13,7 @@ std::optional<std::map<std::string, std::string>> signedCredentialsForm(const st
   auto signature = context.sign(*payload);
   if (!signature) return std::nullopt;
   return std::map<std::string, std::string>{
-      {"login", context.login}, {"payload", *payload}, {"signature", heartbeat::encodeBase64(*signature)}};
+      {"login", context.login}, {"payload", *payload}, {"signature", encodeBase64(*signature)}};
 }
 
 std::variant<std::shared_ptr<AWSTempCredentialProvider>, std::string> AWSTempCredentialProvider::create(

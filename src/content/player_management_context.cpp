@@ -6,7 +6,7 @@
 
 namespace oblanto {
 
-ManagementRequestContext playerManagementContext(const heartbeat::HBSigningHelper& signer) {
+ManagementRequestContext playerManagementContext(const HBSigningHelper& signer) {
   ManagementRequestContext context;
   context.login = getSerialNumber();
   context.serverHost = [] { return getServerHost(); };

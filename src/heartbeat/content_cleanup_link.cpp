@@ -3,7 +3,7 @@
 #include "core/settings/settings.h"
 #include "heartbeat/model/heartbeat_response.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 void ContentCleanupLink::readDisplayGroup(const HeartbeatPayload& payload) { cleanup_.readDisplayGroup(payload.displaygroups); }
 
@@ -12,4 +12,4 @@ void ContentCleanupLink::cleanContentRootDirectoryAndSubdirectories(const Heartb
                                                       reload_);
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -11,7 +11,7 @@ namespace oblanto {
 class HBTaskHandler;
 }
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class ContentCleanupLink final : public HeartbeatContentCleanup {
  public:
@@ -27,4 +27,4 @@ class ContentCleanupLink final : public HeartbeatContentCleanup {
   std::function<void()> reload_;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

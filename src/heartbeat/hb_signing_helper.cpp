@@ -20,7 +20,7 @@
 #include "core/model/player_paths.h"
 #include "heartbeat/model/base64.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 struct HBSigningHelper::Key {
   EVP_PKEY* pkey = nullptr;
@@ -355,4 +355,4 @@ bool HBSigningHelper::verifyData(std::string_view data, std::string_view signatu
   return false;
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

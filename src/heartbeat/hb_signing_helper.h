@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class HBSigningHelper {
  public:
@@ -59,4 +59,4 @@ class HBSigningHelper {
 // is not base64; shared with the code that compares keys.
 std::optional<std::string> serverKeyBytesFromText(const std::string& keyText);
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -14,7 +14,7 @@
 #include "heartbeat/screenshot_jpeg.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 constexpr const char* kUnregisteredError = "HEARTBEAT_PLAYER_UNREGISTERED";
@@ -376,4 +376,4 @@ void HBThread::runDueVpnStop() {
   if (auto error = parts_.vpn.stopVpn()) LOG_WARNING("Failed to stop VPN: {}", *error);
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

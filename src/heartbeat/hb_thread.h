@@ -26,7 +26,7 @@ namespace oblanto {
 class HBCloudMonitoringHelper;
 }
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class HBSigningHelper;
 
@@ -120,4 +120,4 @@ class HBThread {
   std::thread thread_;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

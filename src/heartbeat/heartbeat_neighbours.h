@@ -10,7 +10,7 @@
 
 class QImage;
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 struct HeartbeatPayload;
 
@@ -81,4 +81,4 @@ class HeartbeatContentCleanup {
   virtual void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload& payload) = 0;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -21,7 +21,7 @@
 #include "tasks/player_task_hooks.h"
 #include "tasks/server_task_operations.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 // The managed configuration may pin the server's key; then no key from the network is taken.
@@ -157,4 +157,4 @@ HBThread* HeartbeatService::thread() {
   return parts_ ? &parts_->thread : nullptr;
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

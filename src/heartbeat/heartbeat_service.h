@@ -13,7 +13,7 @@
 #include "tasks/content_downloader.h"
 #include "tasks/player_task_hooks.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class HBSigningHelper;
 class HBThread;
@@ -53,4 +53,4 @@ class HeartbeatService {
   std::thread runner_;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

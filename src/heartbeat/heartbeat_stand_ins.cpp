@@ -6,7 +6,7 @@
 #include "core/model/clock.h"
 #include "core/model/date_helpers.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 void LoggingTaskHandler::handleTasks(const std::vector<nlohmann::json>& tasks, bool) {
   if (!tasks.empty()) LOG_INFO("{} server tasks received; no task handler runs them yet", tasks.size());
@@ -39,4 +39,4 @@ void LoggingPlayback::setRegistered(bool registered) { LOG_INFO("player register
 void LoggingPlayback::reload() { LOG_INFO("content reload requested"); }
 void LoggingPlayback::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested"); }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -8,7 +8,7 @@
 #include "heartbeat/heartbeat_neighbours.h"
 #include "heartbeat/heartbeat_task_handler.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class LoggingTaskHandler final : public HeartbeatTaskHandler {
  public:
@@ -61,4 +61,4 @@ class NoSystemLogs final : public SystemLogSource {
   void saveUnsentLogs() override {}
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

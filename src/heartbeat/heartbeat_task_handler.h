@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class HeartbeatTaskHandler {
  public:
@@ -31,4 +31,4 @@ class HeartbeatTaskHandler {
   virtual void checkStuckDownloads() = 0;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

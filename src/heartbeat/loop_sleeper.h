@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 enum class WakeReason { elapsed, woken, stopped };
 
@@ -50,4 +50,4 @@ class ConditionSleeper final : public LoopSleeper {
   bool stopped_ = false;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -3,7 +3,7 @@
 #include "heartbeat/loop_sleeper.h"
 #include "tasks/hb_task_handler.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 // The task handler's "send a heartbeat now": wakes the heartbeat loop, never sends itself.
 class LoopWaker final : public TaskHandlerHost {
@@ -15,4 +15,4 @@ class LoopWaker final : public TaskHandlerHost {
   LoopSleeper& sleeper_;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 struct QtManagementTransport::Impl {
   std::mutex mutex;
@@ -163,4 +163,4 @@ void QtManagementTransport::cancelAll() {
   for (auto& [reply, cancel] : impl_->running) QMetaObject::invokeMethod(reply, cancel, Qt::QueuedConnection);
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

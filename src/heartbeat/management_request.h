@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "heartbeat/model/decoded.h"
+#include "heartbeat/model/decoded_message.h"
 #include "heartbeat/model/signed_request.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 inline constexpr std::chrono::milliseconds kJsonRequestTimeout{15000};
 inline constexpr std::chrono::milliseconds kMultipartRequestTimeout{30000};
@@ -53,7 +53,7 @@ template <class T, class Decode>
 DecodedAnswer<T> decodeAnswer(RequestResult result, Decode decode) {
   if (result.error) return {std::move(result.error), std::nullopt, std::nullopt};
   if (result.body.empty()) return {std::string("the answer has no body"), std::nullopt, std::nullopt};
-  Decoded<T> decoded = decode(result.body);
+  DecodedMessage<T> decoded = decode(result.body);
   if (!decoded) return {"the answer does not decode: " + decoded.error, std::nullopt, std::nullopt};
   return {std::nullopt, result.statusCode, std::move(decoded.value)};
 }
@@ -78,4 +78,4 @@ class QtManagementTransport final : public ManagementTransport {
   Impl* impl_;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

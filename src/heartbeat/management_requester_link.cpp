@@ -5,7 +5,7 @@
 #include "heartbeat/management_request.h"
 #include "heartbeat/model/base64.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 RequestOutcome outcomeOf(RequestResult r) { return RequestOutcome{std::move(r.error), r.statusCode, std::move(r.body)}; }
@@ -38,4 +38,4 @@ void ManagementRequesterLink::postMultipart(const std::string& url, const nlohma
   });
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -6,7 +6,7 @@
 #include "core/base/serial_executor.h"
 #include "tasks/management_requester.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class HBSigningHelper;
 class MonitoringSection;
@@ -32,4 +32,4 @@ class ManagementRequesterLink final : public ManagementRequester {
   SerialExecutor worker_{"management-requests"};
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

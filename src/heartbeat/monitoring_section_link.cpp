@@ -5,7 +5,7 @@
 #include "core/system_logs/system_log_collector.h"
 #include "monitoring/hb_monitoring_handler.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 nlohmann::json MonitoringSectionLink::getPayload() { return handler_.getPayload(); }
 void MonitoringSectionLink::resetChangedValues() { handler_.setLastHeartbeatInfo(); }
@@ -21,4 +21,4 @@ std::optional<nlohmann::json> SystemLogLink::getLogsToBeSentViaHeartbeat() { ret
 void SystemLogLink::cleanUpLogs() { collector_.cleanUpLogs(); }
 void SystemLogLink::saveUnsentLogs() { collector_.saveUnsentLogs(); }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

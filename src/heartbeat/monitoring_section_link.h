@@ -9,7 +9,7 @@ class HBMonitoringHandler;
 class SystemLogCollector;
 }  // namespace oblanto
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 class MonitoringSectionLink final : public MonitoringSection {
  public:
@@ -37,4 +37,4 @@ class SystemLogLink final : public SystemLogSource {
   SystemLogCollector& collector_;
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

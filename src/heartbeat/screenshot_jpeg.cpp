@@ -8,7 +8,7 @@
 
 #include "heartbeat/model/heartbeat_timing.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 std::optional<std::string> makeScreenshotJpeg(const QImage& image) {
   if (image.isNull()) return std::nullopt;
@@ -25,4 +25,4 @@ std::optional<std::string> makeScreenshotJpeg(const QImage& image) {
   return bytes.toStdString();
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

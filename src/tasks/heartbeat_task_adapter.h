@@ -9,7 +9,7 @@ namespace oblanto {
 
 // Lets the heartbeat drive the task handler: the task list of each verified answer goes in, the
 // changed task states of each heartbeat body come out, and are marked seen once confirmed.
-class HeartbeatTaskAdapter final : public heartbeat::HeartbeatTaskHandler {
+class HeartbeatTaskAdapter final : public HeartbeatTaskHandler {
  public:
   explicit HeartbeatTaskAdapter(HBTaskHandler& handler) : handler_(handler) {}
 

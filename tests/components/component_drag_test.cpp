@@ -6,19 +6,18 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 using testing::StubNode;
 
 struct SentFlingo {
   std::string group, media;
-  content::MediaTypeEnum type;
+  MediaTypeEnum type;
   ScreenRegion region;
 };
 
 class DragAndHandOver : public testing::ComponentFixture {
  protected:
   DragAndHandOver() {
-    services().sendFlingo = [this](const std::string& g, const std::string& m, content::MediaTypeEnum t,
+    services().sendFlingo = [this](const std::string& g, const std::string& m, MediaTypeEnum t,
                                    ScreenRegion r) { sent.push_back({g, m, t, r}); };
     services().playSound = [this](float, int type) { sounds.push_back(type); };
     control_->current().observableProgram().setProgram(&program_);
@@ -57,7 +56,7 @@ TEST_F(DragAndHandOver, AnImagePushedOverTheTopIsSentAndComesBack) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].group, "group-root");
   EXPECT_EQ(sent[0].media, "pictures/sun");
-  EXPECT_EQ(sent[0].type, content::MediaTypeEnum::IMAGE);
+  EXPECT_EQ(sent[0].type, MediaTypeEnum::IMAGE);
   EXPECT_EQ(sent[0].region, ScreenRegion::Top);
   EXPECT_EQ(m->opacity(), 0);  // fading out
   EXPECT_DOUBLE_EQ(m->opacityDuration(), 0.5);
@@ -136,12 +135,12 @@ TEST_F(DragAndHandOver, ANewerResetReplacesTheRunningOneWithoutLeavingItInvisibl
 
 TEST_F(DragAndHandOver, TapOnTheCloseShapeStopsAndSkipsTheTouchListener) {
   auto c = testing::element("i", ComponentType::image);
-  playlist::EventListener listener;
-  c->eventlisteners = playlist::EventListeners{};
-  c->eventlisteners->touch = std::make_shared<playlist::EventListenerItem>(listener);
+  EventListener listener;
+  c->eventlisteners = EventListeners{};
+  c->eventlisteners->touch = std::make_shared<EventListenerItem>(listener);
   auto m = make(c);
   int touches = 0;
-  services().runTouchActions = [&](const playlist::EventListenerItem&, PlayControl&) { ++touches; };
+  services().runTouchActions = [&](const EventListenerItem&, PlayControl&) { ++touches; };
   m->play();
   m->setCloseShape(100, 100, 40, 40);
   m->handleTap(50, 50);

@@ -54,23 +54,23 @@ class RecordingSound final : public VolumeViewModel {
   std::vector<float> applied;
 };
 
-inline std::shared_ptr<playlist::ContentType> element(const std::string& id, playlist::ComponentType kind) {
-  auto c = std::make_shared<playlist::ContentType>();
+inline std::shared_ptr<ContentType> element(const std::string& id, ComponentType kind) {
+  auto c = std::make_shared<ContentType>();
   c->id = id;
-  c->params = std::make_shared<playlist::ContentParamsType>();
+  c->params = std::make_shared<ContentParamsType>();
   c->params->name = id + "-name";
   c->params->time.durationtype = "infinite";
   c->params->position = {"relative", 0.1f, 0.2f, 0.0f, 0.3f, 0.4f};
-  c->data = std::make_shared<playlist::DataType>();
+  c->data = std::make_shared<DataType>();
   c->data->type = kind;
   return c;
 }
 
-inline ContentRef refOf(const playlist::ContentType& c) {
+inline ContentRef refOf(const ContentType& c) {
   ContentRef ref;
   ref.id = c.id;
   ref.name = c.params->name;
-  ref.kind = std::string(playlist::keywordOf(c.data->type));
+  ref.kind = std::string(keywordOf(c.data->type));
   return ref;
 }
 
@@ -86,12 +86,12 @@ class ComponentFixture : public ::testing::Test {
   }
 
   template <typename T = ComponentViewModel>
-  std::shared_ptr<T> make(std::shared_ptr<playlist::ContentType> c) {
+  std::shared_ptr<T> make(std::shared_ptr<ContentType> c) {
     ContentRef ref = refOf(*c);
     return std::make_shared<T>(std::move(c), ref, *control_);
   }
   template <typename T = ComponentViewModel>
-  std::shared_ptr<T> make(const std::string& id, playlist::ComponentType kind = playlist::ComponentType::shape) {
+  std::shared_ptr<T> make(const std::string& id, ComponentType kind = ComponentType::shape) {
     return make<T>(element(id, kind));
   }
   ComponentServices& services() { return ComponentServices::of(*control_); }

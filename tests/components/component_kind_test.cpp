@@ -5,14 +5,13 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 
-playlist::ContentType content(ComponentType kind, std::vector<std::pair<std::string, std::string>> meta) {
-  playlist::ContentType c;
-  c.data = std::make_shared<playlist::DataType>();
+ContentType content(ComponentType kind, std::vector<std::pair<std::string, std::string>> meta) {
+  ContentType c;
+  c.data = std::make_shared<DataType>();
   c.data->type = kind;
   for (auto& [name, value] : meta) {
-    playlist::MetaType m;
+    MetaType m;
     m.name = name;
     m.value = value;
     c.metadata.push_back(m);
@@ -45,7 +44,7 @@ TEST(ComponentKind, MetadataCorrections) {
 
 TEST(ComponentKind, HandOverTypeWins) {
   auto record = content(ComponentType::video, {});
-  record.flingoData = playlist::FlingoData{};
+  record.flingoData = FlingoData{};
   record.flingoData->type = ComponentType::image;
   EXPECT_EQ(selectedKind(record), ComponentType::image);
 }

@@ -5,7 +5,6 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 using testing::RecordingSound;
 
 // A component with a timeline: records its skips.

@@ -14,18 +14,17 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 using testing::ElementSlide;
 
-std::shared_ptr<playlist::ContentType> element(const std::string& id, ComponentType kind, float delay = 0) {
-  auto c = std::make_shared<playlist::ContentType>();
+std::shared_ptr<ContentType> element(const std::string& id, ComponentType kind, float delay = 0) {
+  auto c = std::make_shared<ContentType>();
   c->id = id;
-  c->params = std::make_shared<playlist::ContentParamsType>();
+  c->params = std::make_shared<ContentParamsType>();
   c->params->name = id + "-name";
   c->params->time.start = true;
   c->params->time.delay = delay;
   c->params->position = {"relative", 0.1f, 0.2f, 5.0f, 0.3f, 0.4f};
-  c->data = std::make_shared<playlist::DataType>();
+  c->data = std::make_shared<DataType>();
   c->data->type = kind;
   return c;
 }
@@ -105,7 +104,7 @@ TEST_F(ComponentsTest, LifeCycleCommandsAndFade) {
   ElementSlide slide("infinite", dir_.path());
   auto c = element("a", ComponentType::shape);
   c->transition.out.duration = 0.7f;
-  c->transition.out.type = playlist::animationType::fade;
+  c->transition.out.type = animationType::fade;
   slide.add(c);
   auto model = show(slide);
   auto* a = at(*model, 0);
@@ -118,7 +117,7 @@ TEST_F(ComponentsTest, LifeCycleCommandsAndFade) {
   EXPECT_FALSE(a->isVisible());
   EXPECT_DOUBLE_EQ(a->fadeDuration(), 0.7f);
   a->play();
-  c->transition.out.type = playlist::animationType::noAnimation;
+  c->transition.out.type = animationType::noAnimation;
   a->stop();
   EXPECT_DOUBLE_EQ(a->fadeDuration(), 0);
   a->reportError();
@@ -151,7 +150,7 @@ TEST_F(ComponentsTest, TextRendersItsTemplateAndFollowsTheData) {
   ElementSlide slide("10", dir_.path());
   auto c = element("t", ComponentType::text);
   c->data->text = "Hi {{who}}!";
-  playlist::FontType font;
+  FontType font;
   font.color = "#F00";
   font.lineheight = 1.5;
   font.weight = 700;
@@ -205,7 +204,7 @@ TEST_F(ComponentsTest, ImageSources) {
   web->data->media_file = "pic.png";
   slide.add(web);
   auto bytes = element("b", ComponentType::image);
-  bytes->flingoData = playlist::FlingoData{};
+  bytes->flingoData = FlingoData{};
   bytes->flingoData->type = ComponentType::image;
   bytes->flingoData->url = "http://127.0.0.1/y.png";
   bytes->flingoData->data = std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'};

@@ -18,11 +18,11 @@ class ElementSlide final : public LeafSlideNode, public ContentElementSource {
  public:
   explicit ElementSlide(std::string calculated, std::filesystem::path media = "/media")
       : LeafSlideNode("s1"), calculated_(std::move(calculated)), media_(std::move(media)) {}
-  void add(std::shared_ptr<playlist::ContentType> c) {
+  void add(std::shared_ptr<ContentType> c) {
     ContentRef ref;
     ref.id = c->id;
     ref.name = c->params->name;
-    ref.kind = std::string(playlist::keywordOf(c->data->type));
+    ref.kind = std::string(keywordOf(c->data->type));
     ref.start = c->params->time.start;
     ref.delay = c->params->time.delay;
     if (c->params->time.durationtype == "absolute") ref.absoluteDuration = c->params->time.duration;
@@ -32,7 +32,7 @@ class ElementSlide final : public LeafSlideNode, public ContentElementSource {
   std::string calculated() const override { return calculated_; }
   std::size_t contentCount() const override { return refs_.size(); }
   ContentRef content(std::size_t i) const override { return refs_.at(i); }
-  std::shared_ptr<playlist::ContentType> contentElement(std::string_view id) const override {
+  std::shared_ptr<ContentType> contentElement(std::string_view id) const override {
     auto it = records_.find(std::string(id));
     return it == records_.end() ? nullptr : it->second;
   }
@@ -42,7 +42,7 @@ class ElementSlide final : public LeafSlideNode, public ContentElementSource {
   std::string calculated_;
   std::filesystem::path media_;
   std::vector<ContentRef> refs_;
-  std::map<std::string, std::shared_ptr<playlist::ContentType>> records_;
+  std::map<std::string, std::shared_ptr<ContentType>> records_;
 };
 
 }  // namespace oblanto::testing

@@ -14,7 +14,6 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 
 constexpr int kWidth = 480, kHeight = 270;  // a quarter of the 1920 x 1080 design space
 

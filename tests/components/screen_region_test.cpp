@@ -45,22 +45,21 @@ struct FadeInCase {
   float delay;
   double appear;
   std::optional<float> inDuration;
-  std::optional<playlist::animationType> inType;
+  std::optional<animationType> inType;
   double expected;
 };
 
 class FadeInDurations : public ::testing::TestWithParam<FadeInCase> {};
 
 TEST_P(FadeInDurations, FollowTheDelayAndTheInTransition) {
-  playlist::ContentType c;
-  c.params = std::make_shared<playlist::ContentParamsType>();
+  ContentType c;
+  c.params = std::make_shared<ContentParamsType>();
   c.params->time.delay = GetParam().delay;
   c.transition.in.duration = GetParam().inDuration;
   c.transition.in.type = GetParam().inType;
   EXPECT_DOUBLE_EQ(fadeInDuration(c, GetParam().appear), GetParam().expected);
 }
 
-using playlist::animationType;
 INSTANTIATE_TEST_SUITE_P(Table, FadeInDurations,
                          ::testing::Values(FadeInCase{0, 2.0, 1.5f, animationType::fade, 1.5},
                                            FadeInCase{0, 2.0, 1.5f, animationType::noAnimation, 0.0},
@@ -71,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FadeInDurations,
                                            FadeInCase{0, 0.0, std::nullopt, std::nullopt, 0.0}));
 
 TEST(SourceURLText, HandOverURLFirstThenTheDataURL) {
-  playlist::ContentType c;
+  ContentType c;
   EXPECT_FALSE(sourceURLText(c));
-  c.data = std::make_shared<playlist::DataType>();
+  c.data = std::make_shared<DataType>();
   EXPECT_FALSE(sourceURLText(c));
   c.data->url = "http://a/{{x}}";
   EXPECT_EQ(sourceURLText(c), "http://a/{{x}}");
-  c.flingoData = playlist::FlingoData{};
+  c.flingoData = FlingoData{};
   EXPECT_EQ(sourceURLText(c), "http://a/{{x}}");  // hand-over data without a URL
   c.flingoData->url = "http://b/";
   EXPECT_EQ(sourceURLText(c), "http://b/");

@@ -6,7 +6,6 @@ namespace oblanto {
 namespace {
 
 using Kind = SlideBackgroundChoice::Kind;
-using playlist::EffectType;
 
 EffectType effect(const std::string& type, std::optional<std::string> color = std::nullopt,
                   std::optional<std::string> file = std::nullopt) {

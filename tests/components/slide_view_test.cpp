@@ -32,8 +32,6 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace oblanto {
 namespace {
 
-using playlist::animationType;
-using playlist::ComponentType;
 using testing::CodeSlide;
 using testing::colourEffect;
 using testing::element;
@@ -188,7 +186,7 @@ TEST_F(SlideViewTest, ColourBackgroundAndText) {
   slide.effects.push_back(colourEffect("0000FF"));
   auto t = element("t", ComponentType::text, 0, 0, 1, 1);
   t->data->text = "{{big}}";
-  playlist::FontType font;
+  FontType font;
   font.color = "#FF0000";
   font.size = 0.2;
   t->data->font = font;
@@ -249,7 +247,7 @@ TEST_F(SlideViewTest, TextFontWeightSizeAndColour) {
     slide.effects.push_back(colourEffect("000000"));
     auto t = element("t", ComponentType::text, 0.1f, 0.25f, 0.8f, 0.5f);
     t->data->text = "HHHH";
-    playlist::FontType font;
+    FontType font;
     font.name = "DejaVu Sans";
     font.color = "#00FF00";
     font.size = size;
@@ -293,19 +291,19 @@ TEST_F(SlideViewTest, ComponentEffects) {
   slide.effects.push_back(colourEffect("000000"));
   // A shape with a red fill, a 48-design-pixel (10 px) blue border and 96-pixel (20 px) corners.
   auto shape = element("shape", ComponentType::shape, 0.05f, 0.1f, 0.4f, 0.8f);
-  playlist::EffectType fill("color");
+  EffectType fill("color");
   fill.color = "FF0000";
-  playlist::EffectType border("border");
+  EffectType border("border");
   border.color = "0000FF";
   border.size = 48;
-  playlist::EffectType corners("borderradius");
+  EffectType corners("borderradius");
   corners.radius = 96;
   shape->effects = {fill, border, corners};
   slide.add(shape);
   // The stripes, mirrored left to right.
   auto mirrored = element("mirrored", ComponentType::image, 0.55f, 0.1f, 0.4f, 0.8f);
   mirrored->data->media_file = "stripes.png";
-  playlist::EffectType mirror("mirror");
+  EffectType mirror("mirror");
   mirror.x_bool = true;
   mirrored->effects = {mirror};
   slide.add(mirrored);
@@ -327,7 +325,7 @@ TEST_F(SlideViewTest, ComponentEffects) {
 TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
   stripes("stripes.png");
   picture("red.png", Qt::red);
-  playlist::EffectType crop("crop");  // 80 px from the left, 80 px wide, full height
+  EffectType crop("crop");  // 80 px from the left, 80 px wide, full height
   crop.x = 384;
   crop.width = 384;
   crop.height = 540;
@@ -339,7 +337,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
     const char* name;
     const char* background;
     ComponentType kind;
-    std::vector<playlist::EffectType> effects;
+    std::vector<EffectType> effects;
     std::vector<Probe> probes;
   };
   const QColor lightRed(0xFF, 0x4D, 0x4D);  // 30 % white over red
@@ -348,9 +346,9 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
       {"none", "000000", ComponentType::image, {}, {{60, 100, Qt::red}, {160, 100, Qt::green}, {240, 100, Qt::blue}}},
       {"crop", "000000", ComponentType::image, {crop}, {{60, 100, Qt::green}, {110, 100, Qt::green}, {160, 100, Qt::black},
                                   {240, 100, Qt::black}}},
-      {"translucent", "FF0000", ComponentType::shape, {playlist::EffectType("translucent")},
+      {"translucent", "FF0000", ComponentType::shape, {EffectType("translucent")},
        {{160, 30, Qt::red}, {160, 55, lightRed}, {20, 100, Qt::red}}},
-      {"hero", "000000", ComponentType::shape, {playlist::EffectType("hero")},
+      {"hero", "000000", ComponentType::shape, {EffectType("hero")},
        {{160, 30, Qt::black}, {160, 100, lightRed}, {20, 100, Qt::black}}},
   };
   for (const Case& c : cases) {
@@ -440,10 +438,10 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
     SCOPED_TRACE(c.name);
     CodeSlide red(dir_.path(), "red");
     red.effects.push_back(colourEffect("FF0000"));
-    red.out = testing::transition(c.outOfRed, 0.4f, playlist::TimingType::easeInOut);
+    red.out = testing::transition(c.outOfRed, 0.4f, TimingType::easeInOut);
     CodeSlide blue(dir_.path(), "blue");
     blue.effects.push_back(colourEffect("0000FF"));
-    blue.in = testing::transition(c.intoBlue, 0.4f, playlist::TimingType::easeInOut);
+    blue.in = testing::transition(c.intoBlue, 0.4f, TimingType::easeInOut);
     SlideState layer(Timeline::main);
     layer.setElement(&red, false, *control_);
     ViewWindow window("PlayerTimeline.qml", {{"slideState", QVariant::fromValue<QObject*>(&layer)}});

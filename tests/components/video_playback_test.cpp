@@ -82,7 +82,7 @@ class VideoPlaybackTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kClips / "count.mp4")) << "clips were not made"; }
 
-  SlideViewModel& slide(const std::string& calculated, std::vector<std::shared_ptr<playlist::ContentType>> elements) {
+  SlideViewModel& slide(const std::string& calculated, std::vector<std::shared_ptr<ContentType>> elements) {
     slide_ = std::make_unique<ElementSlide>(calculated, kClips);
     for (auto& e : elements) slide_->add(std::move(e));
     model_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);

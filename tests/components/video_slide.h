@@ -11,8 +11,6 @@
 
 namespace oblanto::testing {
 
-using playlist::ComponentType;
-using playlist::ContentType;
 
 struct VideoSpec {
   std::string url = "file:///media/clip.mp4";
@@ -23,7 +21,7 @@ struct VideoSpec {
 inline std::shared_ptr<ContentType> videoElement(const std::string& id, const VideoSpec& spec) {
   auto c = std::make_shared<ContentType>();
   c->id = id;
-  c->params = std::make_shared<playlist::ContentParamsType>();
+  c->params = std::make_shared<ContentParamsType>();
   c->params->name = id;
   c->params->time.start = true;
   c->params->time.loop = spec.loop;
@@ -32,7 +30,7 @@ inline std::shared_ptr<ContentType> videoElement(const std::string& id, const Vi
     c->params->time.duration = *spec.absoluteDuration;
   }
   c->params->position = {"relative", 0, 0, 0, 1, 1};
-  c->data = std::make_shared<playlist::DataType>();
+  c->data = std::make_shared<DataType>();
   c->data->type = ComponentType::video;
   c->data->url = spec.url;
   c->data->cutbeginning = spec.cut;

@@ -9,14 +9,13 @@ namespace oblanto {
 namespace {
 
 using std::chrono::milliseconds;
-using playlist::ContentType;
 
 std::shared_ptr<ContentType> video() {
   auto c = std::make_shared<ContentType>();
   c->id = "v";
-  c->params = std::make_shared<playlist::ContentParamsType>();
-  c->data = std::make_shared<playlist::DataType>();
-  c->data->type = playlist::ComponentType::video;
+  c->params = std::make_shared<ContentParamsType>();
+  c->data = std::make_shared<DataType>();
+  c->data->type = ComponentType::video;
   return c;
 }
 
@@ -105,7 +104,7 @@ TEST(VideoTiming, EndActions) {
     auto c = video();
     c->params->time.loop = r.loop;
     if (r.flingo) {
-      c->flingoData = playlist::FlingoData{};
+      c->flingoData = FlingoData{};
       c->flingoData->infinite = r.infinite;
     }
     EXPECT_EQ(videoEndAction(*c, r.pausedAtStart, r.slideHasEnd), r.action);

@@ -19,8 +19,6 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
-using playlist::ContentType;
 using testing::VideoSpec;
 using testing::ElementSlide;
 using testing::videoElement;
@@ -272,7 +270,7 @@ TEST_F(VideoViewModelTest, SubtitlesOnlyWhenAsked) {
 TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) {
   length_ = 4;
   auto c = videoElement("FLINGO-1", {.speed = 2});
-  c->flingoData = playlist::FlingoData{};
+  c->flingoData = FlingoData{};
   c->flingoData->type = ComponentType::video;
   c->flingoData->url = "http://127.0.0.1:1/clip.mp4";
   c->flingoData->infinite = true;

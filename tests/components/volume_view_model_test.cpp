@@ -6,7 +6,6 @@
 namespace oblanto {
 namespace {
 
-using playlist::ComponentType;
 using testing::RecordingSound;
 
 class VolumeModel : public testing::ComponentFixture {
@@ -110,7 +109,7 @@ TEST_F(VolumeModel, SetVolumeFadesFromTheOutputToTheNewLevelTimesThePlayerLevel)
 TEST_F(VolumeModel, StopFadesTheOutputToSilenceOverTheStopLength) {
   auto c = testing::element("v", ComponentType::video);
   c->transition.out.duration = 1.0f;
-  c->transition.out.type = playlist::animationType::fade;
+  c->transition.out.type = animationType::fade;
   auto s = make<RecordingSound>(c);
   s->play();
   s->output = 0.8f;
@@ -124,13 +123,13 @@ TEST_F(VolumeModel, StopFadesTheOutputToSilenceOverTheStopLength) {
 TEST_F(VolumeModel, FadeInOnAppearFollowsTheInTransition) {
   auto c = testing::element("v", ComponentType::video);
   c->transition.in.duration = 1.5f;
-  c->transition.in.type = playlist::animationType::fade;
+  c->transition.in.type = animationType::fade;
   auto s = make<RecordingSound>(c);
   s->fadeInOnAppear();
   EXPECT_EQ(s->applied.back(), 0.0f);
   seconds(1.5);
   EXPECT_FLOAT_EQ(s->output, 1.0f);
-  c->transition.in.type = playlist::animationType::noAnimation;
+  c->transition.in.type = animationType::noAnimation;
   s->applied.clear();
   s->fadeInOnAppear();
   EXPECT_EQ(s->applied, std::vector<float>{1.0f});  // full level at once

@@ -22,7 +22,7 @@ const std::filesystem::path& sharedKeyFolder() {
 
 FakeCredentialsServer::FakeCredentialsServer(std::filesystem::path folder) : folder_(std::move(folder)) {
   std::filesystem::create_directories(folder_);
-  signer_ = std::make_unique<heartbeat::HBSigningHelper>(sharedKeyFolder());
+  signer_ = std::make_unique<HBSigningHelper>(sharedKeyFolder());
   std::ofstream(folder_ / "player.pub") << signer_->getPublicKey().value_or("");
   script(nlohmann::json::object());
   process_ = std::make_unique<QProcess>();

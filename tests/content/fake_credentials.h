@@ -32,11 +32,11 @@ class FakeCredentialsServer {
 
   // A request context signed with the test's player key, sent to this server.
   ManagementRequestContext context(const Clock* clock = &SystemClock::shared()) const;
-  heartbeat::HBSigningHelper& signer() { return *signer_; }
+  HBSigningHelper& signer() { return *signer_; }
 
  private:
   std::filesystem::path folder_;
-  std::unique_ptr<heartbeat::HBSigningHelper> signer_;
+  std::unique_ptr<HBSigningHelper> signer_;
   std::unique_ptr<QProcess> process_;
   int port_ = 0;
 };

@@ -9,10 +9,9 @@
 #include "playlist/model/xml_document.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::content {
+namespace oblanto {
 namespace {
 
-using playlist::XmlDocument;
 
 MediaFoldersType tree(const char* xml) { return MediaFoldersType::decode(XmlDocument::parse(xml).root()); }
 MediaFileDataType record(const char* xml) { return MediaFileDataType::decode(XmlDocument::parse(xml).root()); }
@@ -61,7 +60,7 @@ TEST(MediaFolders, EdgeCases) {
   EXPECT_EQ(broken.folder[1]->file[0]->id, "z1");
 
   // A malformed id fails the whole tree.
-  EXPECT_THROW(tree(R"(<t><children><folder><id><x/></id></folder></children></t>)"), playlist::PlaylistException);
+  EXPECT_THROW(tree(R"(<t><children><folder><id><x/></id></folder></children></t>)"), PlaylistException);
 }
 
 TEST(MediaFolders, FoldersCompareByIdAndNestingIsBounded) {
@@ -190,4 +189,4 @@ TEST_F(MediaTypeBuild, AnUndecodableFolderMetaHidesTreeMeta) {
 }
 
 }  // namespace
-}  // namespace oblanto::content
+}  // namespace oblanto

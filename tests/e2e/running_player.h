@@ -109,7 +109,7 @@ class RunningPlayer {
     control_ = std::make_unique<MainPlayControl>(std::move(env));
     links_ = std::make_unique<PlayerLinks>(*control_, systemAudio_);
     control_->start();
-    service_ = std::make_unique<heartbeat::HeartbeatService>(links_->heartbeatLinks());
+    service_ = std::make_unique<HeartbeatService>(links_->heartbeatLinks());
     service_->start();
   }
 
@@ -178,7 +178,7 @@ class RunningPlayer {
   SystemAudio systemAudio_{output_, [](const std::string&) {}};
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<PlayerLinks> links_;
-  std::unique_ptr<heartbeat::HeartbeatService> service_;
+  std::unique_ptr<HeartbeatService> service_;
   int loads_ = 0;
 };
 

@@ -8,7 +8,7 @@
 #include "heartbeat/openssl_tool.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 using oblanto::testing::quoted;
@@ -176,4 +176,4 @@ TEST_F(SigningHelper, PinnedKeyIsNeverReplaced) {
 }
 
 }  // namespace
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

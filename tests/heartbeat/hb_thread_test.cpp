@@ -12,7 +12,7 @@
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
@@ -522,4 +522,4 @@ TEST_F(HeartbeatThread, OneAlertPerOutageAndTheOutageLengthOnReturn) {
 }
 
 }  // namespace
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

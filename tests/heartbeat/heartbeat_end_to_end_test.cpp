@@ -15,7 +15,7 @@
 #include "heartbeat/test_keys.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
@@ -96,4 +96,4 @@ TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
 }
 
 }  // namespace
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -19,7 +19,7 @@
 #include "heartbeat/loop_sleeper.h"
 #include "heartbeat/management_request.h"
 
-namespace oblanto::heartbeat::fakes {
+namespace oblanto::fakes {
 
 // Lets `maxSleeps` sleeps pass (moving the clock), then ends the loop at the next one.
 class ClockSleeper final : public LoopSleeper {
@@ -250,4 +250,4 @@ class CloudLogs {
   std::vector<CloudLogReport> reports_;
 };
 
-}  // namespace oblanto::heartbeat::fakes
+}  // namespace oblanto::fakes

@@ -7,7 +7,7 @@
 #include "heartbeat/model/heartbeat_timing.h"
 #include "heartbeat/model/signed_request.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 TEST(Base64, RoundTripsAndSkipsForeignCharacters) {
@@ -121,4 +121,4 @@ TEST(SignedRequest, HeartbeatObjectAndBody) {
 }
 
 }  // namespace
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

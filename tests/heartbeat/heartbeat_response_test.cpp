@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 // Wraps a payload text as the "payload" string of an answer.
@@ -110,4 +110,4 @@ TEST(CloudPublicKeyRespons, NeedsTextPubkey) {
 }
 
 }  // namespace
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

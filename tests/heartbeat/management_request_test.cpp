@@ -16,7 +16,7 @@
 #include "heartbeat/test_keys.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 using oblanto::testing::FakeServer;
@@ -136,4 +136,4 @@ TEST_F(ManagementRequest, ScreenshotArrivesAsASmallJpegNamedBySerial) {
 }
 
 }  // namespace
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

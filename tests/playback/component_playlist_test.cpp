@@ -13,13 +13,13 @@ namespace {
 using testing::berlin;
 using testing::localTime;
 
-std::shared_ptr<content::MediaFileType> file(const std::string& name, content::MediaTypeEnum type,
+std::shared_ptr<MediaFileType> file(const std::string& name, MediaTypeEnum type,
                                              long long importance = 0, long long everyxtimes = 0,
                                              std::string playFrom = "", std::string playTo = "",
                                              std::string validTo = "") {
-  auto f = std::make_shared<content::MediaFileType>();
+  auto f = std::make_shared<MediaFileType>();
   f->id = name;
-  f->fileData = std::make_shared<content::MediaFileDataType>();
+  f->fileData = std::make_shared<MediaFileDataType>();
   f->fileData->uuid = "uuid-" + name;
   f->fileData->filename = name;
   f->fileData->originalname = "Original " + name;
@@ -35,9 +35,9 @@ std::shared_ptr<content::MediaFileType> file(const std::string& name, content::M
 
 TEST(ComponentPlaylistController, AddMediaFilesSortsIntoNormalAndRepeating) {
   ComponentPlaylistController c("/media", 8.0);
-  auto noData = std::make_shared<content::MediaFileType>();
-  c.addMediaFiles({file("a.jpg", content::MediaTypeEnum::IMAGE, 3), file("b.mp4", content::MediaTypeEnum::VIDEO),
-                   file("c.jpg", content::MediaTypeEnum::IMAGE, 0, 1), noData},
+  auto noData = std::make_shared<MediaFileType>();
+  c.addMediaFiles({file("a.jpg", MediaTypeEnum::IMAGE, 3), file("b.mp4", MediaTypeEnum::VIDEO),
+                   file("c.jpg", MediaTypeEnum::IMAGE, 0, 1), noData},
                   [](const std::filesystem::path& p) -> std::optional<double> {
                     if (p == "/media/b.mp4") return 42.5;
                     return std::nullopt;
@@ -51,14 +51,14 @@ TEST(ComponentPlaylistController, AddMediaFilesSortsIntoNormalAndRepeating) {
   EXPECT_EQ(c.normalElements[1]->frequency, 1);
   EXPECT_EQ(c.repeatingElements[0]->frequency, 2);  // at least every second element
   EXPECT_TRUE(c.normalElements[0]->local);
-  EXPECT_EQ(c.normalElements[0]->source, playlist::DynamicMediaSource::folder);
+  EXPECT_EQ(c.normalElements[0]->source, DynamicMediaSource::folder);
 }
 
 TEST(ComponentPlaylistController, PlayWindowsAndFallback) {
   ComponentPlaylistController c("/media", 5.0);
-  c.addMediaFiles({file("day.jpg", content::MediaTypeEnum::IMAGE, 0, 0, "08:00:00.000", "18:00:00.000"),
-                   file("night.jpg", content::MediaTypeEnum::IMAGE, 0, 0, "22:00:00.000", "06:00:00.000"),
-                   file("old.jpg", content::MediaTypeEnum::IMAGE, 0, 0, "", "", "2026-12-01T00:00:00.000")});
+  c.addMediaFiles({file("day.jpg", MediaTypeEnum::IMAGE, 0, 0, "08:00:00.000", "18:00:00.000"),
+                   file("night.jpg", MediaTypeEnum::IMAGE, 0, 0, "22:00:00.000", "06:00:00.000"),
+                   file("old.jpg", MediaTypeEnum::IMAGE, 0, 0, "", "", "2026-12-01T00:00:00.000")});
   auto fallback = std::make_shared<ComponentPlaylistElement>();
   fallback->title = "fallback";
   c.fallbackElements = {fallback};
@@ -78,9 +78,9 @@ TEST(ComponentPlaylistController, PlayWindowsAndFallback) {
 
 TEST(ComponentPlaylistController, NextElementInsertsRepeatsAndAvoidsTheLastElement) {
   ComponentPlaylistController c("/media", 5.0);
-  c.addMediaFiles({file("1", content::MediaTypeEnum::IMAGE), file("2", content::MediaTypeEnum::IMAGE),
-                   file("3", content::MediaTypeEnum::IMAGE), file("4", content::MediaTypeEnum::IMAGE),
-                   file("r", content::MediaTypeEnum::IMAGE, 0, 2)});
+  c.addMediaFiles({file("1", MediaTypeEnum::IMAGE), file("2", MediaTypeEnum::IMAGE),
+                   file("3", MediaTypeEnum::IMAGE), file("4", MediaTypeEnum::IMAGE),
+                   file("r", MediaTypeEnum::IMAGE, 0, 2)});
   const TimePoint now = localTime("2026-12-16 12:00");
   auto identity = [](std::size_t n) { return n - 1; };  // keeps the order, appends the remaining
   auto list = c.nextElement(now, berlin(), identity);
@@ -97,12 +97,12 @@ TEST(ComponentPlaylistController, NextElementInsertsRepeatsAndAvoidsTheLastEleme
 TEST(ComponentPlaylistElement, PreviewPath) {
   testing::TempDir media;
   ComponentPlaylistController c(media.path(), 5.0);
-  c.addMediaFiles({file("a.jpg", content::MediaTypeEnum::IMAGE), file("b.jpg", content::MediaTypeEnum::IMAGE)});
+  c.addMediaFiles({file("a.jpg", MediaTypeEnum::IMAGE), file("b.jpg", MediaTypeEnum::IMAGE)});
   std::ofstream(media.path() / "uuid-a.jpg.original.preview") << "x";
   EXPECT_EQ(c.normalElements[0]->previewPath(media.path()), media.path() / "uuid-a.jpg.original.preview");
   EXPECT_EQ(c.normalElements[1]->previewPath(media.path()), media.path() / "b.jpg");
   ComponentPlaylistElement web;
-  web.source = playlist::DynamicMediaSource::url;
+  web.source = DynamicMediaSource::url;
   EXPECT_FALSE(web.previewPath(media.path()));
 }
 

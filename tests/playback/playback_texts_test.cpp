@@ -4,7 +4,7 @@
 
 #include "playback/model/filter_schedule_text.h"
 #include "playback/model/slide_duration.h"
-#include "playback/model/transition_type.h"
+#include "playback/model/transition_timing.h"
 
 namespace oblanto {
 namespace {

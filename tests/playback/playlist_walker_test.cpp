@@ -168,10 +168,10 @@ TEST(TemplateData, MergeRulesAndPaths) {
 }
 
 TEST(EffectsItem, LaterEntriesOverrideAndDefaultsApply) {
-  std::vector<playlist::EffectType> effects{
-      playlist::EffectType("color"), playlist::EffectType("color"),  playlist::EffectType("crop"),
-      playlist::EffectType("alphablending"), playlist::EffectType("mirror"), playlist::EffectType("sparkle"),
-      playlist::EffectType("hero")};
+  std::vector<EffectType> effects{
+      EffectType("color"), EffectType("color"),  EffectType("crop"),
+      EffectType("alphablending"), EffectType("mirror"), EffectType("sparkle"),
+      EffectType("hero")};
   effects[1].color = "ff0000";
   effects[1].opacity = 0.5F;
   effects[2].x = 10;
@@ -188,7 +188,7 @@ TEST(EffectsItem, LaterEntriesOverrideAndDefaultsApply) {
   EXPECT_TRUE(item.hero);
   EXPECT_FALSE(item.border);
 
-  std::vector<playlist::EffectType> alpha{playlist::EffectType("alphablending")};
+  std::vector<EffectType> alpha{EffectType("alphablending")};
   EXPECT_FLOAT_EQ(EffectsItem::resolve(alpha, 1, 1).alphablending.value(), 1.0F);
 }
 

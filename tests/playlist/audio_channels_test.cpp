@@ -4,7 +4,7 @@
 #include "playlist/model/audio_channels_type.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -59,4 +59,4 @@ TEST(AudioChannelsType, WritesChannelsAndOutputs) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -7,7 +7,7 @@
 #include "playlist/model/content_type.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 struct Row {
@@ -216,4 +216,4 @@ TEST(ComponentKindFixtures, EveryKindDecodes) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -9,7 +9,7 @@
 #include "playlist/model/keyed_writer.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -292,4 +292,4 @@ TEST(ContentDataSourceType, FileShapes) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -4,7 +4,7 @@
 #include "playlist/model/data_type.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -132,4 +132,4 @@ TEST(DataType, SyntheticRecordAndWriting) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

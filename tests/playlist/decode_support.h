@@ -12,7 +12,7 @@
 #include "core/logging/cloud_log.h"
 #include "playlist/model/xml_document.h"
 
-namespace oblanto::playlist::testing {
+namespace oblanto::testing {
 
 // The failure of a decode as a short word: "ok", a decoder kind ("keyNotFound", ...) or a parser
 // case ("invalidPosition", "emptyContentTag", "noSubelements").
@@ -65,4 +65,4 @@ class CloudReports {
   std::vector<CloudLogReport> reports_;
 };
 
-}  // namespace oblanto::playlist::testing
+}  // namespace oblanto::testing

@@ -4,7 +4,7 @@
 #include "playlist/model/event_listeners.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -79,4 +79,4 @@ TEST(EventListeners, ActionsAndParameters) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -4,7 +4,7 @@
 #include "playlist/model/content_params_type.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -109,4 +109,4 @@ TEST(ContentParamsType, BuiltForSyntheticContent) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -13,7 +13,7 @@
 #include "playlist/model/content_group_loader.h"
 #include "support/temp_dir.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 namespace fs = std::filesystem;
@@ -458,4 +458,4 @@ TEST(PlaylistTree, LevelIntegers) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -4,7 +4,7 @@
 
 #include "playlist/model/proxy_configuration.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 TEST(ProxyConfiguration, DecodesTheFiveKeys) {
@@ -44,4 +44,4 @@ TEST(ProxyConfiguration, EncodesTheKeysInOrder) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -16,7 +16,7 @@
 #include "playlist/model/modified_type.h"
 #include "playlist/model/setting_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -243,4 +243,4 @@ TEST(DataSourceType, KindsAndParts) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -6,7 +6,7 @@
 #include "playlist/model/time_type.h"
 #include "playlist/model/transitions_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using testing::decodeOk;
@@ -147,4 +147,4 @@ TEST(TransitionType, KeywordParserReportsUnknownTypes) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -2,7 +2,7 @@
 
 #include "playlist/model/validity_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 const TimeZone& berlin() {
@@ -152,4 +152,4 @@ TEST(Validity, ModeRule) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -8,7 +8,7 @@
 #include "playlist/model/text_forms.h"
 #include "playlist/model/xml_document.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 using Kind = DecodingError::Kind;
@@ -192,4 +192,4 @@ TEST(XmlReadingRules, WrittenRecordsReadBack) {
 }
 
 }  // namespace
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,9 +5,7 @@
 
 namespace oblanto {
 
-using playlist::ComponentType;
-
-void applyKindCorrections(playlist::ContentType& content) {
+void applyKindCorrections(ContentType& content) {
   if (!content.data) return;
   for (const auto& meta : content.metadata) {
     if (meta.name == "adManager") {
@@ -19,7 +17,7 @@ void applyKindCorrections(playlist::ContentType& content) {
       break;
     }
   }
-  const playlist::MetaType* widget = playlist::MetaType::first("widget", content.metadata);
+  const MetaType* widget = MetaType::first("widget", content.metadata);
   if (widget == nullptr || !widget->value) return;
   if (*widget->value == "slider") content.data->type = ComponentType::slider;
   std::string lower = *widget->value;
@@ -28,7 +26,7 @@ void applyKindCorrections(playlist::ContentType& content) {
   if (lower == "weather") content.data->type = ComponentType::weather;
 }
 
-ComponentType selectedKind(const playlist::ContentType& content) {
+ComponentType selectedKind(const ContentType& content) {
   if (content.flingoData) return content.flingoData->type;
   return content.data ? content.data->type : ComponentType::shape;
 }

@@ -6,9 +6,9 @@ namespace oblanto {
 
 // Lets the element's metadata correct its kind ("adManager", "playlist", "widget": slider, clock,
 // weather); the change is written into content.data.type.
-void applyKindCorrections(playlist::ContentType& content);
+void applyKindCorrections(ContentType& content);
 
 // The kind that picks the view model: the hand-over data's type when present, else data.type.
-playlist::ComponentType selectedKind(const playlist::ContentType& content);
+ComponentType selectedKind(const ContentType& content);
 
 }  // namespace oblanto

@@ -17,14 +17,14 @@ namespace oblanto {
 class ContentElementSource {
  public:
   virtual ~ContentElementSource() = default;
-  virtual std::shared_ptr<playlist::ContentType> contentElement(std::string_view id) const = 0;
+  virtual std::shared_ptr<ContentType> contentElement(std::string_view id) const = 0;
   // The folder the slide's media files live in.
   virtual std::optional<std::filesystem::path> mediaFolder() const = 0;
   // The resolution of the program the slide belongs to (1920 x 1080 when it sets none).
   virtual double designWidth() const { return 1920; }
   virtual double designHeight() const { return 1080; }
   // The slide's own effects (its background).
-  virtual std::vector<playlist::EffectType> slideEffects() const { return {}; }
+  virtual std::vector<EffectType> slideEffects() const { return {}; }
 };
 
 }  // namespace oblanto

@@ -6,12 +6,12 @@
 
 namespace oblanto {
 
-std::shared_ptr<const PlayNode> GroupPlayNode::wrap(std::shared_ptr<playlist::GroupType> root) {
+std::shared_ptr<const PlayNode> GroupPlayNode::wrap(std::shared_ptr<GroupType> root) {
   if (!root) return nullptr;
   return std::make_shared<GroupPlayNode>(std::move(root), nullptr);
 }
 
-GroupPlayNode::GroupPlayNode(std::shared_ptr<playlist::GroupType> group, const GroupPlayNode* parent)
+GroupPlayNode::GroupPlayNode(std::shared_ptr<GroupType> group, const GroupPlayNode* parent)
     : group_(std::move(group)), parent_(parent), rfid_(group_->params.rfid.value_or("")) {
   for (const auto& child : group_->groupSubelements)
     if (child) children_.push_back(std::make_unique<GroupPlayNode>(child, this));
@@ -27,7 +27,7 @@ GroupPlayNode::GroupPlayNode(std::shared_ptr<playlist::GroupType> group, const G
       ref.delay = p.time.delay;
       if (p.time.durationtype == "absolute") ref.absoluteDuration = p.time.duration;
     }
-    if (c->data) ref.kind = std::string(playlist::keywordOf(c->data->type));
+    if (c->data) ref.kind = std::string(keywordOf(c->data->type));
     ref.inType = c->transition.in.type.value_or(animationType::noAnimation);
     refs_.push_back(std::move(ref));
   }
@@ -55,17 +55,17 @@ std::optional<TransitionType> GroupPlayNode::transitionOut() const {
 
 ContentRef GroupPlayNode::content(std::size_t index) const { return index < refs_.size() ? refs_[index] : ContentRef{}; }
 
-std::shared_ptr<playlist::ContentType> GroupPlayNode::contentElement(std::string_view id) const {
+std::shared_ptr<ContentType> GroupPlayNode::contentElement(std::string_view id) const {
   for (const auto& c : contents_)
     if (c->id == id) return c;
   return nullptr;
 }
 
-double GroupPlayNode::designWidth() const { return playlist::referenceResolution(group_.get()).width; }
-double GroupPlayNode::designHeight() const { return playlist::referenceResolution(group_.get()).height; }
+double GroupPlayNode::designWidth() const { return referenceResolution(group_.get()).width; }
+double GroupPlayNode::designHeight() const { return referenceResolution(group_.get()).height; }
 
 std::shared_ptr<const PlayNode> loadGroupPlayNode(const std::string& name, const std::filesystem::path& groups) {
-  return GroupPlayNode::wrap(playlist::loadContentgroup(name, groups));
+  return GroupPlayNode::wrap(loadContentgroup(name, groups));
 }
 
 }  // namespace oblanto

@@ -16,11 +16,11 @@ namespace oblanto {
 class GroupPlayNode final : public PlayNode, public ContentElementSource {
  public:
   // The tree below `root`; none without a root.
-  static std::shared_ptr<const PlayNode> wrap(std::shared_ptr<playlist::GroupType> root);
+  static std::shared_ptr<const PlayNode> wrap(std::shared_ptr<GroupType> root);
 
-  GroupPlayNode(std::shared_ptr<playlist::GroupType> group, const GroupPlayNode* parent);
+  GroupPlayNode(std::shared_ptr<GroupType> group, const GroupPlayNode* parent);
 
-  const playlist::GroupType& group() const { return *group_; }
+  const GroupType& group() const { return *group_; }
 
   const std::string& id() const override { return group_->id; }
   const std::string& name() const override { return group_->params.name; }
@@ -44,18 +44,18 @@ class GroupPlayNode final : public PlayNode, public ContentElementSource {
   std::size_t contentCount() const override { return refs_.size(); }
   ContentRef content(std::size_t index) const override;
 
-  std::shared_ptr<playlist::ContentType> contentElement(std::string_view id) const override;
+  std::shared_ptr<ContentType> contentElement(std::string_view id) const override;
   std::optional<std::filesystem::path> mediaFolder() const override { return group_->mediaPath(); }
   double designWidth() const override;
   double designHeight() const override;
-  std::vector<playlist::EffectType> slideEffects() const override { return group_->effects; }
+  std::vector<EffectType> slideEffects() const override { return group_->effects; }
 
  private:
-  std::shared_ptr<playlist::GroupType> group_;
+  std::shared_ptr<GroupType> group_;
   const GroupPlayNode* parent_;
   std::string rfid_;
   std::vector<std::unique_ptr<GroupPlayNode>> children_;
-  std::vector<std::shared_ptr<playlist::ContentType>> contents_;
+  std::vector<std::shared_ptr<ContentType>> contents_;
   std::vector<ContentRef> refs_;
 };
 

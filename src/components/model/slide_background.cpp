@@ -2,7 +2,7 @@
 
 namespace oblanto {
 
-SlideBackgroundChoice chooseSlideBackground(const std::vector<playlist::EffectType>& effects) {
+SlideBackgroundChoice chooseSlideBackground(const std::vector<EffectType>& effects) {
   SlideBackgroundChoice out;
   for (const auto& e : effects) {
     const std::string& type = e.type();

@@ -15,9 +15,9 @@ struct SlideBackgroundChoice {
   enum class Kind { none, color, picture, hero } kind = Kind::none;
   HexColor color;
   std::optional<std::string> mediaFile;  // the picture effect's file, when it names one
-  std::optional<playlist::EffectType::ImageStyle> style;
+  std::optional<EffectType::ImageStyle> style;
 };
 
-SlideBackgroundChoice chooseSlideBackground(const std::vector<playlist::EffectType>& effects);
+SlideBackgroundChoice chooseSlideBackground(const std::vector<EffectType>& effects);
 
 }  // namespace oblanto

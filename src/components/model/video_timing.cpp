@@ -19,7 +19,7 @@ std::string primaryLanguage(const std::string& tag) {
 
 }  // namespace
 
-VideoSettings videoSettingsOf(const playlist::ContentType& content) {
+VideoSettings videoSettingsOf(const ContentType& content) {
   VideoSettings s;
   if (const auto& d = content.data) {
     if (d->cutbeginning && std::isfinite(*d->cutbeginning)) s.startingPosition = *d->cutbeginning;
@@ -58,7 +58,7 @@ std::optional<std::chrono::milliseconds> wallTimeUntil(double position, double t
   return std::chrono::milliseconds(static_cast<long long>(std::ceil((target - position) / rate * 1000.0)));
 }
 
-VideoEndAction videoEndAction(const playlist::ContentType& content, bool pausedAtStart, bool slideHasEnd) {
+VideoEndAction videoEndAction(const ContentType& content, bool pausedAtStart, bool slideHasEnd) {
   if (content.flingoData) {
     return content.flingoData->infinite ? VideoEndAction::flingoRestart : VideoEndAction::flingoEnd;
   }

@@ -17,7 +17,7 @@ struct VideoSettings {
   bool loop = false;  // the time parameters' loop flag
   bool pausedAtStart = false;
 };
-VideoSettings videoSettingsOf(const playlist::ContentType& content);
+VideoSettings videoSettingsOf(const ContentType& content);
 
 // The time of the video at which the component's showing ends: its duration played at the rate
 // from the start offset (10 s at speed 2.0 from 5 s ends at 25 s). None without a duration.
@@ -44,7 +44,7 @@ enum class VideoEndAction {
   flingoRestart,  // handed-over content shown without end: from 0 at rate 1.0
   flingoEnd,      // handed-over content ends its showing
 };
-VideoEndAction videoEndAction(const playlist::ContentType& content, bool pausedAtStart, bool slideHasEnd);
+VideoEndAction videoEndAction(const ContentType& content, bool pausedAtStart, bool slideHasEnd);
 
 // The error line for a rate the item cannot play, or none.
 std::optional<std::string> unsupportedRateMessage(double rate, bool canPlaySlowForward, bool canPlayFastForward,

@@ -4,7 +4,7 @@
 
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::content {
+namespace oblanto {
 
 MediaFileDataType::MediaFileDataType(std::string uuid, std::string filename, std::string originalname,
                                      std::optional<std::filesystem::path> path, MediaTypeEnum mediatype,
@@ -24,8 +24,8 @@ MediaFileDataType::MediaFileDataType(std::string uuid, std::string filename, std
       playFrom(std::move(playFrom)),
       playTo(std::move(playTo)) {}
 
-MediaFileDataType MediaFileDataType::decode(const playlist::XmlValue& value) {
-  const playlist::KeyedNode node(value.element());
+MediaFileDataType MediaFileDataType::decode(const XmlValue& value) {
+  const KeyedNode node(value.element());
   MediaFileDataType r;
   auto text = [&](const char* key) { return node.attempt<std::string>(key).value_or(std::string()); };
   r.uuid = text("uuid");
@@ -69,4 +69,4 @@ void to_json(nlohmann::ordered_json& json, const MediaFileDataType& r) {
   json["playTo"] = r.playTo;
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

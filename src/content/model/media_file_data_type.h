@@ -9,11 +9,11 @@
 
 #include "content/model/media_type_enum.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 class XmlValue;
 }
 
-namespace oblanto::content {
+namespace oblanto {
 
 // One media file of a content group: where it lies, what kind of medium it is and the attributes
 // the playlist logic schedules it by. The date texts are kept as written; their consumers parse
@@ -28,7 +28,7 @@ class MediaFileDataType {
 
   // Every key optional, each as attribute or child element; `path` is never read. A value that
   // cannot be read as its type reads as absent; an unknown "mediatype" gives NONE.
-  static MediaFileDataType decode(const playlist::XmlValue& value);
+  static MediaFileDataType decode(const XmlValue& value);
 
   // The media file itself: `path` joined with `filename`.
   std::optional<std::filesystem::path> filePath() const;
@@ -53,4 +53,4 @@ void to_json(nlohmann::ordered_json& json, const MediaFileDataType& record);
 // "file://" and the absolute folder, ending in "/".
 std::string folderURL(const std::filesystem::path& folder);
 
-}  // namespace oblanto::content
+}  // namespace oblanto

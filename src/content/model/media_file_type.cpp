@@ -3,10 +3,7 @@
 #include "content/model/media_file_type.h"
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::content {
-
-using playlist::KeyedNode;
-using playlist::XmlValue;
+namespace oblanto {
 
 std::shared_ptr<MediaFileType> MediaFileType::decode(const XmlValue& value) {
   const KeyedNode node(value.element());
@@ -24,4 +21,4 @@ void to_json(nlohmann::ordered_json& json, const MediaFileType& file) {
   if (file.fileData) json["fileData"] = *file.fileData;
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

@@ -7,13 +7,13 @@
 
 #include "content/model/media_file_data_type.h"
 
-namespace oblanto::content {
+namespace oblanto {
 
 // One file entry of a media-library folder.
 class MediaFileType {
  public:
-  // "id" is required; "fileData" is read when present. Throws playlist::PlaylistException.
-  static std::shared_ptr<MediaFileType> decode(const playlist::XmlValue& value);
+  // "id" is required; "fileData" is read when present. Throws PlaylistException.
+  static std::shared_ptr<MediaFileType> decode(const XmlValue& value);
 
   std::string id;
   std::shared_ptr<MediaFileDataType> fileData;  // set by the media-library builder from the file's record
@@ -21,4 +21,4 @@ class MediaFileType {
 
 void to_json(nlohmann::ordered_json& json, const MediaFileType& file);
 
-}  // namespace oblanto::content
+}  // namespace oblanto

@@ -3,11 +3,7 @@
 #include "content/model/media_folder_type.h"
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::content {
-
-using playlist::KeyedNode;
-using playlist::PlaylistException;
-using playlist::XmlValue;
+namespace oblanto {
 
 // Media-library files write a list as repeated child elements of the list's name.
 
@@ -16,7 +12,7 @@ std::shared_ptr<MediaFolderType> MediaFolderType::decode(const XmlValue& value) 
 std::shared_ptr<MediaFolderType> MediaFolderType::decode(const XmlValue& value, int depth) {
   // A hostile file must not nest folders deeper than the stack can follow.
   if (depth > kMaxDepth) {
-    playlist::fail(playlist::DecodingError::Kind::dataCorrupted, value.path(), "folders nested too deeply");
+    fail(DecodingError::Kind::dataCorrupted, value.path(), "folders nested too deeply");
   }
   const KeyedNode node(value.element());
   auto folder = std::make_shared<MediaFolderType>();
@@ -61,4 +57,4 @@ void to_json(nlohmann::ordered_json& json, const MediaFolderType& folder) {
   for (const auto& p : folder.programs) json["programs"].push_back(p);
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

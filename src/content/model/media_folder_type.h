@@ -11,14 +11,14 @@
 #include "content/model/media_file_type.h"
 #include "content/model/media_program_type.h"
 
-namespace oblanto::content {
+namespace oblanto {
 
 // One folder of a content group's media library: its files, sub-folders and programs.
 class MediaFolderType {
  public:
-  // Throws playlist::PlaylistException when "id" or "programs" is malformed. A broken entry inside
+  // Throws PlaylistException when "id" or "programs" is malformed. A broken entry inside
   // "children" costs the folder all its files and sub-folders, silently.
-  static std::shared_ptr<MediaFolderType> decode(const playlist::XmlValue& value);
+  static std::shared_ptr<MediaFolderType> decode(const XmlValue& value);
 
   // The direct sub-folders, then, for each of them in order, all of its sub-folders.
   std::vector<std::shared_ptr<MediaFolderType>> allSubfolders() const;
@@ -36,16 +36,16 @@ class MediaFolderType {
   static constexpr int kMaxDepth = 200;
 
  private:
-  static std::shared_ptr<MediaFolderType> decode(const playlist::XmlValue& value, int depth);
+  static std::shared_ptr<MediaFolderType> decode(const XmlValue& value, int depth);
 };
 
 void to_json(nlohmann::ordered_json& json, const MediaFolderType& folder);
 
-}  // namespace oblanto::content
+}  // namespace oblanto
 
 template <>
-struct std::hash<oblanto::content::MediaFolderType> {
-  std::size_t operator()(const oblanto::content::MediaFolderType& folder) const noexcept {
+struct std::hash<oblanto::MediaFolderType> {
+  std::size_t operator()(const oblanto::MediaFolderType& folder) const noexcept {
     return std::hash<std::string>{}(folder.id);
   }
 };

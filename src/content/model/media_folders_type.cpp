@@ -3,10 +3,7 @@
 #include "content/model/media_folders_type.h"
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::content {
-
-using playlist::KeyedNode;
-using playlist::XmlValue;
+namespace oblanto {
 
 MediaFoldersType MediaFoldersType::decode(const XmlValue& document) {
   MediaFoldersType tree;
@@ -31,4 +28,4 @@ void to_json(nlohmann::ordered_json& json, const MediaFoldersType& tree) {
   if (tree.contentGroup) json["contentGroup"] = *tree.contentGroup;
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

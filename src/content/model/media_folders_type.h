@@ -10,14 +10,14 @@
 
 #include "content/model/media_folder_type.h"
 
-namespace oblanto::content {
+namespace oblanto {
 
 // The media-library tree of one content group, its folders flattened into one list.
 class MediaFoldersType {
  public:
   // From the document element of a tree file ("folder.meta" or "tree.meta"). Throws
-  // playlist::PlaylistException when a top-level folder does not decode.
-  static MediaFoldersType decode(const playlist::XmlValue& document);
+  // PlaylistException when a top-level folder does not decode.
+  static MediaFoldersType decode(const XmlValue& document);
 
   // Every folder of the tree once: the top-level folders, then each one's sub-folders in order.
   std::vector<std::shared_ptr<MediaFolderType>> folder;
@@ -27,4 +27,4 @@ class MediaFoldersType {
 
 void to_json(nlohmann::ordered_json& json, const MediaFoldersType& tree);
 
-}  // namespace oblanto::content
+}  // namespace oblanto

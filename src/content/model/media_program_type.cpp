@@ -3,10 +3,7 @@
 #include "content/model/media_program_type.h"
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::content {
-
-using playlist::KeyedNode;
-using playlist::XmlValue;
+namespace oblanto {
 
 MediaProgramType MediaProgramType::decode(const XmlValue& value) {
   MediaProgramType p;
@@ -19,4 +16,4 @@ void to_json(nlohmann::ordered_json& json, const MediaProgramType& p) {
   if (p.program) json["program"] = *p.program;
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

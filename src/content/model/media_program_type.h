@@ -5,21 +5,21 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace oblanto::playlist {
+namespace oblanto {
 class XmlValue;
 }
 
-namespace oblanto::content {
+namespace oblanto {
 
 // A program that belongs to a media-library folder.
 class MediaProgramType {
  public:
   // "program" if present; never fails.
-  static MediaProgramType decode(const playlist::XmlValue& value);
+  static MediaProgramType decode(const XmlValue& value);
 
   std::optional<std::string> program;
 };
 
 void to_json(nlohmann::ordered_json& json, const MediaProgramType& program);
 
-}  // namespace oblanto::content
+}  // namespace oblanto

@@ -5,12 +5,10 @@
 #include "core/logging/log.h"
 #include "playlist/model/xml_document.h"
 
-namespace oblanto::content {
+namespace oblanto {
 namespace {
 
 namespace fs = std::filesystem;
-using playlist::decodeCatching;
-using playlist::XmlDocument;
 
 // Entry names of a folder in name order (the file system's own order is arbitrary); empty when it
 // cannot be listed.
@@ -62,7 +60,7 @@ std::shared_ptr<MediaFoldersType> readTree(const fs::path& media) {
     std::optional<XmlDocument> document;
     try {
       document.emplace(XmlDocument::load(file));
-    } catch (const playlist::PlaylistException&) {
+    } catch (const PlaylistException&) {
       // Unreadable, or not XML: try the other name only when this one could not be read at all.
       std::error_code ec;
       if (fs::exists(file, ec)) return nullptr;
@@ -115,4 +113,4 @@ std::shared_ptr<MediaFileDataType> MediaType::getMediaFile(const std::string& id
   return nullptr;
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

@@ -9,7 +9,7 @@
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_folders_type.h"
 
-namespace oblanto::content {
+namespace oblanto {
 
 // The media libraries of all content groups: which media file of a group has a given id. Built
 // once from the disk and not changed afterwards; a content change builds a new one.
@@ -29,4 +29,4 @@ class MediaType {
   static constexpr std::uintmax_t kMaxRecordFileSize = 16 * 1024 * 1024;
 };
 
-}  // namespace oblanto::content
+}  // namespace oblanto

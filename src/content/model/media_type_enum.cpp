@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace oblanto::content {
+namespace oblanto {
 namespace {
 
 constexpr std::array<std::pair<MediaTypeEnum, std::string_view>, 5> kNames{{
@@ -30,4 +30,4 @@ std::string_view toString(MediaTypeEnum type) {
   return "none";
 }
 
-}  // namespace oblanto::content
+}  // namespace oblanto

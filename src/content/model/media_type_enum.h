@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace oblanto::content {
+namespace oblanto {
 
 // The kind of a media file, as written in its record ("image", "video", "audio", "document", "none").
 enum class MediaTypeEnum { IMAGE, VIDEO, AUDIO, PDF, NONE };
@@ -12,4 +12,4 @@ enum class MediaTypeEnum { IMAGE, VIDEO, AUDIO, PDF, NONE };
 std::optional<MediaTypeEnum> mediaTypeFromString(std::string_view text);
 std::string_view toString(MediaTypeEnum type);
 
-}  // namespace oblanto::content
+}  // namespace oblanto

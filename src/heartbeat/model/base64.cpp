@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -78,4 +78,4 @@ std::optional<std::string> decodeBase64Lenient(std::string_view text) {
   return out;
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

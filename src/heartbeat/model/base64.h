@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 // Standard alphabet (RFC 4648), with padding, no line breaks.
 std::string encodeBase64(std::string_view bytes);
@@ -13,4 +13,4 @@ std::string encodeBase64(std::string_view bytes);
 // armour left-overs). Padding is optional; none when what is left cannot be base64.
 std::optional<std::string> decodeBase64Lenient(std::string_view text);
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

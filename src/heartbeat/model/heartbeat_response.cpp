@@ -5,7 +5,7 @@
 
 #include <fmt/core.h>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 namespace {
 
 using nlohmann::json;
@@ -83,11 +83,11 @@ std::optional<json> parse(std::string_view bytes, std::string& error) {
 
 }  // namespace
 
-Decoded<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) {
+DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) {
   std::string error;
   auto doc = parse(bytes, error);
-  if (!doc) return Decoded<HeartbeatPayload>::failed("payload: " + error);
-  if (!doc->is_object()) return Decoded<HeartbeatPayload>::failed("payload: not a JSON object");
+  if (!doc) return DecodedMessage<HeartbeatPayload>::failed("payload: " + error);
+  if (!doc->is_object()) return DecodedMessage<HeartbeatPayload>::failed("payload: not a JSON object");
 
   HeartbeatPayload p;
   Reader r{*doc, {}};
@@ -96,50 +96,50 @@ Decoded<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) {
                   r.text("name", p.name) && r.number("lat", p.lat) && r.number("lng", p.lng) &&
                   r.texts("displaygroups", p.displaygroups) && r.texts("playergroups", p.playergroups) &&
                   r.texts("contentgroups", p.contentgroups) && r.text("fallback", p.fallback);
-  if (!ok) return Decoded<HeartbeatPayload>::failed("payload: " + r.error);
+  if (!ok) return DecodedMessage<HeartbeatPayload>::failed("payload: " + r.error);
 
   auto tasks = doc->find("tasks");
   if (tasks == doc->end() || !tasks->is_array())
-    return Decoded<HeartbeatPayload>::failed("payload: \"tasks\" is missing or not an array");
+    return DecodedMessage<HeartbeatPayload>::failed("payload: \"tasks\" is missing or not an array");
   p.tasks.reserve(tasks->size());
   for (json& task : *tasks) {
-    if (!task.is_object()) return Decoded<HeartbeatPayload>::failed("payload: a task is not a JSON object");
+    if (!task.is_object()) return DecodedMessage<HeartbeatPayload>::failed("payload: a task is not a JSON object");
     p.tasks.push_back(std::move(task));
   }
-  return Decoded<HeartbeatPayload>::ok(std::move(p));
+  return DecodedMessage<HeartbeatPayload>::ok(std::move(p));
 }
 
-Decoded<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body) {
+DecodedMessage<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body) {
   std::string error;
   auto doc = parse(body, error);
-  if (!doc) return Decoded<HeartbeatResponse>::failed(error);
-  if (!doc->is_object()) return Decoded<HeartbeatResponse>::failed("answer is not a JSON object");
+  if (!doc) return DecodedMessage<HeartbeatResponse>::failed(error);
+  if (!doc->is_object()) return DecodedMessage<HeartbeatResponse>::failed("answer is not a JSON object");
 
   HeartbeatResponse answer;
   Reader r{*doc, {}};
-  if (!r.text("signature", answer.signature)) return Decoded<HeartbeatResponse>::failed(r.error);
+  if (!r.text("signature", answer.signature)) return DecodedMessage<HeartbeatResponse>::failed(r.error);
   std::optional<std::string> payloadText;
-  if (!r.text("payload", payloadText)) return Decoded<HeartbeatResponse>::failed(r.error);
+  if (!r.text("payload", payloadText)) return DecodedMessage<HeartbeatResponse>::failed(r.error);
   if (payloadText) {
     auto payload = decodeHeartbeatPayload(*payloadText);
-    if (!payload) return Decoded<HeartbeatResponse>::failed(payload.error);
+    if (!payload) return DecodedMessage<HeartbeatResponse>::failed(payload.error);
     answer.payloadData = std::move(payloadText);
     answer.payload = std::move(payload.value);
   }
   if (!r.text("error", answer.error) || !r.text("public_key", answer.publicKey))
-    return Decoded<HeartbeatResponse>::failed(r.error);
-  return Decoded<HeartbeatResponse>::ok(std::move(answer));
+    return DecodedMessage<HeartbeatResponse>::failed(r.error);
+  return DecodedMessage<HeartbeatResponse>::ok(std::move(answer));
 }
 
-Decoded<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body) {
+DecodedMessage<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body) {
   std::string error;
   auto doc = parse(body, error);
-  if (!doc) return Decoded<CloudPublicKeyRespons>::failed(error);
-  if (!doc->is_object()) return Decoded<CloudPublicKeyRespons>::failed("answer is not a JSON object");
+  if (!doc) return DecodedMessage<CloudPublicKeyRespons>::failed(error);
+  if (!doc->is_object()) return DecodedMessage<CloudPublicKeyRespons>::failed("answer is not a JSON object");
   auto it = doc->find("pubkey");
   if (it == doc->end() || !it->is_string())
-    return Decoded<CloudPublicKeyRespons>::failed("\"pubkey\" is missing or not a string");
-  return Decoded<CloudPublicKeyRespons>::ok(CloudPublicKeyRespons{it->get<std::string>()});
+    return DecodedMessage<CloudPublicKeyRespons>::failed("\"pubkey\" is missing or not a string");
+  return DecodedMessage<CloudPublicKeyRespons>::ok(CloudPublicKeyRespons{it->get<std::string>()});
 }
 
 std::string HeartbeatResponse::describeShape() const {
@@ -155,4 +155,4 @@ std::string HeartbeatResponse::describeShape() const {
   return out + "}";
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "heartbeat/model/decoded.h"
+#include "heartbeat/model/decoded_message.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 struct HeartbeatPayload {
   std::optional<std::int64_t> registrationStatus;   // "registration_status"
@@ -48,8 +48,8 @@ struct CloudPublicKeyRespons {
   std::string pubkey;
 };
 
-Decoded<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes);
-Decoded<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body);
-Decoded<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body);
+DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes);
+DecodedMessage<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body);
+DecodedMessage<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body);
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

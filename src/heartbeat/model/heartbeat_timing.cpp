@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 std::optional<double> acceptedHeartbeatFrequency(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
@@ -36,4 +36,4 @@ FittedSize fitScreenshot(double width, double height) {
   return {width * scale, height * scale};
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

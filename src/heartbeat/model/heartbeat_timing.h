@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 inline constexpr double kDefaultHeartbeatFrequency = 30.0;  // seconds
 inline constexpr double kMinimumHeartbeatFrequency = 1.0;   // seconds
@@ -38,4 +38,4 @@ struct FittedSize {
 // The largest size with the image's aspect ratio inside the 520 × 292 box.
 FittedSize fitScreenshot(double width, double height);
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -2,7 +2,7 @@
 
 #include "heartbeat/model/base64.h"
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 std::optional<std::string> serializePayload(const nlohmann::json& payload, std::string* error) {
   try {
@@ -51,4 +51,4 @@ std::optional<HeartbeatBody> buildHeartbeatBody(const std::string& login, const 
   return body;
 }
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

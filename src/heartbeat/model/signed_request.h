@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 // Text fields of a signed request, by name.
 using SignedBody = std::map<std::string, std::string>;
@@ -52,4 +52,4 @@ std::optional<HeartbeatBody> buildHeartbeatBody(const std::string& login, const 
                                                 const nlohmann::json& heartbeatObject, const Signer& sign,
                                                 std::string* serializeError = nullptr);
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -9,18 +9,18 @@ namespace oblanto {
 ComponentPlaylistController::ComponentPlaylistController(std::filesystem::path folder, double fill, TimePoint now)
     : timePointer(now), fillseconds(fill), mediaFolder(std::move(folder)) {}
 
-void ComponentPlaylistController::addMediaFiles(const std::vector<std::shared_ptr<content::MediaFileType>>& files,
+void ComponentPlaylistController::addMediaFiles(const std::vector<std::shared_ptr<MediaFileType>>& files,
                                                 const AssetDuration& assetDuration) {
   for (const auto& file : files) {
     if (!file || !file->fileData) continue;
-    const content::MediaFileDataType& data = *file->fileData;
+    const MediaFileDataType& data = *file->fileData;
     auto element = std::make_shared<ComponentPlaylistElement>();
     element->file = file;
     element->title = data.originalname;
-    element->source = playlist::DynamicMediaSource::folder;
+    element->source = DynamicMediaSource::folder;
     element->local = true;
     element->duration = fillseconds;
-    const bool timed = data.mediatype == content::MediaTypeEnum::VIDEO || data.mediatype == content::MediaTypeEnum::AUDIO;
+    const bool timed = data.mediatype == MediaTypeEnum::VIDEO || data.mediatype == MediaTypeEnum::AUDIO;
     if (timed && assetDuration) {
       if (auto seconds = assetDuration(mediaFolder / data.filename); seconds && *seconds > 0) element->duration = *seconds;
     }

@@ -31,7 +31,7 @@ class ComponentPlaylistController {
 
   // One element per file that has file data: a file with `everyxtimes` repeats (at least every
   // second element), any other is a normal element weighted by its importance (at least 1).
-  void addMediaFiles(const std::vector<std::shared_ptr<content::MediaFileType>>& files,
+  void addMediaFiles(const std::vector<std::shared_ptr<MediaFileType>>& files,
                      const AssetDuration& assetDuration = {});
 
   // The playable normal elements, then the playable repeating ones; the fallback elements when

@@ -7,7 +7,7 @@ namespace oblanto {
 
 bool ComponentPlaylistElement::isPlayable(TimePoint at, const TimeZone& zone) const {
   if (!file || !file->fileData) return true;
-  const content::MediaFileDataType& data = *file->fileData;
+  const MediaFileDataType& data = *file->fileData;
   if (auto from = parseTimestamp(data.validFrom); from && at < zone.fromLocal(*from)) return false;
   if (auto to = parseTimestamp(data.validTo); to && at > zone.fromLocal(*to)) return false;
   const auto playFrom = parseTimeOfDay(data.playFrom);
@@ -23,8 +23,8 @@ bool ComponentPlaylistElement::isPlayable(TimePoint at, const TimeZone& zone) co
 
 std::optional<std::filesystem::path> ComponentPlaylistElement::previewPath(
     const std::filesystem::path& mediaFolder) const {
-  if (source != playlist::DynamicMediaSource::folder || !file || !file->fileData) return std::nullopt;
-  const content::MediaFileDataType& data = *file->fileData;
+  if (source != DynamicMediaSource::folder || !file || !file->fileData) return std::nullopt;
+  const MediaFileDataType& data = *file->fileData;
   std::error_code ec;
   const std::filesystem::path preview = mediaFolder / (data.uuid + ".original.preview");
   if (!data.uuid.empty() && std::filesystem::exists(preview, ec)) return preview;

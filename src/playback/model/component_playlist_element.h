@@ -14,7 +14,7 @@ namespace oblanto {
 // One playable element of a dynamic component. A reference type: identity tells elements apart.
 class ComponentPlaylistElement {
  public:
-  std::shared_ptr<content::MediaFileType> file;
+  std::shared_ptr<MediaFileType> file;
   long long frequency = 1;
   std::string category;
   std::string title;
@@ -22,7 +22,7 @@ class ComponentPlaylistElement {
   std::string link;
   std::string author;
   double duration = 0;  // seconds
-  playlist::DynamicMediaSource source = playlist::DynamicMediaSource::noSource;
+  DynamicMediaSource source = DynamicMediaSource::noSource;
   bool local = false;
 
   // The file's validity ("yyyy-MM-dd'T'HH:mm:ss.SSS") and daily play window ("HH:mm:ss.SSS") in

@@ -19,10 +19,10 @@ std::optional<float> parseAlpha(const std::optional<std::string>& value) {
 
 }  // namespace
 
-EffectsItem EffectsItem::resolve(const std::vector<playlist::EffectType>& effects, double componentWidth, double componentHeight) {
+EffectsItem EffectsItem::resolve(const std::vector<EffectType>& effects, double componentWidth, double componentHeight) {
   EffectsItem item;
   auto num = [](const auto& field, double fallback) { return field ? static_cast<double>(*field) : fallback; };
-  for (const playlist::EffectType& e : effects) {
+  for (const EffectType& e : effects) {
     const std::string& kind = e.type();
     if (kind == "color") {
       item.background = Fill{e.color.value_or("000000"), num(e.opacity, 1.0)};

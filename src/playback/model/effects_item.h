@@ -64,7 +64,7 @@ struct EffectsItem {
 
   // Walks the content element's effects in order; a later entry of a kind overrides an earlier
   // one. The component size is the crop default.
-  static EffectsItem resolve(const std::vector<playlist::EffectType>& effects, double componentWidth,
+  static EffectsItem resolve(const std::vector<EffectType>& effects, double componentWidth,
                              double componentHeight);
 };
 

@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "core/model/clock.h"
-#include "playback/model/playlist_level.h"
+#include "playlist/model/playlist_level.h"
+#include "playlist/model/time_type.h"
 #include "playback/model/timeline.h"
-#include "playback/model/transition_type.h"
+#include "playback/model/transition_timing.h"
 
 namespace oblanto {
 

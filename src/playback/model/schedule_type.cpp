@@ -18,8 +18,8 @@ namespace {
   throw std::runtime_error("value of \"" + key + "\" is not " + what + ": " + text);
 }
 
-ScheduleType decodeSchedule(const playlist::XmlValue& value) {
-  const playlist::KeyedNode node = value.keyed();
+ScheduleType decodeSchedule(const XmlValue& value) {
+  const KeyedNode node = value.keyed();
   ScheduleType s;
   s.id = node.optional<std::string>("id").value_or("");
   s.name = node.optional<std::string>("name").value_or("");
@@ -46,11 +46,11 @@ ScheduleType decodeSchedule(const playlist::XmlValue& value) {
   return s;
 }
 
-SchedulerType decodeRoot(const playlist::XmlValue& value) {
-  const playlist::KeyedNode node = value.keyed();
+SchedulerType decodeRoot(const XmlValue& value) {
+  const KeyedNode node = value.keyed();
   SchedulerType out;
   out.version = node.require<double>("version");
-  for (const playlist::XmlValue& entry : node.repeatedElements("schedule")) out.schedule.push_back(decodeSchedule(entry));
+  for (const XmlValue& entry : node.repeatedElements("schedule")) out.schedule.push_back(decodeSchedule(entry));
   return out;
 }
 
@@ -81,7 +81,7 @@ std::optional<LocalDateTime> parseTimestamp(std::string_view text) {
 }
 
 std::optional<SchedulerType> decodeSchedulerType(std::string_view xml, std::string* error) {
-  auto decoded = playlist::decodeCatching([&] { return decodeRoot(playlist::XmlDocument::parse(xml).root()); });
+  auto decoded = decodeCatching([&] { return decodeRoot(XmlDocument::parse(xml).root()); });
   if (!decoded) {
     if (error != nullptr) *error = decoded.description();
     return std::nullopt;

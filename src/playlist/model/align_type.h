@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -18,4 +18,4 @@ struct AlignType {
   friend bool operator==(const AlignType&, const AlignType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -7,7 +7,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 KeyedNode openOrEmptyContentTag(const XmlValue& value) {
@@ -66,4 +66,4 @@ void AudioChannelsType::encode(KeyedWriter& writer) const {
   writer.writeRepeated("outputs", outputs);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

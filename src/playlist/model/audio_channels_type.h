@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -35,4 +35,4 @@ struct AudioChannelsType {
   friend bool operator==(const AudioChannelsType&, const AudioChannelsType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -20,4 +20,4 @@ struct ButtonType {
   friend bool operator==(const ButtonType&, const ButtonType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -6,7 +6,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -27,4 +27,4 @@ struct Column {
   friend bool operator==(const Column&, const Column&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

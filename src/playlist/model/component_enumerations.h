@@ -4,7 +4,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // Where a dynamic component takes its media.
 enum class DynamicMediaSource { app, url, folder, multi, noSource };
@@ -40,4 +40,4 @@ struct KeywordTable<PageControllerMode> {
   static constexpr std::array<std::string_view, 3> keywords{"none", "dots", "menu"};
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

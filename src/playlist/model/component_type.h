@@ -4,7 +4,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 enum class ComponentType {
   image, iconview, listview, menubar, shape, video, htmltext, ticker, document, stream, audio, audiostream,
@@ -21,4 +21,4 @@ struct KeywordTable<ComponentType> {
       "camera",   "slider",    "website",  "line"};
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -8,7 +8,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 std::string without(std::string_view text, std::string_view removed) {
@@ -114,4 +114,4 @@ std::vector<RFIDEntry> ContentDataSourceType::loadRFIDEntries(
   return entries;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -10,7 +10,7 @@
 
 #include "playlist/model/rfid_list.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -35,4 +35,4 @@ struct ContentDataSourceType {
   friend bool operator==(const ContentDataSourceType&, const ContentDataSourceType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -3,7 +3,7 @@
 #include "core/logging/cloud_log.h"
 #include "playlist/model/xml_document.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 namespace fs = std::filesystem;
 
@@ -34,4 +34,4 @@ std::shared_ptr<GroupType> loadContentgroup(const std::string& name, const fs::p
   return root;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -6,7 +6,7 @@
 
 #include "playlist/model/group_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // The playlist tree of one content group: "index.xml" directly in groupsFolder/name, with every
 // import below it. No tree (and no log line) when the file is absent, unreadable or does not
@@ -14,4 +14,4 @@ namespace oblanto::playlist {
 // report "failed to parse playlist <name> error: <description>" (alert) and no tree.
 std::shared_ptr<GroupType> loadContentgroup(const std::string& name, const std::filesystem::path& groupsFolder);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

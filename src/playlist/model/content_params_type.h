@@ -7,7 +7,7 @@
 
 #include "playlist/model/params_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class ContentParamsType : public ParamsType {
  public:
@@ -30,4 +30,4 @@ class ContentParamsType : public ParamsType {
   void encode(KeyedWriter& writer) const override;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -7,7 +7,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 EventListener buttonListener(const ContentType& content, EventAction action) {
@@ -181,4 +181,4 @@ void ContentType::loadRFIDRows(const std::string& rootId, const std::optional<st
   }
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -22,7 +22,7 @@
 #include "playlist/model/rfid_list.h"
 #include "playlist/model/transitions_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class GroupType;
 class KeyedWriter;
@@ -89,4 +89,4 @@ class ContentType {
   void loadRFIDRows(const std::string& rootId, const std::optional<std::filesystem::path>& contentRoot);
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

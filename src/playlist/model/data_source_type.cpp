@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 DataSourceType::RemoteType DataSourceType::RemoteType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -37,4 +37,4 @@ void DataSourceType::encode(KeyedWriter& writer) const {
   writer.write("remote", remote);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -8,7 +8,7 @@
 #include "playlist/model/keyword.h"
 #include "playlist/model/program_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -40,4 +40,4 @@ struct KeywordTable<DataSourceType::SourceType> {
   static constexpr std::array<std::string_view, 2> keywords{"remote", "playlist"};
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

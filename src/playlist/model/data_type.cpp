@@ -4,7 +4,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 bool given(const std::optional<std::string>& field) { return field && !field->empty(); }
@@ -211,4 +211,4 @@ void DataType::encode(KeyedWriter& writer) const {
   writer.write("valueSetter", valueSetter);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -20,7 +20,7 @@
 #include "playlist/model/menu_type.h"
 #include "playlist/model/transition_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -113,4 +113,4 @@ class DataType {
   void encode(KeyedWriter& writer) const;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 struct DecodingError {
   enum class Kind {
@@ -23,4 +23,4 @@ struct DecodingError {
   friend bool operator==(const DecodingError&, const DecodingError&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

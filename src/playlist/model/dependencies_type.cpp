@@ -2,7 +2,7 @@
 
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 DependenciesType DependenciesType::decode(const XmlValue& value) {
   DependenciesType d;
@@ -10,4 +10,4 @@ DependenciesType DependenciesType::decode(const XmlValue& value) {
   return d;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

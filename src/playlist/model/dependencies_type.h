@@ -4,7 +4,7 @@
 
 #include "playlist/model/validity_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // What a node's playing depends on.
 struct DependenciesType {
@@ -14,4 +14,4 @@ struct DependenciesType {
   static DependenciesType decode(const XmlValue& value);
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

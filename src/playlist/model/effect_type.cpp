@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 EffectType EffectType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -74,4 +74,4 @@ void EffectType::encode(KeyedWriter& writer) const {
   writer.write("media_file", media_file);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -9,7 +9,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -69,4 +69,4 @@ struct KeywordTable<EffectType::ImageStyle> {
   static constexpr std::array<std::string_view, 5> keywords{"herolight", "herodark", "contain", "cover", "stretch"};
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

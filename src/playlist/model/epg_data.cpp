@@ -1,6 +1,6 @@
 #include "playlist/model/epg_data.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 EPGData& EPGData::shared() {
   static EPGData data;
@@ -22,4 +22,4 @@ void EPGData::clear() {
   epgToLoad_.clear();
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

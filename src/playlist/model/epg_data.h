@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class EPGData {
  public:
@@ -24,4 +24,4 @@ class EPGData {
   std::map<std::string, std::vector<std::string>> epgToLoad_;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

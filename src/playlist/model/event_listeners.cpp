@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 EventAction::Param EventAction::Param::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -149,4 +149,4 @@ EventListeners EventListeners::decode(const XmlValue& value) {
 
 void EventListeners::encode(KeyedWriter& writer) const { writer.writeRepeated("listener", listener); }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

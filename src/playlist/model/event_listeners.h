@@ -13,7 +13,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -124,4 +124,4 @@ struct EventListeners {
 // One item per listener, sorted into the slot of its event; the last listener of an event wins.
 EventListeners makeEventListenerItems(std::vector<EventListener> listeners);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -11,7 +11,7 @@
 
 #include "playlist/model/component_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 struct FlingoData {
   ComponentType type = ComponentType::shape;
@@ -28,4 +28,4 @@ struct FlingoData {
   bool mirror = false;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 FontType FontType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -50,4 +50,4 @@ void FontType::encode(KeyedWriter& writer) const {
   writer.write("maxlines", maxlines);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -37,4 +37,4 @@ struct FontType {
   friend bool operator==(const FontType&, const FontType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

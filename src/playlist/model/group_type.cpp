@@ -9,7 +9,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/xml_document.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 namespace fs = std::filesystem;
@@ -235,4 +235,4 @@ void GroupType::parseImport(const ImportType& import) {
   }
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

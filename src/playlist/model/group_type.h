@@ -28,7 +28,7 @@
 #include "playlist/model/setting_type.h"
 #include "playlist/model/transitions_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class GroupType : public std::enable_shared_from_this<GroupType> {
  public:
@@ -103,12 +103,12 @@ class GroupType : public std::enable_shared_from_this<GroupType> {
                                                      const std::filesystem::path& groupsFolder);
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto
 
 // Nodes are equal only when they are the same object; the hash is that of the id.
 template <>
-struct std::hash<oblanto::playlist::GroupType> {
-  std::size_t operator()(const oblanto::playlist::GroupType& node) const noexcept {
+struct std::hash<oblanto::GroupType> {
+  std::size_t operator()(const oblanto::GroupType& node) const noexcept {
     return std::hash<std::string>{}(node.id);
   }
 };

@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 IconType IconType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -22,4 +22,4 @@ void IconType::encode(KeyedWriter& writer) const {
   writer.write("visible", visible);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

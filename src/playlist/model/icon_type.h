@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -21,4 +21,4 @@ struct IconType {
   friend bool operator==(const IconType&, const IconType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

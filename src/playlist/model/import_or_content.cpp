@@ -4,7 +4,7 @@
 
 #include "playlist/model/playlist_error.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 ImportOrContent decodeImportOrContent(const XmlValue& entry) {
   if (entry.name() == "import") return ImportType::decode(entry);
@@ -13,4 +13,4 @@ ImportOrContent decodeImportOrContent(const XmlValue& entry) {
        "unknown subelement \"" + std::string(entry.name()) + "\", expected import or content");
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

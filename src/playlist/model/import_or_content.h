@@ -6,7 +6,7 @@
 #include "playlist/model/content_type.h"
 #include "playlist/model/import_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // One entry of a node's "subelements": an "import" of a further node file or an inline "content"
 // element of a slide. Any other element name does not decode.
@@ -14,4 +14,4 @@ using ImportOrContent = std::variant<ImportType, std::shared_ptr<ContentType>>;
 
 ImportOrContent decodeImportOrContent(const XmlValue& entry);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

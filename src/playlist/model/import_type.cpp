@@ -2,7 +2,7 @@
 
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 ImportType ImportType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -13,4 +13,4 @@ ImportType ImportType::decode(const XmlValue& value) {
   return import;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

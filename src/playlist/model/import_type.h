@@ -4,7 +4,7 @@
 
 #include "playlist/model/xml_value.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // A reference to a further node file. All three keys are required; only `src` is used.
 struct ImportType {
@@ -16,4 +16,4 @@ struct ImportType {
   bool operator==(const ImportType&) const = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

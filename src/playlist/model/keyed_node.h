@@ -39,7 +39,7 @@
 #include "playlist/model/playlist_error.h"
 #include "playlist/model/xml_value.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 template <typename T>
 concept DecodableRecord = requires(const XmlValue& value) {
@@ -214,4 +214,4 @@ class KeyedNode {
   pugi::xml_node element_;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -16,7 +16,7 @@
 #include "playlist/model/keyword.h"
 #include "playlist/model/text_forms.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 
@@ -91,4 +91,4 @@ std::string encodeXml(const T& record, std::string_view rootName) {
   return sink.text;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

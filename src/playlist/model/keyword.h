@@ -15,7 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 template <typename E>
 struct KeywordTable;
@@ -38,4 +38,4 @@ std::string_view keywordOf(E value) {
   return index < keywords.size() ? keywords[index] : std::string_view();
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

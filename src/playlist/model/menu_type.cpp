@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 ItemType ItemType::decode(const XmlValue& value) { return {value.keyed().require<bool>("active")}; }
 void ItemType::encode(KeyedWriter& writer) const { writer.write("active", active); }
@@ -48,4 +48,4 @@ void MenuType::encode(KeyedWriter& writer) const {
   writer.write("background", background);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -68,4 +68,4 @@ struct MenuType {
   friend bool operator==(const MenuType&, const MenuType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

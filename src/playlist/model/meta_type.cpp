@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 MetaType MetaType::decode(const XmlValue& element) {
   const KeyedNode node = element.keyed();
@@ -26,4 +26,4 @@ const MetaType* MetaType::first(std::string_view named, const std::vector<MetaTy
   return nullptr;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -27,4 +27,4 @@ struct MetaType {
   friend bool operator==(const MetaType&, const MetaType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 UserType UserType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -28,4 +28,4 @@ void ModifiedType::encode(KeyedWriter& writer) const {
   writer.write("user", user);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -28,4 +28,4 @@ struct ModifiedType {
   friend bool operator==(const ModifiedType&, const ModifiedType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

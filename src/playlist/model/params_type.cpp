@@ -5,7 +5,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 void ParamsType::decodeNodeKeys(const KeyedNode& node) {
   name = node.require<std::string>("name");
@@ -75,4 +75,4 @@ void ContentParamsType::encode(KeyedWriter& writer) const {
   writer.write("reappear", reappear);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -10,7 +10,7 @@
 #include "playlist/model/position_type.h"
 #include "playlist/model/time_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedNode;
 
@@ -41,4 +41,4 @@ class ParamsType {
   void decodeNodeKeys(const KeyedNode& node);
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

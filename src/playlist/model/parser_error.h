@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class ParserError {
  public:
@@ -27,4 +27,4 @@ class ParserError {
   std::string text_;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -1,6 +1,6 @@
 #include "playlist/model/playlist_error.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 std::string ParserError::description() const {
   switch (kind_) {
@@ -43,4 +43,4 @@ void fail(DecodingError::Kind kind, std::string path, std::string message) {
 
 void fail(ParserError error) { throw PlaylistException(std::move(error)); }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -13,7 +13,7 @@
 #include "playlist/model/decoding_error.h"
 #include "playlist/model/parser_error.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 using PlaylistError = std::variant<DecodingError, ParserError>;
 
@@ -67,4 +67,4 @@ auto decodeCatching(F&& decode) -> Decoded<std::invoke_result_t<F>> {
   }
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 enum class PlaylistLevel : int { content = 0, slide = 1, timeline = 2, program = 3, channel = 4, root = 5 };
 
@@ -20,4 +20,4 @@ constexpr int rawValue(PlaylistLevel level) { return static_cast<int>(level); }
 constexpr std::optional<PlaylistLevel> levelBelow(PlaylistLevel level) { return playlistLevelFromInt(rawValue(level) - 1); }
 constexpr std::optional<PlaylistLevel> levelAbove(PlaylistLevel level) { return playlistLevelFromInt(rawValue(level) + 1); }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

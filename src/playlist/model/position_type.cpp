@@ -5,7 +5,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 PositionType PositionType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -30,4 +30,4 @@ void PositionType::encode(KeyedWriter& writer) const {
   writer.write("height", height);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

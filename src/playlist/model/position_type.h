@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -24,4 +24,4 @@ struct PositionType {
   friend bool operator==(const PositionType&, const PositionType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

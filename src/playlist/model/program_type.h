@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -24,4 +24,4 @@ struct ChannelType {
   friend bool operator==(const ChannelType&, const ChannelType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

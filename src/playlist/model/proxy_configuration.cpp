@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 const nlohmann::json& required(const nlohmann::json& json, const char* key) {
@@ -47,4 +47,4 @@ std::optional<ProxyConfiguration> decodeProxyConfiguration(std::string_view json
   }
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // The HTTP proxy the management server asks the machine to use. All five keys are required;
 // an empty host switches the proxies off.
@@ -30,4 +30,4 @@ void to_json(nlohmann::ordered_json& json, const ProxyConfiguration& proxy);
 // The record of a server answer, or nothing when it does not decode.
 std::optional<ProxyConfiguration> decodeProxyConfiguration(std::string_view jsonText);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class RFIDEntry {
  public:
@@ -37,4 +37,4 @@ struct RFIDList {
   }
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

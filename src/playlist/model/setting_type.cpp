@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 ResolutionType ResolutionType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -33,4 +33,4 @@ void SettingType::encode(KeyedWriter& writer) const {
   writer.write("resolution", resolution);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -10,7 +10,7 @@
 
 #include "playlist/model/playlist_level.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -76,4 +76,4 @@ double referenceAspectRatio(const Node* start) {
   return 16.0 / 9.0;
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

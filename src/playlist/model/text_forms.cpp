@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -98,4 +98,4 @@ std::string formatDouble(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // Without white space (space, tab, CR, LF, VT, FF) at both ends.
 std::string_view trimmed(std::string_view text);
@@ -28,4 +28,4 @@ std::optional<std::int32_t> parseInt32(std::string_view text);
 std::string formatFloat(float value);
 std::string formatDouble(double value);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,7 +5,7 @@
 #include "playlist/model/keyed_writer.h"
 #include "playlist/model/program_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 AlignType AlignType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -48,4 +48,4 @@ ChannelType ChannelType::decode(const XmlValue& value) {
 }
 void ChannelType::encode(KeyedWriter& writer) const { writer.write("id", id); }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

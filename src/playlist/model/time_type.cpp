@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 TimeType TimeType::make(std::string durationtype, std::string childplayback, float duration, bool start, float delay,
                         PlaybackType mode, bool random) {
@@ -49,4 +49,4 @@ void TimeType::encode(KeyedWriter& writer) const {
   writer.write("random", random);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

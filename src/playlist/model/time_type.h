@@ -6,7 +6,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -41,4 +41,4 @@ struct TimeType {
   friend bool operator==(const TimeType&, const TimeType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

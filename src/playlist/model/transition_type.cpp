@@ -4,7 +4,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 TransitionType TransitionType::defaultTransition() {
   TransitionType t;
@@ -39,4 +39,4 @@ void TransitionType::encode(KeyedWriter& writer) const {
   writer.write("type", type);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -9,7 +9,7 @@
 
 #include "playlist/model/keyword.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
@@ -66,4 +66,4 @@ struct TransitionType {
   friend bool operator==(const TransitionType&, const TransitionType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

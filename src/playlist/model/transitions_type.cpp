@@ -3,7 +3,7 @@
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 TransitionsType TransitionsType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
@@ -18,4 +18,4 @@ void TransitionsType::encode(KeyedWriter& writer) const {
   writer.write("out", out);
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -4,7 +4,7 @@
 
 #include "playlist/model/transition_type.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 struct TransitionsType {
   TransitionType in = TransitionType::defaultTransition();
@@ -18,4 +18,4 @@ struct TransitionsType {
   friend bool operator==(const TransitionsType&, const TransitionsType&) = default;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

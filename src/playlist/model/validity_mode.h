@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // How a validity window spans its days.
 enum class ValidityMode {
@@ -15,4 +15,4 @@ enum class ValidityMode {
 std::optional<ValidityMode> validityModeFromString(std::string_view text);
 std::string_view toString(ValidityMode mode);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

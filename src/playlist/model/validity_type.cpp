@@ -7,7 +7,7 @@
 #include "core/model/date_helpers.h"
 #include "playlist/model/keyed_node.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 // A date written with a zone abbreviation in place of the "T" reads as the same wall-clock time
@@ -112,4 +112,4 @@ bool ValidityType::admits(TimePoint now, const TimeZone& zone) const {
   return now >= playStart || now <= playEnd;  // a window across midnight
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

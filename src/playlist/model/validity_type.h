@@ -9,7 +9,7 @@
 #include "playlist/model/validity_mode.h"
 #include "playlist/model/xml_value.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 // The validity window of a slide: the days on which it may play and the hours of those days.
 // The daily play times are kept as times of day and put on the date of each test, so a daily
@@ -42,4 +42,4 @@ std::optional<TimeOfDay> parseValidityTime(std::string_view text);
 // the two names. False when it is not (which fails the record).
 bool applyValidityMode(ValidityType& window, const std::optional<std::string_view>& modeText, const TimeZone& zone);
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default;
@@ -42,4 +42,4 @@ XmlDocument XmlDocument::load(const std::filesystem::path& file) {
 
 XmlValue XmlDocument::root() const { return XmlValue(document_->document_element()); }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

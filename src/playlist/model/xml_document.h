@@ -16,7 +16,7 @@ namespace pugi {
 class xml_document;
 }
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class XmlDocument {
  public:
@@ -46,4 +46,4 @@ Decoded<T> decodeXmlFile(const std::filesystem::path& file) {
   return decodeCatching([&] { return XmlRead<T>::read(XmlDocument::load(file).root()); });
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

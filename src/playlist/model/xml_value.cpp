@@ -6,7 +6,7 @@
 #include "playlist/model/playlist_error.h"
 #include "playlist/model/text_forms.h"
 
-namespace oblanto::playlist {
+namespace oblanto {
 namespace {
 
 bool hasElementChild(pugi::xml_node element) {
@@ -144,4 +144,4 @@ void KeyedNode::failEmptyList(const XmlValue& wrapper) {
   fail(DecodingError::Kind::valueNotFound, wrapper.path(), "the list holds no entries");
 }
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

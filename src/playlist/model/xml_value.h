@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace oblanto::playlist {
+namespace oblanto {
 
 class KeyedNode;
 
@@ -56,4 +56,4 @@ class XmlValue {
   pugi::xml_attribute attribute_;
 };
 
-}  // namespace oblanto::playlist
+}  // namespace oblanto

@@ -9,7 +9,7 @@
 #include "playlist/model/keyed_writer.h"
 #include "playlist/model/xml_document.h"
 
-using namespace oblanto::playlist;
+using namespace oblanto;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

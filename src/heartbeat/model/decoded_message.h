@@ -4,17 +4,17 @@
 #include <string>
 #include <utility>
 
-namespace oblanto::heartbeat {
+namespace oblanto {
 
 // The outcome of decoding outside input: a value, or the reason it was refused.
 template <class T>
-struct Decoded {
+struct DecodedMessage {
   std::optional<T> value;
   std::string error;
 
-  static Decoded ok(T v) { return Decoded{std::move(v), {}}; }
-  static Decoded failed(std::string why) { return Decoded{std::nullopt, std::move(why)}; }
+  static DecodedMessage ok(T v) { return DecodedMessage{std::move(v), {}}; }
+  static DecodedMessage failed(std::string why) { return DecodedMessage{std::nullopt, std::move(why)}; }
   explicit operator bool() const { return value.has_value(); }
 };
 
-}  // namespace oblanto::heartbeat
+}  // namespace oblanto

@@ -6,11 +6,6 @@
 
 namespace oblanto {
 
-using playlist::animationType;
-using playlist::directionType;
-using playlist::TimingType;
-using playlist::TransitionType;
-
 // The easing of a type when its transition names none.
 TimingType defaultTiming(animationType type);
 

@@ -1,4 +1,4 @@
-#include "playback/model/transition_type.h"
+#include "playback/model/transition_timing.h"
 
 namespace oblanto {
 
