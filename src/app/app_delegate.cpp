@@ -9,7 +9,6 @@
 #include <chrono>
 
 #include "app/always_key_window.h"
-#include "app/app_settings.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
 #include "app/model/display_change.h"
@@ -21,6 +20,7 @@
 #include "app/timer_source.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
+#include "core/settings/settings.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
 #include "platform/login_item.h"
@@ -65,7 +65,7 @@ std::string hexDeviceToken(const std::string& bytes) {
   return text;
 }
 
-AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
+AppDelegate::AppDelegate(AppDelegateEnvironment env, QObject* parent) : QObject(parent), env_(std::move(env)) {}
 
 AppDelegate::~AppDelegate() {
   // Timers first: their actions reach the window and the control.
@@ -83,33 +83,33 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
   // 1. Crash reporting and analytics, with the serial number as user id and as "serial".
-  parts_.crashReporter.setAnalyticsCollectionEnabled(true);
-  parts_.crashReporter.setUserId(parts_.serialNumber());
-  parts_.crashReporter.setCustomValue("serial", parts_.serialNumber());
-  parts_.crashReporter.setCrashCollectionEnabled(true);
+  env_.crashReporter.setAnalyticsCollectionEnabled(true);
+  env_.crashReporter.setUserId(env_.serialNumber());
+  env_.crashReporter.setCustomValue("serial", env_.serialNumber());
+  env_.crashReporter.setCrashCollectionEnabled(true);
 
   // 2. Logging; nothing is logged before this step.
-  if (parts_.configureLogging) parts_.configureLogging();
-  if (auto* reporter = dynamic_cast<NullCrashReporter*>(&parts_.crashReporter)) reporter->logConfiguration();
+  if (env_.configureLogging) env_.configureLogging();
+  env_.crashReporter.logConfiguration();
 
   // 3. Remote notifications, once the start-up has returned.
-  QMetaObject::invokeMethod(this, [this] { parts_.push.registerForRemoteNotifications(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { env_.push.registerForRemoteNotifications(); }, Qt::QueuedConnection);
 
   // 4. Sleep and wake.
-  parts_.sleepWake.start([this] { systemWillSleep(); }, [this] { systemDidWake(); });
+  env_.sleepWake.start([this] { systemWillSleep(); }, [this] { systemDidWake(); });
 
   // 5. The login item; may end the player here.
   if (!disableLoginItem()) return false;
 
   // 6. The network path.
-  parts_.network.start([this](const NetworkPath& path) { pathUpdate(path); });
+  env_.network.start([this](const NetworkPath& path) { pathUpdate(path); });
 
   // 7. The window, black, at the frame of the current mode; the display callback; ordered front.
   window_ = std::make_unique<AlwaysKeyWindow>();
   window_->setTitle(QStringLiteral("Oblanto"));
   window_->setFlags(kDebugFlags);
-  window_->setGeometry(toQRect(playerWindowFrame(debug_, parts_.displays.screens())));
-  parts_.displays.setChangeHandler([this](std::uint32_t id, std::uint32_t flags) { screenChanged(id, flags); });
+  window_->setGeometry(toQRect(playerWindowFrame(debug_, env_.displays.screens())));
+  env_.displays.setChangeHandler([this](std::uint32_t id, std::uint32_t flags) { screenChanged(id, flags); });
   window_->show();
   window_->raise();
   window_->requestActivate();
@@ -126,15 +126,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
   handleAirServerChecker();
 
   // 10. The root view with the one playback controller.
-  control_ = parts_.makeControl();
-  display_ = std::make_unique<PlayerDisplay>(parts_.settings);
-  if (!parts_.playerView.isEmpty()) {
+  control_ = env_.makeControl();
+  display_ = std::make_unique<PlayerDisplay>();
+  if (!env_.playerView.isEmpty()) {
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
     // The views' own modules are compiled into the program, under qrc:/.
     window_->engine()->addImportPath(QStringLiteral("qrc:/"));
     window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
                                    {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())}});
-    window_->setSource(parts_.playerView);
+    window_->setSource(env_.playerView);
     if (window_->status() == QQuickView::Error) {
       for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());
     }
@@ -146,36 +146,36 @@ bool AppDelegate::applicationDidFinishLaunching() {
   LOG_INFO("key monitor installed");
 
   // 12. The heartbeat thread, started without waiting for it.
-  parts_.services.startHeartbeatThread(*control_);
+  env_.services.startHeartbeatThread(*control_);
 
   // 13. Advertising settings.
   if (control_->advertisingAppsEmpty()) control_->loadAdvertisingSettings();
 
   // 14.-17. The local HTTP API, Bonjour, the serial input and the RFID reader.
-  parts_.services.createWebService(kWebServicePort, *control_);
-  parts_.services.startWebServer();
-  parts_.services.createBonjourService(*control_);
-  parts_.services.createSerialInput(*control_);
-  parts_.services.createRFIDReader(*control_);
+  env_.services.createWebService(kWebServicePort, *control_);
+  env_.services.startWebServer();
+  env_.services.createBonjourService(*control_);
+  env_.services.createSerialInput(*control_);
+  env_.services.createRFIDReader(*control_);
 
   // 18. The saved display arrangement.
-  parts_.services.loadDisplayArrangement();
+  env_.services.loadDisplayArrangement();
   LOG_INFO("start-up finished");
   return true;
 }
 
 void AppDelegate::applicationWillTerminate() {
-  parts_.cloudLog.saveUnsentLogs();
-  if (parts_.settings.flingoType() == "controller") parts_.services.clearFlingoOnPeers();
-  if (parts_.services.hasBonjourService()) parts_.services.stopBonjourServer();
+  env_.cloudLog.saveUnsentLogs();
+  if (settings::flingoType.get() == "controller") env_.services.clearFlingoOnPeers();
+  if (env_.services.hasBonjourService()) env_.services.stopBonjourServer();
 }
 
 bool AppDelegate::disableLoginItem() {
-  if (!parts_.loginItem.isEnabled()) return true;
+  if (!env_.loginItem.isEnabled()) return true;
   DDLogCloud("Login Item was enabled, deactivating it to prevent duplicate app launches", LogLevel::notice);
-  parts_.cloudLog.saveUnsentLogs();
+  env_.cloudLog.saveUnsentLogs();
   std::string error;
-  if (parts_.loginItem.unregister(error)) return false;
+  if (env_.loginItem.unregister(error)) return false;
   DDLogCloud("failed to deactivate Login Item with error: " + error, LogLevel::notice);
   return true;
 }
@@ -183,14 +183,14 @@ bool AppDelegate::disableLoginItem() {
 // --- Presentation ---
 
 void AppDelegate::applyWindowFrame() {
-  if (window_) window_->setGeometry(toQRect(playerWindowFrame(debug_, parts_.displays.screens())));
+  if (window_) window_->setGeometry(toQRect(playerWindowFrame(debug_, env_.displays.screens())));
 }
 
 void AppDelegate::setFullscreenOptions() {
   LOG_VERBOSE("setting FullscreenMode");
   startForegroundTask();
   // There is no menu bar to hide here.
-  if (parts_.settings.cursor() == "none") {
+  if (settings::cursor.get() == "none") {
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     ++hiddenCursors_;
   }
@@ -202,7 +202,7 @@ void AppDelegate::setFullscreenOptions() {
 }
 
 void AppDelegate::stopForegroundTask() {
-  if (parts_.settings.cursor() == "none" && hiddenCursors_ > 0) {
+  if (settings::cursor.get() == "none" && hiddenCursors_ > 0) {
     QGuiApplication::restoreOverrideCursor();
     --hiddenCursors_;
   }
@@ -217,7 +217,7 @@ void AppDelegate::startForegroundTask() {
   if (foregroundTimer_) foregroundTimer_->stop();
   if (debug_) return;
   LOG_VERBOSE("starting ForegroundTask");
-  if (!foregroundTimer_) foregroundTimer_ = parts_.timers.createTimer([this] { foregroundStep(); });
+  if (!foregroundTimer_) foregroundTimer_ = env_.timers.createTimer([this] { foregroundStep(); });
   // The first step comes from the event loop, the next ones every 30 s.
   foregroundTimer_->start(0ms, false);
 }
@@ -269,25 +269,25 @@ void AppDelegate::handleKeyDown(int key) {
 }
 
 void AppDelegate::handleLeftArrowKey() {
-  if (!control_ || !parts_.settings.swipeEnabled()) return;
+  if (!control_ || !settings::swipeEnabled.get()) return;
   control_->startTouchTimeoutTimer();
-  control_->setTrigger(AppTrigger::KEYBOARD_LEFT_ARROW);
+  control_->setTrigger(TriggerKind::KEYBOARD_LEFT_ARROW);
   control_->playPreviousSlide();
 }
 
 void AppDelegate::handleRightArrowKey() {
-  if (!control_ || !parts_.settings.swipeEnabled()) return;
+  if (!control_ || !settings::swipeEnabled.get()) return;
   control_->startTouchTimeoutTimer();
-  control_->setTrigger(AppTrigger::KEYBOARD_RIGHT_ARROW);
+  control_->setTrigger(TriggerKind::KEYBOARD_RIGHT_ARROW);
   control_->playNextFromMainSlide();
 }
 
 // --- The receiver application ---
 
 void AppDelegate::handleAirServerChecker() {
-  if (parts_.settings.airserver()) {
+  if (settings::airserver.get()) {
     LOG_VERBOSE("Enable AirServer checker...");
-    if (!airServerChecker_) airServerChecker_ = parts_.timers.createTimer([this] { checkAirServerWindow(); });
+    if (!airServerChecker_) airServerChecker_ = env_.timers.createTimer([this] { checkAirServerWindow(); });
     airServerChecker_->start(kAirServerInterval, true);
   } else {
     LOG_VERBOSE("Disable AirServer checker...");
@@ -298,7 +298,7 @@ void AppDelegate::handleAirServerChecker() {
 bool AppDelegate::airServerCheckerRunning() const { return airServerChecker_ && airServerChecker_->isActive(); }
 
 void AppDelegate::checkAirServerWindow() {
-  const std::optional<std::vector<OnScreenWindow>> windows = parts_.windowList.onScreenWindows();
+  const std::optional<std::vector<OnScreenWindow>> windows = env_.windowList.onScreenWindows();
   if (!windows) return;
   bool present = false;
   for (const OnScreenWindow& w : *windows) {
@@ -321,12 +321,12 @@ void AppDelegate::checkAirServerWindow() {
 
 void AppDelegate::systemWillSleep() {
   LOG_VERBOSE("System will sleep");
-  parts_.cloudLog.systemWillSleep();
+  env_.cloudLog.systemWillSleep();
   QMetaObject::invokeMethod(
       this,
       [this] {
         if (!control_) return;
-        control_->setTrigger(AppTrigger::STOP_BY_SLEEP);
+        control_->setTrigger(TriggerKind::STOP_BY_SLEEP);
         control_->stop();
         if (control_->hasBackgroundControl()) control_->backgroundStop();
       },
@@ -341,7 +341,7 @@ void AppDelegate::systemDidWake() {
 void AppDelegate::resumeAfterWake() {
   if (control_) {
     control_->resetStateForWake();
-    control_->setTrigger(AppTrigger::WAKE_UP_FROM_SLEEP);
+    control_->setTrigger(TriggerKind::WAKE_UP_FROM_SLEEP);
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -351,7 +351,7 @@ void AppDelegate::resumeAfterWake() {
     if (control_->hasBackgroundControl()) control_->backgroundPlay();
   }
   // Ends the sleep and starts the quiet period of the cloud-log call again.
-  parts_.cloudLog.systemDidWake();
+  env_.cloudLog.systemDidWake();
 }
 
 // --- Displays ---
@@ -363,7 +363,7 @@ void AppDelegate::screenChanged(std::uint32_t displayId, std::uint32_t flags) {
   }
   // A burst of changes gives one reload, 5 s after the last one.
   if (!displayArrangementTimer_) {
-    displayArrangementTimer_ = parts_.timers.createTimer([this] { parts_.services.loadDisplayArrangement(); });
+    displayArrangementTimer_ = env_.timers.createTimer([this] { env_.services.loadDisplayArrangement(); });
   }
   displayArrangementTimer_->start(kArrangementDelay, false);
   applyWindowFrame();
@@ -377,12 +377,12 @@ void AppDelegate::pathUpdate(const NetworkPath& path) {
   switch (path.status) {
     case NetworkPath::Status::unsatisfied: {
       setCurrentInterfaceType(std::nullopt);
-      const auto elapsed = parts_.timers.clock().now() - parts_.cloudLog.appStartDate();
+      const auto elapsed = env_.timers.clock().now() - env_.cloudLog.appStartDate();
       if (elapsed > kQuietPeriod) {
         reportNoInternet();
         return;
       }
-      if (!noInternetTimer_) noInternetTimer_ = parts_.timers.createTimer([this] { reportNoInternet(); });
+      if (!noInternetTimer_) noInternetTimer_ = env_.timers.createTimer([this] { reportNoInternet(); });
       noInternetTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(kQuietPeriod - elapsed) + kQuietMargin,
                               false);
       return;
@@ -404,11 +404,11 @@ void AppDelegate::pathUpdate(const NetworkPath& path) {
         control_->restartSyncSocket();
       }
       LOG_INFO("new Networkpath, restarting bonjour server");
-      if (parts_.services.hasBonjourService()) {
-        parts_.services.stopBonjourServer();
+      if (env_.services.hasBonjourService()) {
+        env_.services.stopBonjourServer();
         // Advertise again on the terms of the set-up: as an actor, or while never registered.
-        if (parts_.settings.flingoType() == "actor" || !parts_.settings.registeredBefore()) {
-          parts_.services.configureAndStartBonjourServer();
+        if (settings::flingoType.get() == "actor" || !settings::RegisteredBefore.get()) {
+          env_.services.configureAndStartBonjourServer();
         }
       }
       return;

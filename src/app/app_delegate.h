@@ -13,7 +13,6 @@
 namespace oblanto {
 
 class AlwaysKeyWindow;
-class AppSettings;
 class AppTimer;
 class CloudLogState;
 class CrashReporter;
@@ -27,10 +26,9 @@ class StartupServices;
 class TimerSource;
 class WindowList;
 
-// What the delegate is built from: the platform layers, the services of the other subsystems,
-// the settings and the timers. Everything is owned by the caller and outlives the delegate.
-struct AppDelegateParts {
-  AppSettings& settings;
+// What the delegate is built from: the platform layers, the services of the other subsystems
+// and the timers. Settings are read from the settings store on every use. Everything is owned by the caller and outlives the delegate.
+struct AppDelegateEnvironment {
   TimerSource& timers;
   CrashReporter& crashReporter;
   PushNotifications& push;
@@ -53,7 +51,7 @@ struct AppDelegateParts {
 class AppDelegate final : public QObject {
   Q_OBJECT
  public:
-  explicit AppDelegate(AppDelegateParts parts, QObject* parent = nullptr);
+  explicit AppDelegate(AppDelegateEnvironment env, QObject* parent = nullptr);
   ~AppDelegate() override;
 
   // The start-up; false when the player must end at once (the process should then exit).
@@ -97,7 +95,7 @@ class AppDelegate final : public QObject {
   void foregroundStep();
   void resumeAfterWake();
 
-  AppDelegateParts parts_;
+  AppDelegateEnvironment env_;
   std::unique_ptr<AlwaysKeyWindow> window_;
   std::unique_ptr<PlaybackControl> control_;
   std::unique_ptr<PlayerDisplay> display_;

@@ -5,11 +5,9 @@
 #include <cstdio>
 
 #include "app/app_delegate.h"
-#include "app/app_settings.h"
 #include "app/collector_cloud_log_state.h"
 #include "app/main_play_control_adapter.h"
-#include "app/stand_in_services.h"
-#include "app/stored_app_settings.h"
+#include "app/player_services.h"
 #include "app/timer_source.h"
 #include "components/slide_content.h"
 #include "core/identity/serial_number.h"
@@ -47,7 +45,6 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  StoredAppSettings settings;
   QtTimerSource timers;
   NullCrashReporter crashReporter;
   NullPushNotifications push;
@@ -57,10 +54,9 @@ int main(int argc, char* argv[]) {
   QtDisplayServices displays;
   X11WindowList windowList;
   CollectorCloudLogState cloudLog;
-  StandInServices services;
+  PlayerServices services;
 
-  AppDelegate delegate(AppDelegateParts{
-      .settings = settings,
+  AppDelegate delegate(AppDelegateEnvironment{
       .timers = timers,
       .crashReporter = crashReporter,
       .push = push,

@@ -12,20 +12,6 @@
 #include "playback/slide_view_model.h"
 
 namespace oblanto {
-namespace {
-
-TriggerKind toKind(AppTrigger trigger) {
-  switch (trigger) {
-    case AppTrigger::NONE: return TriggerKind::NONE;
-    case AppTrigger::STOP_BY_SLEEP: return TriggerKind::STOP_BY_SLEEP;
-    case AppTrigger::WAKE_UP_FROM_SLEEP: return TriggerKind::WAKE_UP_FROM_SLEEP;
-    case AppTrigger::KEYBOARD_LEFT_ARROW: return TriggerKind::KEYBOARD_LEFT_ARROW;
-    case AppTrigger::KEYBOARD_RIGHT_ARROW: return TriggerKind::KEYBOARD_RIGHT_ARROW;
-  }
-  return TriggerKind::NONE;
-}
-
-}  // namespace
 
 MainPlayControlAdapter::MainPlayControlAdapter()
     : timers_(std::make_unique<QtPlaybackTimers>()),
@@ -44,7 +30,7 @@ MainPlayControlAdapter::MainPlayControlAdapter()
 
 MainPlayControlAdapter::~MainPlayControlAdapter() = default;
 
-void MainPlayControlAdapter::setTrigger(AppTrigger trigger) { control_->current().setTrigger(Trigger(toKind(trigger))); }
+void MainPlayControlAdapter::setTrigger(TriggerKind trigger) { control_->current().setTrigger(Trigger(trigger)); }
 
 void MainPlayControlAdapter::resetStateForWake() {
   control_->current().setState(PlaybackState{PLAYER_STATE::NONE, SCHEDULER_STATE::ACTIVE, Trigger(TriggerKind::NONE)});
@@ -78,7 +64,7 @@ bool MainPlayControlAdapter::playNextFromMainSlide() {
   return true;
 }
 
-// The advertising apps come with the ad subsystem; until then there are none to load.
+// This player has no advertising apps to load.
 bool MainPlayControlAdapter::advertisingAppsEmpty() const { return true; }
 void MainPlayControlAdapter::loadAdvertisingSettings() {}
 

@@ -18,7 +18,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   MainPlayControlAdapter();
   ~MainPlayControlAdapter() override;
 
-  void setTrigger(AppTrigger trigger) override;
+  void setTrigger(TriggerKind trigger) override;
   void resetStateForWake() override;
   void play() override;
   void stop() override;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "playback/model/trigger.h"
+
 class QObject;
 
 namespace oblanto {
-
-// The reasons of a playback change that the application sets.
-enum class AppTrigger { NONE, STOP_BY_SLEEP, WAKE_UP_FROM_SLEEP, KEYBOARD_LEFT_ARROW, KEYBOARD_RIGHT_ARROW };
 
 // What the application asks of the one playback controller (the main controller and, where one
 // exists, its background controller). All calls on the main thread.
@@ -13,7 +12,8 @@ class PlaybackControl {
  public:
   virtual ~PlaybackControl() = default;
 
-  virtual void setTrigger(AppTrigger trigger) = 0;
+  // Why the next playback change happens (sleep, wake, the arrow keys).
+  virtual void setTrigger(TriggerKind trigger) = 0;
   // Player state NONE, scheduler state ACTIVE, trigger NONE.
   virtual void resetStateForWake() = 0;
   virtual void play() = 0;
@@ -40,7 +40,5 @@ class PlaybackControl {
   // the controller has no views.
   virtual QObject* viewState() { return nullptr; }
 };
-
-const char* toString(AppTrigger trigger);
 
 }  // namespace oblanto

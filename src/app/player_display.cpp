@@ -1,22 +1,22 @@
 #include "app/player_display.h"
 
-#include "app/app_settings.h"
+#include "core/settings/settings.h"
 
 namespace oblanto {
 
-PlayerDisplay::PlayerDisplay(const AppSettings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
+PlayerDisplay::PlayerDisplay(QObject* parent) : QObject(parent) {}
 
-bool PlayerDisplay::fullscreen() const { return settings_.displayIsFullscreen(); }
-double PlayerDisplay::width() const { return settings_.displayWidth().value_or(-1); }
-double PlayerDisplay::height() const { return settings_.displayHeight().value_or(-1); }
-double PlayerDisplay::originX() const { return settings_.displayOriginX(); }
-double PlayerDisplay::originY() const { return settings_.displayOriginY(); }
-double PlayerDisplay::rotation() const { return settings_.displayRotation(); }
-double PlayerDisplay::blur() const { return settings_.blur(); }
-double PlayerDisplay::hueRotation() const { return settings_.hueRotate(); }
-double PlayerDisplay::contrast() const { return settings_.contrast(); }
-double PlayerDisplay::saturation() const { return settings_.saturation(); }
-double PlayerDisplay::brightness() const { return settings_.brightness(); }
+bool PlayerDisplay::fullscreen() const { return settings::display_0_isFullscreen.get(); }
+double PlayerDisplay::width() const { return settings::display_0_width.get().value_or(-1); }
+double PlayerDisplay::height() const { return settings::display_0_height.get().value_or(-1); }
+double PlayerDisplay::originX() const { return settings::display_0_origin_x.get(); }
+double PlayerDisplay::originY() const { return settings::display_0_origin_y.get(); }
+double PlayerDisplay::rotation() const { return settings::display_0_rotation.get(); }
+double PlayerDisplay::blur() const { return settings::blur.get(); }
+double PlayerDisplay::hueRotation() const { return settings::huerotate.get(); }
+double PlayerDisplay::contrast() const { return settings::contrast.get(); }
+double PlayerDisplay::saturation() const { return settings::saturation.get(); }
+double PlayerDisplay::brightness() const { return settings::brightness.get(); }
 bool PlayerDisplay::filtered() const {
   return blur() > 0 || hueRotation() != 0 || contrast() != 1 || saturation() != 1 || brightness() != 0;
 }

@@ -4,11 +4,9 @@
 
 namespace oblanto {
 
-class AppSettings;
-
 // The display settings of the first display as the root view applies them: size (a negative
 // width or height means the screen's), origin, rotation in degrees and the colour filters. Read
-// again on refresh().
+// from the settings store again on refresh().
 class PlayerDisplay final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
@@ -25,7 +23,7 @@ class PlayerDisplay final : public QObject {
   // True while some filter is not neutral; the view then draws the content through the filters.
   Q_PROPERTY(bool filtered READ filtered NOTIFY changed)
  public:
-  explicit PlayerDisplay(const AppSettings& settings, QObject* parent = nullptr);
+  explicit PlayerDisplay(QObject* parent = nullptr);
 
   bool fullscreen() const;
   double width() const;
@@ -45,9 +43,6 @@ class PlayerDisplay final : public QObject {
 
  signals:
   void changed();
-
- private:
-  const AppSettings& settings_;
 };
 
 }  // namespace oblanto

@@ -160,13 +160,13 @@ void S3Downloader::cancelDownloads() {
 void S3Downloader::cancelForGood(const std::string& reason) {
   {
     std::lock_guard lock(mutex_);
-    downloadAsyncError_ = DownloadAsyncError{reason, false};
+    downloadAsyncError_ = DownloadError{reason, false};
   }
   cancelDownloads();
 }
 
 void S3Downloader::download() {
-  std::optional<DownloadAsyncError> pending;
+  std::optional<DownloadError> pending;
   {
     std::lock_guard lock(mutex_);
     pending.swap(downloadAsyncError_);
@@ -339,7 +339,7 @@ void S3Downloader::waitForTransfers(std::unique_lock<std::mutex>& lock, const st
     } else if (cancelled && now - cancelledAt > std::chrono::seconds(30)) {
       // Transfers that do not even end when cancelled are given up, so the chain goes on.
       LOG_ERROR("transfers of {} did not end: giving up on them", task_.taskid);
-      if (!downloadAsyncError_) downloadAsyncError_ = DownloadAsyncError{"stuck download cancelled", true};
+      if (!downloadAsyncError_) downloadAsyncError_ = DownloadError{"stuck download cancelled", true};
       taskList_.clear();
       return;
     }
@@ -448,7 +448,7 @@ void S3Downloader::onTransferEnded(std::uint64_t localId, const fs::path& target
 
 void S3Downloader::recordFailure(const std::string& text, bool retry) {
   std::lock_guard lock(mutex_);
-  if (!downloadAsyncError_) downloadAsyncError_ = DownloadAsyncError{text, retry};
+  if (!downloadAsyncError_) downloadAsyncError_ = DownloadError{text, retry};
   transfersChanged_.notify_all();
 }
 

@@ -28,7 +28,6 @@ struct DownloadError {
   std::string error;
   bool retry = true;
 };
-using DownloadAsyncError = DownloadError;
 
 // Brings one content group from the object store into the player's live folder: download
 // cycles on the process-wide chain, with retries after 5 s, 10 s, ... (eleven in all).
@@ -127,7 +126,7 @@ class S3Downloader : public std::enable_shared_from_this<S3Downloader> {
   std::int64_t failCounter_ = 0;
   DownloadProgressTracker progress_;
   std::optional<std::string> cachedTimestamp_;
-  std::optional<DownloadAsyncError> downloadAsyncError_;
+  std::optional<DownloadError> downloadAsyncError_;
   std::map<std::uint64_t, TransferEntry> taskList_;
   std::uint64_t nextLocalId_ = 1;
   std::size_t peakInFlight_ = 0;

@@ -10,14 +10,14 @@ namespace {
 // The downloader's reports; a cycle still running when the handler is gone reports to no one.
 class HandlerSink final : public DownloadStatusSink {
  public:
-  explicit HandlerSink(std::shared_ptr<HBTaskHandler::ReportLink> link) : link_(std::move(link)) {}
+  explicit HandlerSink(std::shared_ptr<HBTaskHandler::StatusReporter> reporter) : reporter_(std::move(reporter)) {}
   void reportTaskStatus(const ContentDownloadTask& task, const std::string& message, std::int64_t taskdone) override {
-    link_->reportTaskStatus(task, message, taskdone);
+    reporter_->reportTaskStatus(task, message, taskdone);
   }
-  void removeDownloader(const std::string& taskid) override { link_->removeDownloader(taskid); }
+  void removeDownloader(const std::string& taskid) override { reporter_->removeDownloader(taskid); }
 
  private:
-  std::shared_ptr<HBTaskHandler::ReportLink> link_;
+  std::shared_ptr<HBTaskHandler::StatusReporter> reporter_;
 };
 
 // The handler's view of one downloader.
@@ -36,7 +36,7 @@ class Handle final : public ContentDownloader {
 
 ContentDownloaderFactory::Result S3DownloaderFactory::create(HBTaskHandler& handler, const ContentDownloadTask& task) {
   auto environment = environment_;
-  environment.sink = std::make_shared<HandlerSink>(handler.reportLink());
+  environment.sink = std::make_shared<HandlerSink>(handler.statusReporter());
   auto made = S3Downloader::create(task, std::move(environment));
   if (auto* error = std::get_if<std::string>(&made)) return *error;
   return std::make_unique<Handle>(std::get<std::shared_ptr<S3Downloader>>(std::move(made)));

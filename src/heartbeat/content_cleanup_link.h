@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_ports.h"
 #include "tasks/content_cleanup.h"
 
 namespace oblanto {

@@ -25,7 +25,7 @@ std::int64_t toMillis(TimePoint t) {
 
 }  // namespace
 
-HBThread::HBThread(HBThreadParts parts) : parts_(parts) { LOG_VERBOSE("initiating heartbeat..."); }
+HBThread::HBThread(HBThreadEnvironment env) : env_(std::move(env)) { LOG_VERBOSE("initiating heartbeat..."); }
 
 HBThread::~HBThread() { stop(); }
 
@@ -40,12 +40,12 @@ void HBThread::stop() {
     stopping_ = true;
     cycleEnded_.notify_all();
   }
-  parts_.sleeper.stop();
-  parts_.transport.cancelAll();
+  env_.sleeper.stop();
+  env_.transport.cancelAll();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void HBThread::requestHeartbeatNow() { parts_.sleeper.wake(); }
+void HBThread::requestHeartbeatNow() { env_.sleeper.wake(); }
 
 void HBThread::runLoop() {
   while (!stopping_) {
@@ -55,7 +55,7 @@ void HBThread::runLoop() {
 }
 
 std::chrono::milliseconds HBThread::runCycle() {
-  const std::int64_t startMs = toMillis(parts_.clock.now());
+  const std::int64_t startMs = toMillis(env_.clock.now());
   {
     std::lock_guard lock(mutex_);
     ++cyclesStarted_;
@@ -66,25 +66,25 @@ std::chrono::milliseconds HBThread::runCycle() {
     ++cyclesEnded_;
     cycleEnded_.notify_all();
   }
-  parts_.tasks.checkStuckDownloads();
+  env_.tasks.checkStuckDownloads();
   checkOfflineTime();
   handleOnOffScheduling();
   runDueVpnStop();
-  const double interval = parts_.cloudMonitoring.currentHeartbeatFrequency();
-  return remainingSleep(startMs, toMillis(parts_.clock.now()), interval);
+  const double interval = env_.cloudMonitoring.currentHeartbeatFrequency();
+  return remainingSleep(startMs, toMillis(env_.clock.now()), interval);
 }
 
 bool HBThread::sleepRest(std::chrono::milliseconds duration) {
-  const TimePoint end = parts_.clock.now() + duration;
+  const TimePoint end = env_.clock.now() + duration;
   for (int step = 0; step < 1000; ++step) {
-    const TimePoint now = parts_.clock.now();
+    const TimePoint now = env_.clock.now();
     if (now >= end) return true;
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
     if (auto due = pendingVpnStop()) {
       wait = std::min(wait, std::max(std::chrono::milliseconds(0),
                                      std::chrono::duration_cast<std::chrono::milliseconds>(*due - now)));
     }
-    switch (parts_.sleeper.sleepFor(wait)) {
+    switch (env_.sleeper.sleepFor(wait)) {
       case WakeReason::stopped: return false;
       case WakeReason::woken: return true;
       case WakeReason::elapsed: runDueVpnStop(); break;
@@ -96,15 +96,15 @@ bool HBThread::sleepRest(std::chrono::milliseconds duration) {
 // MARK: the request
 
 std::optional<HeartbeatBody> HBThread::getHeartBeatData(bool recordTasks) {
-  const std::string login = parts_.monitoring.getSerialNumber();
-  const std::optional<std::string> publicKey = parts_.signing.getPublicKey();
+  const std::string login = env_.monitoring.getSerialNumber();
+  const std::optional<std::string> publicKey = env_.signing.getPublicKey();
   HeartbeatContent content;
-  content.monitoring = parts_.monitoring.getPayload();
-  content.tasks = recordTasks ? parts_.tasks.changedTasksForHeartbeat() : parts_.tasks.peekChangedTasks();
-  content.logs = parts_.systemLogs.getLogsToBeSentViaHeartbeat();
-  content.delta = parts_.monitoring.deltaMode();
+  content.monitoring = env_.monitoring.getPayload();
+  content.tasks = recordTasks ? env_.tasks.changedTasksForHeartbeat() : env_.tasks.peekChangedTasks();
+  content.logs = env_.systemLogs.getLogsToBeSentViaHeartbeat();
+  content.delta = env_.monitoring.deltaMode();
   std::string error;
-  Signer sign = [this](std::string_view bytes) { return parts_.signing.signData(bytes); };
+  Signer sign = [this](std::string_view bytes) { return env_.signing.signData(bytes); };
   auto body = buildHeartbeatBody(login, publicKey, makeHeartbeatObject(content), sign, &error);
   if (!body) {
     if (!error.empty()) LOG_ERROR("Error serializing payload: {}", error);
@@ -115,12 +115,12 @@ std::optional<HeartbeatBody> HBThread::getHeartBeatData(bool recordTasks) {
 }
 
 DecodedAnswer<HeartbeatResponse> HBThread::requestHeartbeat(const std::string& url, const nlohmann::json& parameters) {
-  return decodeAnswer<HeartbeatResponse>(parts_.transport.postJson(url, parameters, parts_.jsonTimeout),
+  return decodeAnswer<HeartbeatResponse>(env_.transport.postJson(url, parameters, env_.jsonTimeout),
                                          decodeHeartbeatResponse);
 }
 
 std::optional<std::string> HBThread::screenshotJpeg() {
-  std::optional<QImage> image = parts_.screenshots.takeScreenshot();
+  std::optional<QImage> image = env_.screenshots.takeScreenshot();
   if (!image) return std::nullopt;
   return makeScreenshotJpeg(*image);
 }
@@ -129,9 +129,9 @@ void HBThread::sendHeartBeat() {
   auto body = getHeartBeatData();
   if (!body) return;
   currentScreenshotWaitTime_ =
-      countDownScreenshotWait(currentScreenshotWaitTime_, parts_.cloudMonitoring.heartBeatFrequency());
+      countDownScreenshotWait(currentScreenshotWaitTime_, env_.cloudMonitoring.heartBeatFrequency());
 
-  const std::string url = parts_.monitoring.getServerHost() + "/1.0/heartbeat";
+  const std::string url = env_.monitoring.getServerHost() + "/1.0/heartbeat";
   LOG_INFO("Login URL to call: {}", url);
   const nlohmann::json json = toJson(body->fields);
   std::int64_t size = std::int64_t(json.dump().size());
@@ -139,8 +139,8 @@ void HBThread::sendHeartBeat() {
   std::optional<std::string> jpeg;
   bool screenshotWay = screenshotDue(currentScreenshotWaitTime_);
   if (!screenshotWay) {
-    parts_.cloudMonitoring.removeExpiredSessions();
-    screenshotWay = parts_.cloudMonitoring.shouldScreenshot();
+    env_.cloudMonitoring.removeExpiredSessions();
+    screenshotWay = env_.cloudMonitoring.shouldScreenshot();
   }
   if (screenshotWay) jpeg = screenshotJpeg();
   if (jpeg) {
@@ -150,14 +150,14 @@ void HBThread::sendHeartBeat() {
   }
 
   if (stopping_) return;
-  const TimePoint start = parts_.clock.now();
+  const TimePoint start = env_.clock.now();
   DecodedAnswer<HeartbeatResponse> result =
       jpeg ? decodeAnswer<HeartbeatResponse>(
-                 parts_.transport.postMultipart(url, body->fields, *jpeg, body->fields.at("login"), parts_.multipartTimeout),
+                 env_.transport.postMultipart(url, body->fields, *jpeg, body->fields.at("login"), env_.multipartTimeout),
                  decodeHeartbeatResponse)
            : requestHeartbeat(url, json);
-  const double latency = std::chrono::duration<double>(parts_.clock.now() - start).count();
-  parts_.monitoring.setLastHeartbeatInfo(size, latency);
+  const double latency = std::chrono::duration<double>(env_.clock.now() - start).count();
+  env_.monitoring.recordHeartbeat(size, latency);
 
   if (result.error) heartbeatFailed(*result.error);
   else if (result.answer) handleSuccessfullHeartbeat(*result.answer);
@@ -166,9 +166,9 @@ void HBThread::sendHeartBeat() {
 // MARK: the answer
 
 void HBThread::addServerPublicKey(const HeartbeatResponse& result) {
-  if (parts_.signing.getServerPublicKey()) return;  // a stored key is never replaced here
+  if (env_.signing.getServerPublicKey()) return;  // a stored key is never replaced here
   if (result.publicKey) {
-    if (parts_.signing.addServerPublicKey(*result.publicKey)) return;
+    if (env_.signing.addServerPublicKey(*result.publicKey)) return;
   } else {
     // The shape only: a payload may hold credentials.
     LOG_ERROR("failed to get public key from result: {}", result.describeShape());
@@ -185,7 +185,7 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
     // unregistered state, which the next verified payload corrects.
     if (*result.error == kUnregisteredError && settings::playerisRegistered.get()) unregisterPlayer();
     LOG_ERROR("heartbeat had error: {}", *result.error);
-    parts_.monitoring.setDeltaMode(false);
+    env_.monitoring.setDeltaMode(false);
     return;
   }
 
@@ -198,7 +198,7 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
     DDLogCloud("could not read payload of heartbeat result", LogLevel::notice);
     return;
   }
-  if (!parts_.signing.verifyData(*result.payloadData, *signature)) {
+  if (!env_.signing.verifyData(*result.payloadData, *signature)) {
     DDLogCloud("could not verify response payload with signature", LogLevel::notice);
     return;
   }
@@ -213,7 +213,7 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
     offlineSince = std::exchange(heartbeatOfflineSince_, std::nullopt);
   }
   if (offlineSince) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(parts_.clock.now() - *offlineSince).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(env_.clock.now() - *offlineSince).count();
     DDLogCloud("heartbeat was offline for " + std::to_string(seconds) + "s", LogLevel::notice, std::nullopt, true, false);
   }
 
@@ -224,56 +224,56 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
     unregisterPlayer();
   }
 
-  settings::lastSuccessfulHeartbeat.set(parts_.clock.now());
+  settings::lastSuccessfulHeartbeat.set(env_.clock.now());
   if (payload.heartbeatFrequency) {
     if (auto accepted = acceptedHeartbeatFrequency(*payload.heartbeatFrequency))
-      parts_.cloudMonitoring.setHeartBeatFrequency(*accepted);
+      env_.cloudMonitoring.setHeartBeatFrequency(*accepted);
     else
       LOG_WARNING("heartbeat frequency {} from the server ignored", *payload.heartbeatFrequency);
   }
-  parts_.systemLogs.cleanUpLogs();
-  parts_.monitoring.resetChangedValues();
-  parts_.monitoring.setDeltaMode(true);
+  env_.systemLogs.cleanUpLogs();
+  env_.monitoring.resetChangedValues();
+  env_.monitoring.setDeltaMode(true);
 
-  parts_.content.readDisplayGroup(payload);
+  env_.content.readDisplayGroup(payload);
 
   const std::vector<std::string> groups = payload.playergroups.value_or(std::vector<std::string>{});
   if (groups != settings::playerGroups.get()) {
     settings::playerGroups.set(groups);
-    parts_.control.loadAdSchedulers();
+    env_.control.loadAdSchedulers();
   }
   if (payload.fallback && *payload.fallback != settings::fallbackGroup.get()) settings::fallbackGroup.set(*payload.fallback);
 
-  parts_.tasks.confirmTasksSent();
-  parts_.tasks.handleTasks(payload.tasks, true);
-  parts_.content.cleanContentRootDirectoryAndSubdirectories(payload);
+  env_.tasks.confirmTasksSent();
+  env_.tasks.handleTasks(payload.tasks, true);
+  env_.content.cleanContentRootDirectoryAndSubdirectories(payload);
 }
 
 void HBThread::registerPlayer() {
   settings::RegisteredBefore.set(true);
   settings::playerisRegistered.set(true);
-  parts_.control.setRegistered(true);
-  parts_.control.reload();
+  env_.control.setRegistered(true);
+  env_.control.reload();
 }
 
 void HBThread::unregisterPlayer() {
   settings::playerisRegistered.set(false);
-  parts_.control.setRegistered(false);
-  parts_.control.reload();
+  env_.control.setRegistered(false);
+  env_.control.reload();
 }
 
 void HBThread::heartbeatFailed(const std::string& error) {
   lastHeartbeatSucceeded_ = false;
-  parts_.monitoring.setDeltaMode(false);
+  env_.monitoring.setDeltaMode(false);
   bool known = false;
   {
     std::lock_guard lock(mutex_);
     known = heartbeatOfflineSince_.has_value();
-    if (!known) heartbeatOfflineSince_ = parts_.clock.now();
+    if (!known) heartbeatOfflineSince_ = env_.clock.now();
   }
   if (known) LOG_ERROR("heartbeat request failed: {}", error);
   else DDLogCloud("heartbeat request failed: " + error, LogLevel::alert, std::nullopt, true, false);
-  parts_.systemLogs.saveUnsentLogs();
+  env_.systemLogs.saveUnsentLogs();
 }
 
 std::optional<TimePoint> HBThread::heartbeatOfflineSince() const {
@@ -282,13 +282,13 @@ std::optional<TimePoint> HBThread::heartbeatOfflineSince() const {
 }
 
 bool HBThread::recoverServerPublicKey(const std::optional<std::string>& baseUrl) {
-  const std::string url = baseUrl.value_or(parts_.monitoring.getServerHost()) + "/1.0/pubkey";
+  const std::string url = baseUrl.value_or(env_.monitoring.getServerHost()) + "/1.0/pubkey";
   const std::string payload = "not_needed";
-  auto signature = parts_.signing.signData(payload);
+  auto signature = env_.signing.signData(payload);
   if (!signature) return false;
   const nlohmann::json body = {
-      {"payload", payload}, {"signature", encodeBase64(*signature)}, {"login", parts_.monitoring.getSerialNumber()}};
-  auto result = decodeAnswer<CloudPublicKeyRespons>(parts_.transport.postJson(url, body, parts_.jsonTimeout),
+      {"payload", payload}, {"signature", encodeBase64(*signature)}, {"login", env_.monitoring.getSerialNumber()}};
+  auto result = decodeAnswer<CloudPublicKeyRespons>(env_.transport.postJson(url, body, env_.jsonTimeout),
                                                     decodeCloudPublicKeyRespons);
   if (result.error) {
     LOG_ERROR("Error trying to request server public key: {}", *result.error);
@@ -299,34 +299,34 @@ bool HBThread::recoverServerPublicKey(const std::optional<std::string>& baseUrl)
     LOG_ERROR("Error trying to request server public key: {}", *result.statusCode);
     return false;
   }
-  if (!parts_.signing.serverKeyIsPinned() && std::filesystem::exists(parts_.signing.serverKeyFile()))
+  if (!env_.signing.serverKeyIsPinned() && std::filesystem::exists(env_.signing.serverKeyFile()))
     LOG_WARNING("the stored server public key is replaced by the unsigned key of {}", url);
-  return parts_.signing.addServerPublicKey(result.answer->pubkey);
+  return env_.signing.addServerPublicKey(result.answer->pubkey);
 }
 
 // MARK: the server move
 
-HBThread::ServerTest HBThread::testNewServer(const std::string& baseUrl) {
+ServerMove HBThread::testNewServer(const std::string& baseUrl) {
   // The old server has not seen these states yet: the test beat must not mark them as sent.
   auto body = getHeartBeatData(false);
-  if (!body) return ServerTest::noHeartbeatBody;
+  if (!body) return ServerMove::noHeartbeatBody;
   const std::string url = baseUrl + "/1.0/heartbeat";
   LOG_INFO("test heartbeat to the new server: {}", url);
   auto result = requestHeartbeat(url, toJson(body->fields));
   if (result.error || !result.answer || !(result.statusCode == 200 || result.statusCode == 401)) {
     LOG_ERROR("test heartbeat to {} failed: {}", url,
               result.error.value_or("status " + std::to_string(result.statusCode.value_or(0))));
-    return ServerTest::notReachable;
+    return ServerMove::notReachable;
   }
-  if (result.answer->publicKey && parts_.signing.addServerPublicKey(*result.answer->publicKey)) return ServerTest::accepted;
-  return recoverServerPublicKey(baseUrl) ? ServerTest::accepted : ServerTest::noPublicKey;
+  if (result.answer->publicKey && env_.signing.addServerPublicKey(*result.answer->publicKey)) return ServerMove::moved;
+  return recoverServerPublicKey(baseUrl) ? ServerMove::moved : ServerMove::noPublicKey;
 }
 
 bool HBThread::sendHeartbeatAndWait(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   // A cycle under way built its body before this call: the one after it is the one to wait for.
   const std::uint64_t target = cyclesStarted_ + 1;
-  parts_.sleeper.wake();
+  env_.sleeper.wake();
   return cycleEnded_.wait_for(lock, limit, [&] { return stopping_ || cyclesEnded_ >= target; }) && !stopping_;
 }
 
@@ -335,25 +335,25 @@ bool HBThread::sendHeartbeatAndWait(std::chrono::milliseconds limit) {
 void HBThread::checkOfflineTime() {
   const std::optional<TimePoint> last = settings::lastSuccessfulHeartbeat.get();
   if (!last) return;
-  if (parts_.clock.now() - *last >= kOfflineVpnAfter) {
-    if (auto error = parts_.vpn.startVpn()) LOG_ERROR("Could not start VPN: {}", *error);
+  if (env_.clock.now() - *last >= kOfflineVpnAfter) {
+    if (auto error = env_.vpn.startVpn()) LOG_ERROR("Could not start VPN: {}", *error);
   }
 }
 
 void HBThread::handleOnOffScheduling() {
-  if (weekdayName(parts_.clock.now()) == parts_.onOffSchedules.schedulesSetForDay()) return;
-  if (auto error = parts_.onOffSchedules.updateOnOffSchedules())
+  if (weekdayName(env_.clock.now()) == env_.onOffSchedules.schedulesSetForDay()) return;
+  if (auto error = env_.onOffSchedules.updateOnOffSchedules())
     LOG_ERROR("Error trying to set on/off schedules: {}", *error);
 }
 
 void HBThread::startAndKillVpn(std::chrono::milliseconds delay) {
   if (!settings::playerHasVpnConfiguration.get()) return;
-  if (auto error = parts_.vpn.startVpn()) {
+  if (auto error = env_.vpn.startVpn()) {
     LOG_ERROR("Failed to start VPN: {}", *error);
     return;
   }
   std::lock_guard lock(mutex_);
-  vpnStopDue_ = parts_.clock.now() + delay;
+  vpnStopDue_ = env_.clock.now() + delay;
 }
 
 void HBThread::cancelPendingVpnStop() {
@@ -369,11 +369,11 @@ std::optional<TimePoint> HBThread::pendingVpnStop() const {
 void HBThread::runDueVpnStop() {
   {
     std::lock_guard lock(mutex_);
-    if (!vpnStopDue_ || parts_.clock.now() < *vpnStopDue_) return;
+    if (!vpnStopDue_ || env_.clock.now() < *vpnStopDue_) return;
     vpnStopDue_.reset();  // the stop step runs once
   }
   if (!lastHeartbeatSucceeded_) return;  // the VPN stays up
-  if (auto error = parts_.vpn.stopVpn()) LOG_WARNING("Failed to stop VPN: {}", *error);
+  if (auto error = env_.vpn.stopVpn()) LOG_WARNING("Failed to stop VPN: {}", *error);
 }
 
 }  // namespace oblanto

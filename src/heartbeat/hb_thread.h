@@ -15,12 +15,13 @@
 #include <thread>
 
 #include "core/model/clock.h"
-#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/heartbeat_task_handler.h"
 #include "heartbeat/loop_sleeper.h"
 #include "heartbeat/management_request.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/model/signed_request.h"
+#include "tasks/model/server_move.h"
 
 namespace oblanto {
 class HBCloudMonitoringHelper;
@@ -30,7 +31,7 @@ namespace oblanto {
 
 class HBSigningHelper;
 
-struct HBThreadParts {
+struct HBThreadEnvironment {
   const Clock& clock;
   LoopSleeper& sleeper;
   HBSigningHelper& signing;
@@ -50,7 +51,7 @@ struct HBThreadParts {
 
 class HBThread {
  public:
-  explicit HBThread(HBThreadParts parts);
+  explicit HBThread(HBThreadEnvironment env);
   ~HBThread();  // stops the loop
   HBThread(const HBThread&) = delete;
   HBThread& operator=(const HBThread&) = delete;
@@ -81,8 +82,7 @@ class HBThread {
 
   // The server move: one heartbeat to `baseUrl` (its task states stay due for the current
   // server) and the new server's key. Any thread but the loop's.
-  enum class ServerTest { accepted, noHeartbeatBody, notReachable, noPublicKey };
-  ServerTest testNewServer(const std::string& baseUrl);
+  ServerMove testNewServer(const std::string& baseUrl);
   // Has the loop send a heartbeat now and waits until one built after this call has been
   // handled; false when the loop stopped or `limit` passed first. Never on the loop's thread.
   bool sendHeartbeatAndWait(std::chrono::milliseconds limit);
@@ -107,7 +107,7 @@ class HBThread {
   bool sleepRest(std::chrono::milliseconds duration);
   std::optional<std::string> screenshotJpeg();
 
-  HBThreadParts parts_;
+  HBThreadEnvironment env_;
   std::atomic<std::int64_t> currentScreenshotWaitTime_{0};
   std::atomic<bool> lastHeartbeatSucceeded_{false};
   std::atomic<bool> stopping_{false};

@@ -8,10 +8,8 @@
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/model/heartbeat_timing.h"
-#include "heartbeat/heartbeat_stand_ins.h"
-#include "heartbeat/management_requester_link.h"
+#include "heartbeat/queued_management_requester.h"
 #include "heartbeat/monitoring_section_link.h"
-#include "heartbeat/loop_waker.h"
 #include "tasks/heartbeat_task_adapter.h"
 #include "core/system_logs/system_log_collector.h"
 #include "monitoring/hb_monitoring_handler.h"
@@ -71,23 +69,22 @@ struct HeartbeatService::Parts {
   HBCloudMonitoringHelper cloudMonitoring{clock};
   HBMonitoringHandler monitoringHandler{clock, cloudMonitoring};
   MonitoringSectionLink monitoring{monitoringHandler};
-  LoopWaker waker{sleeper};
-  ManagementRequesterLink requester{transport, signing, monitoring};
+  QueuedManagementRequester requester{transport, signing, monitoring};
   std::unique_ptr<ContentDownloaderFactory> downloads{links.makeDownloads ? links.makeDownloads(signing) : nullptr};
-  HBTaskHandler taskHandler{waker, clock, downloads.get(), [this](HBTaskHandler& handler) {
+  HBTaskHandler taskHandler{[this] { sleeper.wake(); }, clock, downloads.get(), [this](HBTaskHandler& handler) {
                               return std::make_unique<ServerTaskOperations>(handler, taskHooks(), requester,
                                                                             cleanupFolders().settings);
                             }};
   HeartbeatTaskAdapter tasks{taskHandler};
   SystemLogLink systemLogs{SystemLogCollector::shared()};
-  LoggingPlayback loggingPlayback;
-  HeartbeatPlayback& control = links.playback ? *links.playback : loggingPlayback;
+  NullHeartbeatPlayback noPlayback;
+  HeartbeatPlayback& control = links.playback ? *links.playback : noPlayback;
   ContentCleanup cleanup{cleanupFolders()};
   ContentCleanupLink content{cleanup, taskHandler, [this] { control.reload(); }};
-  LoggingVpnControl vpn;
-  LoggingOnOffSchedules onOffSchedules;
-  NoScreenshots screenshots;
-  HBThread thread{HBThreadParts{clock, sleeper, signing, transport, monitoring, cloudMonitoring, tasks, systemLogs,
+  NullVpnControl vpn;
+  NullOnOffSchedules onOffSchedules;
+  NullScreenshotSource screenshots;
+  HBThread thread{HBThreadEnvironment{clock, sleeper, signing, transport, monitoring, cloudMonitoring, tasks, systemLogs,
                                 control, vpn, onOffSchedules, screenshots, content}};
 
   // The player's hooks with what the task operations may ask of the heartbeat itself.
@@ -106,14 +103,8 @@ struct HeartbeatService::Parts {
     // neither may run there.
     hooks.testNewServer = [loop = loop](const std::string& baseUrl) {
       std::lock_guard lock(loop->mutex);
-      if (!loop->thread) return PlayerTaskHooks::ServerMove::notReachable;
-      switch (loop->thread->testNewServer(baseUrl)) {
-        case HBThread::ServerTest::accepted: return PlayerTaskHooks::ServerMove::moved;
-        case HBThread::ServerTest::noHeartbeatBody: return PlayerTaskHooks::ServerMove::noHeartbeatBody;
-        case HBThread::ServerTest::notReachable: return PlayerTaskHooks::ServerMove::notReachable;
-        case HBThread::ServerTest::noPublicKey: return PlayerTaskHooks::ServerMove::noPublicKey;
-      }
-      return PlayerTaskHooks::ServerMove::notReachable;
+      if (!loop->thread) return ServerMove::notReachable;
+      return loop->thread->testNewServer(baseUrl);
     };
     hooks.sendHeartbeatAndWait = [loop = loop] {
       std::lock_guard lock(loop->mutex);

@@ -2,14 +2,14 @@
 
 // The player's heartbeat with everything it needs, built once at start-up: the player key in the
 // key folder, the request sender, the monitoring section, the task handler and the content
-// clean-up. Services that do not exist yet are stand-ins (heartbeat_stand_ins.h).
+// clean-up. Services without an implementation on this player are their Null variants.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_ports.h"
 #include "tasks/content_downloader.h"
 #include "tasks/player_task_hooks.h"
 
@@ -18,8 +18,8 @@ namespace oblanto {
 class HBSigningHelper;
 class HBThread;
 
-// What the running player hands its heartbeat. Each part may be left empty: then a stand-in
-// logs what it would do. Everything given must outlive the service.
+// What the running player hands its heartbeat. Each part may be left empty: then its Null
+// variant logs what it would do. Everything given must outlive the service.
 struct HeartbeatLinks {
   // Makes the task handler's content downloads; called once on the heartbeat's own thread, when
   // the player key exists (the downloads sign their requests with it).

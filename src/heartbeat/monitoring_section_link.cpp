@@ -8,8 +8,8 @@
 namespace oblanto {
 
 nlohmann::json MonitoringSectionLink::getPayload() { return handler_.getPayload(); }
-void MonitoringSectionLink::resetChangedValues() { handler_.setLastHeartbeatInfo(); }
-void MonitoringSectionLink::setLastHeartbeatInfo(std::int64_t sizeBytes, double latencySeconds) {
+void MonitoringSectionLink::resetChangedValues() { handler_.resetChangedValues(); }
+void MonitoringSectionLink::recordHeartbeat(std::int64_t sizeBytes, double latencySeconds) {
   handler_.recordHeartbeat(sizeBytes, latencySeconds);
 }
 bool MonitoringSectionLink::deltaMode() const { return handler_.store().deltaMode(); }

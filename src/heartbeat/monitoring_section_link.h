@@ -2,7 +2,7 @@
 
 // Connects the heartbeat to the monitoring section, the player's identity and the system logs.
 
-#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_ports.h"
 
 namespace oblanto {
 class HBMonitoringHandler;
@@ -16,7 +16,7 @@ class MonitoringSectionLink final : public MonitoringSection {
   explicit MonitoringSectionLink(HBMonitoringHandler& handler) : handler_(handler) {}
   nlohmann::json getPayload() override;
   void resetChangedValues() override;
-  void setLastHeartbeatInfo(std::int64_t sizeBytes, double latencySeconds) override;
+  void recordHeartbeat(std::int64_t sizeBytes, double latencySeconds) override;
   bool deltaMode() const override;
   void setDeltaMode(bool on) override;
   std::string getSerialNumber() override;

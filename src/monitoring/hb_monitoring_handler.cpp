@@ -48,7 +48,7 @@ nlohmann::json HBMonitoringHandler::getPayload() {
   return copy;
 }
 
-void HBMonitoringHandler::setLastHeartbeatInfo() {
+void HBMonitoringHandler::resetChangedValues() {
   std::lock_guard lock(mutex_);
   store_.clearExcept({"last_heartbeat_size", "last_heartbeat_latency"});
 }

@@ -28,7 +28,7 @@ class HBMonitoringHandler {
   // Refreshes every value, then answers a copy of the store with "timenow" (ms since 1970).
   nlohmann::json getPayload();
   // After a verified answer: the store keeps only the last heartbeat's size and latency.
-  void setLastHeartbeatInfo();
+  void resetChangedValues();
   // The size and latency of the heartbeat just sent, for the next one.
   void recordHeartbeat(std::int64_t sizeBytes, double latencySeconds);
 

@@ -12,6 +12,9 @@ class CrashReporter {
   virtual void setUserId(const std::string& userId) = 0;
   virtual void setCustomValue(const std::string& key, const std::string& value) = 0;
   virtual void setCrashCollectionEnabled(bool enabled) = 0;
+  // Once logging is set up (which comes after the configuration): what the service was told,
+  // where the service itself does not report it.
+  virtual void logConfiguration() const {}
 };
 
 // No reporting service on this platform: keeps the values and logs what it would do (once the
@@ -25,7 +28,7 @@ class NullCrashReporter final : public CrashReporter {
   }
   void setCrashCollectionEnabled(bool enabled) override { crashes = enabled; }
   // Writes the kept configuration to the log.
-  void logConfiguration() const;
+  void logConfiguration() const override;
 
   bool analytics = false;
   bool crashes = false;

@@ -17,29 +17,29 @@ bool isFinished(std::int64_t taskdone) { return taskdone == kTaskDone || taskdon
 
 }  // namespace
 
-HBTaskHandler::HBTaskHandler(TaskHandlerHost& host, const Clock& clock, ContentDownloaderFactory* downloaders,
-                             OperationsFactory operations)
-    : host_(host), clock_(clock), downloaderFactory_(downloaders) {
+HBTaskHandler::HBTaskHandler(std::function<void()> requestHeartbeatNow, const Clock& clock,
+                             ContentDownloaderFactory* downloaders, OperationsFactory operations)
+    : requestHeartbeatNow_(std::move(requestHeartbeatNow)), clock_(clock), downloaderFactory_(downloaders) {
   operations_ = operations ? operations(*this) : std::make_unique<DefaultTaskOperations>(*this);
 }
 
 HBTaskHandler::~HBTaskHandler() {
-  reportLink_->cut();
+  statusReporter_->cut();
   actor_.stop();
 }
 
 // Both calls only post onto the actor, so holding the lock across them never waits on it.
-void HBTaskHandler::ReportLink::reportTaskStatus(const Task& task, std::string message, std::int64_t taskdone) {
+void HBTaskHandler::StatusReporter::reportTaskStatus(const Task& task, std::string message, std::int64_t taskdone) {
   std::lock_guard lock(mutex_);
   if (handler_) handler_->reportTaskStatus(task, std::move(message), taskdone);
 }
 
-void HBTaskHandler::ReportLink::removeDownloader(const std::string& taskid) {
+void HBTaskHandler::StatusReporter::removeDownloader(const std::string& taskid) {
   std::lock_guard lock(mutex_);
   if (handler_) handler_->removeDownloader(taskid);
 }
 
-void HBTaskHandler::ReportLink::cut() {
+void HBTaskHandler::StatusReporter::cut() {
   std::lock_guard lock(mutex_);
   handler_ = nullptr;
 }
@@ -87,7 +87,7 @@ void HBTaskHandler::handleTasksOnActor(TaskList tasks, bool complete) {
   }
 
   // The states just stored go out with a heartbeat at once; the loop sends it, not this call.
-  if (!fresh.empty()) host_.requestHeartbeatNow();
+  if (!fresh.empty() && requestHeartbeatNow_) requestHeartbeatNow_();
 }
 
 void HBTaskHandler::execute(const Task& task) {

@@ -18,14 +18,6 @@
 
 namespace oblanto {
 
-// What the task handler needs of the heartbeat thread that owns it.
-class TaskHandlerHost {
- public:
-  virtual ~TaskHandlerHost() = default;
-  // Asks the heartbeat loop to send its next heartbeat now. Never sends from inside the call.
-  virtual void requestHeartbeatNow() = 0;
-};
-
 // The task states of one heartbeat body, and what to confirm once that heartbeat succeeded.
 struct TaskSection {
   nlohmann::json tasks = nlohmann::json::object();  // uuid -> record
@@ -41,8 +33,10 @@ class HBTaskHandler {
   // passes itself so the operations can report.
   using OperationsFactory = std::function<std::unique_ptr<TaskVisitor>(HBTaskHandler&)>;
 
-  HBTaskHandler(TaskHandlerHost& host, const Clock& clock, ContentDownloaderFactory* downloaders = nullptr,
-                OperationsFactory operations = {});
+  // `requestHeartbeatNow` asks the heartbeat loop to send its next heartbeat now (new task states
+  // are due); it must never send from inside the call.
+  HBTaskHandler(std::function<void()> requestHeartbeatNow, const Clock& clock,
+                ContentDownloaderFactory* downloaders = nullptr, OperationsFactory operations = {});
   ~HBTaskHandler();
 
   // The task list of a verified heartbeat answer (complete = true) or of a push notification
@@ -68,21 +62,21 @@ class HBTaskHandler {
   std::vector<std::string> runningDownloads();
 
   // Reports from work that may outlive the handler (a download cycle on the shared chain at
-  // shutdown) go through this link; once the handler is gone they are dropped.
-  class ReportLink {
+  // shutdown) go through this reporter; once the handler is gone they are dropped.
+  class StatusReporter {
    public:
     void reportTaskStatus(const Task& task, std::string message, std::int64_t taskdone);
     void removeDownloader(const std::string& taskid);
 
    private:
     friend class HBTaskHandler;
-    explicit ReportLink(HBTaskHandler* handler) : handler_(handler) {}
+    explicit StatusReporter(HBTaskHandler* handler) : handler_(handler) {}
     void cut();
 
     std::mutex mutex_;
     HBTaskHandler* handler_;
   };
-  std::shared_ptr<ReportLink> reportLink() const { return reportLink_; }
+  std::shared_ptr<StatusReporter> statusReporter() const { return statusReporter_; }
 
   // Runs `job` on the actor later (work that finished elsewhere hands its result back here).
   void post(std::function<void()> job) { actor_.post(std::move(job)); }
@@ -98,7 +92,7 @@ class HBTaskHandler {
   void pruneFinishedTasks(const std::set<std::string>& listed);
   void execute(const Task& task);
 
-  TaskHandlerHost& host_;
+  std::function<void()> requestHeartbeatNow_;
   const Clock& clock_;
   ContentDownloaderFactory* downloaderFactory_;
   std::unique_ptr<TaskVisitor> operations_;
@@ -109,7 +103,7 @@ class HBTaskHandler {
   std::set<std::string> noSecondPhase_;  // special tasks that arrived already done
   std::map<std::string, std::unique_ptr<ContentDownloader>> downloaders_;
 
-  std::shared_ptr<ReportLink> reportLink_{new ReportLink(this)};
+  std::shared_ptr<StatusReporter> statusReporter_{new StatusReporter(this)};
   SerialExecutor actor_{"task-handler"};
 };
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tasks/model/server_move.h"
+
 namespace oblanto {
 
 // What task operations ask of the running player (playback, menus, the local API, the receiver
@@ -55,7 +57,6 @@ struct PlayerTaskHooks {
   // ---- play logs and the heartbeat ----
   // Packs the play logs; the archive's path, or the error text.
   std::function<std::variant<std::filesystem::path, std::string>()> zipPlayLogs;
-  enum class ServerMove { moved, noHeartbeatBody, notReachable, noPublicKey };
   // Sends a test heartbeat to the new base URL and takes its key (the old server keeps its task
   // states); then sendHeartbeatAndWait() reports to the old server.
   std::function<ServerMove(const std::string& newBaseUrl)> testNewServer;

@@ -214,14 +214,14 @@ void ServerTaskOperations::visit(const SetHeartbeatURLTask& task) {
   const std::string url = task.definition.heartbeatUrl;
   background([h, record, url, &hooks] {
     switch (hooks.testNewServer(url)) {
-      case PlayerTaskHooks::ServerMove::noHeartbeatBody: return;
-      case PlayerTaskHooks::ServerMove::notReachable:
+      case ServerMove::noHeartbeatBody: return;
+      case ServerMove::notReachable:
         h->reportTaskStatus(*record, "heartbeat was not successfull", kTaskFailed);
         return;
-      case PlayerTaskHooks::ServerMove::noPublicKey:
+      case ServerMove::noPublicKey:
         h->reportTaskStatus(*record, "could not receive public key from new cloud", kTaskFailed);
         return;
-      case PlayerTaskHooks::ServerMove::moved: break;
+      case ServerMove::moved: break;
     }
     h->reportTaskStatus(*record, "Updated heartbeat url", kTaskDone);
     // The old server hears of the move (and of every state it has not seen) before the switch.

@@ -11,14 +11,15 @@
 #include <algorithm>
 
 #include "app/always_key_window.h"
-#include "app/app_settings.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
 #include "app/model/display_change.h"
 #include "components/slide_content.h"
+#include "core/settings/settings.h"
 #include "app_fakes.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
+#include "support/temp_dir.h"
 
 namespace oblanto::testing {
 namespace {
@@ -38,8 +39,7 @@ class AppDelegateTest : public ::testing::Test {
 
   // Builds and starts the delegate; the journal then starts empty.
   AppDelegate& start(bool expectRunning = true) {
-    delegate = std::make_unique<AppDelegate>(AppDelegateParts{
-        .settings = settings,
+    delegate = std::make_unique<AppDelegate>(AppDelegateEnvironment{
         .timers = timers,
         .crashReporter = crashReporter,
         .push = push,
@@ -74,8 +74,9 @@ class AppDelegateTest : public ::testing::Test {
 
   std::vector<std::string> since(std::size_t mark) const { return {journal.begin() + mark, journal.end()}; }
 
+  TempDir home;  // the settings store
+  ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
   Journal journal;
-  MemoryAppSettings settings;
   ManualTimerSource timers;
   NullCrashReporter crashReporter;
   CountingPush push;
@@ -117,7 +118,7 @@ TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
   start();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "control: loadAdvertisingSettings"), 0);
   // start() processed the events; a second delegate without processing shows the queueing.
-  AppDelegate second(AppDelegateParts{settings, timers, crashReporter, push, loginItem, sleepWake, network, displays,
+  AppDelegate second(AppDelegateEnvironment{timers, crashReporter, push, loginItem, sleepWake, network, displays,
                                       windowList, cloudLog, services, [] { return std::string(); }, nullptr,
                                       [this] { return std::make_unique<RecordingControl>(journal); }, {}});
   ASSERT_TRUE(second.applicationDidFinishLaunching());
@@ -192,7 +193,7 @@ struct CursorCase {
 class CursorTest : public AppDelegateTest, public ::testing::WithParamInterface<CursorCase> {};
 
 TEST_P(CursorTest, PointerHiddenOnlyForNone) {
-  settings.cursorValue = GetParam().cursor;
+  settings::cursor.set(GetParam().cursor);
   start();
   const auto hidden = [] {
     return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BlankCursor;
@@ -219,7 +220,7 @@ struct ArrowCase {
 class ArrowKeyTest : public AppDelegateTest, public ::testing::WithParamInterface<ArrowCase> {};
 
 TEST_P(ArrowKeyTest, StepsSlidesWhenSwipingIsOn) {
-  settings.swipeEnabledValue = GetParam().swipeEnabled;
+  settings::swipeEnabled.set(GetParam().swipeEnabled);
   start();
   const std::size_t mark = journal.size();
   key(GetParam().key);
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{true, Qt::Key_Up, {}}, ArrowCase{true, Qt::Key_Return, {}}));
 
 TEST_F(AppDelegateTest, ThePlayerStepsAsideWhileTheReceiverWindowIsOnScreen) {
-  settings.airserverValue = true;
+  settings::airserver.set(true);
   start();
   EXPECT_TRUE(delegate->airServerCheckerRunning());
   timers.advance(2s);
@@ -263,7 +264,7 @@ TEST_F(AppDelegateTest, ThePlayerStepsAsideWhileTheReceiverWindowIsOnScreen) {
 }
 
 TEST_F(AppDelegateTest, NoWindowListChangesNothing) {
-  settings.airserverValue = true;
+  settings::airserver.set(true);
   start();
   windowList.windows = std::nullopt;
   timers.advance(4s);
@@ -272,13 +273,13 @@ TEST_F(AppDelegateTest, NoWindowListChangesNothing) {
 }
 
 TEST_F(AppDelegateTest, EnablingTwiceKeepsOneCheckAndDisablingStopsIt) {
-  settings.airserverValue = true;
+  settings::airserver.set(true);
   start();
   delegate->handleAirServerChecker();
   delegate->handleAirServerChecker();
   timers.advance(2s);
   EXPECT_EQ(windowList.asked, 1);
-  settings.airserverValue = false;
+  settings::airserver.set(false);
   delegate->handleAirServerChecker();
   EXPECT_FALSE(delegate->airServerCheckerRunning());
   timers.advance(10s);
@@ -405,7 +406,7 @@ TEST_F(AppDelegateTest, TheQuietPeriodStartsAgainAtWake) {
 }
 
 TEST_F(AppDelegateTest, ASatisfiedPathKeepsTheInterfaceTypeAndRestartsPlaybackSyncAndBonjour) {
-  settings.registeredBeforeValue = true;
+  settings::RegisteredBefore.set(true);
   background = true;
   start();
   network.update(kWifi);
@@ -430,8 +431,8 @@ struct BonjourCase {
 class BonjourRestartTest : public AppDelegateTest, public ::testing::WithParamInterface<BonjourCase> {};
 
 TEST_P(BonjourRestartTest, ANewPathRestartsTheServerOnTheTermsOfTheSetUp) {
-  settings.flingoTypeValue = GetParam().flingoType;
-  settings.registeredBeforeValue = GetParam().registeredBefore;
+  settings::flingoType.set(GetParam().flingoType);
+  settings::RegisteredBefore.set(GetParam().registeredBefore);
   start();
   const std::size_t mark = journal.size();
   network.update(kWired);
@@ -454,7 +455,7 @@ struct TerminationCase {
 class TerminationTest : public AppDelegateTest, public ::testing::WithParamInterface<TerminationCase> {};
 
 TEST_P(TerminationTest, SavesLogsClearsTheHandOverAsControllerAndStopsBonjour) {
-  settings.flingoTypeValue = GetParam().flingoType;
+  settings::flingoType.set(GetParam().flingoType);
   start();
   const std::size_t mark = journal.size();
   delegate->applicationWillTerminate();
@@ -480,12 +481,12 @@ class PlayerViewTest : public AppDelegateTest, public ::testing::WithParamInterf
 
 TEST_P(PlayerViewTest, TheRootViewFollowsTheDisplaySettings) {
   const ViewCase& c = GetParam();
-  settings.displayIsFullscreenValue = c.fullscreen;
-  settings.displayWidthValue = c.width;
-  settings.displayHeightValue = c.height;
-  settings.displayOriginXValue = c.originX;
-  settings.displayOriginYValue = c.originY;
-  settings.displayRotationValue = c.rotation;
+  settings::display_0_isFullscreen.set(c.fullscreen);
+  settings::display_0_width.set(c.width);
+  settings::display_0_height.set(c.height);
+  settings::display_0_origin_x.set(c.originX);
+  settings::display_0_origin_y.set(c.originY);
+  settings::display_0_rotation.set(c.rotation);
   playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml"));
   start();
   QQuickItem* root = delegate->window()->rootObject();

@@ -20,10 +20,22 @@ namespace oblanto::testing {
 // One list of what happened, in order, shared by the recording fakes.
 using Journal = std::vector<std::string>;
 
+// The names of the triggers the application sets.
+inline std::string triggerName(TriggerKind trigger) {
+  switch (trigger) {
+    case TriggerKind::NONE: return "NONE";
+    case TriggerKind::STOP_BY_SLEEP: return "STOP_BY_SLEEP";
+    case TriggerKind::WAKE_UP_FROM_SLEEP: return "WAKE_UP_FROM_SLEEP";
+    case TriggerKind::KEYBOARD_LEFT_ARROW: return "KEYBOARD_LEFT_ARROW";
+    case TriggerKind::KEYBOARD_RIGHT_ARROW: return "KEYBOARD_RIGHT_ARROW";
+    default: return "other " + std::to_string(static_cast<int>(trigger));
+  }
+}
+
 class RecordingControl final : public PlaybackControl {
  public:
   explicit RecordingControl(Journal& journal) : journal_(journal) {}
-  void setTrigger(AppTrigger trigger) override { note(std::string("trigger ") + toString(trigger)); }
+  void setTrigger(TriggerKind trigger) override { note("trigger " + triggerName(trigger)); }
   void resetStateForWake() override { note("resetStateForWake"); }
   void play() override { note("play"); }
   void stop() override { note("stop"); }

@@ -15,13 +15,14 @@
 
 #include "app/always_key_window.h"
 #include "app/app_delegate.h"
-#include "app/app_settings.h"
 #include "app/cloud_log_state.h"
 #include "app_fakes.h"
+#include "core/settings/settings.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
 #include "platform/logind_sleep_monitor.h"
 #include "platform/x11_window_list.h"
+#include "support/temp_dir.h"
 
 namespace oblanto::testing {
 namespace {
@@ -46,15 +47,16 @@ class Player {
  public:
   Player(DisplayServices* realDisplays, WindowList* realWindows, SleepWakeMonitor* realSleep)
       : cloudLog(timers.clock()),
-        delegate(AppDelegateParts{settings, timers, crashReporter, push, loginItem,
+        delegate(AppDelegateEnvironment{timers, crashReporter, push, loginItem,
                                   realSleep ? *realSleep : static_cast<SleepWakeMonitor&>(sleepWake), network,
                                   realDisplays ? *realDisplays : static_cast<DisplayServices&>(displays),
                                   realWindows ? *realWindows : static_cast<WindowList&>(windowList), cloudLog,
                                   services, [] { return std::string(); }, nullptr,
                                   [this] { return std::make_unique<RecordingControl>(journal); }, {}}) {}
 
+  TempDir home;  // the settings store
+  ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
   Journal journal;
-  MemoryAppSettings settings;
   ManualTimerSource timers;
   NullCrashReporter crashReporter;
   CountingPush push;
@@ -110,7 +112,7 @@ TEST(WindowList, SeesTheReceiverWindowWhileItIsOnScreen) {
 TEST(WindowList, ThePlayerHidesWithinTwoSecondsOfTheReceiverWindowAndComesBack) {
   X11WindowList list;
   Player player(nullptr, &list, nullptr);
-  player.settings.airserverValue = true;
+  settings::airserver.set(true);
   ASSERT_TRUE(player.delegate.applicationDidFinishLaunching());
   AlwaysKeyWindow* window = player.delegate.window();
   ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));

@@ -22,10 +22,6 @@ using testing::S3rver;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-struct QuietHost : TaskHandlerHost {
-  void requestHeartbeatNow() override {}
-};
-
 // The road of a content update: task -> credentials -> listing -> transfer -> publish -> reload,
 // with the task state as the next heartbeat would carry it.
 class ContentDownloadAcceptance : public ::testing::Test {
@@ -48,7 +44,7 @@ class ContentDownloadAcceptance : public ::testing::Test {
     env.delays = &delays_;
     env.chain = &chain_;
     factory_ = std::make_unique<S3DownloaderFactory>(std::move(env));
-    handler_ = std::make_unique<HBTaskHandler>(host_, SystemClock::shared(), factory_.get());
+    handler_ = std::make_unique<HBTaskHandler>(nullptr, SystemClock::shared(), factory_.get());
   }
 
   void put(const std::string& key, const std::string& body) { ASSERT_FALSE(seed_->putObject("content", key, body)); }
@@ -82,7 +78,6 @@ class ContentDownloadAcceptance : public ::testing::Test {
   testing::CountingReloader reloader_;
   testing::ManualDelays delays_;
   SerialTasks chain_{"acceptance-downloads"};
-  QuietHost host_;
   std::unique_ptr<S3DownloaderFactory> factory_;
   std::unique_ptr<HBTaskHandler> handler_;
 };

@@ -138,7 +138,7 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
                    {{"routes", {{"/settings/audio", {{{"status", 200}, {"json", {{"mainvolume", 35}, {"hardwarevolume", 50}}}}}}}}});
   EXPECT_EQ(audio["message"], "Updated audio settings");
   EXPECT_EQ(audio["taskdone"], 1);
-  EXPECT_NEAR(player_.links().volume().volumeLevel(), 0.35f, 1e-6);
+  EXPECT_NEAR(player_.callbacks().volume().volumeLevel(), 0.35f, 1e-6);
   EXPECT_NEAR(settings::volumeLevel.get(), 0.35f, 1e-6);
   EXPECT_NEAR(player_.output().volume.value_or(-1), 0.5f, 1e-6);  // the machine's output, unmuted
   EXPECT_FALSE(player_.output().muted);
@@ -159,7 +159,7 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   auto refused = run(task("v2", "updateaudiosettings", {{"definition", {{"url", base + "/settings/missing"}}}}));
   EXPECT_EQ(refused["message"], "Failed to request audio settings");
   EXPECT_EQ(refused["taskdone"], 2);
-  EXPECT_NEAR(player_.links().volume().volumeLevel(), 0.35f, 1e-6);
+  EXPECT_NEAR(player_.callbacks().volume().volumeLevel(), 0.35f, 1e-6);
 }
 
 TEST_F(PlayerTasks, ServerMoveSendsTheMoveToTheOldServerThenBeatsGoToTheNewOneAndNoStateIsLost) {

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/player_links.h"
+#include "app/player_callbacks.h"
 #include "core/audio/audio_hardware.h"
 #include "core/audio/system_audio.h"
 #include "core/logging/logging_setup.h"
@@ -107,18 +107,18 @@ class RunningPlayer {
       return smallGroup(name);
     };
     control_ = std::make_unique<MainPlayControl>(std::move(env));
-    links_ = std::make_unique<PlayerLinks>(*control_, systemAudio_);
+    callbacks_ = std::make_unique<PlayerCallbacks>(*control_, systemAudio_);
     control_->start();
-    service_ = std::make_unique<HeartbeatService>(links_->heartbeatLinks());
+    service_ = std::make_unique<HeartbeatService>(callbacks_->heartbeatLinks());
     service_->start();
   }
 
   // The order of the player's own shutdown: the links let go of their waiters, then the
   // heartbeat stops, then the controller goes.
   void stop() {
-    if (links_) links_->close();
+    if (callbacks_) callbacks_->close();
     service_.reset();
-    links_.reset();
+    callbacks_.reset();
     control_.reset();
   }
 
@@ -162,7 +162,7 @@ class RunningPlayer {
   const TempDir& home() const { return home_; }
   FakeServer& server() { return server_; }
   MainPlayControl& control() { return *control_; }
-  PlayerLinks& links() { return *links_; }
+  PlayerCallbacks& callbacks() { return *callbacks_; }
   std::filesystem::path live() const { return home_.path() / "data" / "live"; }
   int loads() const { return loads_; }
   const OutputDevice& output() const { return *output_; }
@@ -177,7 +177,7 @@ class RunningPlayer {
   std::shared_ptr<OutputDevice> output_ = std::make_shared<OutputDevice>();
   SystemAudio systemAudio_{output_, [](const std::string&) {}};
   std::unique_ptr<MainPlayControl> control_;
-  std::unique_ptr<PlayerLinks> links_;
+  std::unique_ptr<PlayerCallbacks> callbacks_;
   std::unique_ptr<HeartbeatService> service_;
   int loads_ = 0;
 };

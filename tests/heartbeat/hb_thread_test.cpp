@@ -81,7 +81,7 @@ class HeartbeatThread : public ::testing::Test {
   FakeScreens screens_;
   FakeContent content_;
   CloudLogs cloud_logs_;
-  HBThread thread_{HBThreadParts{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+  HBThread thread_{HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
                                  vpn_, onOff_, screens_, content_}};
 
   static TempDir* serverDir_;
@@ -165,7 +165,7 @@ TEST_F(HeartbeatThread, RequestToSendNowWakesTheLoopAndNeverNests) {
 TEST_F(HeartbeatThread, ServerDownForHoursKeepsTheInterval) {
   transport_.fallback = failure();
   ClockSleeper longSleeper(clock_, 400);
-  HBThread thread(HBThreadParts{clock_, longSleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+  HBThread thread(HBThreadEnvironment{clock_, longSleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
                                 vpn_, onOff_, screens_, content_});
   thread.runLoop();
   EXPECT_EQ(transport_.sent.size(), 401u);  // 400 × 30 s: more than three hours
@@ -204,7 +204,7 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
   trustServer();
   transport_.fallback = reply({{"tasks", nlohmann::json::array()}});
   ClockSleeper sleeper(clock_, 12);
-  HBThread reached(HBThreadParts{clock_, sleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+  HBThread reached(HBThreadEnvironment{clock_, sleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
                                  vpn_, onOff_, screens_, content_});
   reached.startAndKillVpn(300s);
   EXPECT_EQ(vpn_.starts, 1);
@@ -215,7 +215,7 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
   FakeVpn vpn;
   transport_.fallback = failure();
   ClockSleeper sleeper2(clock_, 12);
-  HBThread unreachable(HBThreadParts{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+  HBThread unreachable(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
                                      vpn, onOff_, screens_, content_});
   unreachable.startAndKillVpn(300s);
   unreachable.runLoop();
@@ -224,14 +224,14 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
 
   FakeVpn broken;
   broken.startError = "no VPN service";
-  HBThread failing(HBThreadParts{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+  HBThread failing(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
                                  broken, onOff_, screens_, content_});
   failing.startAndKillVpn(300s);
   EXPECT_FALSE(failing.pendingVpnStop());
 
   settings::playerHasVpnConfiguration.set(false);
   FakeVpn none;
-  HBThread noConfig(HBThreadParts{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+  HBThread noConfig(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
                                   none, onOff_, screens_, content_});
   noConfig.startAndKillVpn(300s);
   EXPECT_EQ(none.starts, 0);
@@ -370,7 +370,7 @@ TEST_F(HeartbeatThread, AnswerHandlingAdoptsOnlyAVerifiedPayload) {
     FakeMonitoring monitoring(clock_);
     HBCloudMonitoringHelper cloud(clock_);
     FakeContent content;
-    HBThread thread(HBThreadParts{clock_, sleeper_, signing_, transport_, monitoring, cloud, tasks, logs_, control, vpn_,
+    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring, cloud, tasks, logs_, control, vpn_,
                                   onOff_, screens_, content});
     thread.heartbeatFailed("down");  // offline before the answer
     thread.handleSuccessfullHeartbeat(*decodeHeartbeatResponse(c.body).value);
@@ -406,7 +406,7 @@ TEST_F(HeartbeatThread, RegistrationFollowsTheVerifiedPayload) {
   for (auto c : cases) {
     settings::playerisRegistered.set(c.registeredBefore);
     FakePlayback control;
-    HBThread thread(HBThreadParts{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control,
+    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control,
                                   vpn_, onOff_, screens_, content_});
     nlohmann::json payload = {{"tasks", nlohmann::json::array()}};
     if (c.status) payload["registration_status"] = *c.status;
@@ -491,7 +491,7 @@ TEST_F(HeartbeatThread, MissingServerKeyIsRecovered) {
     transport_.sent.clear();
     transport_.script = {c.pubkey};
     HBCloudMonitoringHelper cloud(clock_);
-    HBThread thread(HBThreadParts{clock_, sleeper_, signing_, transport_, monitoring_, cloud, tasks_, logs_, control_,
+    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud, tasks_, logs_, control_,
                                   vpn_, onOff_, screens_, content_});
     thread.handleSuccessfullHeartbeat(answer({{"tasks", nlohmann::json::array()}, {"heartbeat_frequency", 45}}, false));
     ASSERT_EQ(transport_.sent.size(), 1u);

@@ -14,7 +14,7 @@
 #include "core/logging/cloud_log.h"
 #include "core/model/clock.h"
 #include "core/model/date_helpers.h"
-#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/heartbeat_task_handler.h"
 #include "heartbeat/loop_sleeper.h"
 #include "heartbeat/management_request.h"
@@ -116,7 +116,7 @@ class FakeMonitoring final : public MonitoringSection {
       if (store.contains(key)) kept[key] = store[key];
     store = kept;
   }
-  void setLastHeartbeatInfo(std::int64_t size, double latency) override {
+  void recordHeartbeat(std::int64_t size, double latency) override {
     store["last_heartbeat_size"] = size;
     store["last_heartbeat_latency"] = latency;
   }

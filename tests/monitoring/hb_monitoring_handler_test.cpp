@@ -34,7 +34,7 @@ TEST_F(MonitoringHandler, FullSectionThenOnlyChangesAfterAVerifiedHeartbeat) {
   EXPECT_FALSE(store_.snapshot().contains("timenow"));  // only the copy holds it
 
   handler_.recordHeartbeat(1234, 0.25);
-  handler_.setLastHeartbeatInfo();  // the verified answer
+  handler_.resetChangedValues();  // the verified answer
   store_.setDeltaMode(true);
   clock_.advance(30s);
   auto second = handler_.getPayload();

@@ -11,13 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct NoHost : TaskHandlerHost {
-  void requestHeartbeatNow() override {}
-};
-
 class ContentCleanupTest : public ::testing::Test {
  protected:
-  ContentCleanupTest() : handler_(host_, clock_) {
+  ContentCleanupTest() : handler_(nullptr, clock_) {
     root_ = dir_.path() / "data";
     folders_ = {root_, root_ / "sync", root_ / "live", root_ / "settings"};
     for (const char* group : {"A", "B", "C"}) {
@@ -39,7 +35,6 @@ class ContentCleanupTest : public ::testing::Test {
   testing::TempDir dir_;
   fs::path root_;
   ContentCleanup::Folders folders_;
-  NoHost host_;
   ManualClock clock_;
   HBTaskHandler handler_;
 };

@@ -15,9 +15,12 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-struct FakeHost : TaskHandlerHost {
+// Counts the handler's requests for a heartbeat now.
+struct FakeHost {
   std::atomic<int> requests{0};
-  void requestHeartbeatNow() override { ++requests; }
+  std::function<void()> requestHeartbeatNow() {
+    return [this] { ++requests; };
+  }
 };
 
 // Records the run order; reports each task with the state its uuid asks for ("...-done",
@@ -63,7 +66,7 @@ class HBTaskHandlerTest : public ::testing::Test {
  protected:
   HBTaskHandlerTest()
       : clock_(TimePoint{std::chrono::milliseconds(1'800'000'000'000)}),
-        handler_(host_, clock_, &downloads_, [this](HBTaskHandler& h) {
+        handler_(host_.requestHeartbeatNow(), clock_, &downloads_, [this](HBTaskHandler& h) {
           auto ops = std::make_unique<RecordingOperations>(h);
           ops_ = ops.get();
           return ops;
@@ -120,7 +123,7 @@ TEST_F(HBTaskHandlerTest, ATaskThatStoredNoStateIsStillNotRunTwice) {
     void visitTask(const Task&) override { ++runs; }
   };
   Silent* silent = nullptr;
-  HBTaskHandler handler(host_, clock_, nullptr, [&](HBTaskHandler& h) {
+  HBTaskHandler handler(host_.requestHeartbeatNow(), clock_, nullptr, [&](HBTaskHandler& h) {
     auto ops = std::make_unique<Silent>(h);
     silent = ops.get();
     return ops;
@@ -251,27 +254,27 @@ TEST_F(HBTaskHandlerTest, DownloaderCreationFailureAndCancellationOfUnassignedGr
   EXPECT_EQ(k->taskdone, kTaskFailed);
 }
 
-TEST_F(HBTaskHandlerTest, ReportsThroughTheLinkReachTheHandlerOnlyWhileItLives) {
-  std::shared_ptr<HBTaskHandler::ReportLink> link;
+TEST_F(HBTaskHandlerTest, ReportsThroughTheReporterReachTheHandlerOnlyWhileItLives) {
+  std::shared_ptr<HBTaskHandler::StatusReporter> reporter;
   ContentDownloadTask task;
   {
-    HBTaskHandler handler(host_, clock_, &downloads_);
+    HBTaskHandler handler(host_.requestHeartbeatNow(), clock_, &downloads_);
     handler.handleTasks(list({object("g", "contentdownload", 1, 0, {{"taskid", "G"}, {"definition", json::object()}})}),
                         true);
-    link = handler.reportLink();
+    reporter = handler.statusReporter();
     task = static_cast<const ContentDownloadTask&>(*handler.storedTask("g"));
-    link->reportTaskStatus(task, "Downloading", 0);
-    link->removeDownloader("G");
+    reporter->reportTaskStatus(task, "Downloading", 0);
+    reporter->removeDownloader("G");
     EXPECT_EQ(handler.storedTask("g")->message, "Downloading");
     EXPECT_TRUE(handler.runningDownloads().empty());
   }
   // A download cycle that outlives the handler reports into nothing instead of freed memory.
-  link->reportTaskStatus(task, "Done", kTaskDone);
-  link->removeDownloader("G");
+  reporter->reportTaskStatus(task, "Done", kTaskDone);
+  reporter->removeDownloader("G");
 }
 
 TEST_F(HBTaskHandlerTest, WithoutAnOperationATaskFailsSayingSo) {
-  HBTaskHandler handler(host_, clock_);
+  HBTaskHandler handler(host_.requestHeartbeatNow(), clock_);
   handler.handleTasks(list({object("p", "play", 1)}), true);
   auto p = handler.storedTask("p");
   EXPECT_EQ(p->taskdone, kTaskFailed);
@@ -287,11 +290,8 @@ namespace oblanto {
 namespace {
 
 TEST(HeartbeatTaskAdapter, StatesGoOutUntilTheHeartbeatIsConfirmed) {
-  struct Host : TaskHandlerHost {
-    void requestHeartbeatNow() override {}
-  } host;
   ManualClock clock;
-  HBTaskHandler handler(host, clock);
+  HBTaskHandler handler(nullptr, clock);
   HeartbeatTaskAdapter adapter(handler);
   adapter.handleTasks({json{{"uuid", "u"}, {"taskdone", 0}, {"date", 1}, {"tasktype", "teleport"}}}, true);
   EXPECT_TRUE(adapter.changedTasksForHeartbeat().contains("u"));

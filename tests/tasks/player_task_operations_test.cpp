@@ -13,15 +13,11 @@ namespace {
 
 using nlohmann::json;
 
-struct NoHost : TaskHandlerHost {
-  void requestHeartbeatNow() override {}
-};
-
 class PlayerTaskOperationsTest : public ::testing::Test {
  protected:
   PlayerTaskOperationsTest()
       : home_("OBLANTO_HOME", dir_.path().string()),
-        handler_(host_, clock_, nullptr, [this](HBTaskHandler& h) {
+        handler_(nullptr, clock_, nullptr, [this](HBTaskHandler& h) {
           PlayerTaskHooks hooks;
           hooks.setOnScreenMenuEnabled = [this](bool on) { calls_.push_back(on ? "menu on" : "menu off"); };
           hooks.switchWebService = [this](bool on) { calls_.push_back(on ? "web start" : "web stop"); };
@@ -46,7 +42,6 @@ class PlayerTaskOperationsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedEnv home_;
-  NoHost host_;
   ManualClock clock_;
   std::vector<std::string> calls_;
   HBTaskHandler handler_;

@@ -17,10 +17,6 @@ namespace {
 using nlohmann::json;
 using PlayBy = PlayerTaskHooks::PlayBy;
 
-struct NoHost : TaskHandlerHost {
-  void requestHeartbeatNow() override {}
-};
-
 struct FakeRequester : ManagementRequester {
   RequestOutcome answer{std::nullopt, 200, "ok"};
   bool haveKey = true;
@@ -77,7 +73,7 @@ class ServerTaskOperationsTest : public ::testing::Test {
     };
     hooks.testNewServer = [this](const std::string&) { return move_; };
     hooks.sendHeartbeatAndWait = [this] { oldServerHeartbeats_.push_back(settings::serverHost.get().value_or("")); };
-    handler_ = std::make_unique<HBTaskHandler>(host_, clock_, nullptr, [=, this](HBTaskHandler& h) {
+    handler_ = std::make_unique<HBTaskHandler>(nullptr, clock_, nullptr, [=, this](HBTaskHandler& h) {
       return std::make_unique<ServerTaskOperations>(h, hooks, requester_, dir_.path() / "settings",
                                                     withMachine ? &machine_ : nullptr);
     });
@@ -105,14 +101,13 @@ class ServerTaskOperationsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedEnv home_;
-  NoHost host_;
   ManualClock clock_;
   FakeRequester requester_;
   FakeMachine machine_;
   std::vector<std::string> played_, triggers_, sessions_, oldServerHeartbeats_;
   int stops_ = 0, schedulerChecks_ = 0, screenshots_ = 0;
   bool infobar_ = false, hasContent_ = true, zipOk_ = true;
-  PlayerTaskHooks::ServerMove move_ = PlayerTaskHooks::ServerMove::moved;
+  ServerMove move_ = ServerMove::moved;
   std::unique_ptr<HBTaskHandler> handler_;
 };
 
@@ -205,12 +200,12 @@ TEST_F(ServerTaskOperationsTest, ServerMoveReportsToTheOldServerBeforeSwitching)
   makeHandler(false);
   settings::serverHost.set("old.example");
   const json def = {{"definition", {{"heartbeatUrl", "https://new.example/"}}}};
-  move_ = PlayerTaskHooks::ServerMove::notReachable;
+  move_ = ServerMove::notReachable;
   EXPECT_EQ(run("setheartbeaturl", def)->message, "heartbeat was not successfull");
-  move_ = PlayerTaskHooks::ServerMove::noPublicKey;
+  move_ = ServerMove::noPublicKey;
   EXPECT_EQ(run("setheartbeaturl", def)->message, "could not receive public key from new cloud");
   EXPECT_EQ(settings::serverHost.get(), "old.example");
-  move_ = PlayerTaskHooks::ServerMove::moved;
+  move_ = ServerMove::moved;
   EXPECT_EQ(run("setheartbeaturl", def)->message, "Updated heartbeat url");
   for (int i = 0; i < 500 && settings::serverHost.get() == "old.example"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

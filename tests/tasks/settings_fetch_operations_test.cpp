@@ -17,10 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-struct NoHost : TaskHandlerHost {
-  void requestHeartbeatNow() override {}
-};
-
 // Answers every POST at once with the scripted outcome and records what was sent.
 struct ScriptedRequester : ManagementRequester {
   RequestOutcome answer;
@@ -45,7 +41,7 @@ class SettingsFetchTest : public ::testing::Test {
  protected:
   SettingsFetchTest()
       : home_("OBLANTO_HOME", dir_.path().string()),
-        handler_(host_, clock_, nullptr, [this](HBTaskHandler& h) {
+        handler_(nullptr, clock_, nullptr, [this](HBTaskHandler& h) {
           PlayerTaskHooks hooks;
           hooks.setPlayerVolume = [this](float v, std::chrono::duration<double>) { playerVolume_ = v; };
           hooks.setSystemVolume = [this](float v, bool) { systemVolume_ = v; };
@@ -68,7 +64,6 @@ class SettingsFetchTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedEnv home_;
-  NoHost host_;
   ManualClock clock_;
   ScriptedRequester requester_;
   std::optional<float> playerVolume_, systemVolume_;

@@ -1,8 +1,11 @@
 #pragma once
 
-// What the heartbeat calls in the other subsystems, each behind the interface that the real
-// service implements. heartbeat_stand_ins.h has the stand-ins used until a service exists.
+// What the heartbeat calls in the other subsystems, each behind an interface that the real
+// service implements and the heartbeat tests fake. Where a service has no implementation on this
+// player, its Null variant sits beside the interface.
 
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,9 +23,11 @@ class MonitoringSection {
   virtual ~MonitoringSection() = default;
   // A copy of the changed monitoring values with "timenow" set; the store is not emptied.
   virtual nlohmann::json getPayload() = 0;
-  // Empties the store except "last_heartbeat_size" and "last_heartbeat_latency".
+  // After a verified answer: empties the store except "last_heartbeat_size" and
+  // "last_heartbeat_latency".
   virtual void resetChangedValues() = 0;
-  virtual void setLastHeartbeatInfo(std::int64_t sizeBytes, double latencySeconds) = 0;
+  // The size and latency of the heartbeat just sent, for the next one.
+  virtual void recordHeartbeat(std::int64_t sizeBytes, double latencySeconds) = 0;
   // Full (false) or changed values only (true); sent as "delta".
   virtual bool deltaMode() const = 0;
   virtual void setDeltaMode(bool on) = 0;
@@ -41,13 +46,22 @@ class SystemLogSource {
   virtual void saveUnsentLogs() = 0;
 };
 
-// The playback controller's part in registration and player groups.
+// The playback controller's part in registration and player groups. Called on the heartbeat
+// thread: an implementation must not wait for it.
 class HeartbeatPlayback {
  public:
   virtual ~HeartbeatPlayback() = default;
   virtual void setRegistered(bool registered) = 0;  // publishes the registration state
   virtual void reload() = 0;                        // loads and starts the content anew
   virtual void loadAdSchedulers() = 0;
+};
+
+// A heartbeat without a player (the heartbeat tested alone): logs what playback would do.
+class NullHeartbeatPlayback final : public HeartbeatPlayback {
+ public:
+  void setRegistered(bool registered) override;
+  void reload() override;
+  void loadAdSchedulers() override;
 };
 
 // Machine control: the VPN service and the power schedules. Failures come back as text.
@@ -58,6 +72,13 @@ class VpnControl {
   virtual std::optional<std::string> stopVpn() = 0;
 };
 
+// No VPN service is set up on this player: logs the request, never fails.
+class NullVpnControl final : public VpnControl {
+ public:
+  std::optional<std::string> startVpn() override;
+  std::optional<std::string> stopVpn() override;
+};
+
 class OnOffSchedules {
  public:
   virtual ~OnOffSchedules() = default;
@@ -66,11 +87,28 @@ class OnOffSchedules {
   virtual std::string schedulesSetForDay() const = 0;
 };
 
+// Records the weekday like the real helper, applies no schedule.
+class NullOnOffSchedules final : public OnOffSchedules {
+ public:
+  std::optional<std::string> updateOnOffSchedules() override;
+  std::string schedulesSetForDay() const override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string day_;
+};
+
 class ScreenshotSource {
  public:
   virtual ~ScreenshotSource() = default;
   // One image of what the player's screens show; none when no image can be made.
   virtual std::optional<QImage> takeScreenshot() = 0;
+};
+
+// Never has an image: heartbeats go without a screenshot.
+class NullScreenshotSource final : public ScreenshotSource {
+ public:
+  std::optional<QImage> takeScreenshot() override;
 };
 
 // Display groups and the clean-up of content groups no longer assigned.

@@ -1,4 +1,4 @@
-#include "app/player_links.h"
+#include "app/player_callbacks.h"
 
 #include "content/player_management_context.h"
 #include "content/s3_downloader_factory.h"
@@ -35,19 +35,19 @@ std::optional<TriggerKind> triggerFromText(const std::string& text) {
 
 }  // namespace
 
-PlayerLinks::PlayerLinks(MainPlayControl& control) : PlayerLinks(control, SystemAudio::system()) {}
+PlayerCallbacks::PlayerCallbacks(MainPlayControl& control) : PlayerCallbacks(control, SystemAudio::system()) {}
 
 // The reload after publishing and the progress on screen: shared with the downloads, it holds the
 // gate and its own guarded view of the controller.
-class PlayerLinks::ContentLink final : public ContentReloader, public DownloadProgressDisplay {
+class PlayerCallbacks::ContentOnScreen final : public ContentReloader, public DownloadProgressDisplay {
  public:
-  ContentLink(std::shared_ptr<MainThreadGate> gate, MainPlayControl& control) : gate_(std::move(gate)), control_(&control) {}
+  ContentOnScreen(std::shared_ptr<MainThreadGate> gate, MainPlayControl& control) : gate_(std::move(gate)), control_(&control) {}
 
   // Returns once the new content plays (or the player quits).
   void reloadContent() override {
     const bool reloaded = gate_->callAndWait([this](std::function<void()> done) {
       if (!control_) return done();
-      // The link may be gone when the load ends: the callback keeps only its own pointer.
+      // The callbacks may be gone when the load ends: the callback keeps only its own pointer.
       control_->reload([control = control_, done] {
         LOG_INFO("content reloaded: {} content groups loaded", control ? control->playlists().size() : 0);
         done();
@@ -67,19 +67,19 @@ class PlayerLinks::ContentLink final : public ContentReloader, public DownloadPr
   QPointer<MainPlayControl> control_;  // read on the main thread only
 };
 
-PlayerLinks::PlayerLinks(MainPlayControl& control, SystemAudio& audio)
+PlayerCallbacks::PlayerCallbacks(MainPlayControl& control, SystemAudio& audio)
     : gate_(std::make_shared<MainThreadGate>()),
       control_(&control),
-      content_(std::make_shared<ContentLink>(gate_, control)),
+      content_(std::make_shared<ContentOnScreen>(gate_, control)),
       audio_(audio),
       volume_(std::make_unique<VolumeState>()) {}
 
-std::shared_ptr<ContentReloader> PlayerLinks::reloader() { return content_; }
-std::shared_ptr<DownloadProgressDisplay> PlayerLinks::progressDisplay() { return content_; }
+std::shared_ptr<ContentReloader> PlayerCallbacks::reloader() { return content_; }
+std::shared_ptr<DownloadProgressDisplay> PlayerCallbacks::progressDisplay() { return content_; }
 
-PlayerLinks::~PlayerLinks() { close(); }
+PlayerCallbacks::~PlayerCallbacks() { close(); }
 
-HeartbeatLinks PlayerLinks::heartbeatLinks() {
+HeartbeatLinks PlayerCallbacks::heartbeatLinks() {
   HeartbeatLinks links;
   links.playerHooks = taskHooks();
   links.playback = this;
@@ -92,7 +92,7 @@ HeartbeatLinks PlayerLinks::heartbeatLinks() {
   return links;
 }
 
-PlayerTaskHooks PlayerLinks::taskHooks() {
+PlayerTaskHooks PlayerCallbacks::taskHooks() {
   PlayerTaskHooks hooks;
   // The playback hooks wait for the main thread. The task operations call them from their own
   // worker, except hasContent and inputEvent on the task actor, which the main thread never
@@ -170,15 +170,15 @@ PlayerTaskHooks PlayerLinks::taskHooks() {
   return hooks;
 }
 
-void PlayerLinks::setRegistered(bool registered) { LOG_INFO("player registered: {}", registered); }
+void PlayerCallbacks::setRegistered(bool registered) { LOG_INFO("player registered: {}", registered); }
 
-void PlayerLinks::reload() {
+void PlayerCallbacks::reload() {
   gate_->post([this] {
     if (control_) control_->reload();
   });
 }
 
-void PlayerLinks::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested; this player has no ad schedulers"); }
+void PlayerCallbacks::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested; this player has no ad schedulers"); }
 
 
 }  // namespace oblanto

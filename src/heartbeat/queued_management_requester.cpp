@@ -1,7 +1,7 @@
-#include "heartbeat/management_requester_link.h"
+#include "heartbeat/queued_management_requester.h"
 
 #include "heartbeat/hb_signing_helper.h"
-#include "heartbeat/heartbeat_neighbours.h"
+#include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/management_request.h"
 #include "heartbeat/model/base64.h"
 
@@ -12,22 +12,22 @@ RequestOutcome outcomeOf(RequestResult r) { return RequestOutcome{std::move(r.er
 
 }  // namespace
 
-std::string ManagementRequesterLink::serialNumber() { return monitoring_.getSerialNumber(); }
+std::string QueuedManagementRequester::serialNumber() { return monitoring_.getSerialNumber(); }
 
-std::optional<std::string> ManagementRequesterLink::signatureFor(const std::string& payload) {
+std::optional<std::string> QueuedManagementRequester::signatureFor(const std::string& payload) {
   auto signature = signing_.signData(payload);
   if (!signature) return std::nullopt;
   return encodeBase64(*signature);
 }
 
-void ManagementRequesterLink::postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
+void QueuedManagementRequester::postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
                                        std::function<void(RequestOutcome)> done) {
   worker_.post([this, url, body, timeout, done = std::move(done)] {
     done(outcomeOf(transport_.postJson(url, body, timeout)));
   });
 }
 
-void ManagementRequesterLink::postMultipart(const std::string& url, const nlohmann::json& fields, FilePart file,
+void QueuedManagementRequester::postMultipart(const std::string& url, const nlohmann::json& fields, FilePart file,
                                             std::function<void(RequestOutcome)> done) {
   worker_.post([this, url, fields, file = std::move(file), done = std::move(done)] {
     SignedBody texts;

@@ -12,11 +12,11 @@ class HBSigningHelper;
 class MonitoringSection;
 class QtManagementTransport;
 
-class ManagementRequesterLink final : public ManagementRequester {
+class QueuedManagementRequester final : public ManagementRequester {
  public:
-  ManagementRequesterLink(QtManagementTransport& transport, HBSigningHelper& signing, MonitoringSection& monitoring)
+  QueuedManagementRequester(QtManagementTransport& transport, HBSigningHelper& signing, MonitoringSection& monitoring)
       : transport_(transport), signing_(signing), monitoring_(monitoring) {}
-  ~ManagementRequesterLink() override { worker_.stop(); }
+  ~QueuedManagementRequester() override { worker_.stop(); }
 
   std::string serialNumber() override;
   std::optional<std::string> signatureFor(const std::string& payload) override;

@@ -10,16 +10,16 @@ class HeartbeatService;
 
 namespace oblanto {
 
-class PlayerLinks;
+class PlayerCallbacks;
 
-// Stand-ins for the services that later subsystems build: each logs what it does, so the
-// start-up order shows in the log.
-class StandInServices final : public StartupServices {
+// The services the start-up creates beside the window: the heartbeat with the task handler and
+// the content downloads, wired to the running player. The local HTTP API, Bonjour, the serial and
+// RFID inputs, the display arrangement and the hand-over have no implementation on this player:
+// they log their step, so the start-up order shows in the log.
+class PlayerServices final : public StartupServices {
  public:
-  StandInServices();
-  ~StandInServices() override;
-  // The real heartbeat, linked to the running player (with stand-ins for the services it calls
-  // that do not exist yet).
+  PlayerServices();
+  ~PlayerServices() override;
   void startHeartbeatThread(PlaybackControl& control) override;
   void createWebService(int port, PlaybackControl& control) override;
   void startWebServer() override;
@@ -34,7 +34,7 @@ class StandInServices final : public StartupServices {
 
  private:
   bool bonjour_ = false;
-  std::unique_ptr<PlayerLinks> links_;  // outlives the heartbeat that calls it
+  std::unique_ptr<PlayerCallbacks> callbacks_;  // outlives the heartbeat that calls it
   std::unique_ptr<HeartbeatService> heartbeat_;
 };
 
