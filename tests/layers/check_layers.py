@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Holds every #include "x/..." line of src/ to the layering the build declares.
+
+A file may include a header of its own library or of a library its library reaches through its
+links (its own links, then the PUBLIC links of those, and so on), and that library must sit on the
+same layer or a lower one and belong to its subsystem or to one its subsystem uses. A Qt-free
+library's files include no Qt header. Links are held to the same layer and subsystem rules.
+
+The map of libraries comes from the configuration (<build>/oblanto_layers.json); headers belong to
+the library that builds their .cpp sibling, else to the folder's library. Edges listed in
+cmake/known_layer_violations.txt are accepted; a listed edge that nothing uses any more is a fault.
+
+Usage: check_layers.py <oblanto_layers.json> <src folder> <known_layer_violations.txt>
+"""
+
+import json
+import os
+import re
+import sys
+from pathlib import Path
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>')
+SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
+
+
+def read_known(path):
+    """The accepted edges, as {(from, to): line number}."""
+    known = {}
+    for number, line in enumerate(Path(path).read_text().splitlines(), 1):
+        text = line.split("#", 1)[0].strip()
+        if not text:
+            continue
+        match = re.fullmatch(r"([A-Za-z0-9_]+)\s*->\s*([A-Za-z0-9_]+)", text)
+        if not match:
+            raise ValueError(f"{path}:{number}: '{line}' is not '<library> -> <library>'")
+        known[(match.group(1), match.group(2))] = number
+    return known
+
+
+class Layering:
+    def __init__(self, layer_map, src):
+        self.layers = layer_map["layers"]
+        self.uses = layer_map["subsystems"]
+        self.targets = layer_map["targets"]
+        self.src = Path(src).resolve()
+        self.owner = {}
+        for name, target in self.targets.items():
+            for source in target["sources"]:
+                self.owner.setdefault(Path(source).resolve(), name)
+        self.by_dir = {}
+        for name, target in self.targets.items():
+            self.by_dir.setdefault(Path(target["dir"]).resolve(), []).append(name)
+
+    def owner_of(self, path):
+        """The target a file of src/ belongs to, or None."""
+        path = path.resolve()
+        if path in self.owner:
+            return self.owner[path]
+        for suffix in (".cpp", ".cc", ".h"):
+            sibling = path.with_suffix(suffix)
+            if sibling in self.owner:
+                return self.owner[sibling]
+        candidates = self.by_dir.get(path.parent, [])
+        if len(candidates) == 1:
+            return candidates[0]
+        folder_name = "_".join(path.parent.relative_to(self.src).parts)
+        if folder_name in candidates:
+            return folder_name
+        return None
+
+    def reach(self, name):
+        """Every library <name> may use: its own links, then what those pass on."""
+        seen = set()
+        stack = list(self.targets[name]["links"])
+        while stack:
+            lib = stack.pop()
+            if lib in seen or lib not in self.targets:
+                continue
+            seen.add(lib)
+            stack.extend(self.targets[lib]["public_links"])
+        return seen
+
+    def edge_fault(self, source, to):
+        """Why <source> may not use <to>, or None."""
+        a, b = self.targets[source], self.targets[to]
+        if b["layer"] == "app" and a["kind"] != "program":
+            return "only the program uses the app layer"
+        if self.layers.index(b["layer"]) > self.layers.index(a["layer"]):
+            return f"layer {a['layer']} may not use layer {b['layer']}"
+        if b["subsystem"] != a["subsystem"] and b["subsystem"] not in self.uses.get(a["subsystem"], []):
+            return f"subsystem {a['subsystem']} does not use {b['subsystem']}"
+        return None
+
+
+def check(layer_map, src, known):
+    """Returns the faults (texts) of the tree under <src> against <layer_map> and <known> edges."""
+    layering = Layering(layer_map, src)
+    faults = []
+    used = set()
+
+    def fault(edge, text):
+        if edge in known:
+            used.add(edge)
+        else:
+            faults.append(text)
+
+    for name, target in sorted(layering.targets.items()):
+        for to in target["links"]:
+            if to in layering.targets:
+                why = layering.edge_fault(name, to)
+                if why:
+                    fault((name, to), f"{name} links {to}: {why}")
+
+    reach_cache = {}
+    for path in sorted(layering.src.rglob("*")):
+        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+            continue
+        rel = path.relative_to(layering.src)
+        name = layering.owner_of(path)
+        if name is None:
+            faults.append(f"src/{rel}: no library of src/ builds this file or its folder")
+            continue
+        if name not in reach_cache:
+            reach_cache[name] = layering.reach(name)
+        qt_free = layering.targets[name]["qt_free"]
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            if qt_free and QT_INCLUDE.match(line):
+                faults.append(f"src/{rel}:{number}: {line.strip()} in Qt-free library {name}")
+                continue
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            included = match.group(1)
+            header = layering.src / included
+            if not header.is_file():
+                header = path.parent / included
+                if not header.is_file():
+                    continue
+            to = layering.owner_of(header)
+            if to is None or to == name:
+                continue
+            where = f"src/{rel}:{number} includes {included} ({to})"
+            if to not in reach_cache[name]:
+                fault((name, to), f"{where}, which {name} does not link")
+                continue
+            why = layering.edge_fault(name, to)
+            if why:
+                fault((name, to), f"{where}: {why}")
+
+    for edge, number in sorted(known.items(), key=lambda item: item[1]):
+        if edge not in used:
+            faults.append(f"known_layer_violations.txt:{number}: {edge[0]} -> {edge[1]} no longer happens; "
+                          "delete the line")
+    return faults
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    layer_map = json.loads(Path(argv[1]).read_text())
+    faults = check(layer_map, argv[2], read_known(argv[3]))
+    for text in faults:
+        print(text)
+    if faults:
+        print(f"{len(faults)} layering fault(s)")
+        return 1
+    print(f"layering holds: {len(layer_map['targets'])} targets")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
