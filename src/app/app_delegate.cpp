@@ -146,7 +146,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   LOG_INFO("key monitor installed");
 
   // 12. The heartbeat thread, started without waiting for it.
-  env_.services.startHeartbeatThread(*control_);
+  env_.services.startHeartbeatThread();
 
   // 13. Advertising settings.
   if (control_->advertisingAppsEmpty()) control_->loadAdvertisingSettings();

@@ -6,7 +6,6 @@
 
 #include "app/app_delegate.h"
 #include "app/collector_cloud_log_state.h"
-#include "app/main_play_control_adapter.h"
 #include "app/player_services.h"
 #include "app/timer_source.h"
 #include "components/slide_content.h"
@@ -76,7 +75,7 @@ int main(int argc, char* argv[]) {
             LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
             startSystemLogs();
           },
-      .makeControl = [] { return std::make_unique<MainPlayControlAdapter>(); },
+      .makeControl = [&services] { return services.makeControl(); },
       .playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml")),
   });
   if (!delegate.applicationDidFinishLaunching()) {

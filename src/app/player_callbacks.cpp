@@ -1,10 +1,6 @@
 #include "app/player_callbacks.h"
 
-#include "content/player_management_context.h"
-#include "content/s3_downloader_factory.h"
-#include "core/audio/system_audio.h"
 #include "core/logging/log.h"
-#include "core/play_log/play_log_collector.h"
 #include "playback/main_play_control.h"
 #include "tasks/volume_state.h"
 
@@ -13,8 +9,6 @@ namespace {
 
 using PlayBy = PlayerTaskHooks::PlayBy;
 
-// A group by id (or by name), else a shown component with that id; an RFID text goes through
-// the control's own RFID lookup.
 bool playOnMain(MainPlayControl& control, PlayBy by, const std::string& key) {
   if (by == PlayBy::rfid) return control.play(key, PlaylistLevel::slide, true);
   const PlayNode* group = by == PlayBy::name ? control.findGroupByName(key) : control.findGroup(key);
@@ -34,8 +28,6 @@ std::optional<TriggerKind> triggerFromText(const std::string& text) {
 }
 
 }  // namespace
-
-PlayerCallbacks::PlayerCallbacks(MainPlayControl& control) : PlayerCallbacks(control, SystemAudio::system()) {}
 
 // The reload after publishing and the progress on screen: shared with the downloads, it holds the
 // gate and its own guarded view of the controller.
@@ -67,107 +59,88 @@ class PlayerCallbacks::ContentOnScreen final : public ContentReloader, public Do
   QPointer<MainPlayControl> control_;  // read on the main thread only
 };
 
-PlayerCallbacks::PlayerCallbacks(MainPlayControl& control, SystemAudio& audio)
+PlayerCallbacks::PlayerCallbacks(MainPlayControl& control)
     : gate_(std::make_shared<MainThreadGate>()),
       control_(&control),
       content_(std::make_shared<ContentOnScreen>(gate_, control)),
-      audio_(audio),
       volume_(std::make_unique<VolumeState>()) {}
+
+PlayerCallbacks::~PlayerCallbacks() { close(); }
 
 std::shared_ptr<ContentReloader> PlayerCallbacks::reloader() { return content_; }
 std::shared_ptr<DownloadProgressDisplay> PlayerCallbacks::progressDisplay() { return content_; }
 
-PlayerCallbacks::~PlayerCallbacks() { close(); }
-
-HeartbeatLinks PlayerCallbacks::heartbeatLinks() {
-  HeartbeatLinks links;
-  links.playerHooks = taskHooks();
-  links.playback = this;
-  links.makeDownloads = [this](const HBSigningHelper& signer) -> std::unique_ptr<ContentDownloaderFactory> {
-    auto environment = S3DownloaderFactory::playerEnvironment(playerManagementContext(signer));
-    environment.reloader = reloader();
-    environment.display = progressDisplay();
-    return std::make_unique<S3DownloaderFactory>(std::move(environment));
-  };
-  return links;
+bool PlayerCallbacks::play(PlayBy by, const std::string& key) {
+  bool played = false;
+  gate_->call([&] { played = control_ && playOnMain(*control_, by, key); });
+  return played;
 }
 
-PlayerTaskHooks PlayerCallbacks::taskHooks() {
-  PlayerTaskHooks hooks;
-  // The playback hooks wait for the main thread. The task operations call them from their own
-  // worker, except hasContent and inputEvent on the task actor, which the main thread never
-  // waits for.
-  hooks.play = [this](PlayBy by, const std::string& key) {
-    bool played = false;
-    gate_->call([&] { played = control_ && playOnMain(*control_, by, key); });
-    return played;
-  };
-  hooks.setTrigger = [this](const std::string& text) {
-    const auto kind = triggerFromText(text);
-    if (!kind) {
-      LOG_ERROR("unknown trigger {} from a task", text);
-      return;
-    }
-    gate_->call([&] {
-      if (control_) control_->current().setTrigger(Trigger(*kind));
-    });
-  };
-  hooks.stopPlayback = [this] {
-    gate_->call([&] {
-      if (control_) control_->stop();  // also the background control
-    });
-  };
-  hooks.setInfobarVisible = [this](bool visible) {
-    gate_->call([&] {
-      if (control_) control_->frontStates().setInfobarVisible(visible);
-    });
-  };
-  hooks.hasContent = [this] {
-    bool content = false;
-    gate_->call([&] { content = control_ && !control_->playlists().empty(); });
-    return content;
-  };
-  hooks.activateScheduler = [this] {
-    gate_->call([&] {
-      if (!control_) return;
-      control_->current().setSchedulerState(SCHEDULER_STATE::ACTIVE);
-      if (Scheduler* scheduler = control_->scheduler()) scheduler->checkSchedules();
-    });
-  };
-  hooks.inputEvent = [this](double x, double y) {
-    gate_->call([&] {
-      // Component views take no clicks yet: the point has no component to land on.
-      LOG_INFO("input event at {:.3f}, {:.3f} of the player's picture: no component takes clicks", x, y);
-    });
-  };
-  hooks.updateMustacheData = [this] {
-    gate_->post([this] {
-      if (control_) control_->updateMustacheData();
-    });
-  };
-  hooks.setPlayerVolume = [this](float level, std::chrono::duration<double> fade) {
-    // On the main thread: the volume's own immediate change waits for it, unguarded.
-    gate_->call([&] { volume_->setVolume(level, fade); });
-  };
-  hooks.setSystemVolume = [this](float level, bool unmute) { audio_.setSystemVolume(level, unmute); };
-  hooks.restartSync = [this] {
-    gate_->post([this] {
-      if (control_) control_->restartSync();
-    });
-  };
-  hooks.refreshPlayerWindow = [this] {
-    gate_->post([this] {
-      if (control_) control_->player().toggleRefresh();
-    });
-  };
-  hooks.zipPlayLogs = []() -> std::variant<std::filesystem::path, std::string> {
-    try {
-      return PlayLogCollector::shared().zipPlayLogs();
-    } catch (const PlayLogError& error) {
-      return std::string(error.what());
-    }
-  };
-  return hooks;
+void PlayerCallbacks::setTrigger(const std::string& text) {
+  const auto kind = triggerFromText(text);
+  if (!kind) {
+    LOG_ERROR("unknown trigger {} from a task", text);
+    return;
+  }
+  gate_->call([&] {
+    if (control_) control_->current().setTrigger(Trigger(*kind));
+  });
+}
+
+void PlayerCallbacks::stopPlayback() {
+  gate_->call([&] {
+    if (control_) control_->stop();  // also the background control
+  });
+}
+
+void PlayerCallbacks::setInfobarVisible(bool visible) {
+  gate_->call([&] {
+    if (control_) control_->frontStates().setInfobarVisible(visible);
+  });
+}
+
+bool PlayerCallbacks::hasContent() {
+  bool content = false;
+  gate_->call([&] { content = control_ && !control_->playlists().empty(); });
+  return content;
+}
+
+void PlayerCallbacks::activateScheduler() {
+  gate_->call([&] {
+    if (!control_) return;
+    control_->current().setSchedulerState(SCHEDULER_STATE::ACTIVE);
+    if (Scheduler* scheduler = control_->scheduler()) scheduler->checkSchedules();
+  });
+}
+
+void PlayerCallbacks::inputEvent(double x, double y) {
+  gate_->call([&] {
+    // No component view takes clicks: the point has no component to land on.
+    LOG_INFO("input event at {:.3f}, {:.3f} of the player's picture: no component takes clicks", x, y);
+  });
+}
+
+void PlayerCallbacks::setPlayerVolume(float level, std::chrono::duration<double> fade) {
+  // On the main thread: the volume's own immediate change waits for it, unguarded.
+  gate_->call([&] { volume_->setVolume(level, fade); });
+}
+
+void PlayerCallbacks::updateMustacheData() {
+  gate_->post([this] {
+    if (control_) control_->updateMustacheData();
+  });
+}
+
+void PlayerCallbacks::restartSync() {
+  gate_->post([this] {
+    if (control_) control_->restartSync();
+  });
+}
+
+void PlayerCallbacks::refreshPlayerWindow() {
+  gate_->post([this] {
+    if (control_) control_->player().toggleRefresh();
+  });
 }
 
 void PlayerCallbacks::setRegistered(bool registered) { LOG_INFO("player registered: {}", registered); }
@@ -179,6 +152,5 @@ void PlayerCallbacks::reload() {
 }
 
 void PlayerCallbacks::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested; this player has no ad schedulers"); }
-
 
 }  // namespace oblanto

@@ -2,18 +2,18 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "app/main_thread_gate.h"
 #include "content/download_hooks.h"
 #include "heartbeat/heartbeat_ports.h"
-#include "heartbeat/heartbeat_service.h"
 #include "tasks/player_task_hooks.h"
 
 namespace oblanto {
 
 class MainPlayControl;
-class SystemAudio;
 class VolumeState;
 
 // The running player's answers to the heartbeat, the server tasks and the content downloads.
@@ -23,17 +23,29 @@ class VolumeState;
 class PlayerCallbacks final : public HeartbeatPlayback {
  public:
   explicit PlayerCallbacks(MainPlayControl& control);
-  PlayerCallbacks(MainPlayControl& control, SystemAudio& audio);
   ~PlayerCallbacks() override;
 
-  // The hooks, the playback and the content downloads for the heartbeat service.
-  HeartbeatLinks heartbeatLinks();
-  PlayerTaskHooks taskHooks();
+  // ---- for the task operations: each waits for the main thread ----
+  // A group by id (or by name), else a shown component with that id; an RFID text goes through
+  // the control's own RFID lookup. True when something plays.
+  bool play(PlayerTaskHooks::PlayBy by, const std::string& key);
+  void setTrigger(const std::string& text);  // "CLOUD_PLAY", "CLOUD_STOP", "NONE"
+  void stopPlayback();                        // also the background control
+  void setInfobarVisible(bool visible);
+  bool hasContent();
+  void activateScheduler();
+  void inputEvent(double x, double y);
+  void setPlayerVolume(float level, std::chrono::duration<double> fade);
+  // ---- queued on the main thread, not awaited ----
+  void updateMustacheData();
+  void restartSync();
+  void refreshPlayerWindow();
 
   // HeartbeatPlayback (on the heartbeat thread: queued, never awaited)
   void setRegistered(bool registered) override;
   void reload() override;
   void loadAdSchedulers() override;
+
   // What the content downloads call (also after these callbacks are gone: a cycle may still run).
   std::shared_ptr<ContentReloader> reloader();
   std::shared_ptr<DownloadProgressDisplay> progressDisplay();
@@ -48,7 +60,6 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   std::shared_ptr<MainThreadGate> gate_;
   QPointer<MainPlayControl> control_;
   std::shared_ptr<ContentOnScreen> content_;
-  SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;
 };
 

@@ -1,33 +1,297 @@
 #include "app/player_services.h"
 
+#include <functional>
+
+#include "app/heartbeat_tasks.h"
 #include "app/main_play_control_adapter.h"
 #include "app/player_callbacks.h"
+#include "app/queued_management_requester.h"
+#include "content/player_management_context.h"
+#include "content/s3_downloader_factory.h"
+#include "core/audio/system_audio.h"
+#include "core/files/hb_file_management_helper.h"
+#include "core/identity/serial_number.h"
+#include "core/identity/server_host.h"
 #include "core/logging/log.h"
+#include "core/model/player_paths.h"
+#include "core/play_log/play_log_collector.h"
 #include "core/settings/settings.h"
-#include "heartbeat/heartbeat_service.h"
+#include "core/system_logs/system_log_collector.h"
+#include "heartbeat/hb_signing_helper.h"
+#include "heartbeat/hb_thread.h"
+#include "heartbeat/heartbeat_ports.h"
+#include "heartbeat/model/heartbeat_response.h"
+#include "heartbeat/model/heartbeat_timing.h"
+#include "monitoring/hb_monitoring_handler.h"
+#include "monitoring/model/hb_cloud_monitoring_helper.h"
+#include "playback/main_play_control.h"
+#include "tasks/content_cleanup.h"
+#include "tasks/hb_task_handler.h"
+#include "tasks/player_task_hooks.h"
+#include "tasks/server_task_operations.h"
 
 namespace oblanto {
+namespace {
 
-PlayerServices::PlayerServices() = default;
+// The managed configuration may pin the server's key; then no key from the network is taken.
+constexpr const char* kPinnedServerKey = "ServerPublicKey";
+
+std::filesystem::path keyFolder() {
+  if (auto folder = HBFileManagementHelper::keyDirectory()) return *folder;
+  LOG_ERROR("no key folder; the player key is kept in memory only");
+  return configRoot() / "keys";
+}
+
+ContentCleanup::Folders cleanupFolders() {
+  const auto root = HBFileManagementHelper::applicationSupportDirectory();
+  ContentCleanup::Folders folders;
+  folders.applicationSupport = root.value_or(dataRoot());
+  folders.sync = HBFileManagementHelper::directory("sync", root).value_or(folders.applicationSupport / "sync");
+  folders.live = HBFileManagementHelper::directory(HBFileManagementHelper::liveFolder, root)
+                     .value_or(folders.applicationSupport / "live");
+  folders.settings = HBFileManagementHelper::directory(HBFileManagementHelper::settingsFolder, root)
+                         .value_or(folders.applicationSupport / "settings");
+  return folders;
+}
+
+// The heartbeat's monitoring section: the monitoring handler and the player's identity.
+class HandlerMonitoringSection final : public MonitoringSection {
+ public:
+  explicit HandlerMonitoringSection(HBMonitoringHandler& handler) : handler_(handler) {}
+  nlohmann::json getPayload() override { return handler_.getPayload(); }
+  void resetChangedValues() override { handler_.resetChangedValues(); }
+  void recordHeartbeat(std::int64_t sizeBytes, double latencySeconds) override {
+    handler_.recordHeartbeat(sizeBytes, latencySeconds);
+  }
+  bool deltaMode() const override { return handler_.store().deltaMode(); }
+  void setDeltaMode(bool on) override { handler_.store().setDeltaMode(on); }
+  std::string getSerialNumber() override { return oblanto::getSerialNumber(); }
+  std::string getServerHost() override { return oblanto::getServerHost(); }
+
+ private:
+  HBMonitoringHandler& handler_;
+};
+
+class CollectedSystemLogs final : public SystemLogSource {
+ public:
+  explicit CollectedSystemLogs(SystemLogCollector& collector) : collector_(collector) {}
+  std::optional<nlohmann::json> getLogsToBeSentViaHeartbeat() override { return collector_.getLogsToBeSentViaHeartbeat(); }
+  void cleanUpLogs() override { collector_.cleanUpLogs(); }
+  void saveUnsentLogs() override { collector_.saveUnsentLogs(); }
+
+ private:
+  SystemLogCollector& collector_;
+};
+
+// The answer's display groups and content groups, kept on disk by the content clean-up.
+class AssignedContentCleanup final : public HeartbeatContentCleanup {
+ public:
+  AssignedContentCleanup(ContentCleanup& cleanup, HBTaskHandler& handler, HeartbeatPlayback& playback)
+      : cleanup_(cleanup), handler_(handler), playback_(playback) {}
+  void readDisplayGroup(const HeartbeatPayload& payload) override { cleanup_.readDisplayGroup(payload.displaygroups); }
+  void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload& payload) override {
+    cleanup_.cleanContentRootDirectoryAndSubdirectories(payload.contentgroups, handler_, settings::RegisteredBefore.get(),
+                                                        [this] { playback_.reload(); });
+  }
+
+ private:
+  ContentCleanup& cleanup_;
+  HBTaskHandler& handler_;
+  HeartbeatPlayback& playback_;
+};
+
+// The loop as the task hooks reach it, until it goes.
+struct LoopRef {
+  std::mutex mutex;
+  HBThread* thread = nullptr;
+};
+
+// What the task operations may ask of the running player and of the heartbeat: every hook that
+// is filled, is filled here. Without a player only the heartbeat's own hooks are.
+PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMonitoringHelper& cloudMonitoring,
+                          std::shared_ptr<LoopRef> loop) {
+  PlayerTaskHooks hooks;
+  if (player) {
+    // The playback hooks wait for the main thread. The task operations call them from their own
+    // worker, except hasContent and inputEvent on the task actor, which the main thread never
+    // waits for.
+    hooks.play = std::bind_front(&PlayerCallbacks::play, player);
+    hooks.setTrigger = std::bind_front(&PlayerCallbacks::setTrigger, player);
+    hooks.stopPlayback = std::bind_front(&PlayerCallbacks::stopPlayback, player);
+    hooks.setInfobarVisible = std::bind_front(&PlayerCallbacks::setInfobarVisible, player);
+    hooks.hasContent = std::bind_front(&PlayerCallbacks::hasContent, player);
+    hooks.activateScheduler = std::bind_front(&PlayerCallbacks::activateScheduler, player);
+    hooks.inputEvent = std::bind_front(&PlayerCallbacks::inputEvent, player);
+    hooks.updateMustacheData = std::bind_front(&PlayerCallbacks::updateMustacheData, player);
+    hooks.setPlayerVolume = std::bind_front(&PlayerCallbacks::setPlayerVolume, player);
+    hooks.restartSync = std::bind_front(&PlayerCallbacks::restartSync, player);
+    hooks.refreshPlayerWindow = std::bind_front(&PlayerCallbacks::refreshPlayerWindow, player);
+    hooks.setSystemVolume = [&audio](float level, bool unmute) { audio.setSystemVolume(level, unmute); };
+    hooks.zipPlayLogs = []() -> std::variant<std::filesystem::path, std::string> {
+      try {
+        return PlayLogCollector::shared().zipPlayLogs();
+      } catch (const PlayLogError& error) {
+        return std::string(error.what());
+      }
+    };
+  }
+  hooks.addMonitoringSession = [&cloudMonitoring](const std::string& taskId, double untilSeconds, bool screenshots,
+                                                  double frequency) {
+    const auto until = TimePoint{std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(untilSeconds))};
+    cloudMonitoring.addSession({taskId, until, screenshots, frequency});
+  };
+  hooks.removeMonitoringSessions = [&cloudMonitoring](const std::string& taskId) { cloudMonitoring.removeSessions(taskId); };
+  hooks.screenshotWithNextHeartbeat = [loop] {
+    std::lock_guard lock(loop->mutex);
+    if (loop->thread) loop->thread->setCurrentScreenshotWaitTime(0);
+  };
+  // Both run on the task operations' own worker: the loop waits for the task actor, so neither
+  // may run there.
+  hooks.testNewServer = [loop](const std::string& baseUrl) {
+    std::lock_guard lock(loop->mutex);
+    return loop->thread ? loop->thread->testNewServer(baseUrl) : ServerMove::notReachable;
+  };
+  hooks.sendHeartbeatAndWait = [loop] {
+    std::lock_guard lock(loop->mutex);
+    if (!loop->thread) return;
+    if (!loop->thread->sendHeartbeatAndWait(kJsonRequestTimeout + kMultipartRequestTimeout + std::chrono::seconds(5)))
+      LOG_WARNING("the heartbeat to the old server did not go out before the server move");
+  };
+  return hooks;
+}
+
+// The content downloads sign their requests with the player key.
+std::unique_ptr<ContentDownloaderFactory> contentDownloads(PlayerCallbacks& player, const HBSigningHelper& signing) {
+  auto environment = S3DownloaderFactory::playerEnvironment(
+      playerManagementContext([&signing](std::string_view bytes) { return signing.signData(bytes); }));
+  environment.reloader = player.reloader();
+  environment.display = player.progressDisplay();
+  return std::make_unique<S3DownloaderFactory>(std::move(environment));
+}
+
+}  // namespace
+
+// Declared in the order they are built, so they are taken down in reverse.
+struct PlayerServices::Heartbeat {
+  ~Heartbeat() {
+    // The task jobs outlive the loop (the handler is built before it): they let go of it first.
+    if (thread) thread->stop();
+    std::lock_guard lock(loop->mutex);
+    loop->thread = nullptr;
+  }
+
+  const Clock& clock = SystemClock::shared();
+  ConditionSleeper sleeper;
+  std::shared_ptr<LoopRef> loop = std::make_shared<LoopRef>();
+  std::unique_ptr<HBSigningHelper> signing;
+  std::unique_ptr<QtManagementTransport> transport;
+  std::unique_ptr<HBCloudMonitoringHelper> cloudMonitoring;
+  std::unique_ptr<HBMonitoringHandler> monitoringHandler;
+  std::unique_ptr<HandlerMonitoringSection> monitoring;
+  std::unique_ptr<CollectedSystemLogs> systemLogs;
+  std::unique_ptr<QueuedManagementRequester> requester;
+  std::unique_ptr<ContentDownloaderFactory> downloads;
+  std::unique_ptr<HBTaskHandler> taskHandler;
+  std::unique_ptr<HeartbeatTasks> tasks;
+  NullHeartbeatPlayback noPlayback;
+  std::unique_ptr<ContentCleanup> cleanup;
+  std::unique_ptr<AssignedContentCleanup> content;
+  NullVpnControl vpn;
+  NullOnOffSchedules onOffSchedules;
+  NullScreenshotSource screenshots;
+  std::unique_ptr<HBThread> thread;
+};
+
+std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio) {
+  auto h = std::make_unique<Heartbeat>();
+  // 1. The player key (made on the first start) and the server key it trusts.
+  h->signing = std::make_unique<HBSigningHelper>(keyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
+  // 2. The request sender.
+  h->transport = std::make_unique<QtManagementTransport>();
+  // 3. Monitoring: the sessions and the interval, the monitoring section, the system logs.
+  h->cloudMonitoring = std::make_unique<HBCloudMonitoringHelper>(h->clock);
+  h->monitoringHandler = std::make_unique<HBMonitoringHandler>(h->clock, *h->cloudMonitoring);
+  h->monitoring = std::make_unique<HandlerMonitoringSection>(*h->monitoringHandler);
+  h->systemLogs = std::make_unique<CollectedSystemLogs>(SystemLogCollector::shared());
+  // 4. The task handler's signed requests and content downloads, then the handler with its
+  //    operations; new task states wake the loop for a heartbeat.
+  h->requester = std::make_unique<QueuedManagementRequester>(*h->transport, *h->signing);
+  if (player) h->downloads = contentDownloads(*player, *h->signing);
+  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->loop);
+  const auto settingsFolder = cleanupFolders().settings;
+  h->taskHandler = std::make_unique<HBTaskHandler>(
+      [&sleeper = h->sleeper] { sleeper.wake(); }, h->clock, h->downloads.get(),
+      [hooks = std::move(hooks), &requester = *h->requester, settingsFolder](HBTaskHandler& handler) {
+        return std::make_unique<ServerTaskOperations>(handler, hooks, requester, settingsFolder);
+      });
+  h->tasks = std::make_unique<HeartbeatTasks>(*h->taskHandler);
+  // 5. The content clean-up after each answer, reloading playback when the live content changed.
+  HeartbeatPlayback& playback = player ? static_cast<HeartbeatPlayback&>(*player) : h->noPlayback;
+  h->cleanup = std::make_unique<ContentCleanup>(cleanupFolders());
+  h->content = std::make_unique<AssignedContentCleanup>(*h->cleanup, *h->taskHandler, playback);
+  // 6. The heartbeat loop over all of it.
+  h->thread = std::make_unique<HBThread>(HBThreadEnvironment{
+      h->clock, h->sleeper, *h->signing, *h->transport, *h->monitoring, *h->cloudMonitoring, *h->tasks, *h->systemLogs,
+      playback, h->vpn, h->onOffSchedules, h->screenshots, *h->content});
+  std::lock_guard lock(h->loop->mutex);
+  h->loop->thread = h->thread.get();
+  return h;
+}
+
+PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio) {}
+PlayerServices::PlayerServices() : PlayerServices(SystemAudio::system()) {}
+
 PlayerServices::~PlayerServices() {
-  // Workers waiting for the main thread let go before the heartbeat is joined.
-  if (callbacks_) callbacks_->close();
+  stop();
   heartbeat_.reset();
 }
 
-void PlayerServices::startHeartbeatThread(PlaybackControl& control) {
-  if (heartbeat_) return;
-  HeartbeatLinks links;
-  if (auto* adapter = dynamic_cast<MainPlayControlAdapter*>(&control)) {
-    callbacks_ = std::make_unique<PlayerCallbacks>(adapter->control());
-    links = callbacks_->heartbeatLinks();
+std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
+  auto made = std::make_unique<MainPlayControlAdapter>();
+  control_ = &made->control();
+  return made;
+}
+
+void PlayerServices::startHeartbeatThread() { startHeartbeat(control_); }
+
+void PlayerServices::startHeartbeat(MainPlayControl* control) {
+  if (runner_.joinable()) return;
+  if (control) {
+    callbacks_ = std::make_unique<PlayerCallbacks>(*control);
   } else {
     LOG_WARNING("the heartbeat runs without the player's playback");
   }
-  heartbeat_ = std::make_unique<HeartbeatService>(std::move(links));
   LOG_INFO("HBThread created and started");
-  heartbeat_->start();
+  runner_ = std::thread([this] {
+    auto heartbeat = buildHeartbeat(callbacks_.get(), audio_);
+    HBThread* loop = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return;
+      heartbeat_ = std::move(heartbeat);
+      loop = heartbeat_->thread.get();
+    }
+    loop->startAndKillVpn(kStartupVpnWindow);
+    loop->runLoop();
+  });
 }
+
+void PlayerServices::stop() {
+  // Workers waiting for the main thread let go before the heartbeat is joined.
+  if (callbacks_) callbacks_->close();
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    if (heartbeat_) heartbeat_->thread->stop();
+  }
+  if (runner_.joinable()) runner_.join();
+}
+
+HBThread* PlayerServices::heartbeat() {
+  std::lock_guard lock(mutex_);
+  return heartbeat_ ? heartbeat_->thread.get() : nullptr;
+}
+
 void PlayerServices::createWebService(int port, PlaybackControl&) {
   LOG_INFO("WebService created on port {} (stand-in)", port);
 }

@@ -1,26 +1,52 @@
 #pragma once
 
-#include <memory>
+#include <QPointer>
 
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/playback_control.h"
 #include "app/startup_services.h"
 
 namespace oblanto {
-class HeartbeatService;
-}
 
-namespace oblanto {
-
+class HBThread;
+class MainPlayControl;
 class PlayerCallbacks;
+class SystemAudio;
 
-// The services the start-up creates beside the window: the heartbeat with the task handler and
-// the content downloads, wired to the running player. The local HTTP API, Bonjour, the serial and
-// RFID inputs, the display arrangement and the hand-over have no implementation on this player:
-// they log their step, so the start-up order shows in the log.
+// The services the start-up creates beside the window, and where each is wired: the playback
+// controller, then the heartbeat with everything it drives (the player key, the request sender,
+// monitoring, the task handler and its operations, the content clean-up and downloads). The
+// local HTTP API, Bonjour, the serial and RFID inputs, the display arrangement and the hand-over
+// have no implementation on this player: they log their step, so the start-up order shows in
+// the log. Made and called on the main thread.
 class PlayerServices final : public StartupServices {
  public:
-  PlayerServices();
-  ~PlayerServices() override;
-  void startHeartbeatThread(PlaybackControl& control) override;
+  // `audio` is the machine's output that the volume tasks set.
+  explicit PlayerServices(SystemAudio& audio);
+  PlayerServices();  // the machine's own audio output
+  ~PlayerServices() override;  // stops the heartbeat
+  PlayerServices(const PlayerServices&) = delete;
+  PlayerServices& operator=(const PlayerServices&) = delete;
+
+  // The one playback controller with the player's own environment; its start is queued.
+  std::unique_ptr<PlaybackControl> makeControl();
+
+  // The heartbeat, wired to the controller made above.
+  void startHeartbeatThread() override;
+  // The heartbeat wired to `control` (a test's own controller); without one it runs alone.
+  // Builds everything on the heartbeat's own thread (the first start makes the player key, which
+  // takes a while) and runs the loop there; returns at once.
+  void startHeartbeat(MainPlayControl* control);
+  // Lets go of the callers waiting for the main thread, then stops and joins the heartbeat.
+  void stop();
+  // None until the heartbeat is built.
+  HBThread* heartbeat();
+  // None without a controller.
+  PlayerCallbacks* callbacks() { return callbacks_.get(); }
+
   void createWebService(int port, PlaybackControl& control) override;
   void startWebServer() override;
   void createBonjourService(PlaybackControl& control) override;
@@ -33,9 +59,18 @@ class PlayerServices final : public StartupServices {
   void clearFlingoOnPeers() override;
 
  private:
-  bool bonjour_ = false;
+  struct Heartbeat;  // what the heartbeat's thread builds
+  // The start-up order of the heartbeat and everything it drives.
+  static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio);
+
+  SystemAudio& audio_;
+  QPointer<MainPlayControl> control_;           // owned by the start-up once made
   std::unique_ptr<PlayerCallbacks> callbacks_;  // outlives the heartbeat that calls it
-  std::unique_ptr<HeartbeatService> heartbeat_;
+  std::mutex mutex_;                            // guards stopped_ and heartbeat_
+  bool stopped_ = false;
+  std::unique_ptr<Heartbeat> heartbeat_;
+  std::thread runner_;
+  bool bonjour_ = false;
 };
 
 }  // namespace oblanto

@@ -10,9 +10,9 @@ class PlaybackControl;
 class StartupServices {
  public:
   virtual ~StartupServices() = default;
-  // Creates the heartbeat thread for the control on the heartbeat payload actor and starts it;
-  // returns at once.
-  virtual void startHeartbeatThread(PlaybackControl& control) = 0;
+  // Creates the heartbeat thread, wired to the playback controller the start-up made, and starts
+  // it; returns at once.
+  virtual void startHeartbeatThread() = 0;
   virtual void createWebService(int port, PlaybackControl& control) = 0;
   // Starts the server when the settings allow it.
   virtual void startWebServer() = 0;

@@ -2,15 +2,14 @@
 
 #include "core/identity/serial_number.h"
 #include "core/identity/server_host.h"
-#include "heartbeat/hb_signing_helper.h"
 
 namespace oblanto {
 
-ManagementRequestContext playerManagementContext(const HBSigningHelper& signer) {
+ManagementRequestContext playerManagementContext(std::function<std::optional<std::string>(std::string_view)> sign) {
   ManagementRequestContext context;
   context.login = getSerialNumber();
   context.serverHost = [] { return getServerHost(); };
-  context.sign = [&signer](std::string_view bytes) { return signer.signData(bytes); };
+  context.sign = std::move(sign);
   return context;
 }
 

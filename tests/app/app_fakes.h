@@ -65,7 +65,7 @@ class RecordingControl final : public PlaybackControl {
 class RecordingServices final : public StartupServices {
  public:
   explicit RecordingServices(Journal& journal) : journal_(journal) {}
-  void startHeartbeatThread(PlaybackControl&) override { note("HBThread"); }
+  void startHeartbeatThread() override { note("HBThread"); }
   void createWebService(int port, PlaybackControl&) override { note("WebService " + std::to_string(port)); }
   void startWebServer() override { note("WebService startServer"); }
   void createBonjourService(PlaybackControl&) override {

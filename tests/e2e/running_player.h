@@ -1,8 +1,8 @@
 #pragma once
 
-// The player's own wiring as the application makes it (the main controller, the links to the
-// heartbeat, the heartbeat service with its task handler and content downloads), run in the
-// test process against the fake management server. Only the content-group loader is the test's:
+// The player's own wiring as the application makes it (the main controller, the player services
+// with the heartbeat, its task handler and content downloads), run in the test process against
+// the fake management server. Only the content-group loader is the test's:
 // it makes a small tree for every group folder that holds an "index.xml".
 
 #include <QCoreApplication>
@@ -16,12 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/player_callbacks.h"
+#include "app/player_services.h"
 #include "core/audio/audio_hardware.h"
 #include "core/audio/system_audio.h"
 #include "core/logging/logging_setup.h"
 #include "core/settings/settings.h"
 #include "heartbeat/fake_server.h"
-#include "heartbeat/heartbeat_service.h"
 #include "heartbeat/test_keys.h"
 #include "playback/fixture_trees.h"
 #include "playback/main_play_control.h"
@@ -96,7 +96,7 @@ class RunningPlayer {
     shutdownLogging();
   }
 
-  // The controller and its links as start-up makes them, then the heartbeat.
+  // The controller, then the heartbeat wired to it as start-up does.
   void start() {
     PlaybackEnvironment env;
     env.timers = &timers_;
@@ -107,18 +107,15 @@ class RunningPlayer {
       return smallGroup(name);
     };
     control_ = std::make_unique<MainPlayControl>(std::move(env));
-    callbacks_ = std::make_unique<PlayerCallbacks>(*control_, systemAudio_);
     control_->start();
-    service_ = std::make_unique<HeartbeatService>(callbacks_->heartbeatLinks());
-    service_->start();
+    services_ = std::make_unique<PlayerServices>(systemAudio_);
+    services_->startHeartbeat(control_.get());
   }
 
-  // The order of the player's own shutdown: the links let go of their waiters, then the
+  // The order of the player's own shutdown: the callbacks let go of their waiters, then the
   // heartbeat stops, then the controller goes.
   void stop() {
-    if (callbacks_) callbacks_->close();
-    service_.reset();
-    callbacks_.reset();
+    services_.reset();
     control_.reset();
   }
 
@@ -162,7 +159,7 @@ class RunningPlayer {
   const TempDir& home() const { return home_; }
   FakeServer& server() { return server_; }
   MainPlayControl& control() { return *control_; }
-  PlayerCallbacks& callbacks() { return *callbacks_; }
+  PlayerCallbacks& callbacks() { return *services_->callbacks(); }
   std::filesystem::path live() const { return home_.path() / "data" / "live"; }
   int loads() const { return loads_; }
   const OutputDevice& output() const { return *output_; }
@@ -177,8 +174,7 @@ class RunningPlayer {
   std::shared_ptr<OutputDevice> output_ = std::make_shared<OutputDevice>();
   SystemAudio systemAudio_{output_, [](const std::string&) {}};
   std::unique_ptr<MainPlayControl> control_;
-  std::unique_ptr<PlayerCallbacks> callbacks_;
-  std::unique_ptr<HeartbeatService> service_;
+  std::unique_ptr<PlayerServices> services_;
   int loads_ = 0;
 };
 

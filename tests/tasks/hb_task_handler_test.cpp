@@ -283,25 +283,3 @@ TEST_F(HBTaskHandlerTest, WithoutAnOperationATaskFailsSayingSo) {
 
 }  // namespace
 }  // namespace oblanto
-
-#include "tasks/heartbeat_task_adapter.h"
-
-namespace oblanto {
-namespace {
-
-TEST(HeartbeatTaskAdapter, StatesGoOutUntilTheHeartbeatIsConfirmed) {
-  ManualClock clock;
-  HBTaskHandler handler(nullptr, clock);
-  HeartbeatTaskAdapter adapter(handler);
-  adapter.handleTasks({json{{"uuid", "u"}, {"taskdone", 0}, {"date", 1}, {"tasktype", "teleport"}}}, true);
-  EXPECT_TRUE(adapter.changedTasksForHeartbeat().contains("u"));
-  EXPECT_TRUE(adapter.changedTasksForHeartbeat().contains("u"));  // the first one was never confirmed
-  adapter.confirmTasksSent();
-  EXPECT_EQ(adapter.changedTasksForHeartbeat(), json::object());
-  // A list with a non-object element is refused whole.
-  adapter.handleTasks({json{{"uuid", "v"}, {"taskdone", 0}, {"date", 1}, {"tasktype", "stop"}}, json(3)}, true);
-  EXPECT_EQ(handler.storedTask("v"), nullptr);
-}
-
-}  // namespace
-}  // namespace oblanto

@@ -1,7 +1,8 @@
-// The whole heartbeat against the fake management server: real key, real requests over loopback,
-// the real task handler, the server checking every signature with openssl.
+// The whole heartbeat as the player services wire it, without playback, against the fake
+// management server: real key, real requests over loopback, the real task handler, the server
+// checking every signature with openssl.
 
-#include "heartbeat/heartbeat_service.h"
+#include "app/player_services.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,8 @@ TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
   settings::serverHost.set(server.baseUrl());
   oblanto::testing::preparedKeyFolder(home / "config" / "keys");
 
-  HeartbeatService service;
-  service.start();
+  PlayerServices services;
+  services.startHeartbeat(nullptr);
   // With the server's 1 s the beats follow each other quickly; at the default 30 s this would
   // not finish within the bound.
   ASSERT_TRUE(eventually([&] { return heartbeats(server).size() >= 3; })) << heartbeats(server).size();
@@ -83,16 +84,16 @@ TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
 
   const int port = server.port();
   server.stop();
-  ASSERT_TRUE(service.thread());
-  ASSERT_TRUE(eventually([&] { return service.thread()->heartbeatOfflineSince().has_value(); }));
+  ASSERT_TRUE(services.heartbeat());
+  ASSERT_TRUE(eventually([&] { return services.heartbeat()->heartbeatOfflineSince().has_value(); }));
   const std::size_t before = heartbeats(server).size();
   server.start(port);
   ASSERT_TRUE(eventually([&] { return heartbeats(server).size() >= before + 2; }));
   beats = heartbeats(server);
   EXPECT_EQ(beats[before]["heartbeat"]["delta"], false);  // full again after the outage
   EXPECT_TRUE(beats[before]["verified"].get<bool>());
-  EXPECT_TRUE(eventually([&] { return !service.thread()->heartbeatOfflineSince().has_value(); }));
-  service.stop();
+  EXPECT_TRUE(eventually([&] { return !services.heartbeat()->heartbeatOfflineSince().has_value(); }));
+  services.stop();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "tasks/heartbeat_task_adapter.h"
+#include "app/heartbeat_tasks.h"
 
 #include "core/logging/log.h"
 
 namespace oblanto {
 
-nlohmann::json HeartbeatTaskAdapter::changedTasksForHeartbeat() {
+nlohmann::json HeartbeatTasks::changedTasksForHeartbeat() {
   TaskSection section = handler_.buildTaskSection();
   nlohmann::json tasks = section.tasks;
   std::lock_guard lock(mutex_);
@@ -12,7 +12,7 @@ nlohmann::json HeartbeatTaskAdapter::changedTasksForHeartbeat() {
   return tasks;
 }
 
-void HeartbeatTaskAdapter::confirmTasksSent() {
+void HeartbeatTasks::confirmTasksSent() {
   TaskSection section;
   {
     std::lock_guard lock(mutex_);
@@ -21,7 +21,7 @@ void HeartbeatTaskAdapter::confirmTasksSent() {
   handler_.confirmTaskSection(section);
 }
 
-void HeartbeatTaskAdapter::handleTasks(const std::vector<nlohmann::json>& tasks, bool fromHeartbeat) {
+void HeartbeatTasks::handleTasks(const std::vector<nlohmann::json>& tasks, bool fromHeartbeat) {
   auto list = decodeTaskList(nlohmann::json(tasks));
   if (!list) {
     LOG_ERROR("the task list holds an element that is not a task object; no task was taken");

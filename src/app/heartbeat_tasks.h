@@ -7,11 +7,11 @@
 
 namespace oblanto {
 
-// Lets the heartbeat drive the task handler: the task list of each verified answer goes in, the
-// changed task states of each heartbeat body come out, and are marked seen once confirmed.
-class HeartbeatTaskAdapter final : public HeartbeatTaskHandler {
+// The task handler as the heartbeat drives it: the task list of each verified answer goes in,
+// the changed task states of each heartbeat body come out, and are marked seen once confirmed.
+class HeartbeatTasks final : public HeartbeatTaskHandler {
  public:
-  explicit HeartbeatTaskAdapter(HBTaskHandler& handler) : handler_(handler) {}
+  explicit HeartbeatTasks(HBTaskHandler& handler) : handler_(handler) {}
 
   nlohmann::json changedTasksForHeartbeat() override;
   nlohmann::json peekChangedTasks() override { return handler_.buildTaskSection().tasks; }
@@ -22,7 +22,7 @@ class HeartbeatTaskAdapter final : public HeartbeatTaskHandler {
  private:
   HBTaskHandler& handler_;
   std::mutex mutex_;
-  TaskSection lastSection_;
+  TaskSection lastSection_;  // the states of the body built last, confirmed once it got through
 };
 
 }  // namespace oblanto

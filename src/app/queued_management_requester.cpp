@@ -1,7 +1,7 @@
-#include "heartbeat/queued_management_requester.h"
+#include "app/queued_management_requester.h"
 
+#include "core/identity/serial_number.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/management_request.h"
 #include "heartbeat/model/base64.h"
 
@@ -12,7 +12,7 @@ RequestOutcome outcomeOf(RequestResult r) { return RequestOutcome{std::move(r.er
 
 }  // namespace
 
-std::string QueuedManagementRequester::serialNumber() { return monitoring_.getSerialNumber(); }
+std::string QueuedManagementRequester::serialNumber() { return getSerialNumber(); }
 
 std::optional<std::string> QueuedManagementRequester::signatureFor(const std::string& payload) {
   auto signature = signing_.signData(payload);

@@ -9,13 +9,12 @@
 namespace oblanto {
 
 class HBSigningHelper;
-class MonitoringSection;
 class QtManagementTransport;
 
 class QueuedManagementRequester final : public ManagementRequester {
  public:
-  QueuedManagementRequester(QtManagementTransport& transport, HBSigningHelper& signing, MonitoringSection& monitoring)
-      : transport_(transport), signing_(signing), monitoring_(monitoring) {}
+  QueuedManagementRequester(QtManagementTransport& transport, HBSigningHelper& signing)
+      : transport_(transport), signing_(signing) {}
   ~QueuedManagementRequester() override { worker_.stop(); }
 
   std::string serialNumber() override;
@@ -28,7 +27,6 @@ class QueuedManagementRequester final : public ManagementRequester {
  private:
   QtManagementTransport& transport_;
   HBSigningHelper& signing_;
-  MonitoringSection& monitoring_;
   SerialExecutor worker_{"management-requests"};
 };
 
