@@ -1,7 +1,5 @@
 #include "content/s3_downloader.h"
 
-#include <sys/statvfs.h>
-
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -39,10 +37,12 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
   return s.str();
 }
 
-std::int64_t statvfsFree(const fs::path& folder) {
-  struct statvfs st{};
-  if (::statvfs(folder.c_str(), &st) != 0) return 0;
-  return std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
+// The space an unprivileged writer may still use; 0 when the folder cannot be asked.
+std::int64_t availableSpace(const fs::path& folder) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(folder, ec);
+  if (ec) return 0;
+  return std::int64_t(space.available);
 }
 
 std::string withoutQuotes(std::string text) {
@@ -58,7 +58,7 @@ std::variant<std::shared_ptr<S3Downloader>, std::string> S3Downloader::create(co
   if (!env.delays) env.delays = &DelayRunner::shared();
   if (!env.chain) env.chain = &SerialTasks::contentDownloads();
   if (!env.clock) env.clock = &SystemClock::shared();
-  if (!env.freeDiskSpace) env.freeDiskSpace = statvfsFree;
+  if (!env.freeDiskSpace) env.freeDiskSpace = availableSpace;
   if (!env.connect) {
     env.connect = [context = env.management](const std::string& taskid) { return connectContentGroup(taskid, context); };
   }

@@ -13,6 +13,8 @@
 #include "core/logging/log.h"
 #include "core/model/player_paths.h"
 #include "core/settings/settings.h"
+#include "platform/files/executable_path.h"
+#include "platform/files/file_creation_time.h"
 
 namespace oblanto {
 namespace {
@@ -34,20 +36,12 @@ bool staysInside(const std::string& name) {
 }
 
 std::optional<Path> installedResources() {
+  const auto exe = executablePath();
+  if (!exe) return std::nullopt;
+  auto share = exe->parent_path().parent_path() / "share" / kBundleIdentifier;
   std::error_code ec;
-  const auto exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  auto share = exe.parent_path().parent_path() / "share" / kBundleIdentifier;
   if (fs::is_directory(share, ec)) return share;
   return std::nullopt;
-}
-
-TimePoint creationDate(const Path& path) {
-  struct statx st{};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &st) != 0) return TimePoint::min();
-  const auto& t = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;  // no birth time on some file systems
-  return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(t.tv_sec) +
-                                                                     std::chrono::nanoseconds(t.tv_nsec)));
 }
 
 std::string localDay(TimePoint when) {
@@ -214,7 +208,7 @@ std::optional<std::vector<Path>> HBFileManagementHelper::contentsOfDirectorySort
   std::vector<std::pair<Path, TimePoint>> entries;
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().filename().string().starts_with(".")) continue;
-    entries.emplace_back(it->path(), creationDate(it->path()));
+    entries.emplace_back(it->path(), fileCreationTime(it->path()).value_or(TimePoint::min()));
   }
   if (ec) {
     LOG_ERROR("Error trying to read contents of directory with property keys: {}", ec.message());

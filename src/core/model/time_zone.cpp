@@ -2,10 +2,9 @@
 
 #include <date/tz.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
+
+#include "platform/time_zone/system_time_zone.h"
 
 namespace oblanto {
 namespace {
@@ -18,22 +17,27 @@ const date::time_zone* locate(const std::string& name) {
   }
 }
 
+// TZ as the C library reads it: an optional leading colon, then a zone name or a path into the
+// zoneinfo database.
+std::string zoneNameFromTzVariable(const std::string& tz) {
+  std::string name = tz[0] == ':' ? tz.substr(1) : tz;
+  const std::string zoneinfo = "/usr/share/zoneinfo/";
+  if (name.rfind(zoneinfo, 0) == 0) name = name.substr(zoneinfo.size());
+  return name;
+}
+
+// The zone name in a path into the zoneinfo database, wherever the database sits.
+std::optional<std::string> zoneNameFromZoneinfoPath(const std::string& path) {
+  if (auto pos = path.find("zoneinfo/"); pos != std::string::npos) return path.substr(pos + 9);
+  return std::nullopt;
+}
+
 std::string systemZoneName() {
-  if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
-    std::string name = tz[0] == ':' ? tz + 1 : tz;
-    const std::string zoneinfo = "/usr/share/zoneinfo/";
-    if (name.rfind(zoneinfo, 0) == 0) name = name.substr(zoneinfo.size());
-    return name;
+  if (auto tz = system_time_zone::tzVariable()) return zoneNameFromTzVariable(*tz);
+  if (auto target = system_time_zone::localtimeTarget()) {
+    if (auto name = zoneNameFromZoneinfoPath(*target)) return *name;
   }
-  std::error_code ec;
-  auto target = std::filesystem::read_symlink("/etc/localtime", ec);
-  if (!ec) {
-    const std::string text = target.string();
-    if (auto pos = text.find("zoneinfo/"); pos != std::string::npos) return text.substr(pos + 9);
-  }
-  std::ifstream file("/etc/timezone");
-  std::string name;
-  if (file >> name) return name;
+  if (auto name = system_time_zone::timezoneFileName()) return *name;
   return "UTC";
 }
 
