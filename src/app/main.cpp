@@ -16,14 +16,14 @@
 #include "core/settings/settings.h"
 #include "core/system_logs/start_system_logs.h"
 #include "platform/crash_reporter.h"
+#include "platform/display_services_qt.h"
 #include "platform/instance_lock.h"
 #include "platform/login_item.h"
-#include "platform/logind_sleep_monitor.h"
+#include "platform/network_path_monitor_qt.h"
 #include "platform/push_notifications.h"
-#include "platform/qt_display_services.h"
-#include "platform/qt_network_path_monitor.h"
+#include "platform/sleep_wake_monitor_logind.h"
 #include "platform/termination_signals.h"
-#include "platform/x11_window_list.h"
+#include "platform/window_list_x11.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)

@@ -15,6 +15,7 @@
 #include "playback/playback_component.h"
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"
+#include "platform/screen_rect.h"
 #include "playlist/model/content_type.h"
 
 namespace oblanto {
@@ -28,12 +29,6 @@ struct PositionState {
   double mirrorX = 0, mirrorY = 0;
   double zoom = 1.0;
   double rotation = 0;
-};
-
-// A rectangle on screen (in the coordinates of the view that reports it).
-struct ScreenRect {
-  double x = 0, y = 0, width = 0, height = 0;
-  bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 // The model that drives one content element on a slide. Views observe its properties; playback

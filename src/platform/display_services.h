@@ -4,12 +4,26 @@
 #include <functional>
 #include <vector>
 
-#include "app/model/player_window_frame.h"
+#include "platform/screen_rect.h"
 
 namespace oblanto {
 
+// Change flags of one display, with the values the display-reconfiguration reports use.
+namespace display_change {
+inline constexpr std::uint32_t kBeginConfiguration = 1;
+inline constexpr std::uint32_t kMoved = 2;
+inline constexpr std::uint32_t kSetMain = 4;
+inline constexpr std::uint32_t kSetMode = 8;
+inline constexpr std::uint32_t kAdd = 16;
+inline constexpr std::uint32_t kRemove = 32;
+inline constexpr std::uint32_t kEnabled = 256;
+inline constexpr std::uint32_t kDisabled = 512;
+inline constexpr std::uint32_t kMirror = 1024;
+inline constexpr std::uint32_t kUnMirror = 2048;
+}  // namespace display_change
+
 // The attached screens and the reports of their changes (one call per changed display, after the
-// change, with the display's id and the change flags of app/model/display_change.h).
+// change, with the display's id and its display_change flags).
 class DisplayServices {
  public:
   virtual ~DisplayServices() = default;

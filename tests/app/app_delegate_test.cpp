@@ -13,12 +13,12 @@
 #include "app/always_key_window.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
-#include "app/model/display_change.h"
 #include "components/slide_content.h"
 #include "core/settings/settings.h"
 #include "app_fakes.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
+#include "platform/display_services.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {

@@ -20,8 +20,8 @@
 #include "core/settings/settings.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
-#include "platform/logind_sleep_monitor.h"
-#include "platform/x11_window_list.h"
+#include "platform/sleep_wake_monitor_logind.h"
+#include "platform/window_list_x11.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {

@@ -17,8 +17,6 @@
 
 #include "app/player_callbacks.h"
 #include "app/player_services.h"
-#include "core/audio/audio_hardware.h"
-#include "core/audio/system_audio.h"
 #include "core/logging/logging_setup.h"
 #include "core/settings/settings.h"
 #include "heartbeat/fake_server.h"
@@ -27,6 +25,8 @@
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
 #include "playback/recording_component_factory.h"
+#include "platform/audio/audio_hardware.h"
+#include "platform/audio/system_audio.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {

@@ -2,17 +2,9 @@
 
 #include <vector>
 
+#include "platform/screen_rect.h"
+
 namespace oblanto {
-
-// A rectangle in screen coordinates (the virtual desktop that spans all screens).
-struct ScreenRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
-};
 
 // The smallest rectangle holding both; an empty rectangle still counts by its origin, as the
 // union of the full-screen frame starts from the zero rectangle at the origin.

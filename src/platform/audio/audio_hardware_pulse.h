@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/audio/audio_hardware.h"
+#include "platform/audio/audio_hardware.h"
 
 namespace oblanto {
 

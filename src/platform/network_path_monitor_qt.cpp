@@ -1,4 +1,4 @@
-#include "platform/qt_network_path_monitor.h"
+#include "platform/network_path_monitor_qt.h"
 
 #include <QNetworkInformation>
 #include <QTimer>

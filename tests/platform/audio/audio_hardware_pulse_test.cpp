@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/audio/pulse_audio_hardware.h"
-#include "core/audio/pulse_volume.h"
-#include "core/audio/system_audio.h"
+#include "platform/audio/audio_hardware_pulse.h"
+#include "platform/audio/pulse_volume.h"
+#include "platform/audio/system_audio.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "core/audio/pulse_audio_hardware.h"
-#include "core/audio/system_audio.h"
+#include "platform/audio/audio_hardware_pulse.h"
+#include "platform/audio/system_audio.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -1,10 +1,8 @@
-#include "platform/qt_display_services.h"
+#include "platform/display_services_qt.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-
-#include "app/model/display_change.h"
 
 namespace oblanto {
 

@@ -1,4 +1,4 @@
-#include "core/audio/pulse_volume.h"
+#include "platform/audio/pulse_volume.h"
 
 #include <pulse/def.h>
 #include <pulse/volume.h>

@@ -1,4 +1,4 @@
-#include "platform/logind_sleep_monitor.h"
+#include "platform/sleep_wake_monitor_logind.h"
 
 #include <QDBusMessage>
 #include <QDBusReply>

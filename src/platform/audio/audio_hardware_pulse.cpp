@@ -1,4 +1,4 @@
-#include "core/audio/pulse_audio_hardware.h"
+#include "platform/audio/audio_hardware_pulse.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/audio/pulse_volume.h"
+#include "platform/audio/pulse_volume.h"
 #include "core/logging/log.h"
 
 namespace oblanto {

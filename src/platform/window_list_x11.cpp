@@ -1,4 +1,4 @@
-#include "platform/x11_window_list.h"
+#include "platform/window_list_x11.h"
 
 #include <xcb/xcb.h>
 

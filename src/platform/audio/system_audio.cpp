@@ -1,4 +1,4 @@
-#include "core/audio/system_audio.h"
+#include "platform/audio/system_audio.h"
 
 #include <fmt/core.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/audio/audio_hardware.h"
-#include "core/audio/pulse_audio_hardware.h"
+#include "platform/audio/audio_hardware.h"
+#include "platform/audio/audio_hardware_pulse.h"
 #include "core/logging/log.h"
 
 namespace oblanto {

@@ -1,4 +1,4 @@
-#include "core/audio/system_audio.h"
+#include "platform/audio/system_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/audio/audio_hardware.h"
+#include "platform/audio/audio_hardware.h"
 
 namespace oblanto {
 namespace {
