@@ -44,11 +44,16 @@ function(oblanto_subsystem name)
   set_property(GLOBAL APPEND PROPERTY OBLANTO_SUBSYSTEMS ${name})
 endfunction()
 
-# Adds every immediate sub-folder of the current folder that has a CMakeLists.txt.
+# Adds every immediate sub-folder of the current folder that has a CMakeLists.txt, but those
+# named after EXCEPT.
 function(oblanto_add_subfolders)
+  cmake_parse_arguments(PARSE_ARGV 0 F "" "" "EXCEPT")
   file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
   list(SORT children)
   foreach(child IN LISTS children)
+    if(child IN_LIST F_EXCEPT)
+      continue()
+    endif()
     if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
       add_subdirectory(${child})
     endif()

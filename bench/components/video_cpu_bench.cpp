@@ -24,11 +24,12 @@
 
 #include "components/default_component_factory.h"
 #include "components/media_video_player.h"
-#include "components/model/content_element_node.h"
 #include "components/slide_content.h"
 #include "components/video_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
+#include "support/content_elements.h"
+#include "support/element_slide.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 
@@ -70,50 +71,11 @@ std::optional<fs::path> clip() {
 }
 
 // One slide with the clip full-screen.
-class ClipSlide final : public PlayNode, public ContentElementSource {
- public:
-  explicit ClipSlide(const fs::path& file) : media_(file.parent_path()) {
-    auto c = std::make_shared<ContentType>();
-    c->id = "clip";
-    c->params = std::make_shared<ContentParamsType>();
-    c->params->name = "clip";
-    c->params->time.start = true;
-    c->params->position = {"relative", 0, 0, 0, 1, 1};
-    c->transition.in.type = animationType::noAnimation;
-    c->data = std::make_shared<DataType>();
-    c->data->type = ComponentType::video;
-    c->data->media_file = file.filename().string();
-    ref_.id = "clip";
-    ref_.name = "clip";
-    ref_.kind = "video";
-    ref_.start = true;
-    ref_.inType = animationType::noAnimation;
-    content_ = std::move(c);
-  }
-  const std::string& id() const override { return id_; }
-  const std::string& name() const override { return id_; }
-  const std::string& syncId() const override { return empty_; }
-  const std::string& rfid() const override { return empty_; }
-  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
-  const PlayNode* parent() const override { return nullptr; }
-  std::size_t childCount() const override { return 0; }
-  const PlayNode* child(std::size_t) const override { return nullptr; }
-  PlaybackType mode() const override { return PlaybackType::next; }
-  bool leading() const override { return false; }
-  bool random() const override { return false; }
-  std::string calculated() const override { return "infinite"; }
-  bool isValid(TimePoint) const override { return true; }
-  std::size_t contentCount() const override { return 1; }
-  ContentRef content(std::size_t) const override { return ref_; }
-  std::shared_ptr<ContentType> contentElement(std::string_view) const override { return content_; }
-  std::optional<fs::path> mediaFolder() const override { return media_; }
-
- private:
-  std::string id_ = "bench", empty_;
-  fs::path media_;
-  ContentRef ref_;
-  std::shared_ptr<ContentType> content_;
-};
+void addClip(testing::ElementSlide& slide, const fs::path& file) {
+  auto c = testing::element("clip", ComponentType::video, 0, 0, 1, 1);
+  c->data->media_file = file.filename().string();
+  slide.add(std::move(c));
+}
 
 struct Run {
   double cpuSeconds = 0;
@@ -129,7 +91,8 @@ Run playInThePlayer(const fs::path& file) {
   env.factory = &factory;
   env.contentDirectory = [file] { return file.parent_path(); };
   PlayControl control(env);
-  ClipSlide slide(file);
+  testing::ElementSlide slide("infinite", file.parent_path(), "bench");
+  addClip(slide, file);
   SlideViewModel model(&slide, Timeline::main, control);
   auto* video = dynamic_cast<VideoViewModel*>(model.componentModels().at(0));
   auto* player = video != nullptr ? dynamic_cast<MediaVideoPlayer*>(video->player()) : nullptr;

@@ -10,11 +10,14 @@
 
 #include "playback/main_play_control.h"
 #include "playback/model/schedule_decision.h"
-#include "playback/model/tree_node.h"
-#include "playback/recording_component_factory.h"
+#include "support/recording_component_factory.h"
+#include "support/tree_node.h"
 
 namespace oblanto {
 namespace {
+
+using testing::RecordingComponentFactory;
+using testing::TreeNode;
 
 constexpr double kFrameSeconds = 0.0167;
 

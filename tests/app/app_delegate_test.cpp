@@ -19,6 +19,7 @@
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
+#include "support/memory_cloud_log_state.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {

@@ -22,6 +22,7 @@
 #include "platform/crash_reporter.h"
 #include "platform/sleep_wake_monitor_logind.h"
 #include "platform/window_list_x11.h"
+#include "support/memory_cloud_log_state.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {

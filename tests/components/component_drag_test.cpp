@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "component_fixture.h"
 #include "core/settings/settings.h"
+#include "support/component_fixture.h"
+#include "support/leaf_node.h"
 
 namespace oblanto {
 namespace {
 
-using testing::StubNode;
+using testing::LeafNode;
 
 struct SentFlingo {
   std::string group, media;
@@ -30,9 +31,9 @@ class DragAndHandOver : public testing::ComponentFixture {
   }
   void dragTo(ComponentViewModel& m, double x, double y) { m.dragTo(x, y); }
 
-  StubNode root_{"group-root", PlaylistLevel::root};
-  StubNode channel_{"channel", PlaylistLevel::channel, &root_};
-  StubNode program_{"program", PlaylistLevel::program, &channel_};
+  LeafNode root_{"group-root", PlaylistLevel::root};
+  LeafNode channel_{"channel", PlaylistLevel::channel, &root_};
+  LeafNode program_{"program", PlaylistLevel::program, &channel_};
   std::vector<SentFlingo> sent;
   std::vector<int> sounds;
 };

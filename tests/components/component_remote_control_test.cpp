@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "component_fixture.h"
+#include "support/component_fixture.h"
 
 namespace oblanto {
 namespace {

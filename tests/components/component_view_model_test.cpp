@@ -2,13 +2,13 @@
 
 #include <map>
 
-#include "components/model/content_element_node.h"
 #include "components/default_component_factory.h"
-#include "components/element_slide.h"
+#include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
+#include "support/element_slide.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

@@ -8,8 +8,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "component_fixture.h"
 #include "components/html_text_view_model.h"
+#include "support/component_fixture.h"
 
 namespace oblanto {
 namespace {

@@ -21,10 +21,11 @@
 #include "components/slide_content.h"
 #include "components/volume_view_model.h"
 #include "playback/play_control.h"
-#include "playback/slide_state.h"
 #include "playback/slide_play_recorder.h"
+#include "playback/slide_state.h"
 #include "playback/slide_view_model.h"
-#include "slide_fixture.h"
+#include "support/content_elements.h"
+#include "support/element_slide.h"
 #include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -32,7 +33,7 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace oblanto {
 namespace {
 
-using testing::CodeSlide;
+using testing::ElementSlide;
 using testing::colourEffect;
 using testing::element;
 
@@ -160,7 +161,7 @@ TEST_F(SlideViewTest, BackgroundAndStackingOrder) {
   picture("red.png", Qt::red);
   picture("green.png", Qt::green);
   picture("blue.png", Qt::blue);
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("#808080"));
   const std::pair<const char*, float> images[] = {{"red.png", 0.0f}, {"green.png", 0.25f}, {"blue.png", 0.5f}};
   for (const auto& [file, at] : images) {
@@ -182,7 +183,7 @@ TEST_F(SlideViewTest, BackgroundAndStackingOrder) {
 }
 
 TEST_F(SlideViewTest, ColourBackgroundAndText) {
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("0000FF"));
   auto t = element("t", ComponentType::text, 0, 0, 1, 1);
   t->data->text = "{{big}}";
@@ -216,7 +217,7 @@ TEST_F(SlideViewTest, ImageInEachFitMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    CodeSlide slide(dir_.path());
+    ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect("808080"));
     SlideViewModel model(&slide, Timeline::main, *control_);
     // The frame: 120 x 120 pixels at (140, 40).
@@ -243,7 +244,7 @@ TEST_F(SlideViewTest, TextFontWeightSizeAndColour) {
     int pixels = 0, top = kHeight, bottom = -1, outside = 0;
   };
   auto draw = [&](std::int64_t weight, double size) {
-    CodeSlide slide(dir_.path());
+    ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect("000000"));
     auto t = element("t", ComponentType::text, 0.1f, 0.25f, 0.8f, 0.5f);
     t->data->text = "HHHH";
@@ -287,7 +288,7 @@ TEST_F(SlideViewTest, TextFontWeightSizeAndColour) {
 // Background colour, border, rounded corners and mirroring of a component.
 TEST_F(SlideViewTest, ComponentEffects) {
   stripes("stripes.png");
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   // A shape with a red fill, a 48-design-pixel (10 px) blue border and 96-pixel (20 px) corners.
   auto shape = element("shape", ComponentType::shape, 0.05f, 0.1f, 0.4f, 0.8f);
@@ -353,7 +354,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CodeSlide slide(dir_.path());
+    ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect(c.background));
     auto content = element("c", c.kind, 0.1f, 0.25f, 0.6f, 0.5f);
     if (c.kind == ComponentType::image) content->data->media_file = "stripes.png";
@@ -375,7 +376,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
 
 // A component with sound starts silent and fades in over its in-transition as its view appears.
 TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("film", ComponentType::video, 0, 0, 1, 1);
   c->data->url = QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString();
@@ -394,7 +395,7 @@ TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
 // those without one, and dynamic components, do not.
 TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
   picture("red.png", Qt::red);
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   struct Entry {
     const char* id;
     ComponentType kind;
@@ -436,10 +437,10 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CodeSlide red(dir_.path(), "red");
+    ElementSlide red("10", dir_.path(), "red");
     red.effects.push_back(colourEffect("FF0000"));
     red.out = testing::transition(c.outOfRed, 0.4f, TimingType::easeInOut);
-    CodeSlide blue(dir_.path(), "blue");
+    ElementSlide blue("10", dir_.path(), "blue");
     blue.effects.push_back(colourEffect("0000FF"));
     blue.in = testing::transition(c.intoBlue, 0.4f, TimingType::easeInOut);
     SlideState layer(Timeline::main);
@@ -469,7 +470,7 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
 // A component comes in with its own transition: moved in from the slide's right edge.
 TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
   picture("red.png", Qt::red);
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("mover", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
   c->data->media_file = "red.png";
@@ -494,7 +495,7 @@ TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
 // A component wiped in: revealed from its left edge, the rest of its frame still empty.
 TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
   picture("red.png", Qt::red);
-  CodeSlide slide(dir_.path());
+  ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("wiper", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
   c->data->media_file = "red.png";
@@ -519,9 +520,9 @@ TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
 // before (its model is gone by then), and the layer ends on the last slide.
 TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
   picture("red.png", Qt::red);
-  std::vector<std::unique_ptr<CodeSlide>> slides;
+  std::vector<std::unique_ptr<ElementSlide>> slides;
   for (const char* colour : {"FF0000", "00FF00", "0000FF", "FFFF00"}) {
-    auto slide = std::make_unique<CodeSlide>(dir_.path(), colour);
+    auto slide = std::make_unique<ElementSlide>("10", dir_.path(), colour);
     slide->effects.push_back(colourEffect(colour));
     slide->in = slide->out = testing::transition(animationType::movein, 0.5f);
     auto image = element(std::string("img-") + colour, ComponentType::image, 0.4f, 0.4f, 0.2f, 0.2f);

@@ -22,13 +22,14 @@
 #include "components/media_video_player.h"
 #include "components/model/group_play_node.h"
 #include "components/slide_content.h"
-#include "components/video_slide.h"
 #include "components/video_view_model.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"
+#include "support/content_elements.h"
+#include "support/element_slide.h"
 #include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)

@@ -8,12 +8,13 @@
 #include "components/default_component_factory.h"
 #include "components/fake_video_player.h"
 #include "components/model/group_play_node.h"
-#include "components/video_slide.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"
+#include "support/content_elements.h"
+#include "support/element_slide.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

@@ -24,9 +24,9 @@
 #include "playback/fixture_trees.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
-#include "playback/recording_component_factory.h"
 #include "platform/audio/audio_hardware.h"
 #include "platform/audio/system_audio.h"
+#include "support/recording_component_factory.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "playback/model/tree_node.h"
+#include "support/tree_node.h"
 
 namespace oblanto::testing {
 

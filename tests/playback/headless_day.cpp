@@ -16,6 +16,7 @@
 
 using namespace oblanto;
 using testing::localTime;
+using testing::TreeNode;
 
 namespace {
 

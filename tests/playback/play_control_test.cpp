@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fixture_trees.h"
 #include "core/play_log/play_log_collector.h"
+#include "fixture_trees.h"
 #include "playback/play_log_slide_recorder.h"
 #include "playback_harness.h"
 
@@ -10,6 +10,7 @@ namespace {
 
 using testing::PlaybackHarness;
 using testing::sampleGroup;
+using testing::TreeNode;
 
 // Which main slide shows at each whole second of the run.
 std::vector<std::string> timeline(PlaybackHarness& h, int seconds) {

@@ -13,10 +13,10 @@
 #include "core/settings/settings.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
-#include "playback/model/tree_node.h"
-#include "playback/recording_component_factory.h"
 #include "schedule_test_support.h"
+#include "support/recording_component_factory.h"
 #include "support/temp_dir.h"
+#include "support/tree_node.h"
 
 namespace oblanto::testing {
 

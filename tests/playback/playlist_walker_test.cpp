@@ -11,6 +11,7 @@ namespace oblanto {
 namespace {
 
 using testing::sampleGroup;
+using testing::TreeNode;
 
 const TimePoint kNow{};
 

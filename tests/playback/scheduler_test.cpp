@@ -9,6 +9,7 @@ namespace {
 using testing::localTime;
 using testing::PlaybackHarness;
 using testing::sampleGroup;
+using testing::TreeNode;
 
 // p2 every weekday morning, p3 on Wednesday noon at a higher priority, ch2 at night across midnight.
 constexpr const char* kSchedules = R"(<schedules version="1.0">

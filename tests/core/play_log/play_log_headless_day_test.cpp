@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::localTime;
+using testing::TreeNode;
 
 std::unique_ptr<TreeNode> dayGroup() {
   auto root = std::make_unique<TreeNode>("day-group", PlaylistLevel::root);

@@ -1,6 +1,6 @@
-#include "playback/recording_component_factory.h"
+#include "support/recording_component_factory.h"
 
-namespace oblanto {
+namespace oblanto::testing {
 namespace {
 
 class RecordingComponent final : public PlaybackComponent {
@@ -41,4 +41,4 @@ std::unique_ptr<PlaybackComponent> RecordingComponentFactory::makeComponentViewM
   return std::make_unique<RecordingComponent>(content, journal_);
 }
 
-}  // namespace oblanto
+}  // namespace oblanto::testing

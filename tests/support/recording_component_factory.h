@@ -5,7 +5,7 @@
 
 #include "playback/playback_component.h"
 
-namespace oblanto {
+namespace oblanto::testing {
 
 // Stands in for the component framework: its components only record what they would do
 // ("play image img-1", "stop image img-1", ...), in order, into the factory's journal.
@@ -23,4 +23,4 @@ class RecordingComponentFactory final : public ComponentFactory {
   std::size_t made_ = 0;
 };
 
-}  // namespace oblanto
+}  // namespace oblanto::testing

@@ -1,6 +1,6 @@
-#include "playback/model/tree_node.h"
+#include "support/tree_node.h"
 
-namespace oblanto {
+namespace oblanto::testing {
 
 TreeNode::TreeNode(std::string id, PlaylistLevel level) : id_(std::move(id)), name_(id_), level_(level) {}
 
@@ -23,4 +23,4 @@ bool TreeNode::isValid(TimePoint now) const {
   return false;
 }
 
-}  // namespace oblanto
+}  // namespace oblanto::testing

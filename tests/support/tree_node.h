@@ -6,9 +6,9 @@
 
 #include "playback/model/play_node.h"
 
-namespace oblanto {
+namespace oblanto::testing {
 
-// A playlist node held in memory, for content built in code (generated groups, tools, tests).
+// A playlist node held in memory, for trees built in code (tests, benchmarks, the headless day).
 // Validity follows the playlist rule: a slide by its own window, a program by its leading
 // timeline, any other node while one of its children is valid.
 class TreeNode final : public PlayNode {
@@ -76,4 +76,4 @@ class TreeNode final : public PlayNode {
   std::vector<std::unique_ptr<TreeNode>> children_;
 };
 
-}  // namespace oblanto
+}  // namespace oblanto::testing

@@ -7,27 +7,31 @@
 
 namespace oblanto::testing {
 
-// What every slide built in code for these tests shares: a slide of its own id, with no parent,
-// no children and no playback options, always valid.
-class LeafSlideNode : public PlayNode {
+// A node built in code with no children: a slide unless told otherwise (a program, channel or root
+// for the lookups that walk up from a slide). No playback options, always valid.
+class LeafNode : public PlayNode {
  public:
-  explicit LeafSlideNode(std::string id) : id_(std::move(id)) {}
+  explicit LeafNode(std::string id, PlaylistLevel level = PlaylistLevel::slide, const PlayNode* parent = nullptr)
+      : id_(std::move(id)), level_(level), parent_(parent) {}
 
   const std::string& id() const override { return id_; }
   const std::string& name() const override { return id_; }
   const std::string& syncId() const override { return empty_; }
   const std::string& rfid() const override { return empty_; }
-  std::optional<PlaylistLevel> type() const override { return PlaylistLevel::slide; }
-  const PlayNode* parent() const override { return nullptr; }
+  std::optional<PlaylistLevel> type() const override { return level_; }
+  const PlayNode* parent() const override { return parent_; }
   std::size_t childCount() const override { return 0; }
   const PlayNode* child(std::size_t) const override { return nullptr; }
   PlaybackType mode() const override { return PlaybackType::next; }
   bool leading() const override { return false; }
   bool random() const override { return false; }
+  std::string calculated() const override { return "infinite"; }
   bool isValid(TimePoint) const override { return true; }
 
  private:
   std::string id_, empty_;
+  PlaylistLevel level_;
+  const PlayNode* parent_;
 };
 
 }  // namespace oblanto::testing
