@@ -18,6 +18,7 @@
 #include "app/player_display.h"
 #include "app/startup_services.h"
 #include "app/timer_source.h"
+#include "core/base/encoding.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
@@ -53,17 +54,6 @@ constexpr Qt::WindowFlags kDebugFlags = Qt::Window | Qt::CustomizeWindowHint | Q
                                         Qt::WindowCloseButtonHint;
 
 }  // namespace
-
-std::string hexDeviceToken(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xf];
-  }
-  return text;
-}
 
 AppDelegate::AppDelegate(AppDelegateEnvironment env, QObject* parent) : QObject(parent), env_(std::move(env)) {}
 
@@ -424,7 +414,7 @@ void AppDelegate::reportNoInternet() {
 // --- Remote notifications ---
 
 void AppDelegate::didRegisterForRemoteNotifications(const std::string& deviceToken) {
-  const std::string token = hexDeviceToken(deviceToken);
+  const std::string token = toHex(deviceToken);  // lower-case, two digits a byte
   setPushDeviceToken(token);
   LOG_VERBOSE("APN Device Token: {}", token);
 }

@@ -108,7 +108,4 @@ class AppDelegate final : public QObject {
   int hiddenCursors_ = 0;
 };
 
-// The remote-notification device token as lower-case hexadecimal, two digits a byte.
-std::string hexDeviceToken(const std::string& bytes);
-
 }  // namespace oblanto

@@ -3,7 +3,7 @@
 #include "core/identity/serial_number.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/management_request.h"
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 
 namespace oblanto {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "core/logging/log.h"
 #include "core/model/player_paths.h"
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 
 namespace oblanto {
 

@@ -9,7 +9,7 @@
 #include "core/model/date_helpers.h"
 #include "core/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 #include "heartbeat/model/heartbeat_timing.h"
 #include "heartbeat/screenshot_jpeg.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"

@@ -5,19 +5,13 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/base/text.h"
 #include "core/logging/log.h"
 #include "tasks/hb_task_handler.h"
 
 namespace oblanto {
 namespace fs = std::filesystem;
 namespace {
-
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::vector<std::string> storedDisplayGroups(const fs::path& file) {
   std::ifstream in(file);
@@ -54,7 +48,7 @@ const std::vector<std::string> ContentCleanup::kAlwaysKeptNames = {
 
 ContentCleanup::ContentCleanup(Folders folders, std::vector<std::string> extraKeptNames)
     : folders_(std::move(folders)), keptNames_(kAlwaysKeptNames) {
-  for (auto& name : extraKeptNames) keptNames_.push_back(lowered(std::move(name)));
+  for (auto& name : extraKeptNames) keptNames_.push_back(lowerAscii(name));
 }
 
 void ContentCleanup::readDisplayGroup(const std::optional<std::vector<std::string>>& displaygroups) const {
@@ -117,7 +111,7 @@ void ContentCleanup::cleanContentRootDirectory() const {
     return;
   }
   for (const auto& entry : entries) {
-    const std::string name = lowered(entry.path().filename().string());
+    const std::string name = lowerAscii(entry.path().filename().string());
     if (std::find(keptNames_.begin(), keptNames_.end(), name) != keptNames_.end()) continue;
     std::error_code removeError;
     fs::remove_all(entry.path(), removeError);

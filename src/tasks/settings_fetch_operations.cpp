@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/base/text.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
 #include "tasks/hb_task_handler.h"
@@ -18,11 +19,6 @@ using nlohmann::json;
 
 constexpr const char* kStarted = "Started handling task...";
 constexpr const char* kParamsError = "failed to get required params";
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
   std::error_code ec;
@@ -137,7 +133,7 @@ void SettingsFetchOperations::visit(const UpdatePlayerWindowTask& task) {
         else settings::display_0_height.set(std::nullopt);
         settings::display_0_origin_x.set(number(answer.offsetx).value_or(0.0));
         settings::display_0_origin_y.set(number(answer.offsety).value_or(0.0));
-        if (answer.mode) settings::display_0_isFullscreen.set(lowered(*answer.mode) == "fullscreen");
+        if (answer.mode) settings::display_0_isFullscreen.set(lowerAscii(*answer.mode) == "fullscreen");
         if (h.refreshPlayerWindow) h.refreshPlayerWindow();
         return "Updated window settings";
       });

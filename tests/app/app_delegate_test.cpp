@@ -509,11 +509,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"windowed_screen_size", false, std::nullopt, std::nullopt, 0, 0, 0, {0, 0, 1920, 1080}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DeviceToken, LowerCaseHexadecimalTwoDigitsAByte) {
-  EXPECT_EQ(hexDeviceToken(std::string("\x00\xab\x10\xff", 4)), "00ab10ff");
-  EXPECT_EQ(hexDeviceToken(""), "");
-}
-
 }  // namespace
 }  // namespace oblanto::testing
 

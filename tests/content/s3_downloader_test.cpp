@@ -5,9 +5,9 @@
 #include "content/capture_server.h"
 #include "content/download_test_support.h"
 #include "content/local_reconciliation.h"
-#include "content/model/sigv4_signer.h"
 #include "content/s3_client.h"
 #include "content/s3rver.h"
+#include "core/base/encoding.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -53,7 +53,7 @@ class S3DownloaderTest : public ::testing::Test {
     QProcess curl;
     curl.start("curl", {"-s", "-f", "-X", "DELETE", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "--aws-sigv4",
                         "aws:amz:eu-central-1:s3", "--user", "S3RVER:S3RVER",
-                        QString::fromStdString(server_->endpoint() + "/content/" + uriEncode(key, true))});
+                        QString::fromStdString(server_->endpoint() + "/content/" + percentEncode(key, "/"))});
     ASSERT_TRUE(curl.waitForFinished(10'000));
     ASSERT_EQ(curl.exitCode(), 0);
   }

@@ -71,7 +71,14 @@ TEST(SigV4Signer, EncodesKeysAndQueriesOnceWithTheUnreservedSet) {
            {"-._~", false, "-._~"},
            {"%41*!'()&=?#", false, "%2541%2A%21%27%28%29%26%3D%3F%23"},
        }) {
-    EXPECT_EQ(uriEncode(c.text, c.keepSlash), c.expected) << c.text;
+    // "/" is kept in the path and encoded in the query.
+    SigV4Request request;
+    request.host = "example.amazonaws.com";
+    if (c.keepSlash) request.path = c.text;
+    else request.query = {{"k", c.text}};
+    const auto signature = signV4(request, {"AKIDEXAMPLE", "secret", ""}, "us-east-1", "s3", TimePoint{});
+    if (c.keepSlash) EXPECT_EQ(signature.encodedPath, "/" + c.expected) << c.text;
+    else EXPECT_EQ(signature.encodedQuery, "k=" + c.expected) << c.text;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 #include "heartbeat/openssl_tool.h"
 #include "support/temp_dir.h"
 

@@ -3,24 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "heartbeat/model/base64.h"
 #include "heartbeat/model/heartbeat_timing.h"
 #include "heartbeat/model/signed_request.h"
 
 namespace oblanto {
 namespace {
-
-TEST(Base64, RoundTripsAndSkipsForeignCharacters) {
-  for (std::string bytes : {std::string(""), std::string("f"), std::string("fo"), std::string("foo"),
-                            std::string("\x00\xff\x10", 3)}) {
-    EXPECT_EQ(*decodeBase64Lenient(encodeBase64(bytes)), bytes);
-  }
-  EXPECT_EQ(encodeBase64("foobar"), "Zm9vYmFy");
-  EXPECT_EQ(*decodeBase64Lenient("Zm9v\r\nYm\tFy !"), "foobar");
-  EXPECT_EQ(*decodeBase64Lenient("Zm8"), "fo");  // unpadded
-  EXPECT_FALSE(decodeBase64Lenient("Zm9vY"));     // one digit too many
-  EXPECT_FALSE(decodeBase64Lenient("Zm==9v"));    // data after padding
-}
 
 struct SleepCase {
   std::int64_t cycleMs;

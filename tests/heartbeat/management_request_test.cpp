@@ -7,7 +7,7 @@
 
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/qt_app.h"
 #include "heartbeat/screenshot_jpeg.h"

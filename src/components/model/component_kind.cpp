@@ -1,7 +1,6 @@
 #include "components/model/component_kind.h"
 
-#include <algorithm>
-#include <cctype>
+#include "core/base/text.h"
 
 namespace oblanto {
 
@@ -20,8 +19,7 @@ void applyKindCorrections(ContentType& content) {
   const MetaType* widget = MetaType::first("widget", content.metadata);
   if (widget == nullptr || !widget->value) return;
   if (*widget->value == "slider") content.data->type = ComponentType::slider;
-  std::string lower = *widget->value;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = lowerAscii(*widget->value);
   if (lower == "clock") content.data->type = ComponentType::clock;
   if (lower == "weather") content.data->type = ComponentType::weather;
 }

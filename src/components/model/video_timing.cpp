@@ -1,21 +1,15 @@
 #include "components/model/video_timing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "core/base/text.h"
 
 namespace oblanto {
 namespace {
 
 // The primary language subtag in lower case: "en" of "en-GB", "en_US" or "EN".
-std::string primaryLanguage(const std::string& tag) {
-  std::string out;
-  for (char c : tag) {
-    if (c == '-' || c == '_') break;
-    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return out;
-}
+std::string primaryLanguage(const std::string& tag) { return lowerAscii(tag.substr(0, tag.find_first_of("-_"))); }
 
 }  // namespace
 

@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
-
 #include "content/model/iso8601.h"
+#include "core/base/encoding.h"
 
 namespace oblanto {
 
@@ -33,20 +32,8 @@ std::optional<std::string> credentialsPayloadText(const std::string& key, const 
 }
 
 std::string formUrlEncode(const std::map<std::string, std::string>& fields) {
-  static const char* digits = "0123456789ABCDEF";
-  auto encode = [](const std::string& in) {
-    std::string out;
-    for (unsigned char c : in) {
-      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == '?') {
-        out.push_back(char(c));
-      } else {
-        out.push_back('%');
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-      }
-    }
-    return out;
-  };
+  // "/" and "?" may stand in a query as they are (RFC 3986), so they are not encoded.
+  auto encode = [](const std::string& in) { return percentEncode(in, "/?"); };
   std::string body;
   for (const auto& [name, value] : fields) {
     if (!body.empty()) body += '&';

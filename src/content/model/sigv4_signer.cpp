@@ -5,19 +5,15 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <map>
+
+#include "core/base/encoding.h"
+#include "core/base/text.h"
 
 namespace oblanto {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 // Trims both ends and folds runs of blanks into one, as the canonical header form asks.
 std::string canonicalHeaderValue(std::string_view value) {
@@ -54,17 +50,6 @@ std::string amzDate(TimePoint at, bool dateOnly) {
 
 }  // namespace
 
-std::string toHex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
 std::string sha256Hex(std::string_view data) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
@@ -79,33 +64,18 @@ std::string hmacSha256(std::string_view key, std::string_view data) {
   return std::string(reinterpret_cast<const char*>(out), length);
 }
 
-std::string uriEncode(std::string_view text, bool keepSlash) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (keepSlash && c == '/')) {
-      out.push_back(char(c));
-    } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
-}
-
 SigV4Signature signV4(const SigV4Request& request, const SigV4Credentials& credentials, const std::string& region,
                       const std::string& service, TimePoint at) {
   SigV4Signature result;
   result.amzDate = amzDate(at, false);
   const std::string day = amzDate(at, true);
 
-  result.encodedPath = uriEncode(request.path.empty() ? "/" : request.path, true);
+  // Each path segment encoded once, "/" kept; names and values of the query encode "/" too.
+  result.encodedPath = percentEncode(request.path.empty() ? "/" : request.path, "/");
   if (result.encodedPath.front() != '/') result.encodedPath.insert(result.encodedPath.begin(), '/');
 
   std::vector<std::pair<std::string, std::string>> query;
-  for (const auto& [name, value] : request.query) query.emplace_back(uriEncode(name, false), uriEncode(value, false));
+  for (const auto& [name, value] : request.query) query.emplace_back(percentEncode(name), percentEncode(value));
   std::sort(query.begin(), query.end());
   for (const auto& [name, value] : query) {
     if (!result.encodedQuery.empty()) result.encodedQuery += '&';
@@ -115,13 +85,13 @@ SigV4Signature signV4(const SigV4Request& request, const SigV4Credentials& crede
   // Lower-case names, values of repeated names joined by commas in the given order.
   std::map<std::string, std::string> headers;
   auto add = [&headers](const std::string& name, const std::string& value) {
-    auto key = lower(name);
+    auto key = lowerAscii(name);
     auto& slot = headers[key];
     slot = slot.empty() ? canonicalHeaderValue(value) : slot + "," + canonicalHeaderValue(value);
   };
   add("host", request.host);
   for (const auto& [name, value] : request.headers) {
-    auto key = lower(name);
+    auto key = lowerAscii(name);
     if (key == "host" || key == "x-amz-date" || key == "authorization") continue;
     add(name, value);
   }

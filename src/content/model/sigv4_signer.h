@@ -47,12 +47,8 @@ struct SigV4Signature {
 SigV4Signature signV4(const SigV4Request& request, const SigV4Credentials& credentials, const std::string& region,
                       const std::string& service, TimePoint at);
 
-// RFC 3986 percent-encoding with the unreserved set A-Z a-z 0-9 - . _ ~; "/" is kept when asked.
-std::string uriEncode(std::string_view text, bool keepSlash);
-
 std::string sha256Hex(std::string_view data);
 std::string hmacSha256(std::string_view key, std::string_view data);  // raw bytes
-std::string toHex(std::string_view bytes);
 
 inline constexpr const char* kEmptyPayloadHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 

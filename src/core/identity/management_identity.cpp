@@ -1,5 +1,6 @@
 #include "core/identity/management_identity.h"
 
+#include "core/base/text.h"
 #include "core/identity/serial_validation.h"
 #include "core/settings/settings.h"
 #include "platform/identity/platform_identity.h"
@@ -13,7 +14,7 @@ std::optional<std::string> getDeviceId() { return getDeviceId(PlatformIdentity::
 std::optional<std::string> getDeviceId(const PlatformIdentity& platform) {
   if (auto managed = settings::managedConfiguration.text("MDMUDID")) return managed;
   for (const auto& source : platform.uuids()) {
-    auto uuid = trimmedSerial(source.value);
+    std::string uuid(trimmed(source.value));
     if (!uuid.empty() && !isPlaceholderSerial(uuid)) return uuid;
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/base/text.h"
 #include "core/identity/serial_validation.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
@@ -46,7 +47,7 @@ std::string getSerialNumber(const PlatformIdentity& platform) {
     origin = managedFile;
   } else {
     for (const auto& source : platform.serialNumbers()) {
-      auto candidate = trimmedSerial(source.value);
+      std::string candidate(trimmed(source.value));
       if (usable(candidate, source.origin, true)) {
         serial = std::move(candidate);
         origin = source.origin;

@@ -2,32 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "core/base/text.h"
 
 namespace oblanto {
-namespace {
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-}  // namespace
-
-std::string trimmedSerial(std::string_view text) {
-  auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 bool isPlaceholderSerial(std::string_view serial) {
   static constexpr std::array<std::string_view, 18> kPlaceholders = {
       "to be filled by o.e.m.", "to be filled by oem", "default string", "system serial number",
       "chassis serial number",  "base board serial number", "not specified", "not applicable",
       "not available",          "none", "n/a", "na", "oem", "o.e.m.", "serial", "0123456789", "123456789", "03000200-0400-0500-0006-000700080009"};
-  const auto text = lowered(serial);
+  const auto text = lowerAscii(serial);
   if (std::find(kPlaceholders.begin(), kPlaceholders.end(), text) != kPlaceholders.end()) return true;
   // "0", "00000000", "xxxxxxxx", "00000000-0000-...": one character repeated names nothing.
   std::string core;

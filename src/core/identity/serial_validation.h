@@ -5,9 +5,6 @@
 
 namespace oblanto {
 
-// White space and line breaks removed from both ends.
-std::string trimmedSerial(std::string_view text);
-
 // Texts firmware vendors leave in the serial field instead of a serial ("To Be Filled By O.E.M.",
 // "Default string", "0", ...): they name no machine.
 bool isPlaceholderSerial(std::string_view serial);

@@ -1,8 +1,6 @@
 #include "core/identity/server_host.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "core/base/text.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
 
@@ -11,8 +9,7 @@ namespace {
 
 // A scheme, not just a prefix: "httpgw.example.net" is a host name and still needs "https://".
 bool hasHttpScheme(const std::string& value) {
-  std::string head = value.substr(0, 8);
-  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string head = lowerAscii(std::string_view(value).substr(0, 8));
   return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 

@@ -1,7 +1,8 @@
 #include "core/model/date_helpers.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "core/base/text.h"
 
 namespace oblanto {
 
@@ -27,9 +28,7 @@ const DateFormatter& timestampFormatter() {
 std::string weekdayName(TimePoint date) { return weekdayName(date, TimeZone::current()); }
 
 std::string weekdayName(TimePoint date, const TimeZone& zone) {
-  std::string name = DateFormatter("EEEE", std::nullopt, zone).format(date);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name;
+  return lowerAscii(DateFormatter("EEEE", std::nullopt, zone).format(date));
 }
 
 bool isSameDay(TimePoint a, TimePoint b) { return isSameDay(a, b, TimeZone::current()); }

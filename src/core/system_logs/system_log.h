@@ -30,9 +30,6 @@ struct SystemLogHash {
   std::size_t operator()(const SystemLog& log) const;
 };
 
-// A new random (version 4) UUID in upper-case 8-4-4-4-12 form.
-std::string makeUuid();
-
 nlohmann::ordered_json toJson(const SystemLog& log);
 // None when a required key is missing or of another type, or the severity is unknown.
 std::optional<SystemLog> systemLogFromJson(const nlohmann::json& value);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "core/base/uuid.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/logging/log.h"
 
@@ -26,7 +27,7 @@ void SystemLogCollector::addLog(std::string message, LogLevel severity, std::opt
   executor_.post([this, message = std::move(message), severity, component = std::move(component)]() mutable {
     if (logs_.size() >= maxNumOfStoredLogs) logs_.pop_front();
     const double millis = std::chrono::duration<double, std::milli>(clock_.now().time_since_epoch()).count();
-    logs_.push_back(SystemLog{severity, std::move(message), std::move(component), millis, makeUuid()});
+    logs_.push_back(SystemLog{severity, std::move(message), std::move(component), millis, makeUuidV4()});
   });
 }
 

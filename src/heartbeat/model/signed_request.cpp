@@ -1,6 +1,6 @@
 #include "heartbeat/model/signed_request.h"
 
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 
 namespace oblanto {
 

@@ -1,9 +1,9 @@
 #include "playlist/model/group_type.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
+#include "core/base/text.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "playlist/model/keyed_node.h"
@@ -41,9 +41,7 @@ bool hasAbsoluteDurationZero(const ContentType& content) {
 
 // "no" in any letter case clears the sync id; an empty one falls back to the element's id.
 void normaliseSyncId(std::string& syncid, const std::string& id) {
-  std::string upper = syncid;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (upper == "NO") syncid.clear();
+  if (equalsIgnoringAsciiCase(syncid, "no")) syncid.clear();
   else if (syncid.empty()) syncid = id;
 }
 

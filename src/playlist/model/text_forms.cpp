@@ -7,19 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/base/text.h"
+
 namespace oblanto {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // strtod under the "C" locale: the process locale (set by Qt) must not change the decimal point.
 locale_t cLocale() {
@@ -28,21 +19,15 @@ locale_t cLocale() {
 }
 
 // strtod also skips leading blanks; the values here are trimmed and a blank is no number.
-bool looksNumeric(std::string_view text) { return !text.empty() && !isBlank(text.front()); }
+bool looksNumeric(std::string_view text) { return !text.empty() && !isAsciiBlank(text.front()); }
 
 }  // namespace
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<bool> parseFlag(std::string_view text) {
   for (std::string_view word : {"true", "1", "y", "yes"})
-    if (equalsIgnoringCase(text, word)) return true;
+    if (equalsIgnoringAsciiCase(text, word)) return true;
   for (std::string_view word : {"false", "0", "n", "no"})
-    if (equalsIgnoringCase(text, word)) return false;
+    if (equalsIgnoringAsciiCase(text, word)) return false;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The text forms of values in playlist XML: trimming, flags and strict numbers. Locale-free.
+// The text forms of values in playlist XML: flags and strict numbers (values are trimmed with
+// core/base/text.h first). Locale-free.
 
 #include <cstdint>
 #include <optional>
@@ -8,9 +9,6 @@
 #include <string_view>
 
 namespace oblanto {
-
-// Without white space (space, tab, CR, LF, VT, FF) at both ends.
-std::string_view trimmed(std::string_view text);
 
 // "true", "1", "y", "yes" / "false", "0", "n", "no", in any letter case; anything else is no flag.
 std::optional<bool> parseFlag(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/text.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/playlist_error.h"
 #include "playlist/model/text_forms.h"

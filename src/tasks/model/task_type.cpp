@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "core/base/text.h"
+
 namespace oblanto {
 namespace {
 
@@ -38,11 +40,7 @@ TaskType taskTypeOf(const nlohmann::json& taskObject) {
   if (!taskObject.is_object()) return TaskType::unknown;
   const auto it = taskObject.find("tasktype");
   if (it == taskObject.end() || !it->is_string()) return TaskType::unknown;
-  std::string name = it->get<std::string>();
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return taskTypeFromRawValue(name).value_or(TaskType::unknown);
+  return taskTypeFromRawValue(lowerAscii(it->get<std::string>())).value_or(TaskType::unknown);
 }
 
 }  // namespace oblanto

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "core/base/uuid.h"
 #include "core/system_logs/system_log.h"
 
 namespace oblanto {
 namespace {
 
 TEST(SystemLog, EncodesItsKeysInOrderAndLeavesOutAnAbsentComponent) {
-  const SystemLog with{LogLevel::alert, "display lost", std::string("display"), 1714557600123.5, makeUuid()};
-  const SystemLog without{LogLevel::notice, "no internet", std::nullopt, 1714557600000.25, makeUuid()};
+  const SystemLog with{LogLevel::alert, "display lost", std::string("display"), 1714557600123.5, makeUuidV4()};
+  const SystemLog without{LogLevel::notice, "no internet", std::nullopt, 1714557600000.25, makeUuidV4()};
   const std::string text = encodeSystemLogs({with, without});
   EXPECT_EQ(text.find("\n"), std::string::npos) << "compact";
   EXPECT_EQ(text.rfind(R"([{"severity":"alert","message":"display lost","timestamp":1714557600123.5,"uuid":")", 0), 0u)
@@ -22,13 +21,6 @@ TEST(SystemLog, EncodesItsKeysInOrderAndLeavesOutAnAbsentComponent) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->skipped, 0u);
   EXPECT_EQ(decoded->logs, (std::vector<SystemLog>{with, without}));
-}
-
-TEST(SystemLog, UuidsAreNewUpperCaseAndStandardForm) {
-  const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-  const auto a = makeUuid();
-  EXPECT_TRUE(std::regex_match(a, form)) << a;
-  EXPECT_NE(a, makeUuid());
 }
 
 TEST(SystemLog, DecodingRejectsBadRecordsOneByOne) {

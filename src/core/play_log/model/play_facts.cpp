@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/uuid.h"
 #include "core/model/date_formatter.h"
 
 namespace oblanto {
@@ -18,7 +19,7 @@ std::string formatSeconds(double seconds) {
 
 PlayLog makePlayLog(const PlayFacts& facts, const PlayLogContext& context) {
   PlayLog log;
-  log.id = makeUuidString();
+  log.id = makeUuidV4();
   log.componentId = facts.componentId;
   log.serial = context.serial;
   log.playerName = context.playerName;

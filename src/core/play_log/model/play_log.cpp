@@ -1,7 +1,6 @@
 #include "core/play_log/model/play_log.h"
 
-#include <cstdint>
-#include <random>
+#include "core/base/uuid.h"
 
 namespace oblanto {
 namespace {
@@ -40,7 +39,7 @@ std::optional<PlayLog> PlayLog::decode(std::span<const std::string> f) {
   const auto type = playLogTypeFromString(f[18]);
   if (!type) return std::nullopt;
   PlayLog log;
-  log.id = makeUuidString();
+  log.id = makeUuidV4();
   log.serial = f[0];
   log.playerName = f[1];
   log.date = f[2];
@@ -76,25 +75,5 @@ std::optional<PlayLog::LogType> playLogTypeFromString(std::string_view text) {
 std::string_view codingKeyName(PlayLog::CodingKeys key) { return kKeyNames.at(static_cast<size_t>(key)); }
 
 const std::array<std::string_view, PlayLog::kColumnCount>& playLogColumnHeadings() { return kHeadings; }
-
-std::string makeUuidString() {
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  std::array<std::uint8_t, 16> bytes;
-  for (size_t i = 0; i < bytes.size(); i += 8) {
-    const std::uint64_t r = random();
-    for (size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<std::uint8_t>(r >> (8 * j));
-  }
-  bytes[6] = (bytes[6] & 0x0F) | 0x40;  // version 4
-  bytes[8] = (bytes[8] & 0x3F) | 0x80;  // RFC 4122 variant
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(36);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0F];
-  }
-  return out;
-}
 
 }  // namespace oblanto

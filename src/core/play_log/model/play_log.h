@@ -79,7 +79,4 @@ std::string_view codingKeyName(PlayLog::CodingKeys key);
 // The header row: "Serial" ... "LogType", in column order.
 const std::array<std::string_view, PlayLog::kColumnCount>& playLogColumnHeadings();
 
-// A new random UUID in upper case, e.g. "5A0F…-…".
-std::string makeUuidString();
-
 }  // namespace oblanto

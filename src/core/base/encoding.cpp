@@ -1,14 +1,13 @@
-#include "heartbeat/model/base64.h"
+#include "core/base/encoding.h"
 
-#include <array>
 #include <cstdint>
 
 namespace oblanto {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int valueOf(unsigned char c) {
+int base64ValueOf(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -17,7 +16,23 @@ int valueOf(unsigned char c) {
   return -1;
 }
 
+bool isUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
 }  // namespace
+
+std::string toHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+  }
+  return out;
+}
 
 std::string encodeBase64(std::string_view bytes) {
   std::string out;
@@ -25,22 +40,22 @@ std::string encodeBase64(std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
+    out += kBase64Alphabet[(n >> 6) & 63];
+    out += kBase64Alphabet[n & 63];
   }
   const std::size_t rest = bytes.size() - i;
   if (rest == 1) {
     const std::uint32_t n = std::uint8_t(bytes[i]) << 16;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
     out += "==";
   } else if (rest == 2) {
     const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
+    out += kBase64Alphabet[(n >> 6) & 63];
     out += '=';
   }
   return out;
@@ -55,7 +70,7 @@ std::optional<std::string> decodeBase64Lenient(std::string_view text) {
       ++padding;
       continue;
     }
-    if (valueOf(c) < 0) continue;
+    if (base64ValueOf(c) < 0) continue;
     if (padding > 0) return std::nullopt;  // data after the padding
     digits += char(c);
   }
@@ -68,11 +83,27 @@ std::optional<std::string> decodeBase64Lenient(std::string_view text) {
   std::uint32_t acc = 0;
   int bits = 0;
   for (unsigned char c : digits) {
-    acc = (acc << 6) | std::uint32_t(valueOf(c));
+    acc = (acc << 6) | std::uint32_t(base64ValueOf(c));
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
       out += char((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string percentEncode(std::string_view text, std::string_view alsoKept) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (isUnreserved(c) || alsoKept.find(char(c)) != std::string_view::npos) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 0xF];
     }
   }
   return out;
