@@ -68,15 +68,24 @@ function(_oblanto_subsystem_label out)
   set(${out} "${label}" PARENT_SCOPE)
 endfunction()
 
-# oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_DISCOVERY])
-# Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem.
+# Runs a command under a private X server (tests/support/with-xvfb).
+set(OBLANTO_WITH_XVFB "${PROJECT_SOURCE_DIR}/tests/support/with-xvfb")
+
+# oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_DISCOVERY]
+#                  [XVFB])
+# Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem. XVFB runs
+# the executable (its case listing too) under a private X server and labels it xvfb.
 function(oblanto_add_test name)
-  cmake_parse_arguments(T "NO_DISCOVERY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_DISCOVERY;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   _oblanto_subsystem_label(label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if(T_XVFB)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OBLANTO_WITH_XVFB}")
+    list(APPEND T_LABELS xvfb)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
@@ -88,20 +97,35 @@ function(oblanto_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   else()
+    # Discovery hands its PROPERTIES on as one flat list, which splits list values (several labels
+    # or variables); the properties are set on the discovered cases afterwards instead.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+      TEST_LIST ${name}_TESTS)
+    set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(CONFIGURE OUTPUT "${properties}" CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES LABELS "@label@;@T_LABELS@" TIMEOUT @T_TIMEOUT@
+    ENVIRONMENT "@env@")
+endif()
+]=] @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
   endif()
 endfunction()
 
-# oblanto_add_script_test(<name> COMMAND ... [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
-# A test that is a script or a command (end-to-end runs, outside checkers).
+# oblanto_add_script_test(<name> COMMAND ... [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [XVFB])
+# A test that is a script or a command (end-to-end runs, outside checkers). XVFB runs it under a
+# private X server and labels it xvfb.
 function(oblanto_add_script_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
   _oblanto_subsystem_label(label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(T_XVFB)
+    list(PREPEND T_COMMAND "${OBLANTO_WITH_XVFB}")
+    list(APPEND T_LABELS xvfb)
   endif()
   add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT}

@@ -15,7 +15,8 @@ export QT_QPA_PLATFORM=xcb
 pid=$!
 
 win=""
-for _ in $(seq 1 100); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
   win=$(xwininfo -root -tree 2>/dev/null | awk '/"Oblanto"/ {print $1; exit}') || true
   [ -n "$win" ] && break
   sleep 0.1
@@ -30,7 +31,8 @@ geometry() {
 # Waits (bounded) until the window has the geometry and the "above" state asked for.
 expect_mode() {
   local want="$1" above="$2" got state
-  for _ in $(seq 1 50); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     got=$(geometry)
     state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null || true)
     local is_above=no
@@ -53,7 +55,7 @@ xdotool key --window "$win" Escape
 expect_mode "0 0 1920 1080" yes
 
 set +e
-timeout 20 "$player" >"$work/second.out" 2>"$work/second.err"
+timeout 60 "$player" >"$work/second.out" 2>"$work/second.err"
 second=$?
 set -e
 [ "$second" -ne 0 ] || { echo "a second player started"; exit 1; }

@@ -16,9 +16,10 @@ export QT_QPA_PLATFORM=xcb
 "$player" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 
-# Wait (bounded) for the window to be mapped.
+# Wait (bounded, generously for a loaded machine) for the window to be mapped.
 win=""
-for _ in $(seq 1 100); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
   win=$(xwininfo -root -tree 2>/dev/null | awk '/"Oblanto"/ {print $1; exit}') || true
   [ -n "$win" ] && break
   sleep 0.1

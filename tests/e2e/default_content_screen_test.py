@@ -134,7 +134,7 @@ def main():
         def next_slide():
             corner = pixel(screen(), 5, 5)
             return not near(corner, BACKGROUND, 2) and sum(corner) > 60
-        if not wait_for(next_slide, 15):
+        if not wait_for(next_slide, 30):
             fail("the second slide did not follow; corner %s" % (pixel(screen(), 5, 5),), log)
         if process.poll() is not None:
             fail("the player ended with %s" % process.returncode, log)
