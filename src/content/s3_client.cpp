@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -19,6 +17,7 @@
 
 #include "content/model/sigv4_signer.h"
 #include "content/network_thread.h"
+#include "core/base/atomic_file.h"
 #include "core/base/serial_executor.h"
 #include "core/logging/log.h"
 
@@ -225,16 +224,16 @@ class S3Client::Impl {
   // Makes the file durable and puts it in place (or removes it), then reports.
   void placeFile(TransferId id, Transfer& transfer, std::optional<S3Error> error) {
     if (transfer.file) {
-      // A failed transfer's part file is removed below: no need to sync it.
-      const bool flushed = error || (transfer.file->flush() && ::fsync(transfer.file->handle()) == 0);
+      // A failed transfer's part file is removed below; a good one is synced as it is put in place.
+      const bool flushed = error || transfer.file->flush();
       transfer.file->close();
       if (!error && !flushed) error = S3Error{S3Error::Kind::local, 0, {}, "could not write the file"};
     }
-    std::error_code ec;
     if (!error) {
-      std::filesystem::rename(transfer.partial, transfer.target, ec);
-      if (ec) error = S3Error{S3Error::Kind::local, 0, {}, "could not place the file: " + ec.message()};
+      if (const auto failure = moveFileIntoPlace(transfer.partial, transfer.target))
+        error = S3Error{S3Error::Kind::local, 0, {}, "could not place the file: " + failure->reason};
     }
+    std::error_code ec;
     if (error) std::filesystem::remove(transfer.partial, ec);
     {
       std::lock_guard lock(runningMutex);

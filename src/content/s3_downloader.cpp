@@ -6,6 +6,7 @@
 
 #include "content/local_reconciliation.h"
 #include "content/model/object_key_path.h"
+#include "core/base/atomic_file.h"
 #include "core/base/serial_executor.h"
 #include "core/logging/log.h"
 
@@ -385,10 +386,9 @@ void S3Downloader::downloadFile(const PlannedObject& planned, std::int64_t bytes
   if (*object.size == 0) {
     // Nothing to transfer: the empty file is made here, complete, with the object's date.
     fs::path partial = target.parent_path() / ("." + target.filename().string() + ".part-empty");
-    { std::ofstream(partial, std::ios::binary | std::ios::trunc); }
+    { std::ofstream(partial, std::ios::binary | std::ios::trunc); }  // no bytes: only its date is set
     if (object.lastModified) setModificationDate(partial, *object.lastModified);
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
-      fs::remove(partial, ec);
+    if (moveFileIntoPlace(partial, target)) {
       recordFailure("download of " + target.string() + " failed: could not create the file", true);
     }
     return;

@@ -18,6 +18,7 @@
 
 #include "core/logging/log.h"
 #include "core/model/player_paths.h"
+#include "core/base/atomic_file.h"
 #include "core/base/encoding.h"
 
 namespace oblanto {
@@ -42,39 +43,10 @@ std::string opensslError() {
   return buffer;
 }
 
-// Writes a whole file through a temporary sibling, fsync and rename; 0 or an errno value.
-int writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-  std::string tmp = path.string() + ".tmp-XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return errno;
-  fchmod(fd, 0600);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err;
-    }
-    written += std::size_t(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  if (int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
+// Key files are read by the player's user only. 0 or the errno value of the failed step.
+int writeKeyFile(const std::filesystem::path& path, const std::string& pem) {
+  const auto failure = writeFileAtomically(path, pem, 0600);
+  return failure ? failure->code : 0;
 }
 
 // Reads a file; 0 or an errno value.
@@ -266,7 +238,7 @@ void HBSigningHelper::createKeyPair() {
   privateKey_ = std::make_shared<Key>(key);
   publicKey_ = pub ? std::make_shared<Key>(pub) : nullptr;
   int status = ensureFolder(folder_);
-  if (status == 0) status = writeFileAtomically(privateKeyFile(), pemOf(key, true));
+  if (status == 0) status = writeKeyFile(privateKeyFile(), pemOf(key, true));
   // The pair is used for this run even when it cannot be kept.
   if (status != 0) LOG_ERROR("could not generate keypair for HeartBeat: {}", status);
 }
@@ -335,7 +307,7 @@ bool HBSigningHelper::addServerPublicKey(const std::string& keyText) {
     return false;
   }
   int status = ensureFolder(folder_);
-  if (status == 0) status = writeFileAtomically(serverKeyFile(), pemOf(key, false));
+  if (status == 0) status = writeKeyFile(serverKeyFile(), pemOf(key, false));
   if (status != 0) {
     LOG_ERROR("Error adding the server public key to the keychain: {}", status);
     return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/base/text.h"
 #include "core/logging/log.h"
 #include "tasks/hb_task_handler.h"
@@ -24,21 +25,6 @@ std::vector<std::string> storedDisplayGroups(const fs::path& file) {
     groups.push_back(e.get<std::string>());
   }
   return groups;
-}
-
-bool writeAtomically(const fs::path& file, const std::string& text) {
-  const fs::path temp = file.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
 }
 
 }  // namespace
@@ -61,7 +47,7 @@ void ContentCleanup::readDisplayGroup(const std::optional<std::vector<std::strin
   if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
   const fs::path file = folder / "displaygroups.json";
   if (storedDisplayGroups(file) == *displaygroups) return;
-  writeAtomically(file, nlohmann::json(*displaygroups).dump(2));
+  writeFileAtomically(file, nlohmann::json(*displaygroups).dump(2));  // a failure is left unreported
 }
 
 void ContentCleanup::cleanContentRootDirectoryAndSubdirectories(

@@ -1,8 +1,8 @@
 #include "tasks/settings_fetch_operations.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/base/text.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
@@ -20,20 +20,11 @@ using nlohmann::json;
 constexpr const char* kStarted = "Started handling task...";
 constexpr const char* kParamsError = "failed to get required params";
 
-bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
+bool writeSettingsFile(const std::filesystem::path& file, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  const auto temp = file.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    LOG_ERROR("could not write {}: {}", file.string(), ec.message());
-    std::filesystem::remove(temp, ec);
+  if (const auto failure = writeFileAtomically(file, bytes)) {
+    LOG_ERROR("could not write {}: {}", file.string(), failure->reason);
     return false;
   }
   return true;
@@ -213,7 +204,7 @@ void SettingsFetchOperations::visit(const UpdateOnOffSchedulesTask& task) {
             handlerPtr->updateTaskStatus(*record, "Failed to update OnOff schedule: invalid response", kTaskFailed);
             return;
           }
-          if (!writeFileAtomically(file, outcome.body)) {
+          if (!writeSettingsFile(file, outcome.body)) {
             handlerPtr->updateTaskStatus(*record, "Failed to write to on off schedules file", kTaskFailed);
             return;
           }

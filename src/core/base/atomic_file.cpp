@@ -10,13 +10,35 @@
 namespace oblanto {
 namespace {
 
-std::string failure(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
+FileWriteFailure failure(const char* step, int error) {
+  return {std::string(step) + ": " + std::strerror(error), error};
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// The temporary file is synced and closed: rename it over the target and make that durable.
+std::optional<FileWriteFailure> renameDurably(const std::filesystem::path& temporary,
+                                              const std::filesystem::path& target) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return failure("cannot replace the file", error);
+  }
+  // The rename itself is durable only once the folder is synced.
+  if (const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
-std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+std::optional<FileWriteFailure> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                                    mode_t mode) {
+  std::string temp = (folderOf(path) / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return failure("cannot create a temporary file", errno);
 
@@ -44,17 +66,26 @@ std::string writeFileAtomically(const std::filesystem::path& path, std::string_v
     ::unlink(temp.c_str());
     return failure("cannot close", error);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  return renameDurably(temp, path);
+}
+
+std::optional<FileWriteFailure> moveFileIntoPlace(const std::filesystem::path& temporary,
+                                                  const std::filesystem::path& target) {
+  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
-    return failure("cannot replace the file", error);
+    ::unlink(temporary.c_str());
+    return failure("cannot open the finished file", error);
   }
-  // The rename itself is durable only once the folder is synced.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  // fsync applies to the file, whichever descriptor asks: this one flushes what the writer wrote.
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return failure("cannot sync", error);
   }
-  return {};
+  ::close(fd);
+  return renameDurably(temporary, target);
 }
 
 }  // namespace oblanto

@@ -168,9 +168,8 @@ bool HBFileManagementHelper::createDirectory(const Path& path) {
 }
 
 bool HBFileManagementHelper::write(std::string_view data, const Path& path, mode_t mode) {
-  const auto error = writeFileAtomically(path, data, mode);
-  if (!error.empty()) {
-    LOG_ERROR("Error trying to write to file: {}, file's path: {}", error, path.string());
+  if (const auto failure = writeFileAtomically(path, data, mode)) {
+    LOG_ERROR("Error trying to write to file: {}, file's path: {}", failure->reason, path.string());
     return false;
   }
   return true;

@@ -1,11 +1,11 @@
 #include "core/image/jpeg_encoding.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/atomic_file.h"
 #include "core/logging/log.h"
 
 namespace oblanto {
@@ -26,9 +26,8 @@ void writeJpeg(const QImage& image, const QString& path) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "JPEG")) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    LOG_ERROR("{}", file.errorString().toStdString());
+  if (const auto failure = writeFileAtomically(path.toStdString(), std::string_view(bytes.constData(), bytes.size()))) {
+    LOG_ERROR("could not write {}: {}", path.toStdString(), failure->reason);
   }
 }
 

@@ -67,6 +67,7 @@ bool RollingLogFileSink::reuseNewestFile() {
       *created > clock_.now()) {
     return false;
   }
+  // Log files are only ever appended to (not replaced), so they do not go through the atomic writer.
   std::FILE* file = std::fopen(newest.c_str(), "ab");
   if (file == nullptr) return false;
   file_ = file;

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/logging/log.h"
+#include "core/base/atomic_file.h"
 #include "core/files/hb_file_management_helper.h"
+#include "core/logging/log.h"
 #include "core/identity/serial_number.h"
 #include "core/play_log/model/play_log_file_name.h"
 #include "core/play_log/model/play_log_folder_entry.h"
@@ -149,24 +150,7 @@ void PlayLogCollector::writePlayLogToFile(const PlayLog& log) {
 }
 
 void PlayLogCollector::csvText(const std::filesystem::path& file) {
-  const auto temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const std::string& header = headerRow();
-  const bool written = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
-  const bool synced = written && ::fsync(fd) == 0;
-  ::close(fd);
-  std::error_code ec;
-  if (!synced) {
-    std::filesystem::remove(temporary, ec);
-    return;
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return;
-  }
-  syncFolder(file.parent_path());
+  writeFileAtomically(file, headerRow());  // a failure is absorbed: the first row starts the file instead
 }
 
 void PlayLogCollector::syncToDisk() {

@@ -1,7 +1,5 @@
 #include "core/play_log/play_log_zip.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -9,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/base/atomic_file.h"
 #include "core/play_log/play_log_collector.h"
-#include "core/play_log/play_log_file.h"
 
 namespace oblanto {
 namespace {
@@ -66,17 +64,9 @@ void PlayLogZip::commit() {
     std::filesystem::remove(temporary_, ec);
     fail("could not finish the archive " + archive_.string());
   }
-  const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (const auto failure = moveFileIntoPlace(temporary_, archive_)) {
+    fail("could not move the archive to " + archive_.string() + ": " + failure->reason);
   }
-  std::filesystem::rename(temporary_, archive_, ec);
-  if (ec) {
-    std::filesystem::remove(temporary_, ec);
-    fail("could not move the archive to " + archive_.string() + ": " + ec.message());
-  }
-  syncFolder(archive_.parent_path());
 }
 
 }  // namespace oblanto

@@ -135,10 +135,10 @@ bool SettingsFile::modify(const std::string& key, const nlohmann::json* value) {
     values_[key] = *value;
   }
   // The file may hold credentials given by the server, so only the player's user reads it.
-  const auto error = writeFileAtomically(path_, values_.dump(2) + "\n", 0600);
+  const auto failure = writeFileAtomically(path_, values_.dump(2) + "\n", 0600);
   stampValid_ = false;
-  if (!error.empty()) {
-    LOG_ERROR("Could not write the settings file {}: {}", path_.string(), error);
+  if (failure) {
+    LOG_ERROR("Could not write the settings file {}: {}", path_.string(), failure->reason);
     return false;
   }
   return true;
