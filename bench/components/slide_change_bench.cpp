@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -25,7 +26,6 @@
 
 #include "components/default_component_factory.h"
 #include "components/model/group_play_node.h"
-#include "components/slide_content.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
 
@@ -54,10 +54,12 @@ class Bench {
     control_ = std::make_unique<MainPlayControl>(env);
     QObject::connect(&control_->current().observableMainSlide(), &SlideState::modelChanged,
                      [this](SlideViewModel*, SlideViewModel*) { ++changes_; });
+    // The views' modules are compiled into the benchmark, under qrc:/.
+    view_.engine()->addImportPath(QStringLiteral("qrc:/"));
     view_.setResizeMode(QQuickView::SizeRootObjectToView);
     view_.setColor(Qt::black);
     view_.setInitialProperties({{"playback", QVariant::fromValue<QObject*>(&control_->current())}});
-    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/PlayerProgram.qml")));
+    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerProgram.qml")));
     for (const auto& e : view_.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
     view_.resize(1920, 1080);
     QObject::connect(&view_, &QQuickWindow::frameSwapped, [this] { frames_.push_back(clock_.nsecsElapsed()); });
@@ -105,7 +107,6 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  SlideContent::registerType();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each number as soon as it is known
   const QStringList args = app.arguments();
   const int changes = args.size() > 1 ? args[1].toInt() : 1000;

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -24,7 +25,6 @@
 
 #include "components/default_component_factory.h"
 #include "components/media_video_player.h"
-#include "components/slide_content.h"
 #include "components/video_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
@@ -98,9 +98,11 @@ Run playInThePlayer(const fs::path& file) {
   auto* player = video != nullptr ? dynamic_cast<MediaVideoPlayer*>(video->player()) : nullptr;
   if (player == nullptr) return {};
   QQuickView view;
+  // The views' modules are compiled into the benchmark, under qrc:/.
+  view.engine()->addImportPath(QStringLiteral("qrc:/"));
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(&model)}});
-  view.setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/PlayerSlide.qml")));
+  view.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerSlide.qml")));
   view.resize(1920, 1080);
   view.show();
   QElapsedTimer wall;
@@ -193,7 +195,6 @@ struct Setup {
     static char* argv[] = {name, nullptr};
     // Kept to the end of the process: Qt's own statics go first at exit.
     app = new QGuiApplication(argc, argv);
-    SlideContent::registerType();
   }
   QGuiApplication* app;
 };

@@ -1,14 +1,17 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Oblanto.Components
+// The file is loaded by its URL, which does not bring its own module's C++ types with it.
+import Oblanto.App
+import Oblanto.Playback
+import Oblanto.PlaybackViews
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
 // the display settings of the first display and filtered by the colour settings.
 Item {
     id: player
-    required property QtObject display
+    required property PlayerDisplay display
     // The playback controller's current state: the layers its slides play on.
-    property QtObject playback: null
+    property CurrentState playback: null
     // Set through the local API, added to the display rotation.
     property real extraRotation: 0
 

@@ -1,7 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
-import "Transitions.js" as Transitions
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
@@ -9,7 +8,7 @@ import "Transitions.js" as Transitions
 // the slide. The component's own opacity ("alphablending") is the model's `opacity`.
 Item {
     id: view
-    required property QtObject componentModel
+    required property ComponentViewModel componentModel
     property real slideWidth: 0
     property real slideHeight: 0
     // What lies behind the components, for the "translucent" effect to blur.
@@ -43,18 +42,18 @@ Item {
 
     // Coming and going: besides the fade, a move from or to the slide's edge, a zoom or a flip
     // about the centre, or a wipe, by the element's in- and out-transition.
-    readonly property var inT: fx.transitionIn
-    readonly property var outT: fx.transitionOut
-    readonly property string enterKind: Transitions.kindOf(inT)
-    readonly property string leaveKind: Transitions.kindOf(outT)
+    readonly property transitionLook inT: fx.transitionIn
+    readonly property transitionLook outT: fx.transitionOut
+    readonly property string enterKind: inT.motion
+    readonly property string leaveKind: outT.motion
     property real enterProgress: 1
     property real leaveProgress: 0
-    readonly property point inEdge: Transitions.edge(inT.direction, false)
-    readonly property point outEdge: Transitions.edge(outT.direction, true)
+    readonly property point inEdge: inT.edge
+    readonly property point outEdge: outT.edge
     // A component with sound fades it in as its in-transition starts.
     function fadeInSound() {
-        if (view.live && typeof view.componentModel.fadeInOnAppear === "function")
-            view.componentModel.fadeInOnAppear(view.componentModel.fadeDuration)
+        const sound = view.componentModel as VolumeViewModel
+        if (sound) sound.fadeInOnAppear(sound.fadeDuration)
     }
     function motion(kind) {
         return kind === "move" || kind === "zoom" || kind === "flip" || kind === "flingo" || kind === "wipe"
@@ -84,7 +83,7 @@ Item {
         from: 0
         to: 1
         duration: view.inT.duration * 1000
-        easing.type: Transitions.easingOf(view.inT)
+        easing.type: view.inT.easing
     }
     NumberAnimation {
         id: leaveMotion
@@ -93,7 +92,7 @@ Item {
         from: 0
         to: 1
         duration: view.outT.duration * 1000
-        easing.type: Transitions.easingOf(view.outT)
+        easing.type: view.outT.easing
     }
     Component.onCompleted: {
         if (!visible) return
@@ -215,7 +214,12 @@ Item {
                 NumberAnimation { duration: view.live ? view.componentModel.opacityDuration * 1000 : 0 }
             }
             layer.enabled: fx.blur > 0
+            // The layer effects and the kind views are components of their own. Qt 6.4's qmllint
+            // sees no ids across that boundary unless the file is "pragma ComponentBehavior:
+            // Bound", and a Loader of 6.4 cannot make a bound component.
+            // qmllint disable unqualified
             layer.effect: FastBlur { radius: fx.blur * view.unit }
+            // qmllint enable unqualified
 
             Item {
                 id: body
@@ -225,6 +229,7 @@ Item {
                 width: fx.hasCrop ? fx.renderWidth * view.unit : parent.width
                 height: fx.hasCrop ? fx.renderHeight * view.unit : parent.height
                 layer.enabled: fx.cornerRadius > 0
+                // qmllint disable unqualified
                 layer.effect: OpacityMask {
                     maskSource: Rectangle {
                         width: body.width
@@ -232,6 +237,7 @@ Item {
                         radius: fx.cornerRadius * view.unit
                     }
                 }
+                // qmllint enable unqualified
 
                 Rectangle {
                     anchors.fill: parent
@@ -271,20 +277,22 @@ Item {
         }
     }
 
+    // qmllint disable unqualified
     Component {
         id: imageView
-        ImageComponentView { model: view.componentModel }
+        ImageComponentView { model: view.componentModel as ImageViewModel }
     }
     Component {
         id: textView
-        TextComponentView { model: view.componentModel }
+        TextComponentView { model: view.componentModel as TextViewModel }
     }
     Component {
         id: htmlTextView
-        HtmlTextComponentView { model: view.componentModel }
+        HtmlTextComponentView { model: view.componentModel as HTMLTextViewModel }
     }
     Component {
         id: videoView
-        VideoComponentView { model: view.componentModel }
+        VideoComponentView { model: view.componentModel as VideoViewModel }
     }
+    // qmllint enable unqualified
 }

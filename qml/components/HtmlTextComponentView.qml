@@ -1,11 +1,12 @@
 import QtQuick
+import Oblanto.ComponentModels
 
 // HTML text laid out in design pixels (the program's resolution times the component's size) and
 // scaled to the real frame: rich text of the model's document, placed by its vertical alignment
 // inside the padding; an input component shows it in an editable field instead.
 Item {
     id: root
-    required property QtObject model
+    required property HTMLTextViewModel model
     anchors.fill: parent
     clip: true
 

@@ -8,7 +8,7 @@ Item {
     property url source
     property string style: "herolight"
     readonly property bool hero: style === "herolight" || style === "herodark"
-    visible: source.toString() !== "" && picture.status === Image.Ready
+    visible: String(source) !== "" && picture.status === Image.Ready
     clip: true
 
     Image {

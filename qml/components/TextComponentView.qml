@@ -1,60 +1,43 @@
 import QtQuick
+import Oblanto.ComponentModels
 
 // Text laid out in design pixels (the program's resolution) and scaled to the real frame.
 Item {
     id: root
-    required property QtObject model
+    required property TextViewModel model
     anchors.fill: parent
     clip: true
-    // The model goes away with its slide, possibly before this view: a neutral stand-in then.
-    readonly property QtObject m: model ? model : gone
-    QtObject {
-        id: gone
-        property bool hasText: false
-        property string text: ""
-        property string fontName: ""
-        property string fontColor: "transparent"
-        property string alignment: "center"
-        property int fontWeight: 400
-        property bool italic: false
-        property bool underline: false
-        property bool lineThrough: false
-        property real fontSize: 0
-        property real lineSpacing: 0
-        property real padding: 0
-        property real letterSpacing: 0
-        property real designWidth: 1
-        property real designHeight: 1
-        property real width: 1
-        property real height: 1
-    }
+    // The model goes away with its slide, possibly before this view: the view then shows nothing.
+    readonly property bool live: model !== null
+    readonly property real designWidth: live ? model.designWidth : 1
 
-    readonly property real designW: Math.max(1, m.designWidth * m.width)
-    readonly property real designH: Math.max(1, m.designHeight * m.height)
-    readonly property real fontPixels: m.fontSize * m.designWidth
-    readonly property real lineGap: fontPixels * m.lineSpacing
-    readonly property real pad: m.padding * m.designWidth
+    readonly property real designW: Math.max(1, designWidth * (live ? model.width : 1))
+    readonly property real designH: Math.max(1, (live ? model.designHeight * model.height : 1))
+    readonly property real fontPixels: (live ? model.fontSize : 0) * designWidth
+    readonly property real lineGap: fontPixels * (live ? model.lineSpacing : 0)
+    readonly property real pad: (live ? model.padding : 0) * designWidth
 
     Text {
-        visible: root.m.hasText
+        visible: root.live && root.model.hasText
         width: root.designW - 2 * root.pad
         x: root.pad
         y: root.lineGap / 2 + root.pad
-        text: root.m.text
+        text: root.live ? root.model.text : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: root.m.fontColor
-        font.family: root.m.fontName
+        color: root.live ? root.model.fontColor : "transparent"
+        font.family: root.live ? root.model.fontName : ""
         font.pixelSize: Math.max(1, root.fontPixels)
-        font.weight: root.m.fontWeight
-        font.italic: root.m.italic
-        font.underline: root.m.underline
-        font.strikeout: root.m.lineThrough
-        font.letterSpacing: root.m.letterSpacing * root.m.designWidth
+        font.weight: root.live ? root.model.fontWeight : 400
+        font.italic: root.live && root.model.italic
+        font.underline: root.live && root.model.underline
+        font.strikeout: root.live && root.model.lineThrough
+        font.letterSpacing: (root.live ? root.model.letterSpacing : 0) * root.designWidth
         lineHeightMode: Text.FixedHeight
         lineHeight: root.fontPixels * 1.2 + root.lineGap
-        horizontalAlignment: root.m.alignment === "left" ? Text.AlignLeft
-                           : root.m.alignment === "right" ? Text.AlignRight : Text.AlignHCenter
+        horizontalAlignment: !root.live ? Text.AlignHCenter
+                           : root.model.alignment === "left" ? Text.AlignLeft
+                           : root.model.alignment === "right" ? Text.AlignRight : Text.AlignHCenter
         transform: Scale {
             xScale: root.width / root.designW
             yScale: root.height / root.designH

@@ -1,12 +1,13 @@
 import QtQuick
 import QtMultimedia
+import Oblanto.ComponentModels
 
 // The picture of a video element, drawn from its model's player. The player starts when the
 // element comes on screen (unless it starts paused); when the view goes, the model lets the
 // decoder go.
 VideoOutput {
     id: output
-    required property QtObject model
+    required property VideoViewModel model
     property bool started: false
 
     anchors.fill: parent

@@ -1,5 +1,4 @@
 #include <QGuiApplication>
-#include <QQmlExtensionPlugin>
 #include <QUrl>
 
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include "app/collector_cloud_log_state.h"
 #include "app/player_services.h"
 #include "app/timer_source.h"
-#include "components/slide_content.h"
 #include "core/identity/serial_number.h"
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
@@ -25,16 +23,12 @@
 #include "platform/termination_signals.h"
 #include "platform/window_list_x11.h"
 
-Q_IMPORT_QML_PLUGIN(Oblanto_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
-
 int main(int argc, char* argv[]) {
   using namespace oblanto;
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
   QGuiApplication::setDesktopFileName("oblanto");
-  SlideContent::registerType();
 
   // One player per set of player folders.
   InstanceLock lock(dataRoot() / "oblanto.lock");

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace oblanto {
 
 // The display settings of the first display as the root view applies them: size (a negative
 // width or height means the screen's), origin, rotation in degrees and the colour filters. Read
 // from the settings store again on refresh().
-class PlayerDisplay final : public QObject {
+// Not final: QML's type registration derives from every default-constructible type it knows.
+class PlayerDisplay : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The player makes the display settings of its window.")
   Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
   Q_PROPERTY(double width READ width NOTIFY changed)
   Q_PROPERTY(double height READ height NOTIFY changed)

@@ -1,7 +1,5 @@
 #include "components/component_appearance.h"
 
-#include <QtQml/qqml.h>
-
 #include "components/component_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_play_recorder.h"
@@ -13,10 +11,9 @@ ComponentAppearance::ComponentAppearance(QObject* parent) : QObject(parent) {}
 // A view destroyed while on screen leaves it.
 ComponentAppearance::~ComponentAppearance() { disappeared(); }
 
-QObject* ComponentAppearance::component() const { return model_.data(); }
+ComponentViewModel* ComponentAppearance::component() const { return model_.data(); }
 
-void ComponentAppearance::setComponent(QObject* component) {
-  auto* model = qobject_cast<ComponentViewModel*>(component);
+void ComponentAppearance::setComponent(ComponentViewModel* model) {
   if (model == model_) return;
   disappeared();
   model_ = model;
@@ -48,10 +45,6 @@ void ComponentAppearance::disappeared() {
   play.plannedDuration = model_->duration();
   const SlideViewModel* slide = model_->slide();
   recorder->componentPlayed(control.current().state(), slide != nullptr ? slide->slide() : nullptr, play);
-}
-
-void ComponentAppearance::registerType() {
-  qmlRegisterType<ComponentAppearance>("Oblanto.ComponentModels", 1, 0, "ComponentAppearance");
 }
 
 }  // namespace oblanto

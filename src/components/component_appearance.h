@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -16,21 +17,20 @@ class ComponentViewModel;
 // reports its play to the controller's play recorder: the proof-of-play row.
 class ComponentAppearance : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QObject* component READ component WRITE setComponent NOTIFY componentChanged)
+  QML_ELEMENT
+  Q_MOC_INCLUDE("components/component_view_model.h")
+  Q_PROPERTY(oblanto::ComponentViewModel* component READ component WRITE setComponent NOTIFY componentChanged)
 
  public:
   explicit ComponentAppearance(QObject* parent = nullptr);
   ~ComponentAppearance() override;
 
-  QObject* component() const;
-  void setComponent(QObject* component);
+  ComponentViewModel* component() const;
+  void setComponent(ComponentViewModel* component);
 
   // The view came on screen / left it. A second call of either changes nothing.
   Q_INVOKABLE void appeared();
   Q_INVOKABLE void disappeared();
-
-  // Makes ComponentAppearance known to QML as Oblanto.ComponentModels 1.0.
-  static void registerType();
 
  signals:
   void componentChanged();

@@ -1,7 +1,5 @@
 #include "components/component_effects.h"
 
-#include <QtQml/qqml.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,10 +12,9 @@ namespace oblanto {
 
 ComponentEffects::ComponentEffects(QObject* parent) : QObject(parent) {}
 
-QObject* ComponentEffects::component() const { return model_.data(); }
+ComponentViewModel* ComponentEffects::component() const { return model_.data(); }
 
-void ComponentEffects::setComponent(QObject* component) {
-  auto* model = qobject_cast<ComponentViewModel*>(component);
+void ComponentEffects::setComponent(ComponentViewModel* model) {
   if (model == model_) return;
   model_ = model;
   effects_ = {};
@@ -68,16 +65,12 @@ QUrl ComponentEffects::heroImage() const {
   return SlideContent::heroPicture(model_->slide());
 }
 
-QVariantMap ComponentEffects::transitionIn() const {
-  return SlideContent::transitionMap(model_ ? std::optional(model_->element().transition.in) : std::nullopt);
+TransitionLook ComponentEffects::transitionIn() const {
+  return TransitionLook(model_ ? std::optional(model_->element().transition.in) : std::nullopt, false);
 }
 
-QVariantMap ComponentEffects::transitionOut() const {
-  return SlideContent::transitionMap(model_ ? std::optional(model_->element().transition.out) : std::nullopt);
-}
-
-void ComponentEffects::registerType() {
-  qmlRegisterType<ComponentEffects>("Oblanto.ComponentModels", 1, 0, "ComponentEffects");
+TransitionLook ComponentEffects::transitionOut() const {
+  return TransitionLook(model_ ? std::optional(model_->element().transition.out) : std::nullopt, true);
 }
 
 }  // namespace oblanto

@@ -4,8 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
+#include "components/transition_look.h"
 #include "playback/model/effects_item.h"
 
 namespace oblanto {
@@ -19,7 +20,9 @@ class ComponentViewModel;
 // model's own `opacity`.
 class ComponentEffects : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QObject* component READ component WRITE setComponent NOTIFY changed)
+  QML_ELEMENT
+  Q_MOC_INCLUDE("components/component_view_model.h")
+  Q_PROPERTY(oblanto::ComponentViewModel* component READ component WRITE setComponent NOTIFY changed)
   Q_PROPERTY(QString backgroundColor READ backgroundColor NOTIFY changed)
   Q_PROPERTY(QString borderColor READ borderColor NOTIFY changed)
   Q_PROPERTY(double borderWidth READ borderWidth NOTIFY changed)
@@ -53,15 +56,15 @@ class ComponentEffects : public QObject {
   Q_PROPERTY(bool translucent READ translucent NOTIFY changed)
   // "hero": the hero picture of the component's slide behind it, lightened; empty without one.
   Q_PROPERTY(QUrl heroImage READ heroImage NOTIFY changed)
-  // The element's in- and out-transition: {type, duration (s), easing, direction}.
-  Q_PROPERTY(QVariantMap transitionIn READ transitionIn NOTIFY changed)
-  Q_PROPERTY(QVariantMap transitionOut READ transitionOut NOTIFY changed)
+  // The element's in- and out-transition.
+  Q_PROPERTY(oblanto::TransitionLook transitionIn READ transitionIn NOTIFY changed)
+  Q_PROPERTY(oblanto::TransitionLook transitionOut READ transitionOut NOTIFY changed)
 
  public:
   explicit ComponentEffects(QObject* parent = nullptr);
 
-  QObject* component() const;
-  void setComponent(QObject* component);
+  ComponentViewModel* component() const;
+  void setComponent(ComponentViewModel* component);
   const EffectsItem& effects() const { return effects_; }
 
   // "#AARRGGBB"; "" without the effect.
@@ -96,14 +99,11 @@ class ComponentEffects : public QObject {
   double cropHeight() const { return effects_.cropEffect ? effects_.cropEffect->cropHeight : 0; }
   bool translucent() const { return effects_.translucent; }
   QUrl heroImage() const;
-  QVariantMap transitionIn() const;
-  QVariantMap transitionOut() const;
+  TransitionLook transitionIn() const;
+  TransitionLook transitionOut() const;
 
   // A colour text with an opacity on top of its own alpha, as "#AARRGGBB".
   static QString colour(const std::string& hex, double opacity);
-
-  // Makes ComponentEffects known to QML as Oblanto.ComponentModels 1.0.
-  static void registerType();
 
  signals:
   void changed();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
 
@@ -33,8 +34,12 @@ struct PositionState {
 
 // The model that drives one content element on a slide. Views observe its properties; playback
 // calls its life cycle through PlaybackComponent. Every property is written on the main thread.
+// Subclasses name it with its namespace (`public oblanto::ComponentViewModel`): Qt 6.4's type
+// registrar does not resolve a base class named without one, and QML would not see what they inherit.
 class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
   Q_PROPERTY(QString componentId READ componentId CONSTANT)
   Q_PROPERTY(QString componentName READ componentName CONSTANT)
   Q_PROPERTY(QString componentKind READ componentKind CONSTANT)
@@ -53,7 +58,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_PROPERTY(double opacity READ opacity NOTIFY opacityChanged)
   // The length of the running opacity change, 0 when it is set at once.
   Q_PROPERTY(double opacityDuration READ opacityDuration NOTIFY opacityChanged)
-  Q_PROPERTY(QObject* flingoViewModel READ flingoViewModelObject NOTIFY flingoViewModelChanged)
+  Q_PROPERTY(oblanto::ComponentViewModel* flingoViewModel READ flingoViewModel NOTIFY flingoViewModelChanged)
   Q_PROPERTY(double flingoFadeDuration READ flingoFadeDuration NOTIFY flingoViewModelChanged)
   Q_PROPERTY(bool error READ hasError NOTIFY errorChanged)
 
@@ -115,7 +120,6 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void showFlingo(std::shared_ptr<ComponentViewModel> model);
   void clearFlingoData();
   ComponentViewModel* flingoViewModel() const { return flingoViewModel_.get(); }
-  QObject* flingoViewModelObject() const { return flingoViewModel_.get(); }
   ComponentViewModel* parentComponent() const { return parentComponent_.data(); }
   double flingoFadeDuration() const { return flingoFadeDuration_; }
 

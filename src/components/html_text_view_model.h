@@ -10,8 +10,10 @@ namespace oblanto {
 
 // A fragment of HTML with inline styles, rendered from its template over the template data and
 // wrapped in the component's fixed document. The view draws it as rich text in design pixels.
-class HTMLTextViewModel final : public ComponentViewModel {
+class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
   // The document as the view's rich-text engine reads it; empty until the first render.
   Q_PROPERTY(QString htmlText READ htmlText NOTIFY htmlTextChanged)
   Q_PROPERTY(bool hasHtml READ hasHtml NOTIFY htmlTextChanged)

@@ -14,8 +14,10 @@ enum class ContentMode { fit, fill, stretch };
 
 // One still image: from bytes, from a given URL, or from the media file in the slide's media
 // folder. The view loads and scales it.
-class ImageViewModel final : public ComponentViewModel {
+class ImageViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
   Q_PROPERTY(QUrl source READ source CONSTANT)
   Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
 

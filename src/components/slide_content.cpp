@@ -1,9 +1,5 @@
 #include "components/slide_content.h"
 
-#include <QtQml/qqml.h>
-
-#include "components/component_appearance.h"
-#include "components/component_effects.h"
 #include "components/model/content_element_node.h"
 #include "components/model/slide_background.h"
 #include "core/logging/log.h"
@@ -38,24 +34,9 @@ QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), sta
 
 }  // namespace
 
-QVariantMap SlideContent::transitionMap(const std::optional<TransitionType>& t) {
-  QVariantMap out;
-  out[QStringLiteral("type")] = QStringLiteral("noAnimation");
-  out[QStringLiteral("duration")] = 0.0;
-  out[QStringLiteral("easing")] = QStringLiteral("linear");
-  out[QStringLiteral("direction")] = QString();
-  if (!t) return out;
-  if (t->type) out[QStringLiteral("type")] = qtext(keywordOf(*t->type));
-  out[QStringLiteral("duration")] = std::max(0.0, static_cast<double>(t->duration.value_or(0)));
-  out[QStringLiteral("easing")] = qtext(keywordOf(t->easing));
-  if (t->direction) out[QStringLiteral("direction")] = qtext(keywordOf(*t->direction));
-  return out;
-}
-
 SlideContent::SlideContent(QObject* parent) : QObject(parent) {}
 
-void SlideContent::setSlide(QObject* slide) {
-  auto* model = qobject_cast<SlideViewModel*>(slide);
+void SlideContent::setSlide(SlideViewModel* model) {
   if (model == model_) return;
   if (model_) disconnect(model_.data(), nullptr, this, nullptr);
   model_ = model;
@@ -131,12 +112,12 @@ QString SlideContent::backgroundStyle() const {
   return qtext(keywordOf(*choice.style));
 }
 
-QVariantMap SlideContent::transitionIn() const {
-  return transitionMap(model_ && model_->slide() ? model_->slide()->transitionIn() : std::nullopt);
+TransitionLook SlideContent::transitionIn() const {
+  return TransitionLook(model_ && model_->slide() ? model_->slide()->transitionIn() : std::nullopt, false);
 }
 
-QVariantMap SlideContent::transitionOut() const {
-  return transitionMap(model_ && model_->slide() ? model_->slide()->transitionOut() : std::nullopt);
+TransitionLook SlideContent::transitionOut() const {
+  return TransitionLook(model_ && model_->slide() ? model_->slide()->transitionOut() : std::nullopt, true);
 }
 
 void SlideContent::shown(double transitionDuration) {
@@ -145,12 +126,6 @@ void SlideContent::shown(double transitionDuration) {
 
 void SlideContent::left() {
   if (model_) model_->left();
-}
-
-void SlideContent::registerType() {
-  qmlRegisterType<SlideContent>("Oblanto.ComponentModels", 1, 0, "SlideContent");
-  ComponentEffects::registerType();
-  ComponentAppearance::registerType();
 }
 
 }  // namespace oblanto

@@ -11,8 +11,10 @@ namespace oblanto {
 
 // A text in one font, rendered from its template over the template data and rendered again each
 // time that data changes (updateButtonState). Lengths are fractions of the design width.
-class TextViewModel final : public ComponentViewModel {
+class TextViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
   Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
   Q_PROPERTY(QString text READ text NOTIFY textChanged)
   Q_PROPERTY(QString fontName READ fontName CONSTANT)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ namespace oblanto {
 // main thread.
 class VideoPlayer : public QObject {
   Q_OBJECT
+  QML_ANONYMOUS
 
  public:
   VideoPlayer(QUrl source, PlaybackTimers& timers, QObject* parent = nullptr);

@@ -201,15 +201,13 @@ void VideoViewModel::applyVolume(float level) {
 
 float VideoViewModel::currentVolume() const { return player_ ? player_->volume() : 0.0f; }
 
-void VideoViewModel::attachView(QObject* videoSink) {
-  auto* sink = qobject_cast<QVideoSink*>(videoSink);
+void VideoViewModel::attachView(QVideoSink* sink) {
   if (sink == nullptr) return;
   if (!player_) takeOrMakePlayer(slide());
   player_->attachView(sink);
 }
 
-void VideoViewModel::detachView(QObject* videoSink) {
-  auto* sink = qobject_cast<QVideoSink*>(videoSink);
+void VideoViewModel::detachView(QVideoSink* sink) {
   if (sink == nullptr || !player_) return;
   player_->detachView(sink);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUrl>
+#include <QVideoSink>
 
 #include <functional>
 #include <memory>
@@ -11,8 +12,6 @@
 #include "components/model/video_timing.h"
 #include "components/video_player.h"
 
-class QVideoSink;
-
 namespace oblanto {
 
 // Makes the player of one video file.
@@ -21,9 +20,11 @@ using VideoPlayerMaker = std::function<std::shared_ptr<VideoPlayer>(const QUrl& 
 // Plays one video element. The slide keeps one player per video file; a second element of the
 // same slide showing the same file takes that player over instead of opening the file again,
 // and leaves starting, timing and the end of the item to the element that made it.
-class VideoViewModel final : public VolumeViewModel {
+class VideoViewModel final : public oblanto::VolumeViewModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
+  Q_PROPERTY(oblanto::VideoPlayer* player READ player NOTIFY playerChanged)
   Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
   Q_PROPERTY(bool pausedAtStart READ pausedAtStart CONSTANT)
 
@@ -52,11 +53,10 @@ class VideoViewModel final : public VolumeViewModel {
   float currentVolume() const override;
 
   // The view's frames come from the player while the view lives.
-  Q_INVOKABLE void attachView(QObject* videoSink);
-  Q_INVOKABLE void detachView(QObject* videoSink);
+  Q_INVOKABLE void attachView(QVideoSink* sink);
+  Q_INVOKABLE void detachView(QVideoSink* sink);
 
   VideoPlayer* player() const { return player_.get(); }
-  QObject* playerObject() const { return player_.get(); }
   const QUrl& url() const { return url_; }
   // The model made its player (and so starts, times and ends it).
   bool doPlay() const { return doPlay_; }

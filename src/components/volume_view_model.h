@@ -15,8 +15,10 @@ class VolumeState;
 // The base of every component that makes sound. The output level is the component's own volume
 // times the player's volume level; fades move it in steps of at most 0.1 s. Subclasses apply a
 // level to their real output (player, engine, page) and report it back.
-class VolumeViewModel : public ComponentViewModel {
+class VolumeViewModel : public oblanto::ComponentViewModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
   Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
 
  public:

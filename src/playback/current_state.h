@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 #include <string>
@@ -15,16 +16,19 @@
 namespace oblanto {
 
 // What plays now: the playback state, the loaded roots, the program and the three layers.
-class CurrentState final : public QObject {
+// Not final: QML's type registration derives from every default-constructible type it knows.
+class CurrentState : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The playback controller owns its current state.")
   Q_PROPERTY(QString playerState READ playerStateText NOTIFY playbackStateChanged)
   Q_PROPERTY(QString schedulerState READ schedulerStateText NOTIFY playbackStateChanged)
   Q_PROPERTY(QString trigger READ triggerText NOTIFY playbackStateChanged)
   Q_PROPERTY(QString syncState READ syncStateText NOTIFY syncStateChanged)
   // The three layers, for the views: background, main and foreground, from back to front.
-  Q_PROPERTY(QObject* backgroundSlide READ backgroundSlideObject CONSTANT)
-  Q_PROPERTY(QObject* mainSlide READ mainSlideObject CONSTANT)
-  Q_PROPERTY(QObject* foregroundSlide READ foregroundSlideObject CONSTANT)
+  Q_PROPERTY(oblanto::SlideState* backgroundSlide READ backgroundSlide CONSTANT)
+  Q_PROPERTY(oblanto::SlideState* mainSlide READ mainSlide CONSTANT)
+  Q_PROPERTY(oblanto::SlideState* foregroundSlide READ foregroundSlide CONSTANT)
 
  public:
   explicit CurrentState(QObject* parent = nullptr);
@@ -55,9 +59,9 @@ class CurrentState final : public QObject {
   QString schedulerStateText() const;
   QString triggerText() const;
   QString syncStateText() const;
-  QObject* backgroundSlideObject() { return &background_; }
-  QObject* mainSlideObject() { return &main_; }
-  QObject* foregroundSlideObject() { return &foreground_; }
+  SlideState* backgroundSlide() { return &background_; }
+  SlideState* mainSlide() { return &main_; }
+  SlideState* foregroundSlide() { return &foreground_; }
 
  signals:
   void playbackStateChanged();

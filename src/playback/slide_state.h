@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -14,7 +15,9 @@ class PlayControl;
 // One layer (foreground, main or background) and the slide it shows.
 class SlideState final : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QObject* model READ modelObject NOTIFY modelChanged)
+  QML_ELEMENT
+  QML_UNCREATABLE("Each layer of the current state is made by it.")
+  Q_PROPERTY(oblanto::SlideViewModel* model READ model NOTIFY modelChanged)
   Q_PROPERTY(bool replacing READ replacing NOTIFY replacingChanged)
 
  public:
@@ -24,7 +27,6 @@ class SlideState final : public QObject {
   Timeline timeline() const { return timeline_; }
   bool replacing() const { return replacing_; }
   SlideViewModel* model() const { return model_.get(); }
-  QObject* modelObject() const { return model_.get(); }
 
   // Shows the slide on this layer, or clears the layer when it is none. `force` is accepted for
   // the callers that pass it and changes nothing: a slide is always shown anew.

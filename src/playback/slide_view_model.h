@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,8 @@ class PlayControl;
 // the timers and raise the play event, and nothing else does.
 class SlideViewModel final : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("A layer makes the model of each slide it shows.")
   Q_PROPERTY(int componentCount READ componentCount NOTIFY componentModelsChanged)
   Q_PROPERTY(double duration READ duration CONSTANT)
 

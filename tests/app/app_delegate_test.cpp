@@ -13,7 +13,6 @@
 #include "app/always_key_window.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
-#include "components/slide_content.h"
 #include "core/settings/settings.h"
 #include "app_fakes.h"
 #include "manual_timer_source.h"
@@ -518,7 +517,6 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  oblanto::SlideContent::registerType();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -18,7 +18,6 @@
 
 #include "components/default_component_factory.h"
 #include "components/image_view_model.h"
-#include "components/slide_content.h"
 #include "components/volume_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_play_recorder.h"
@@ -76,7 +75,7 @@ class ViewWindow {
     view_.engine()->addImportPath(QStringLiteral("qrc:/"));
     view_.setResizeMode(QQuickView::SizeRootObjectToView);
     view_.setInitialProperties(properties);
-    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/") + QLatin1String(file)));
+    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/") + QLatin1String(file)));
     EXPECT_EQ(view_.status(), QQuickView::Ready);
     for (const auto& e : view_.errors()) ADD_FAILURE() << e.toString().toStdString();
     view_.resize(kWidth, kHeight);
@@ -552,7 +551,6 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
-  oblanto::SlideContent::registerType();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QVideoFrame>
@@ -21,7 +22,6 @@
 #include "components/frame_code.h"
 #include "components/media_video_player.h"
 #include "components/model/group_play_node.h"
-#include "components/slide_content.h"
 #include "components/video_view_model.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
@@ -196,9 +196,11 @@ TEST_F(VideoPlaybackTest, ViewShowsFramesAndReleasesTheDecoder) {
   auto& s = slide("infinite", {left, right});
   auto* l = video(0);
   auto view = std::make_unique<QQuickView>();
+  // The views' modules are compiled into the test, under qrc:/.
+  view->engine()->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
   view->setInitialProperties({{"model", QVariant::fromValue<QObject*>(&s)}});
-  view->setSource(QUrl(QStringLiteral("qrc:/Oblanto/Components/PlayerSlide.qml")));
+  view->setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerSlide.qml")));
   ASSERT_EQ(view->status(), QQuickView::Ready);
   for (const auto& e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
   view->resize(640, 64);
@@ -290,7 +292,6 @@ int main(int argc, char** argv) {
   // Video needs OpenGL: the X server when there is one (ctest lists the cases without it).
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "offscreen");
   QGuiApplication app(argc, argv);
-  oblanto::SlideContent::registerType();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,11 +1,12 @@
 import QtQuick
+import Oblanto.Playback
 
 // The three timelines of the playing program, from back to front: background, main and
 // foreground, each drawn by its layer of the controller's current state.
 Item {
     id: program
     // The controller's CurrentState; none draws nothing.
-    property QtObject playback: null
+    property CurrentState playback: null
 
     PlayerTimeline {
         objectName: "backgroundTimeline"

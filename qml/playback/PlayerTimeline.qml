@@ -1,4 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import Oblanto.Playback
 
 // One layer of a program (background, main or foreground): shows the layer's slide model in a
 // PlayerSlide. On a change the new slide enters over the old one with its in-transition while
@@ -8,9 +10,10 @@ import QtQuick
 Item {
     id: timeline
     // A SlideState: its `model` is the slide shown on this layer, or none.
-    property QtObject slideState: null
-    readonly property QtObject slideModel: slideState ? slideState.model : null
-    property Item current: null
+    property SlideState slideState: null
+    readonly property SlideViewModel slideModel: slideState ? slideState.model : null
+    property PlayerSlide current: null
+    // The PlayerSlides still leaving, oldest first.
     property var leaving: []
 
     onSlideModelChanged: show(slideModel)
@@ -36,7 +39,7 @@ Item {
         for (const item of leaving) item.destroy()
         leaving = []
         const old = current
-        current = model ? slideView.createObject(timeline, {model: model}) : null
+        current = model ? slideView.createObject(timeline, {model: model}) as PlayerSlide : null
         if (old !== null) {
             leaving.push(old)
             if (current !== null && old.leavesWithOpacity && current.enterKind !== "none") {

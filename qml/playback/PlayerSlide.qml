@@ -1,7 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Oblanto.Playback
 import Oblanto.ComponentModels
-import "Transitions.js" as Transitions
+import Oblanto.Components
 
 // One slide: its background, then its components in slide order (later ones in front, each
 // raised by its own z). Coming on screen and leaving go to the slide model, which starts the
@@ -9,14 +10,14 @@ import "Transitions.js" as Transitions
 // leaves with its out-transition (leave(), then gone()).
 Item {
     id: slide
-    required property QtObject model
+    required property SlideViewModel model
     // The in-transition's length, taken off the slide's time on screen.
     property real transitionDuration: enterKind !== "none" ? inT.duration : 0
 
-    readonly property var inT: content.transitionIn
-    readonly property var outT: content.transitionOut
-    readonly property string enterKind: Transitions.kindOf(inT)
-    readonly property string leaveKind: Transitions.kindOf(outT)
+    readonly property transitionLook inT: content.transitionIn
+    readonly property transitionLook outT: content.transitionOut
+    readonly property string enterKind: inT.motion
+    readonly property string leaveKind: outT.motion
     readonly property bool entersWithOpacity: enterKind === "opacity"
     readonly property bool leavesWithOpacity: leaveKind === "opacity"
 
@@ -52,7 +53,7 @@ Item {
         from: 0
         to: 1
         duration: slide.inT.duration * 1000
-        easing.type: Transitions.easingOf(slide.inT)
+        easing.type: slide.inT.easing
         onFinished: slide.entered()
     }
     NumberAnimation {
@@ -62,7 +63,7 @@ Item {
         from: 0
         to: 1
         duration: slide.outT.duration * 1000
-        easing.type: Transitions.easingOf(slide.outT)
+        easing.type: slide.outT.easing
         onFinished: slide.gone()
     }
 
@@ -89,9 +90,9 @@ Item {
             opacity: (slide.enterKind === "opacity" ? slide.enterProgress : 1)
                      * (slide.leaveKind === "opacity" || slide.leaveKind === "zoom" ? 1 - slide.leaveProgress : 1)
 
-            readonly property point inEdge: Transitions.edge(slide.inT.direction, false)
-            readonly property point outEdge: Transitions.edge(slide.outT.direction, true)
-            readonly property bool enlarge: slide.inT.direction === "centerEnlarge" || slide.inT.type === "zoomout"
+            readonly property point inEdge: slide.inT.edge
+            readonly property point outEdge: slide.outT.edge
+            readonly property bool enlarge: slide.inT.startsEnlarged
 
             transform: [
                 Translate {
@@ -143,9 +144,12 @@ Item {
                 id: stack
                 anchors.fill: parent
                 Repeater {
+                    // A list of component models; Qt 6.4's qmllint knows no QList<QObject*>.
+                    // qmllint disable type
                     model: content.components
+                    // qmllint enable type
                     delegate: ComponentContentView {
-                        required property QtObject modelData
+                        required property ComponentViewModel modelData
                         componentModel: modelData
                         slideWidth: stack.width
                         slideHeight: stack.height
