@@ -6,11 +6,9 @@
 #include <optional>
 
 #include "components/component_view_model.h"
+#include "core/model/content_mode.h"
 
 namespace oblanto {
-
-// How a picture fills its frame: fit letterboxes, fill crops, stretch ignores the aspect ratio.
-enum class ContentMode { fit, fill, stretch };
 
 // One still image: from bytes, from a given URL, or from the media file in the slide's media
 // folder. The view loads and scales it.

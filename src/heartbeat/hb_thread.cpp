@@ -4,14 +4,14 @@
 
 #include <cmath>
 
+#include "core/base/encoding.h"
+#include "core/image/jpeg_encoding.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "core/model/date_helpers.h"
 #include "core/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "core/base/encoding.h"
 #include "heartbeat/model/heartbeat_timing.h"
-#include "heartbeat/screenshot_jpeg.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 
 namespace oblanto {
@@ -144,7 +144,7 @@ void HBThread::sendHeartBeat() {
   }
   if (screenshotWay) jpeg = screenshotJpeg();
   if (jpeg) {
-    currentScreenshotWaitTime_ = screenshotFrequency;  // before the upload: a failed one brings nothing forward
+    currentScreenshotWaitTime_ = kScreenshotFrequency;  // before the upload: a failed one brings nothing forward
     LOG_VERBOSE("uploading screenshot...");
     size += std::int64_t(jpeg->size());
   }

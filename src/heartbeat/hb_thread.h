@@ -96,8 +96,6 @@ class HBThread {
   void cancelPendingVpnStop();
   std::optional<TimePoint> pendingVpnStop() const;
 
-  static constexpr std::int64_t screenshotFrequency = 1800;
-
  private:
   void registerPlayer();
   void unregisterPlayer();

@@ -10,9 +10,8 @@ namespace oblanto {
 VolumeState::VolumeState(QObject* parent) : QObject(parent), volumeLevel_(settings::volumeLevel.get()) {
   fadeTimer_.setTimerType(Qt::PreciseTimer);
   connect(&fadeTimer_, &QTimer::timeout, this, [this] {
-    const auto tick = fade_.next(volumeLevel_);
-    publish(tick.level);
-    if (tick.finished) fadeTimer_.stop();
+    publish(fade_.level(++fadeTick_));
+    if (fadeTick_ >= fade_.ticks) fadeTimer_.stop();
   });
 }
 
@@ -23,21 +22,22 @@ void VolumeState::publish(float level) {
 }
 
 void VolumeState::setVolume(float level, std::chrono::duration<double> duration) {
-  const float target = VolumeFade::clamp(level);
+  const float target = VolumeRamp::clamp(level);
   settings::volumeLevel.set(target);
   const float current = volumeLevel_;
-  if (VolumeFade::isImmediate(current, target, duration)) {
+  if (VolumeRamp::isImmediate(current, target, duration.count())) {
     runOnMainSync([this, target] {
       fadeTimer_.stop();
       publish(target);
     });
     return;
   }
-  const VolumeFade fade = VolumeFade::plan(current, target, duration);
+  const VolumeRamp fade = VolumeRamp::plan(current, target, duration.count());
   QMetaObject::invokeMethod(this, [this, fade] {
     fadeTimer_.stop();
     fade_ = fade;
-    fadeTimer_.start(std::chrono::milliseconds(static_cast<long long>(fade.interval.count() * 1000.0 + 0.5)));
+    fadeTick_ = 0;
+    fadeTimer_.start(std::chrono::milliseconds(static_cast<long long>(fade.interval * 1000.0 + 0.5)));
   });
 }
 

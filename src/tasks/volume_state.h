@@ -4,8 +4,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstddef>
 
-#include "tasks/model/volume_fade.h"
+#include "core/model/volume_ramp.h"
 
 namespace oblanto {
 
@@ -32,7 +33,8 @@ class VolumeState : public QObject {
 
   float volumeLevel_;
   QTimer fadeTimer_;
-  VolumeFade fade_;
+  VolumeRamp fade_;
+  std::size_t fadeTick_ = 0;  // ticks of fade_ applied so far
 };
 
 }  // namespace oblanto

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/encoding.h"
 #include "core/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/heartbeat_fakes.h"
-#include "core/base/encoding.h"
 #include "heartbeat/openssl_tool.h"
 #include "heartbeat/qt_app.h"
 #include "heartbeat/test_keys.h"

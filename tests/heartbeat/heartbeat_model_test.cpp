@@ -49,18 +49,6 @@ TEST(HeartbeatTiming, ScreenshotCounterGivesOneShotPerHalfHour) {
   EXPECT_LT(countDownScreenshotWait(0, 1e300), 0);  // saturates, no overflow
 }
 
-TEST(HeartbeatTiming, ScreenshotFitsTheBox) {
-  struct {
-    double w, h, fw, fh;
-  } cases[] = {{1920, 1080, 519.11, 292}, {1080, 1920, 164.25, 292}, {3840, 1080, 520, 146.25}, {520, 292, 520, 292}};
-  for (auto c : cases) {
-    auto fit = fitScreenshot(c.w, c.h);
-    EXPECT_NEAR(fit.width, c.fw, 0.01) << c.w << "x" << c.h;
-    EXPECT_NEAR(fit.height, c.fh, 0.01) << c.w << "x" << c.h;
-  }
-  EXPECT_EQ(fitScreenshot(0, 100).width, 0);
-}
-
 TEST(SignedRequest, SignsTheExactPayloadText) {
   std::string signedBytes;
   Signer signer = [&](std::string_view bytes) -> std::optional<std::string> {

@@ -5,12 +5,12 @@
 #include <future>
 #include <thread>
 
+#include "core/base/encoding.h"
+#include "core/image/jpeg_encoding.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "core/base/encoding.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/qt_app.h"
-#include "heartbeat/screenshot_jpeg.h"
 
 #include <QImage>
 #include "heartbeat/test_keys.h"

@@ -19,7 +19,8 @@ int maxPixelSize(double pw, double ph, double tw, double th, std::optional<Conte
   // Without the image's size (or a box) the scale rule would divide by zero: use the box.
   if (mode && pw > 0 && ph > 0 && tw > 0 && th > 0) {
     const bool wide = ph / th <= pw / tw;
-    const bool widthBound = (*mode == ContentMode::Fit) == wide;
+    // Stretch, like fill, has to cover the box on both sides.
+    const bool widthBound = (*mode == ContentMode::fit) == wide;
     longest = widthBound ? std::max(ph * tw / pw, tw) : std::max(pw * th / ph, th);
   }
   const double m = screenScale * longest;

@@ -7,12 +7,12 @@
 
 #include <optional>
 
+#include "core/model/content_mode.h"
+
 class QIODevice;
 class QWindow;
 
 namespace oblanto {
-
-enum class ContentMode { Fit, Fill };
 
 // Where an image comes from: an already opened device, encoded bytes, or a file URL; the first
 // one present that can be read wins.

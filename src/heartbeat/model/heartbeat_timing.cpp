@@ -29,11 +29,4 @@ std::int64_t countDownScreenshotWait(std::int64_t current, double baseIntervalSe
   return current - std::int64_t(step);
 }
 
-FittedSize fitScreenshot(double width, double height) {
-  constexpr double kBoxWidth = 520, kBoxHeight = 292;
-  if (!(width > 0) || !(height > 0)) return {};
-  const double scale = std::min(kBoxWidth / width, kBoxHeight / height);
-  return {width * scale, height * scale};
-}
-
 }  // namespace oblanto

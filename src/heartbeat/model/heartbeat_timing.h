@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "monitoring/model/heartbeat_frequency.h"
+
 namespace oblanto {
 
-inline constexpr double kDefaultHeartbeatFrequency = 30.0;  // seconds
-inline constexpr double kMinimumHeartbeatFrequency = 1.0;   // seconds
 inline constexpr double kMaximumSleepSeconds = 86400.0;     // one day
 inline constexpr std::int64_t kScreenshotFrequency = 1800;  // seconds
 inline constexpr std::int64_t kScreenshotThreshold = 2;
@@ -30,12 +30,5 @@ std::chrono::milliseconds remainingSleep(std::int64_t startMs, std::int64_t nowM
 std::int64_t countDownScreenshotWait(std::int64_t current, double baseIntervalSeconds);
 
 inline bool screenshotDue(std::int64_t waitCounter) { return waitCounter < kScreenshotThreshold; }
-
-struct FittedSize {
-  double width = 0;
-  double height = 0;
-};
-// The largest size with the image's aspect ratio inside the 520 × 292 box.
-FittedSize fitScreenshot(double width, double height);
 
 }  // namespace oblanto

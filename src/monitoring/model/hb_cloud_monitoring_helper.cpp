@@ -49,7 +49,7 @@ double HBCloudMonitoringHelper::currentHeartbeatFrequency() {
   double frequency = heartBeatFrequency_;
   for (const auto& s : sessions_)
     if (std::isfinite(s.monitoringFrequency)) frequency = std::min(frequency, s.monitoringFrequency);
-  return std::max(frequency, 1.0);
+  return std::max(frequency, kMinimumHeartbeatFrequency);
 }
 
 bool HBCloudMonitoringHelper::shouldScreenshot() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model/clock.h"
+#include "monitoring/model/heartbeat_frequency.h"
 
 namespace oblanto {
 
@@ -21,7 +22,7 @@ struct MonitoringSession {
 
 class HBCloudMonitoringHelper {
  public:
-  explicit HBCloudMonitoringHelper(const Clock& clock, double heartBeatFrequency = 30.0);
+  explicit HBCloudMonitoringHelper(const Clock& clock, double heartBeatFrequency = kDefaultHeartbeatFrequency);
 
   double heartBeatFrequency() const;
   void setHeartBeatFrequency(double seconds);

@@ -53,14 +53,15 @@ TEST(MaxPixelSize, FitFillTable) {
     int expected;
   };
   const Row rows[] = {
-      {"wide fit", 4000, 1000, 400, 400, ContentMode::Fit, 2, 800},
-      {"wide fill", 4000, 1000, 400, 400, ContentMode::Fill, 2, 3200},
+      {"wide fit", 4000, 1000, 400, 400, ContentMode::fit, 2, 800},
+      {"wide fill", 4000, 1000, 400, 400, ContentMode::fill, 2, 3200},
+      {"wide stretch covers the box as fill does", 4000, 1000, 400, 400, ContentMode::stretch, 2, 3200},
       {"no mode", 4000, 1000, 400, 400, std::nullopt, 2, 800},
-      {"tall fit", 1000, 4000, 400, 400, ContentMode::Fit, 1, 400},
-      {"tall fill", 1000, 4000, 400, 400, ContentMode::Fill, 1, 1600},
+      {"tall fit", 1000, 4000, 400, 400, ContentMode::fit, 1, 400},
+      {"tall fill", 1000, 4000, 400, 400, ContentMode::fill, 1, 1600},
       {"no mode uses the longer side", 10, 10, 300, 200, std::nullopt, 1, 300},
-      {"missing width uses the box", 0, 1000, 400, 300, ContentMode::Fill, 2, 800},
-      {"missing height uses the box", 1000, 0, 400, 300, ContentMode::Fit, 1, 400},
+      {"missing width uses the box", 0, 1000, 400, 300, ContentMode::fill, 2, 800},
+      {"missing height uses the box", 1000, 0, 400, 300, ContentMode::fit, 1, 400},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,7 +79,7 @@ TEST(ScaledImage, ReducesToTheMaximumPixelSize) {
     std::optional<ContentMode> mode;
     QSize expected;
   };
-  const Row rows[] = {{ContentMode::Fit, {800, 200}}, {ContentMode::Fill, {3200, 800}}, {std::nullopt, {800, 200}}};
+  const Row rows[] = {{ContentMode::fit, {800, 200}}, {ContentMode::fill, {3200, 800}}, {std::nullopt, {800, 200}}};
   for (const auto& row : rows) {
     const auto image = scaledImage({url, {}, nullptr}, QSizeF(400, 400), row.mode, 2.0);
     ASSERT_TRUE(image);
@@ -120,7 +121,7 @@ TEST(ScaledImage, ChoosesTheOrigin) {
 
 TEST(ScaledImage, AppliesTheOrientation) {
   const QByteArray data = withOrientationSix(encoded(filled(40, 20, Qt::red), "JPEG"));
-  const auto image = scaledImage({{}, data, nullptr}, QSizeF(10, 10), ContentMode::Fit, 1.0);
+  const auto image = scaledImage({{}, data, nullptr}, QSizeF(10, 10), ContentMode::fit, 1.0);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(5, 10));
 }
@@ -137,6 +138,18 @@ TEST(JpegEncoding, FactorChangesSizeNotPixels) {
     EXPECT_EQ(QImage::fromData(*bytes, "JPEG").size(), image.size());
   }
   EXPECT_FALSE(jpegData(QImage(), 0.7));
+}
+
+TEST(JpegEncoding, ScreenshotFitsTheBox) {
+  struct {
+    double w, h, fw, fh;
+  } cases[] = {{1920, 1080, 519.11, 292}, {1080, 1920, 164.25, 292}, {3840, 1080, 520, 146.25}, {520, 292, 520, 292}};
+  for (auto c : cases) {
+    const QSizeF fit = fittedScreenshotSize(QSizeF(c.w, c.h));
+    EXPECT_NEAR(fit.width(), c.fw, 0.01) << c.w << "x" << c.h;
+    EXPECT_NEAR(fit.height(), c.fh, 0.01) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(fittedScreenshotSize(QSizeF(0, 100)).width(), 0);
 }
 
 TEST(JpegEncoding, WritesAFile) {

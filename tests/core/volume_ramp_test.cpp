@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "components/model/volume_ramp.h"
+#include "core/model/volume_ramp.h"
 
 namespace oblanto {
 namespace {
@@ -34,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(Table, VolumeRamps,
                                            RampCase{0.0f, 1.0f, 0.25, 0.1, 3, 0.8f},  // a partial last step
                                            RampCase{0.0f, 0.8f, 0.05, 0.05, 1, 0},
                                            RampCase{0.0f, 1.0f, -0.3, 0.1, 3, 0.6666667f},
-                                           RampCase{0.3f, 0.0f, 30.0, 0.1, 300, 0.298f}));
+                                           RampCase{0.3f, 0.0f, 30.0, 0.1, 300, 0.298f},
+                                           RampCase{0.0f, 1.0f, 0.8, 0.1, 8, 0.25f},
+                                           // Adding up float steps would land just short of 0.5 on
+                                           // the 20th tick and take a 21st.
+                                           RampCase{1.0f, 0.5f, 2.0, 0.1, 20, 0.95f}));
 
 TEST(VolumeRamp, ClampAndImmediate) {
   EXPECT_EQ(VolumeRamp::clamp(1.7f), 1.0f);

@@ -4,8 +4,8 @@
 
 namespace oblanto {
 
-// The steps of a component's volume fade: ticks of at most 0.1 s, each adding one step of the
-// difference, the last one landing exactly on the target. The ticks are counted rather than the
+// The steps of a volume fade (a sounding component's, the player's own level): ticks of at most
+// 0.1 s, each adding one step of the difference, the last one landing exactly on the target. The ticks are counted rather than the
 // levels compared, so rounding never adds a tick: a 1 s fade is the start level and 10 steps.
 struct VolumeRamp {
   float from = 0, to = 0;

@@ -1,4 +1,4 @@
-#include "components/model/volume_ramp.h"
+#include "core/model/volume_ramp.h"
 
 #include <algorithm>
 #include <cmath>
