@@ -7,11 +7,13 @@
 #include "app/collector_cloud_log_state.h"
 #include "app/player_services.h"
 #include "app/timer_source.h"
+#include "core/base/atomic_file.h"
 #include "core/identity/serial_number.h"
 #include "core/logging/log.h"
 #include "core/logging/logging_setup.h"
 #include "core/model/player_paths.h"
 #include "core/settings/settings.h"
+#include "core/settings/settings_file.h"
 #include "core/system_logs/start_system_logs.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services_qt.h"
@@ -19,12 +21,28 @@
 #include "platform/login_item.h"
 #include "platform/network_path_monitor_qt.h"
 #include "platform/push_notifications.h"
+#include "platform/session_bus.h"
 #include "platform/sleep_wake_monitor_logind.h"
 #include "platform/termination_signals.h"
 #include "platform/window_list_x11.h"
 
+namespace {
+
+// A player killed in the middle of an atomic write leaves its temporary file; nothing else writes
+// these folders while this player holds the lock (the settings file has writers' lock of its own).
+void removeAbandonedTemporaryFiles() {
+  using namespace oblanto;
+  settings::SettingsFile::standard()->removeAbandonedTemporaryFiles();
+  for (const auto& folder : {configRoot() / "keys", dataRoot() / "settings", dataRoot() / "settings" / "adscheduler",
+                             dataRoot() / "tmpFiles"})
+    removeAbandonedTemporaryFilesIn(folder);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   using namespace oblanto;
+  useSessionBusOnlyWhenOneExists();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
@@ -33,10 +51,14 @@ int main(int argc, char* argv[]) {
   // One player per set of player folders.
   InstanceLock lock(dataRoot() / "oblanto.lock");
   if (!lock.tryLock()) {
-    std::fprintf(stderr, "oblanto: another player is running (%s, lock file %s); not starting\n",
-                 lock.holder().c_str(), lock.file().c_str());
+    if (!lock.error().empty())
+      std::fprintf(stderr, "oblanto: %s (%s); not starting\n", lock.error().c_str(), lock.file().c_str());
+    else
+      std::fprintf(stderr, "oblanto: another player is running (%s, lock file %s); not starting\n",
+                   lock.holder().c_str(), lock.file().c_str());
     return 1;
   }
+  removeAbandonedTemporaryFiles();
 
   QtTimerSource timers;
   NullCrashReporter crashReporter;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "core/settings/settings.h"
@@ -259,6 +263,152 @@ TEST_F(SettingsTest, WritesOfOtherProcessesAreSeenAndNotLost) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(domain.value("child" + std::to_string(c) + "_" + std::to_string(i), -1), i);
 }
 
+// Another program rewrites the file in place, without the writers' lock ("cmd > settings.json"):
+// it truncates the file, writes half of the new text, and finishes after `pause` or when told to.
+struct InPlaceWriter {
+  pid_t pid = -1;
+  int go[2] = {-1, -1};
+  int halfway[2] = {-1, -1};
+
+  InPlaceWriter(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds pause) {
+    if (pipe(go) != 0 || pipe(halfway) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      close(halfway[0]);
+      const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+      const std::size_t half = text.size() / 2;
+      if (fd < 0 || write(fd, text.data(), half) != ssize_t(half)) _exit(1);
+      const char tick = 1;
+      if (write(halfway[1], &tick, 1) != 1) _exit(1);
+      pollfd told{go[0], POLLIN, 0};
+      poll(&told, 1, int(pause.count()));
+      if (write(fd, text.data() + half, text.size() - half) != ssize_t(text.size() - half)) _exit(1);
+      close(fd);
+      _exit(0);
+    }
+    close(go[0]);
+    close(halfway[1]);
+    char tick = 0;
+    pollfd half{halfway[0], POLLIN, 0};
+    if (poll(&half, 1, 30000) != 1 || read(halfway[0], &tick, 1) != 1) pid = -1;
+  }
+  // Lets the writer finish and waits for it (bounded by its own pause).
+  bool finish() {
+    // The writer may have finished on its own already: a write to its pipe must not end the test.
+    signal(SIGPIPE, SIG_IGN);
+    const char tick = 1;
+    (void)!write(go[1], &tick, 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  ~InPlaceWriter() {
+    close(go[1]);
+    close(halfway[0]);
+  }
+};
+
+TEST_F(SettingsTest, AFileOverwrittenInPlaceIsReadAsItsLastGoodReadWhileHalfWritten) {
+  writeRaw({{"serverHost", "mgmt.example"}, {"flingoType", "actor"}, {"lastPlayed", "G1"}});
+  EXPECT_EQ(serverHost.get(), "mgmt.example");
+
+  const std::string next = json{{"serverHost", "mgmt.example"}, {"flingoType", "controller"},
+                                {"lastPlayed", "G1"}, {"swipeEnabled", false}}.dump(2);
+  InPlaceWriter writer(file(), next, std::chrono::seconds(30));
+  ASSERT_GT(writer.pid, 0);
+  // Half written: the values of the last good read, not the defaults.
+  EXPECT_EQ(serverHost.get(), "mgmt.example");
+  EXPECT_EQ(flingoType.get(), "actor");
+  EXPECT_EQ(lastPlayed.get(), "G1");
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(flingoType.get(), "controller");
+  EXPECT_FALSE(swipeEnabled.get());
+}
+
+TEST_F(SettingsTest, AWriteMeetingAHalfWrittenFileWaitsForItsWriter) {
+  writeRaw({{"serverHost", "mgmt.example"}, {"lastPlayed", "G1"}});
+  EXPECT_EQ(serverHost.get(), "mgmt.example");
+  const std::string next = json{{"serverHost", "mgmt.example"}, {"lastPlayed", "G1"}, {"flingoType", "actor"}}.dump();
+  // The writer finishes well within the settle time of the store.
+  InPlaceWriter writer(file(), next, std::chrono::milliseconds(60));
+  ASSERT_GT(writer.pid, 0);
+  sync_identifier.set("wall-1");
+  ASSERT_TRUE(writer.finish());
+
+  const json domain = readRaw();
+  EXPECT_EQ(domain.value("serverHost", ""), "mgmt.example");
+  EXPECT_EQ(domain.value("flingoType", ""), "actor");
+  EXPECT_EQ(domain.value("sync_identifier", ""), "wall-1");
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".broken"));
+}
+
+TEST_F(SettingsTest, AWriteMeetingAFileThatStaysBrokenKeepsEveryKeyOfTheLastGoodRead) {
+  writeRaw({{"serverHost", "mgmt.example"}, {"lastPlayed", "G1"}, {"rebootCount", 3}});
+  EXPECT_EQ(serverHost.get(), "mgmt.example");
+  const std::string next = json{{"serverHost", "other.example"}, {"outside", std::string(200, 'x')}}.dump();
+  InPlaceWriter writer(file(), next, std::chrono::seconds(30));
+  ASSERT_GT(writer.pid, 0);
+  sync_identifier.set("wall-1");  // the writer is still stuck halfway
+  ASSERT_TRUE(writer.finish());
+
+  const json domain = readRaw();
+  EXPECT_EQ(domain.value("serverHost", ""), "mgmt.example");
+  EXPECT_EQ(domain.value("lastPlayed", ""), "G1");
+  EXPECT_EQ(domain.value("rebootCount", 0), 3);
+  EXPECT_EQ(domain.value("sync_identifier", ""), "wall-1");
+  // What the other program wrote is kept aside, whole: it went on writing into the file it had open.
+  std::ifstream aside(file().string() + ".broken");
+  EXPECT_EQ(json::parse(aside, nullptr, false).value("serverHost", ""), "other.example");
+}
+
+TEST_F(SettingsTest, AnOversizedFileIsNotReadAndTheLastGoodValuesStay) {
+  writeRaw({{"serverHost", "mgmt.example"}, {"lastPlayed", "G1"}});
+  EXPECT_EQ(serverHost.get(), "mgmt.example");
+  json huge = {{"serverHost", "other.example"}, {"pad", std::string(SettingsFile::kMaxBytes, 'x')}};
+  writeRaw(huge);
+  EXPECT_EQ(serverHost.get(), "mgmt.example");
+  sync_identifier.set("wall-1");
+  const json domain = readRaw();
+  EXPECT_EQ(domain.value("lastPlayed", ""), "G1");
+  EXPECT_EQ(domain.value("sync_identifier", ""), "wall-1");
+  EXPECT_LT(std::filesystem::file_size(file()), 4096u);
+}
+
+TEST_F(SettingsTest, AWriteThatChangesNothingNeedsNoLock) {
+  flingoType.set("actor");
+  // Another process holds the writers' lock for as long as the test runs.
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t holder = runChild([&] {
+    const int fd = open((file().string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    flock(fd, LOCK_EX);
+    const char tick = 1;
+    if (write(held[1], &tick, 1) != 1) _exit(1);
+    pause();
+  });
+  char tick = 0;
+  ASSERT_EQ(read(held[0], &tick, 1), 1);
+
+  auto done = std::async(std::launch::async, [] { flingoType.set("actor"); });
+  const bool returned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(returned);
+}
+
+TEST_F(SettingsTest, TemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
+  flingoType.set("actor");
+  const auto folder = file().parent_path();
+  for (const char* name : {".settings.json.tmp-a1B2c3", ".settings.json.tmp-zzzzzz"}) std::ofstream(folder / name) << "{";
+  std::ofstream(folder / ".other.json.tmp-a1B2c3") << "{";  // another file's, kept
+  std::ofstream(folder / "settings.json.tmp-a1B2c3") << "{";  // not the writer's pattern, kept
+  EXPECT_EQ(SettingsFile::standard()->removeAbandonedTemporaryFiles(), 2);
+  EXPECT_FALSE(std::filesystem::exists(folder / ".settings.json.tmp-a1B2c3"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".other.json.tmp-a1B2c3"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "settings.json.tmp-a1B2c3"));
+  EXPECT_EQ(flingoType.get(), "actor");
+}
+
 TEST_F(SettingsTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
   for (int round = 0; round < 12; ++round) {
     int progress[2];
@@ -298,6 +448,10 @@ TEST_F(SettingsTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
     EXPECT_GE(generation, static_cast<int>(wanted) - 1);
     EXPECT_EQ(meta["k399"], std::string(64, char('a' + generation % 26)));
   }
+  // What the kills left beside the file goes at the next start.
+  SettingsFile::standard()->removeAbandonedTemporaryFiles();
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".settings.json.tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(SettingsTest, WorldSyncIntervalFallsBackForZeroOrLess) {

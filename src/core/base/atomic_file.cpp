@@ -34,6 +34,30 @@ std::optional<FileWriteFailure> renameDurably(const std::filesystem::path& tempo
   return std::nullopt;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryRandomLength = 6;  // the XXXXXX of mkostemp
+
+// "." + <name of the file> + ".tmp-" + six characters: the temporary file of writeFileAtomically.
+bool isTemporaryName(std::string_view name, std::string_view ofFile) {
+  if (name.size() < 1 + kTemporaryMark.size() + kTemporaryRandomLength + 1 || name.front() != '.') return false;
+  const std::string_view stem = name.substr(1, name.size() - 1 - kTemporaryMark.size() - kTemporaryRandomLength);
+  if (stem.empty() || name.substr(1 + stem.size(), kTemporaryMark.size()) != kTemporaryMark) return false;
+  return ofFile.empty() || stem == ofFile;
+}
+
+int removeTemporaries(const std::filesystem::path& folder, std::string_view ofFile) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!isTemporaryName(name, ofFile)) continue;
+    std::error_code type;
+    if (it->symlink_status(type).type() != std::filesystem::file_type::regular || type) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace
 
 std::optional<FileWriteFailure> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
@@ -87,5 +111,14 @@ std::optional<FileWriteFailure> moveFileIntoPlace(const std::filesystem::path& t
   ::close(fd);
   return renameDurably(temporary, target);
 }
+
+int removeAbandonedTemporaryFiles(const std::filesystem::path& file) {
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const std::string name = file.filename().string();
+  if (name.empty()) return 0;
+  return removeTemporaries(folder, name);
+}
+
+int removeAbandonedTemporaryFilesIn(const std::filesystem::path& folder) { return removeTemporaries(folder, {}); }
 
 }  // namespace oblanto

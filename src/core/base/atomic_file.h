@@ -28,4 +28,11 @@ std::optional<FileWriteFailure> writeFileAtomically(const std::filesystem::path&
 std::optional<FileWriteFailure> moveFileIntoPlace(const std::filesystem::path& temporary,
                                                   const std::filesystem::path& target);
 
+// A writer killed between creating its temporary file and the rename leaves the temporary file
+// behind (".<name>.tmp-XXXXXX"). These remove such files: those of one file, or every one in a
+// folder. Only safe while nobody writes them (at start, or under the writers' lock); the number
+// removed.
+int removeAbandonedTemporaryFiles(const std::filesystem::path& file);
+int removeAbandonedTemporaryFilesIn(const std::filesystem::path& folder);
+
 }  // namespace oblanto

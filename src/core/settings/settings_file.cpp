@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <thread>
 
 #include "core/base/atomic_file.h"
 #include "core/logging/log.h"
@@ -21,6 +19,7 @@ namespace {
 // A change within this many ns of the file's last change may not move its time stamps (coarse
 // file-system clocks), so such a file is read again instead of trusted.
 constexpr std::int64_t kRacyWindowNs = 1'000'000'000;
+constexpr auto kSettleStep = std::chrono::milliseconds(50);
 
 std::int64_t nanos(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -50,9 +49,30 @@ class FileLock {
   int fd_ = -1;
 };
 
+// The whole file, read through one descriptor; none when it cannot be read or grows past `limit`.
+std::optional<std::string> readAll(const std::filesystem::path& path, std::uintmax_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || text.size() + std::size_t(n) > limit) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, std::size_t(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
-SettingsFile::SettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
+SettingsFile::SettingsFile(std::filesystem::path path, std::chrono::milliseconds settleTime)
+    : path_(std::move(path)), settleTime_(settleTime) {}
 
 std::shared_ptr<SettingsFile> SettingsFile::standard() {
   static std::mutex mutex;
@@ -63,34 +83,70 @@ std::shared_ptr<SettingsFile> SettingsFile::standard() {
   return current;
 }
 
-void SettingsFile::refreshLocked(bool force) const {
+SettingsFile::Stamp SettingsFile::currentStamp() const {
   struct stat st{};
-  Stamp stamp;
-  if (::stat(path_.c_str(), &st) == 0) {
-    stamp = Stamp{true, st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
-  }
-  const bool racy = stamp.exists && nowNanos() - stamp.changed < kRacyWindowNs;
-  if (!force && stampValid_ && stamp == stamp_ && !racy) return;
+  if (::stat(path_.c_str(), &st) != 0) return {};
+  return Stamp{true, st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+}
 
+SettingsFile::Content SettingsFile::load(const Stamp& stamp, nlohmann::json& out) const {
+  if (!stamp.exists) return Content::missing;
+  if (std::uintmax_t(stamp.size) > kMaxBytes) return Content::tooLarge;
+  auto text = readAll(path_, kMaxBytes);
+  if (!text) return ::access(path_.c_str(), F_OK) == 0 ? Content::tooLarge : Content::missing;
+  auto parsed = nlohmann::json::parse(*text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return Content::broken;
+  out = std::move(parsed);
+  return Content::object;
+}
+
+void SettingsFile::refreshLocked(bool settle) const {
+  Stamp stamp = currentStamp();
+  const bool racy = stamp.exists && nowNanos() - stamp.changed < kRacyWindowNs;
+  const bool unchanged = stampValid_ && stamp == stamp_ && !racy;
+  if (unchanged && !(unreadable_ && settle && !settled_)) return;
+
+  nlohmann::json parsed;
+  Content content = load(stamp, parsed);
+  // Another program may be writing the file in place right now (an editor, "cmd > file"): give
+  // it a moment before the file counts as broken.
+  bool settled = false;
+  if (content == Content::broken && (settle || !goodRead_)) {
+    settled = true;
+    const auto end = std::chrono::steady_clock::now() + settleTime_;
+    while (content == Content::broken && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(kSettleStep);
+      stamp = currentStamp();
+      content = load(stamp, parsed);
+    }
+  }
+
+  const bool reported = unreadable_ && stampValid_ && stamp == stamp_;
   stamp_ = stamp;
   stampValid_ = true;
-  if (!stamp.exists) {
-    values_ = nlohmann::json::object();
-    unreadable_ = false;
-    return;
+  settled_ = settled || (reported && settled_);
+  switch (content) {
+    case Content::object:
+      values_ = std::move(parsed);
+      unreadable_ = false;
+      goodRead_ = true;
+      return;
+    case Content::missing:
+      values_ = nlohmann::json::object();
+      unreadable_ = false;
+      return;
+    case Content::broken:
+      if (!reported)
+        LOG_WARNING("Settings file {} is not a JSON object; the values of its last good read stay in force",
+                    path_.string());
+      break;
+    case Content::tooLarge:
+      if (!reported)
+        LOG_WARNING("Settings file {} is larger than {} bytes and is not read; the values of its last good read "
+                    "stay in force", path_.string(), kMaxBytes);
+      break;
   }
-  std::ifstream in(path_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
-    if (!unreadable_) LOG_WARNING("Settings file {} is not a JSON object; every setting reads its default", path_.string());
-    unreadable_ = true;
-    values_ = nlohmann::json::object();
-    return;
-  }
-  unreadable_ = false;
-  values_ = std::move(parsed);
+  unreadable_ = true;  // values_ keeps the last good read
 }
 
 std::optional<nlohmann::json> SettingsFile::object(const std::string& key) const {
@@ -111,37 +167,58 @@ bool SettingsFile::set(const std::string& key, nlohmann::json value) { return mo
 
 bool SettingsFile::remove(const std::string& key) { return modify(key, nullptr); }
 
+bool SettingsFile::changes(const std::string& key, const nlohmann::json* value) const {
+  const auto it = values_.find(key);
+  if (value == nullptr) return it != values_.end();
+  return it == values_.end() || *it != *value;
+}
+
 bool SettingsFile::modify(const std::string& key, const nlohmann::json* value) {
   std::lock_guard lock(mutex_);
+  // A write that changes nothing of the file as last read costs no lock and no read.
+  refreshLocked(false);
+  if (!unreadable_ && !changes(key, value)) return true;
+
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
   FileLock fileLock(path_.string() + ".lock");
-  refreshLocked(true);  // another process may have written since our last read
+  refreshLocked(true);  // reads again only when another process wrote since
 
   if (unreadable_) {
-    // Keep the broken file for whoever edited it instead of silently dropping its other keys.
+    // Kept for whoever wrote it; the values of the last good read go on in the new file.
     const auto aside = path_.string() + ".broken";
-    if (::rename(path_.c_str(), aside.c_str()) == 0) {
-      LOG_WARNING("Moved the unreadable settings file aside to {}", aside);
-    }
+    if (::rename(path_.c_str(), aside.c_str()) == 0)
+      LOG_WARNING("Moved the unreadable settings file {} aside to {}", path_.string(), aside);
+    else
+      LOG_ERROR("Could not move the unreadable settings file {} aside: {}", path_.string(), std::strerror(errno));
     unreadable_ = false;
+  } else if (!changes(key, value)) {
+    return true;
   }
-  if (value == nullptr) {
-    if (!values_.contains(key)) return true;
-    values_.erase(key);
-  } else {
-    auto it = values_.find(key);
-    if (it != values_.end() && *it == *value) return true;  // nothing changes: spare the disk
-    values_[key] = *value;
-  }
+  if (value == nullptr) values_.erase(key);
+  else values_[key] = *value;
+
   // The file may hold credentials given by the server, so only the player's user reads it.
-  const auto failure = writeFileAtomically(path_, values_.dump(2) + "\n", 0600);
-  stampValid_ = false;
+  const auto failure = writeFileAtomically(
+      path_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", 0600);
   if (failure) {
+    stampValid_ = false;
     LOG_ERROR("Could not write the settings file {}: {}", path_.string(), failure->reason);
     return false;
   }
+  stamp_ = currentStamp();
+  stampValid_ = true;
   return true;
+}
+
+int SettingsFile::removeAbandonedTemporaryFiles() {
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  if (!std::filesystem::exists(path_.parent_path(), ec)) return 0;
+  FileLock fileLock(path_.string() + ".lock");
+  const int removed = oblanto::removeAbandonedTemporaryFiles(path_);
+  if (removed > 0) LOG_INFO("Removed {} temporary files that interrupted writes of {} left", removed, path_.string());
+  return removed;
 }
 
 }  // namespace oblanto::settings
