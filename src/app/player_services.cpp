@@ -36,10 +36,12 @@ namespace {
 // The managed configuration may pin the server's key; then no key from the network is taken.
 constexpr const char* kPinnedServerKey = "ServerPublicKey";
 
-std::filesystem::path keyFolder() {
-  if (auto folder = HBFileManagementHelper::keyDirectory()) return *folder;
-  LOG_ERROR("no key folder; the player key is kept in memory only");
-  return configRoot() / "keys";
+// The key folder when it can be had safely (a folder of the player's own, mode 0700); none makes
+// the signing helper keep the keys in memory for this run, as the log says.
+std::optional<std::filesystem::path> usableKeyFolder() {
+  auto folder = HBFileManagementHelper::keyDirectory();
+  if (!folder) LOG_ERROR("no usable key folder; the player's keys are kept in memory for this run only");
+  return folder;
 }
 
 ContentCleanup::Folders cleanupFolders() {
@@ -141,15 +143,17 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
     cloudMonitoring.addSession({taskId, until, screenshots, frequency});
   };
   hooks.removeMonitoringSessions = [&cloudMonitoring](const std::string& taskId) { cloudMonitoring.removeSessions(taskId); };
-  hooks.screenshotWithNextHeartbeat = [loop] {
-    std::lock_guard lock(loop->mutex);
-    if (loop->thread) loop->thread->setCurrentScreenshotWaitTime(0);
-  };
+  // No screenshot hook: the heartbeat has no screenshot source on this player yet, so the
+  // screenshot task reports that it is not available instead of a screenshot that never comes.
   // Both run on the task operations' own worker: the loop waits for the task actor, so neither
   // may run there.
   hooks.testNewServer = [loop](const std::string& baseUrl) {
     std::lock_guard lock(loop->mutex);
     return loop->thread ? loop->thread->testNewServer(baseUrl) : ServerMove::notReachable;
+  };
+  hooks.switchServer = [loop](const std::string& baseUrl) {
+    std::lock_guard lock(loop->mutex);
+    return loop->thread && loop->thread->switchServer(baseUrl);
   };
   hooks.sendHeartbeatAndWait = [loop] {
     std::lock_guard lock(loop->mutex);
@@ -205,7 +209,7 @@ struct PlayerServices::Heartbeat {
 std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio) {
   auto h = std::make_unique<Heartbeat>();
   // 1. The player key (made on the first start) and the server key it trusts.
-  h->signing = std::make_unique<HBSigningHelper>(keyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
+  h->signing = std::make_unique<HBSigningHelper>(usableKeyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
   // 2. The request sender.
   h->transport = std::make_unique<QtManagementTransport>();
   // 3. Monitoring: the sessions and the interval, the monitoring section, the system logs.

@@ -33,8 +33,9 @@ void QueuedManagementRequester::postMultipart(const std::string& url, const nloh
     SignedBody texts;
     if (fields.is_object())
       for (const auto& [key, value] : fields.items()) texts[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    // An archive of many days on a slow link takes as long as it takes: only silence ends it.
     done(outcomeOf(transport_.postForm(url, texts, file.name, file.fileName, file.contentType, file.bytes,
-                                       kMultipartRequestTimeout)));
+                                       kMultipartRequestTimeout, TimeLimit::silence)));
   });
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <variant>
 
+#include "content/model/bucket_name.h"
 #include "content/model/sigv4_signer.h"
 #include "content/network_thread.h"
 #include "core/base/atomic_file.h"
@@ -85,6 +86,8 @@ class S3Client::Impl {
       return S3Error{S3Error::Kind::local, 0, {}, "object-store call on its own network thread"};
     if (!config.credentialsProvider)
       return S3Error{S3Error::Kind::credentials, 0, {}, "no object-store credentials provider"};
+    // It comes from the management server and becomes part of the host name or the path.
+    if (!isValidBucketName(bucket)) return S3Error{S3Error::Kind::local, 0, {}, "invalid bucket name"};
     auto credentials = config.credentialsProvider->credentials();
     if (!credentials) return S3Error{S3Error::Kind::credentials, 0, {}, "no object-store credentials"};
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "content/local_reconciliation.h"
+#include "content/model/bucket_name.h"
 #include "content/model/object_key_path.h"
 #include "core/base/atomic_file.h"
 #include "core/base/serial_executor.h"
@@ -85,6 +86,10 @@ std::variant<std::shared_ptr<S3Downloader>, std::string> S3Downloader::create(co
     auto connected = self->env_.connect(task.taskid);
     if (auto* error = std::get_if<std::string>(&connected)) return *error;
     location = std::get<GroupLocation>(connected);
+  }
+  if (!isValidBucketName(location.bucket)) {
+    LOG_ERROR("content group {} names a bucket that is no valid bucket name", task.taskid);
+    return std::string("the object store's bucket name is not valid");
   }
   self->folder_ = location.folder + "/";
   self->bucket_ = location.bucket;

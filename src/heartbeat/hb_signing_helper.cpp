@@ -167,14 +167,18 @@ std::optional<std::string> serverKeyBytesFromText(const std::string& keyText) {
   return decodeBase64Lenient(text);
 }
 
-HBSigningHelper::HBSigningHelper(std::filesystem::path keyFolder, std::optional<std::string> pinnedServerKey)
+HBSigningHelper::HBSigningHelper(std::optional<std::filesystem::path> keyFolder, std::optional<std::string> pinnedServerKey)
     : folder_(std::move(keyFolder)) {
   LOG_VERBOSE("initiating signing helper");
   if (pinnedServerKey) {
     auto der = serverKeyBytesFromText(*pinnedServerKey);
     EVP_PKEY* key = der ? rsaPublicKeyFromDer(*der) : nullptr;
-    if (key) pinned_ = std::make_shared<Key>(key);
-    else LOG_ERROR("the pinned server key is not an RSA public key; no server key is trusted");
+    if (key) {
+      pinned_ = std::make_shared<Key>(key);
+    } else {
+      pinUnusable_ = true;
+      LOG_ERROR("the pinned server key is not an RSA public key; no server key is trusted");
+    }
   }
   readKeysFromKeychain();
   if (!keypairIsValid()) createKeyPair();
@@ -182,13 +186,16 @@ HBSigningHelper::HBSigningHelper(std::filesystem::path keyFolder, std::optional<
 
 HBSigningHelper::~HBSigningHelper() = default;
 
-std::filesystem::path HBSigningHelper::privateKeyFile() const { return folder_ / (std::string(kPlayerKeyTag) + ".key"); }
+std::filesystem::path HBSigningHelper::privateKeyFile() const {
+  return folder_ ? *folder_ / (std::string(kPlayerKeyTag) + ".key") : std::filesystem::path();
+}
 
 std::filesystem::path HBSigningHelper::serverKeyFile() const {
-  return folder_ / (std::string(kBundleIdentifier) + ".ServerPublicKey.pub");
+  return folder_ ? *folder_ / (std::string(kBundleIdentifier) + ".ServerPublicKey.pub") : std::filesystem::path();
 }
 
 void HBSigningHelper::readKeysFromKeychain() {
+  if (!folder_) return;  // a new pair for this run
   std::string pem;
   int status = readFile(privateKeyFile(), pem);
   EVP_PKEY* key = status == 0 ? privateKeyFromPem(pem) : nullptr;
@@ -222,6 +229,7 @@ bool HBSigningHelper::keypairIsValid() {
 }
 
 void HBSigningHelper::removeKeyPair() {
+  if (!folder_) return;
   // The public key is derived from the private key file; one file holds the pair.
   if (::unlink(privateKeyFile().c_str()) != 0 && errno != ENOENT)
     LOG_ERROR("error while trying to delete private key: {}", errno);
@@ -237,7 +245,11 @@ void HBSigningHelper::createKeyPair() {
   EVP_PKEY* pub = publicPartOf(key);
   privateKey_ = std::make_shared<Key>(key);
   publicKey_ = pub ? std::make_shared<Key>(pub) : nullptr;
-  int status = ensureFolder(folder_);
+  if (!folder_) {
+    LOG_WARNING("the new player key is kept in memory only: there is no key folder");
+    return;
+  }
+  int status = ensureFolder(*folder_);
   if (status == 0) status = writeKeyFile(privateKeyFile(), pemOf(key, true));
   // The pair is used for this run even when it cannot be kept.
   if (status != 0) LOG_ERROR("could not generate keypair for HeartBeat: {}", status);
@@ -270,7 +282,13 @@ std::optional<std::string> HBSigningHelper::getPublicKey() const {
 }
 
 std::optional<std::string> HBSigningHelper::getServerPublicKey() const {
+  if (pinUnusable_) return std::nullopt;
   if (pinned_) return spkiDer(pinned_->pkey);
+  if (!folder_) {
+    if (memoryServerKey_) return spkiDer(memoryServerKey_->pkey);
+    LOG_ERROR("error getting server public key: {}", ENOENT);
+    return std::nullopt;
+  }
   std::string pem;
   int status = readFile(serverKeyFile(), pem);
   std::optional<std::string> der;
@@ -301,18 +319,50 @@ bool HBSigningHelper::addServerPublicKey(const std::string& keyText) {
     return false;
   }
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> owned(key, &EVP_PKEY_free);
+  if (pinUnusable_) {
+    LOG_ERROR("server key refused: the pinned server key cannot be read, so no server key is trusted");
+    return false;
+  }
   if (pinned_) {
     if (EVP_PKEY_eq(pinned_->pkey, key) == 1) return true;
     LOG_ERROR("server key refused: it differs from the pinned server key");
     return false;
   }
-  int status = ensureFolder(folder_);
+  if (!folder_) {
+    memoryServerKey_ = std::make_shared<Key>(owned.release());
+    return true;
+  }
+  int status = ensureFolder(*folder_);
   if (status == 0) status = writeKeyFile(serverKeyFile(), pemOf(key, false));
   if (status != 0) {
     LOG_ERROR("Error adding the server public key to the keychain: {}", status);
     return false;
   }
   return true;
+}
+
+std::optional<std::string> HBSigningHelper::serverPublicKeyPem() const {
+  auto der = getServerPublicKey();
+  if (!der) return std::nullopt;
+  EVP_PKEY* key = rsaPublicKeyFromDer(*der);
+  if (!key) return std::nullopt;
+  std::string pem = pemOf(key, false);
+  EVP_PKEY_free(key);
+  if (pem.empty()) return std::nullopt;
+  return pem;
+}
+
+std::optional<std::string> HBSigningHelper::trustableServerKey(const std::string& keyText) const {
+  if (pinUnusable_) return std::nullopt;
+  auto der = serverKeyBytesFromText(keyText);
+  EVP_PKEY* key = der ? rsaPublicKeyFromDer(*der) : nullptr;
+  ERR_clear_error();
+  if (!key) return std::nullopt;
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> owned(key, &EVP_PKEY_free);
+  if (pinned_ && EVP_PKEY_eq(pinned_->pkey, key) != 1) return std::nullopt;
+  std::string pem = pemOf(key, false);
+  if (pem.empty()) return std::nullopt;
+  return pem;
 }
 
 bool HBSigningHelper::verifyData(std::string_view data, std::string_view signature) const {

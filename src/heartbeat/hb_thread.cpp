@@ -25,7 +25,11 @@ std::int64_t toMillis(TimePoint t) {
 
 }  // namespace
 
-HBThread::HBThread(HBThreadEnvironment env) : env_(std::move(env)) { LOG_VERBOSE("initiating heartbeat..."); }
+HBThread::HBThread(HBThreadEnvironment env)
+    : env_(std::move(env)),
+      journal_(env_.signing.keyFolder() ? *env_.signing.keyFolder() / "serverMove.json" : std::filesystem::path()) {
+  LOG_VERBOSE("initiating heartbeat...");
+}
 
 HBThread::~HBThread() { stop(); }
 
@@ -48,9 +52,21 @@ void HBThread::stop() {
 void HBThread::requestHeartbeatNow() { env_.sleeper.wake(); }
 
 void HBThread::runLoop() {
+  guarded("resuming the server move", [this] { resumeServerMove(); });
   while (!stopping_) {
     const auto rest = runCycle();
     if (stopping_ || !sleepRest(rest)) break;
+  }
+}
+
+template <class Step>
+void HBThread::guarded(const char* step, Step&& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    LOG_ERROR("heartbeat cycle: {} failed: {}", step, e.what());
+  } catch (...) {
+    LOG_ERROR("heartbeat cycle: {} failed", step);
   }
 }
 
@@ -60,17 +76,18 @@ std::chrono::milliseconds HBThread::runCycle() {
     std::lock_guard lock(mutex_);
     ++cyclesStarted_;
   }
-  sendHeartBeat();
+  guarded("the heartbeat", [this] { sendHeartBeat(); });
   {
     std::lock_guard lock(mutex_);
     ++cyclesEnded_;
     cycleEnded_.notify_all();
   }
-  env_.tasks.checkStuckDownloads();
-  checkOfflineTime();
-  handleOnOffScheduling();
-  runDueVpnStop();
-  const double interval = env_.cloudMonitoring.currentHeartbeatFrequency();
+  guarded("the check for stuck downloads", [this] { env_.tasks.checkStuckDownloads(); });
+  guarded("the offline check", [this] { checkOfflineTime(); });
+  guarded("the on/off schedules", [this] { handleOnOffScheduling(); });
+  guarded("the VPN stop", [this] { runDueVpnStop(); });
+  double interval = kDefaultHeartbeatFrequency;
+  guarded("the interval", [&] { interval = env_.cloudMonitoring.currentHeartbeatFrequency(); });
   return remainingSleep(startMs, toMillis(env_.clock.now()), interval);
 }
 
@@ -131,10 +148,11 @@ void HBThread::sendHeartBeat() {
   currentScreenshotWaitTime_ =
       countDownScreenshotWait(currentScreenshotWaitTime_, env_.cloudMonitoring.heartBeatFrequency());
 
+  beatSentTo_ = settings::serverHost.get();
   const std::string url = env_.monitoring.getServerHost() + "/1.0/heartbeat";
   LOG_INFO("Login URL to call: {}", url);
   const nlohmann::json json = toJson(body->fields);
-  std::int64_t size = std::int64_t(json.dump().size());
+  std::int64_t size = std::int64_t(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size());
 
   std::optional<std::string> jpeg;
   bool screenshotWay = screenshotDue(currentScreenshotWaitTime_);
@@ -149,7 +167,10 @@ void HBThread::sendHeartBeat() {
     size += std::int64_t(jpeg->size());
   }
 
-  if (stopping_) return;
+  if (stopping_) {
+    beatSentTo_.reset();
+    return;
+  }
   const TimePoint start = env_.clock.now();
   DecodedAnswer<HeartbeatResponse> result =
       jpeg ? decodeAnswer<HeartbeatResponse>(
@@ -161,6 +182,7 @@ void HBThread::sendHeartBeat() {
 
   if (result.error) heartbeatFailed(*result.error);
   else if (result.answer) handleSuccessfullHeartbeat(*result.answer);
+  beatSentTo_.reset();
 }
 
 // MARK: the answer
@@ -178,6 +200,13 @@ void HBThread::addServerPublicKey(const HeartbeatResponse& result) {
 }
 
 void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
+  if (env_.signing.pinnedServerKeyIsUnusable()) {
+    // A pin that cannot be read trusts nothing, not even the unsigned error words.
+    LOG_ERROR("the pinned server key cannot be read: the answer of the server is not verified and not acted on");
+    if (!std::exchange(untrustedKeyReported_, true))
+      DDLogCloud("the pinned server key cannot be read, no answer of the server is acted on", LogLevel::failure);
+    return;
+  }
   addServerPublicKey(result);
 
   if (result.error) {
@@ -204,6 +233,7 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
   }
   if (!result.payload) return;
   const HeartbeatPayload& payload = *result.payload;
+  completeServerMove();
 
   // Online only once the answer is known to come from the server.
   lastHeartbeatSucceeded_ = true;
@@ -281,27 +311,36 @@ std::optional<TimePoint> HBThread::heartbeatOfflineSince() const {
   return heartbeatOfflineSince_;
 }
 
-bool HBThread::recoverServerPublicKey(const std::optional<std::string>& baseUrl) {
-  const std::string url = baseUrl.value_or(env_.monitoring.getServerHost()) + "/1.0/pubkey";
+std::optional<std::string> HBThread::fetchServerPublicKey(const std::string& baseUrl) {
+  const std::string url = baseUrl + "/1.0/pubkey";
   const std::string payload = "not_needed";
   auto signature = env_.signing.signData(payload);
-  if (!signature) return false;
+  if (!signature) return std::nullopt;
   const nlohmann::json body = {
       {"payload", payload}, {"signature", encodeBase64(*signature)}, {"login", env_.monitoring.getSerialNumber()}};
   auto result = decodeAnswer<CloudPublicKeyRespons>(env_.transport.postJson(url, body, env_.jsonTimeout),
                                                     decodeCloudPublicKeyRespons);
   if (result.error) {
     LOG_ERROR("Error trying to request server public key: {}", *result.error);
-    return false;
+    return std::nullopt;
   }
-  if (!result.statusCode) return false;
+  if (!result.statusCode) return std::nullopt;
   if (*result.statusCode != 200) {
     LOG_ERROR("Error trying to request server public key: {}", *result.statusCode);
-    return false;
+    return std::nullopt;
   }
-  if (!env_.signing.serverKeyIsPinned() && std::filesystem::exists(env_.signing.serverKeyFile()))
-    LOG_WARNING("the stored server public key is replaced by the unsigned key of {}", url);
-  return env_.signing.addServerPublicKey(result.answer->pubkey);
+  return result.answer->pubkey;
+}
+
+bool HBThread::recoverServerPublicKey(const std::optional<std::string>& baseUrl) {
+  if (env_.signing.pinnedServerKeyIsUnusable()) return false;
+  const std::string base = baseUrl.value_or(env_.monitoring.getServerHost());
+  auto key = fetchServerPublicKey(base);
+  if (!key) return false;
+  const auto stored = env_.signing.serverKeyFile();
+  if (!env_.signing.serverKeyIsPinned() && !stored.empty() && std::filesystem::exists(stored))
+    LOG_WARNING("the stored server public key is replaced by the unsigned key of {}/1.0/pubkey", base);
+  return env_.signing.addServerPublicKey(*key);
 }
 
 // MARK: the server move
@@ -318,8 +357,65 @@ ServerMove HBThread::testNewServer(const std::string& baseUrl) {
               result.error.value_or("status " + std::to_string(result.statusCode.value_or(0))));
     return ServerMove::notReachable;
   }
-  if (result.answer->publicKey && env_.signing.addServerPublicKey(*result.answer->publicKey)) return ServerMove::moved;
-  return recoverServerPublicKey(baseUrl) ? ServerMove::moved : ServerMove::noPublicKey;
+  // The key is held, not stored: until the switch the current server is verified with its own.
+  std::optional<std::string> key;
+  if (result.answer->publicKey) key = env_.signing.trustableServerKey(*result.answer->publicKey);
+  if (!key) {
+    if (auto fetched = fetchServerPublicKey(baseUrl)) key = env_.signing.trustableServerKey(*fetched);
+  }
+  if (!key) return ServerMove::noPublicKey;
+  std::lock_guard lock(mutex_);
+  testedServer_ = {baseUrl, *key};
+  return ServerMove::moved;
+}
+
+bool HBThread::switchServer(const std::string& baseUrl) {
+  std::optional<std::pair<std::string, std::string>> tested;
+  {
+    std::lock_guard lock(mutex_);
+    tested = std::exchange(testedServer_, std::nullopt);
+  }
+  if (!tested || tested->first != baseUrl) {
+    LOG_ERROR("server move to {} refused: that server was not the one tested", baseUrl);
+    return false;
+  }
+  const ServerMoveRecord move{ServerPair{settings::serverHost.get(), env_.signing.serverPublicKeyPem()},
+                              ServerPair{tested->first, tested->second}};
+  if (journal_.file().empty()) {
+    LOG_WARNING("no key folder: the move to {} is not kept across a restart", baseUrl);
+  } else {
+    if (!journal_.record(move)) return false;
+    movePending_ = true;
+  }
+  applyServerPair(move.to);
+  LOG_INFO("moved to the management server {}", baseUrl);
+  return true;
+}
+
+void HBThread::resumeServerMove() {
+  if (journal_.file().empty()) return;
+  const auto move = journal_.pending();
+  if (!move) return;
+  LOG_WARNING("a move to the management server {} was under way; it is completed now", *move->to.serverHost);
+  movePending_ = true;
+  applyServerPair(move->to);
+}
+
+void HBThread::applyServerPair(const ServerPair& pair) {
+  // Both steps may run again after a kill: each leaves the same state however often it runs.
+  if (pair.publicKey && !env_.signing.addServerPublicKey(*pair.publicKey))
+    LOG_ERROR("the key of the new management server could not be stored");
+  settings::serverHost.set(pair.serverHost);
+}
+
+void HBThread::completeServerMove() {
+  if (!movePending_) return;
+  const auto move = journal_.pending();
+  // Verified with the new key from the new address: the new pair works.
+  const auto answeredBy = beatSentTo_ ? *beatSentTo_ : settings::serverHost.get();
+  if (move && answeredBy != move->to.serverHost) return;
+  journal_.finish();
+  movePending_ = false;
 }
 
 bool HBThread::sendHeartbeatAndWait(std::chrono::milliseconds limit) {

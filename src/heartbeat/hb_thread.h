@@ -21,6 +21,7 @@
 #include "heartbeat/management_request.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/model/signed_request.h"
+#include "heartbeat/server_move_journal.h"
 #include "tasks/model/server_move.h"
 
 namespace oblanto {
@@ -81,8 +82,17 @@ class HBThread {
   DecodedAnswer<HeartbeatResponse> requestHeartbeat(const std::string& url, const nlohmann::json& parameters);
 
   // The server move: one heartbeat to `baseUrl` (its task states stay due for the current
-  // server) and the new server's key. Any thread but the loop's.
+  // server) and the new server's key, held until switchServer(); nothing is stored yet, so the
+  // current server is still verified meanwhile. Any thread but the loop's.
   ServerMove testNewServer(const std::string& baseUrl);
+  // Puts the server tested last in force: its address and key are recorded together first
+  // (ServerMoveJournal), so a kill at any step leaves the old pair or the new one. False when
+  // `baseUrl` was not the one tested, or the record could not be written.
+  bool switchServer(const std::string& baseUrl);
+  // A move a killed player left under way is put in force again; called as the loop starts.
+  void resumeServerMove();
+  // The key recovery's request, without storing what it brings.
+  std::optional<std::string> fetchServerPublicKey(const std::string& baseUrl);
   // Has the loop send a heartbeat now and waits until one built after this call has been
   // handled; false when the loop stopped or `limit` passed first. Never on the loop's thread.
   bool sendHeartbeatAndWait(std::chrono::milliseconds limit);
@@ -104,6 +114,11 @@ class HBThread {
   // Sleeps `duration`, waking for a due VPN stop; false when the loop is to end.
   bool sleepRest(std::chrono::milliseconds duration);
   std::optional<std::string> screenshotJpeg();
+  // Runs one step of the cycle; an exception is logged and the cycle goes on with its next step.
+  template <class Step>
+  void guarded(const char* step, Step&& run);
+  void applyServerPair(const ServerPair& pair);
+  void completeServerMove();
 
   HBThreadEnvironment env_;
   std::atomic<std::int64_t> currentScreenshotWaitTime_{0};
@@ -115,6 +130,12 @@ class HBThread {
   std::uint64_t cyclesStarted_ = 0;
   std::uint64_t cyclesEnded_ = 0;
   std::condition_variable cycleEnded_;
+  std::optional<std::pair<std::string, std::string>> testedServer_;  // base URL and key (PEM)
+  ServerMoveJournal journal_;
+  std::atomic<bool> movePending_{false};
+  // The "serverHost" the heartbeat under way was sent to (the loop's thread only).
+  std::optional<std::optional<std::string>> beatSentTo_;
+  bool untrustedKeyReported_ = false;
   std::thread thread_;
 };
 

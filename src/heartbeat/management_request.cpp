@@ -21,7 +21,7 @@ struct QtManagementTransport::Impl {
   std::map<QNetworkReply*, std::function<void()>> running;  // reply -> its cancel step
 
   RequestResult run(const std::function<QNetworkReply*(QNetworkAccessManager&)>& start,
-                    std::chrono::milliseconds timeout);
+                    std::chrono::milliseconds timeout, TimeLimit limit = TimeLimit::wholeExchange);
 };
 
 namespace {
@@ -38,7 +38,7 @@ static bool isInvalidHost(const std::string& url) {
 }
 
 RequestResult QtManagementTransport::Impl::run(const std::function<QNetworkReply*(QNetworkAccessManager&)>& start,
-                                               std::chrono::milliseconds timeout) {
+                                               std::chrono::milliseconds timeout, TimeLimit limit) {
   QNetworkAccessManager manager;
   QEventLoop loop;
   QNetworkReply* reply = start(manager);
@@ -66,6 +66,12 @@ RequestResult QtManagementTransport::Impl::run(const std::function<QNetworkReply
     body += reply->readAll();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (limit == TimeLimit::silence) {
+    // Every byte that moves, either way, starts the limit again.
+    auto moved = [&timer, timeout] { timer.start(timeout); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, moved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, moved);
+  }
   timer.start(timeout);
   if (!reply->isFinished()) loop.exec();
   timer.stop();
@@ -105,7 +111,7 @@ RequestResult QtManagementTransport::postJson(const std::string& url, const nloh
                                               std::chrono::milliseconds timeout) {
   std::string data;
   try {
-    data = parameters.dump();
+    data = parameters.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const nlohmann::json::exception& e) {
     return {std::string("the request body cannot be written: ") + e.what(), std::nullopt, {}};
   }
@@ -128,7 +134,7 @@ RequestResult QtManagementTransport::postMultipart(const std::string& url, const
 RequestResult QtManagementTransport::postForm(const std::string& url, const SignedBody& fields,
                                               const std::string& partName, const std::string& fileName,
                                               const std::string& contentType, const std::string& bytes,
-                                              std::chrono::milliseconds timeout) {
+                                              std::chrono::milliseconds timeout, TimeLimit limit) {
   if (isInvalidHost(url)) return {std::string("Host not found"), std::nullopt, {}};
   auto quotedText = [](const std::string& text) {
     QString q = QString::fromStdString(text);
@@ -154,7 +160,7 @@ RequestResult QtManagementTransport::postForm(const std::string& url, const Sign
         form->setParent(reply);
         return reply;
       },
-      timeout);
+      timeout, limit);
 }
 
 void QtManagementTransport::cancelAll() {

@@ -19,6 +19,10 @@ inline constexpr std::chrono::milliseconds kJsonRequestTimeout{15000};
 inline constexpr std::chrono::milliseconds kMultipartRequestTimeout{30000};
 inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
 
+// What a request's time limit counts: the whole exchange, or silence (no byte moving either way),
+// for uploads whose length depends on the link.
+enum class TimeLimit { wholeExchange, silence };
+
 // What came back: an error (no connection, timeout, cancellation, refused body), or the status
 // and the body of an HTTP answer.
 struct RequestResult {
@@ -71,7 +75,7 @@ class QtManagementTransport final : public ManagementTransport {
   // A form of text parts and one file part (the play-log upload and the like).
   RequestResult postForm(const std::string& url, const SignedBody& fields, const std::string& partName,
                          const std::string& fileName, const std::string& contentType, const std::string& bytes,
-                         std::chrono::milliseconds timeout);
+                         std::chrono::milliseconds timeout, TimeLimit limit = TimeLimit::wholeExchange);
 
  private:
   struct Impl;

@@ -66,19 +66,25 @@ void ContentCleanup::cleanContentRootDirectoryAndSubdirectories(
 bool ContentCleanup::cleanContentGroupDirectory(const fs::path& folder, const std::vector<std::string>& assigned,
                                                 bool registeredBefore) {
   if (!registeredBefore) return false;
+  // The error_code forms throughout: this runs on the heartbeat's thread, where a folder that
+  // changes or goes while it is read must not end the player.
   std::error_code ec;
-  fs::directory_iterator entries(folder, ec);
+  fs::directory_iterator it(folder, ec);
   if (ec) {
     LOG_ERROR("could not read content group directory: {}", ec.message());
     return false;
   }
+  std::vector<fs::path> unassigned;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (std::find(assigned.begin(), assigned.end(), name) == assigned.end()) unassigned.push_back(it->path());
+  }
+  if (ec) LOG_ERROR("could not read content group directory: {}", ec.message());
   bool deleted = false;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(assigned.begin(), assigned.end(), name) != assigned.end()) continue;
-    LOG_INFO("will delete content group: {}", name);
+  for (const auto& path : unassigned) {
+    LOG_INFO("will delete content group: {}", path.filename().string());
     std::error_code removeError;
-    fs::remove_all(entry.path(), removeError);
+    fs::remove_all(path, removeError);
     if (removeError) {
       LOG_ERROR("error trying to remove content group: {}", removeError.message());
     } else {
@@ -91,16 +97,20 @@ bool ContentCleanup::cleanContentGroupDirectory(const fs::path& folder, const st
 void ContentCleanup::cleanContentRootDirectory() const {
   if (folders_.applicationSupport.empty()) return;
   std::error_code ec;
-  fs::directory_iterator entries(folders_.applicationSupport, ec);
+  fs::directory_iterator it(folders_.applicationSupport, ec);
   if (ec) {
     LOG_ERROR("error trying to read contents of documents directory: {}", ec.message());
     return;
   }
-  for (const auto& entry : entries) {
-    const std::string name = lowerAscii(entry.path().filename().string());
-    if (std::find(keptNames_.begin(), keptNames_.end(), name) != keptNames_.end()) continue;
+  std::vector<fs::path> unknown;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    const std::string name = lowerAscii(it->path().filename().string());
+    if (std::find(keptNames_.begin(), keptNames_.end(), name) == keptNames_.end()) unknown.push_back(it->path());
+  }
+  if (ec) LOG_ERROR("error trying to read contents of documents directory: {}", ec.message());
+  for (const auto& path : unknown) {
     std::error_code removeError;
-    fs::remove_all(entry.path(), removeError);
+    fs::remove_all(path, removeError);
     if (removeError) LOG_ERROR("error trying to clean up directory: {}", removeError.message());
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/text.h"
 #include "core/logging/log.h"
 #include "tasks/default_task_operations.h"
 #include "tasks/model/task_records.h"
@@ -136,7 +137,9 @@ void HBTaskHandler::reportTaskStatus(const Task& task, std::string message, std:
 
 void HBTaskHandler::updateTaskStatus(const Task& task, std::string message, std::int64_t taskdone) {
   std::unique_ptr<Task> copy = task.clone();
-  copy->message = std::move(message);
+  // Messages quote errors of object stores, servers and the system: the heartbeat carries them
+  // as JSON text, so they are made valid UTF-8 here, where they all come in.
+  copy->message = validUtf8(message);
   copy->taskdone = taskdone;
   copy->date = millisecondsSince1970(clock_.now());
 

@@ -26,7 +26,8 @@ class ManagementRequester {
   // POSTs `body` as JSON to `url`; `done` is called once, on any thread.
   virtual void postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
                         std::function<void(RequestOutcome)> done) = 0;
-  // POSTs a multipart form: one text part per member of `fields`, and one file part.
+  // POSTs a multipart form: one text part per member of `fields`, and one file part. It ends
+  // with an error only when nothing moves for 30 s, however long the whole upload takes.
   struct FilePart {
     std::string name, fileName, contentType, bytes;
   };

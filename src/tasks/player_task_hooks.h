@@ -57,10 +57,12 @@ struct PlayerTaskHooks {
   // ---- play logs and the heartbeat ----
   // Packs the play logs; the archive's path, or the error text.
   std::function<std::variant<std::filesystem::path, std::string>()> zipPlayLogs;
-  // Sends a test heartbeat to the new base URL and takes its key (the old server keeps its task
-  // states); then sendHeartbeatAndWait() reports to the old server.
+  // Sends a test heartbeat to the new base URL and takes its key, without storing it yet (the old
+  // server keeps its task states); then sendHeartbeatAndWait() reports to the old server, and
+  // switchServer() puts the new address and key in force together.
   std::function<ServerMove(const std::string& newBaseUrl)> testNewServer;
   std::function<void()> sendHeartbeatAndWait;
+  std::function<bool(const std::string& newBaseUrl)> switchServer;
 };
 
 }  // namespace oblanto

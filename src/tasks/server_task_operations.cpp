@@ -207,7 +207,7 @@ void ServerTaskOperations::visit(const UploadPlaylogTask& task) {
 
 void ServerTaskOperations::visit(const SetHeartbeatURLTask& task) {
   const PlayerTaskHooks& hooks = this->hooks();
-  if (!hooks.testNewServer) return visitTask(task);
+  if (!hooks.testNewServer || !hooks.switchServer) return visitTask(task);
   handler().updateTaskStatus(task, kStartedLower, kTaskOpen);
   std::shared_ptr<Task> record = task.clone();
   HBTaskHandler* h = &handler();
@@ -226,7 +226,7 @@ void ServerTaskOperations::visit(const SetHeartbeatURLTask& task) {
     h->reportTaskStatus(*record, "Updated heartbeat url", kTaskDone);
     // The old server hears of the move (and of every state it has not seen) before the switch.
     if (hooks.sendHeartbeatAndWait) hooks.sendHeartbeatAndWait();
-    settings::serverHost.set(url);
+    hooks.switchServer(url);
   });
 }
 

@@ -189,6 +189,8 @@ void SettingsFetchOperations::visit(const UpdateTouchsettingsTask& task) {
 }
 
 void SettingsFetchOperations::visit(const UpdateOnOffSchedulesTask& task) {
+  // A schedule that nothing applies is no success: without the power schedules, say so.
+  if (!hooks().updateSudoersAndSchedules) return visitTask(task);
   std::shared_ptr<Task> record = task.clone();
   HBTaskHandler* handlerPtr = &handler();
   const PlayerTaskHooks& h = hooks();
@@ -208,11 +210,9 @@ void SettingsFetchOperations::visit(const UpdateOnOffSchedulesTask& task) {
             handlerPtr->updateTaskStatus(*record, "Failed to write to on off schedules file", kTaskFailed);
             return;
           }
-          if (h.updateSudoersAndSchedules) {
-            if (auto error = h.updateSudoersAndSchedules()) {
-              handlerPtr->updateTaskStatus(*record, "Failed to update OnOff schedule: " + *error, kTaskFailed);
-              return;
-            }
+          if (auto error = h.updateSudoersAndSchedules()) {
+            handlerPtr->updateTaskStatus(*record, "Failed to update OnOff schedule: " + *error, kTaskFailed);
+            return;
           }
           handlerPtr->updateTaskStatus(*record, "OnOff schedule changed successfully", kTaskDone);
         });

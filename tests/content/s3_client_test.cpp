@@ -208,5 +208,35 @@ TEST(S3ClientCredentials, NoCredentialsMeansNoRequest) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(S3ClientErrors, AnErrorTextThatIsNotUtf8ComesOutAsValidText) {
+  CaptureServer slowDown([](const testing::CapturedRequest&) {
+    return CannedReply{503, "application/xml",
+                       "<Error><Code>SlowDown</Code><Message>busy \xff\xfe\xC3 now</Message></Error>"};
+  });
+  S3Client client({"eu-central-1", s3rverCredentials(), slowDown.url(), std::chrono::seconds(10)});
+  auto got = client.getObject("bucket", "k");
+  ASSERT_TRUE(got.error);
+  EXPECT_TRUE(got.error->transient());
+  EXPECT_EQ(got.error->description, "object store answered 503 SlowDown: busy \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD now");
+}
+
+TEST(S3ClientErrors, ABucketThatIsNoBucketNameSendsNothing) {
+  CaptureServer server;
+  for (const char* bucket : {"evil.example/", "a#b", "..", "content/../other", "UPPER", "ab", "192.168.1.1",
+                             "bucket?x=1", "bu..cket", "-bucket", ""}) {
+    S3Client client({"eu-central-1", s3rverCredentials(), server.url(), std::chrono::seconds(10)});
+    auto got = client.getObject(bucket, "k");
+    ASSERT_TRUE(got.error) << bucket;
+    EXPECT_EQ(got.error->description, "invalid bucket name") << bucket;
+    S3Client virtualHosted({"eu-central-1", s3rverCredentials(), std::nullopt, std::chrono::seconds(10)});
+    EXPECT_EQ(virtualHosted.getObject(bucket, "k").error->description, "invalid bucket name") << bucket;
+  }
+  EXPECT_TRUE(server.requests().empty());
+  for (const char* bucket : {"content", "my-bucket.v2", "a1b"}) {
+    S3Client client({"eu-central-1", s3rverCredentials(), server.url(), std::chrono::seconds(10)});
+    EXPECT_NE(client.getObject(bucket, "k").error.value_or(S3Error{}).description, "invalid bucket name") << bucket;
+  }
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -335,6 +335,10 @@ TEST_F(S3DownloaderTest, InitialisationFailuresAndTheRegionRule) {
   auto hostile = groupTask();
   hostile.taskid = "..";
   EXPECT_TRUE(std::holds_alternative<std::string>(S3Downloader::create(hostile, env)));
+  // The bucket is part of the store's host name: a text that is no bucket name is refused.
+  auto elsewhere = groupTask();
+  elsewhere.definition.bucket = "evil.example/";
+  EXPECT_EQ(std::get<std::string>(S3Downloader::create(elsewhere, env)), "the object store's bucket name is not valid");
 }
 
 // A store that lists what the test wants and never answers for the object itself.

@@ -7,11 +7,8 @@ all that moves the second time; SIGTERM still ends the player in order.
 Usage: player_binary_tasks_test.py <oblanto binary>   (under tests/support/with-xvfb)
 """
 
-import hashlib
 import json
 import os
-import re
-import select
 import shutil
 import signal
 import subprocess
@@ -19,56 +16,8 @@ import sys
 import tempfile
 import time
 
-SOURCE = os.environ.get("OBLANTO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
-
-
-def fail(message, log=None):
-    print("FAIL:", message)
-    if log and os.path.exists(log):
-        with open(log, encoding="utf-8", errors="replace") as f:
-            print(f.read()[-4000:])
-    sys.exit(1)
-
-
-def wait_for(condition, limit):
-    end = time.time() + limit
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
-
-
-def start_s3rver(folder):
-    tools = os.environ.get("OBLANTO_TOOLS_DIR") or os.path.join(os.environ.get("HOME", "/root"), ".cache/oblanto-test-tools")
-    program = os.path.join(tools, "node_modules", ".bin", "s3rver")
-    if not os.path.exists(program):
-        subprocess.run([os.path.join(SOURCE, "scripts", "install-test-tools")], check=False)
-    env = dict(os.environ, NODE_OPTIONS="--openssl-legacy-provider")
-    process = subprocess.Popen([program, "-d", folder, "-a", "127.0.0.1", "-p", "0", "--no-vhost-buckets",
-                                "--configure-bucket", "content"], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT)
-    output, end = b"", time.time() + 20
-    while time.time() < end and process.poll() is None:
-        ready, _, _ = select.select([process.stdout], [], [], 0.2)
-        if ready:
-            output += os.read(process.stdout.fileno(), 4096)
-            match = re.search(rb"listening on 127\.0\.0\.1:(\d+)", output)
-            if match:
-                return process, "http://127.0.0.1:%s" % match.group(1).decode()
-    process.kill()
-    fail("s3rver did not start: %r" % output[-500:])
-
-
-def put_object(endpoint, key, path):
-    with open(path, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
-    r = subprocess.run(["curl", "-sSf", "-X", "PUT", "--aws-sigv4", "aws:amz:eu-central-1:s3", "--user", "S3RVER:S3RVER",
-                        "-H", "x-amz-content-sha256: " + digest, "--data-binary", "@" + path,
-                        "%s/content/%s" % (endpoint, key)], capture_output=True)
-    if r.returncode != 0:
-        fail("could not put %s: %s" % (key, r.stderr.decode()))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from player_harness import SOURCE, fail, put_object, start_s3rver, wait_for  # noqa: E402
 
 
 def main():
@@ -130,6 +79,10 @@ def main():
             {"uuid": "info-1", "tasktype": "showsysteminfo", "taskdone": 0, "date": now + 3},
             {"uuid": "sched-1", "tasktype": "activatescheduler", "taskdone": 0, "date": now + 4},
             {"uuid": "stop-1", "tasktype": "stop", "taskdone": 0, "date": now + 5},
+            # No screenshot source and no power schedules on this player: no success for either.
+            {"uuid": "shot-1", "tasktype": "screenshot", "taskdone": 0, "date": now + 6},
+            {"uuid": "onoff-1", "tasktype": "updateonoffschedules", "taskdone": 0, "date": now + 7,
+             "definition": {"url": "http://127.0.0.1:9/onoff"}},
         ]
         script = os.path.join(work, "script.json")
         answer([download])
@@ -152,6 +105,9 @@ def main():
                    XDG_RUNTIME_DIR=os.path.join(work, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         stderr = os.path.join(work, "stderr")
+        # A player killed while it took its lock left the lock file empty: that keeps nobody out.
+        os.makedirs(os.path.join(home, "data"), exist_ok=True)
+        open(os.path.join(home, "data", "oblanto.lock"), "wb").close()
         process = subprocess.Popen([player], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr, "wb"))
 
         def beats():
@@ -181,6 +137,11 @@ def main():
             fail("the download ended as " + json.dumps(done), stderr)
         if done.get("bytes_total") != total or done.get("bytes_downloaded") != total:
             fail("the download moved %s of %s bytes, not %d" % (done.get("bytes_downloaded"), done.get("bytes_total"), total))
+        # A second player on the same folders is refused while the first runs, and names it.
+        second = subprocess.run([player], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        if second.returncode != 1 or ("another player is running (process %d" % process.pid).encode() not in second.stderr:
+            fail("a second player was not refused: %d %r" % (second.returncode, second.stderr[-500:]), stderr)
+
         live = os.path.join(home, "data", "live", "G2")
         with open(os.path.join(live, "index.xml"), "rb") as a, open(os.path.join(group, "index.xml"), "rb") as b:
             if a.read() != b.read():
@@ -194,6 +155,8 @@ def main():
             "info-1": ("Activated infobar", 1),
             "sched-1": ("Activated scheduler", 1),
             "stop-1": ("stopped playback", 1),
+            "shot-1": ("Task is not available on this player yet", 2),
+            "onoff-1": ("Task is not available on this player yet", 2),
         }
         ended = lambda: all((reported(u) or {}).get("taskdone", 0) != 0 for u in expected)
         if not wait_for(ended, 60):

@@ -175,5 +175,33 @@ TEST_F(SigningHelper, PinnedKeyIsNeverReplaced) {
   EXPECT_TRUE(helper.verifyData("m", serverSignature("m")));
 }
 
+TEST_F(SigningHelper, WithoutAKeyFolderTheKeysLiveInMemoryOnly) {
+  HBSigningHelper helper(std::nullopt);
+  EXPECT_FALSE(helper.keyFolder());
+  const auto signature = helper.signData("m");
+  ASSERT_TRUE(signature);
+  EXPECT_FALSE(helper.getServerPublicKey());
+  ASSERT_TRUE(helper.addServerPublicKey(serverPublicPem()));
+  EXPECT_TRUE(helper.verifyData("m", serverSignature("m")));
+  EXPECT_TRUE(helper.serverKeyFile().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "keys"));  // nothing written anywhere of ours
+}
+
+TEST_F(SigningHelper, APinnedKeyThatCannotBeReadTrustsNoKeyAtAll) {
+  // A key taken on first use before the pin was configured.
+  { HBSigningHelper before(preparedFolder()); ASSERT_TRUE(before.addServerPublicKey(serverPublicPem())); }
+  for (const char* pin : {"", "not a key", "-----BEGIN PUBLIC KEY-----\naGVsbG8gd29ybGQ=\n-----END PUBLIC KEY-----"}) {
+    SCOPED_TRACE(pin);
+    HBSigningHelper helper(dir_.path() / "keys", std::string(pin));
+    EXPECT_TRUE(helper.serverKeyIsPinned());
+    EXPECT_TRUE(helper.pinnedServerKeyIsUnusable());
+    EXPECT_FALSE(helper.getServerPublicKey());
+    EXPECT_FALSE(helper.verifyData("m", serverSignature("m")));
+    EXPECT_FALSE(helper.addServerPublicKey(serverPublicPem()));
+    EXPECT_FALSE(helper.trustableServerKey(serverPublicPem()));
+    EXPECT_TRUE(helper.signData("m"));  // the player's own key still signs
+  }
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "core/base/encoding.h"
 #include "core/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
@@ -519,6 +525,175 @@ TEST_F(HeartbeatThread, OneAlertPerOutageAndTheOutageLengthOnReturn) {
   EXPECT_EQ(cloud_logs_.count("heartbeat was offline for 90s"), 1);
   EXPECT_TRUE(thread_.lastHeartbeatSucceeded());
   EXPECT_FALSE(thread_.heartbeatOfflineSince());
+}
+
+}  // namespace
+}  // namespace oblanto
+
+namespace oblanto {
+namespace {
+
+// MARK: faults on the heartbeat's thread
+
+TEST_F(HeartbeatThread, AStrayExceptionIsLoggedAndTheLoopGoesOnAtItsInterval) {
+  trustServer();
+  transport_.fallback = reply({{"tasks", nlohmann::json::array()}});
+  content_.onCleanUp = [] {
+    throw std::filesystem::filesystem_error("directory iterator cannot advance", std::make_error_code(std::errc::io_error));
+  };
+  int failing = 0;
+  tasks_.onTasks = [&] {
+    if (++failing % 2 == 0) throw std::runtime_error("not now");
+  };
+  thread_.runLoop();
+  // Eight sleeps, then the ninth is ended by stop(); every cycle ran all of its steps.
+  ASSERT_EQ(sleeper_.sleeps.size(), 9u);
+  for (std::size_t i = 0; i + 1 < sleeper_.sleeps.size(); ++i) EXPECT_EQ(sleeper_.sleeps[i], 30000ms);
+  EXPECT_EQ(transport_.sent.size(), 9u);
+  EXPECT_EQ(tasks_.stuckChecks, 9);
+  EXPECT_EQ(content_.cleanUps, 5);  // after each verified answer whose tasks went through
+}
+
+// MARK: a pinned server key that cannot be read
+
+TEST_F(HeartbeatThread, AnUnreadablePinnedKeyTrustsNoAnswerAndSaysSoEachBeat) {
+  trustServer();  // a key stored before the pin came: it must not be used either
+  HBSigningHelper pinned(*signing_.keyFolder(), std::string("-----BEGIN PUBLIC KEY-----\nbm90IGEga2V5\n-----END PUBLIC KEY-----"));
+  ASSERT_TRUE(pinned.pinnedServerKeyIsUnusable());
+  HBThread thread(HBThreadEnvironment{clock_, sleeper_, pinned, transport_, monitoring_, cloud_, tasks_, logs_, control_,
+                                      vpn_, onOff_, screens_, content_});
+  settings::playerisRegistered.set(true);
+  const nlohmann::json payload = {{"registration_status", 1}, {"heartbeat_frequency", 5},
+                                  {"tasks", nlohmann::json::array({{{"uuid", "t1"}, {"tasktype", "stop"}}})}};
+  transport_.script = {reply(payload), reply(payload),
+                       [](const SentRequest&) { return RequestResult{{}, 200, R"({"error":"HEARTBEAT_PLAYER_UNREGISTERED"})"}; }};
+  for (int beat = 0; beat < 3; ++beat) thread.sendHeartBeat();
+
+  EXPECT_TRUE(tasks_.handed.empty());
+  EXPECT_EQ(cloud_.heartBeatFrequency(), 30.0);
+  EXPECT_FALSE(settings::lastSuccessfulHeartbeat.get());
+  EXPECT_TRUE(settings::playerisRegistered.get());  // not even the unsigned error word is acted on
+  EXPECT_FALSE(pinned.getServerPublicKey());
+  EXPECT_FALSE(pinned.addServerPublicKey(*serverPub_));
+  EXPECT_EQ(transport_.sent.size(), 3u);  // no key recovery either
+  EXPECT_EQ(cloud_logs_.count("the pinned server key cannot be read"), 1);
+}
+
+// MARK: the server move
+
+class ServerMoveWindow : public HeartbeatThread {
+ protected:
+  static constexpr const char* kNewServer = "https://new.invalid";
+
+  void SetUp() override {
+    HeartbeatThread::SetUp();
+    trustServer();
+    settings::serverHost.set("old.invalid");
+    newPub_ = runCommand("openssl pkey -pubout -in " + quoted(newServer_.privateKeyFile())).output;
+    oldKey_ = signing_.serverPublicKeyPem();
+    newKey_ = signing_.trustableServerKey(newPub_);
+    ASSERT_TRUE(oldKey_ && newKey_);
+  }
+  // An answer of the new server, signed with its own key.
+  HeartbeatResponse newAnswer(const nlohmann::json& payload) {
+    const std::string text = payload.dump();
+    return *decodeHeartbeatResponse(nlohmann::json{{"payload", text},
+                                                   {"signature", encodeBase64(*newServer_.signData(text))},
+                                                   {"public_key", newPub_}}.dump()).value;
+  }
+  void testTheNewServer() {
+    transport_.script = {[this](const SentRequest&) {
+      const std::string text = nlohmann::json{{"tasks", nlohmann::json::array()}}.dump();
+      return RequestResult{{}, 401, nlohmann::json{{"payload", text}, {"signature", encodeBase64(*newServer_.signData(text))},
+                                                   {"public_key", newPub_}}.dump()};
+    }};
+    ASSERT_EQ(thread_.testNewServer(kNewServer), oblanto::ServerMove::moved);
+  }
+  ServerPair inForce() { return {settings::serverHost.get(), signing_.serverPublicKeyPem()}; }
+  bool verifies(const HeartbeatResponse& answer) {
+    const auto before = tasks_.handed.size();
+    thread_.handleSuccessfullHeartbeat(answer);
+    return tasks_.handed.size() > before;
+  }
+  std::filesystem::path journal() { return *signing_.keyFolder() / "serverMove.json"; }
+
+  HBSigningHelper newServer_{oblanto::testing::preparedKeyFolder(home_ / "new-server")};
+  std::string newPub_;
+  std::optional<std::string> oldKey_, newKey_;
+};
+
+TEST_F(ServerMoveWindow, TheOldServerIsVerifiedUntilTheSwitchAndTheNewOneFromIt) {
+  const nlohmann::json payload = {{"tasks", nlohmann::json::array()}};
+  testTheNewServer();
+  // Tested, not switched: the old pair is in force and the old server's answers still verify.
+  EXPECT_EQ(inForce(), (ServerPair{"old.invalid", oldKey_}));
+  EXPECT_TRUE(verifies(answer(payload)));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+
+  EXPECT_FALSE(thread_.switchServer("https://elsewhere.invalid"));  // only the server tested
+  testTheNewServer();
+  ASSERT_TRUE(thread_.switchServer(kNewServer));
+  EXPECT_EQ(inForce(), (ServerPair{kNewServer, newKey_}));
+  // The old pair stays on record until the new server has answered verifiably.
+  EXPECT_FALSE(verifies(answer(payload)));
+  ServerMoveJournal record(journal());
+  ASSERT_TRUE(record.pending());
+  EXPECT_EQ(record.pending()->from, (ServerPair{"old.invalid", oldKey_}));
+  EXPECT_TRUE(verifies(newAnswer(payload)));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+TEST_F(ServerMoveWindow, APlayerKilledAtAnyStepOfTheSwitchStillVerifiesItsServer) {
+  const nlohmann::json payload = {{"tasks", nlohmann::json::array()}};
+  // How long a switch takes here, to spread the kills over it.
+  testTheNewServer();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(thread_.switchServer(kNewServer));
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  constexpr int kRounds = 40;
+  int oldPairs = 0, newPairs = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // The old pair in force, the new server tested.
+    std::filesystem::remove(journal());
+    ASSERT_TRUE(signing_.addServerPublicKey(*oldKey_));
+    settings::serverHost.set("old.invalid");
+    testTheNewServer();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      thread_.switchServer(kNewServer);
+      _exit(0);
+    }
+    // Kills spread over the switch (and the start of the child before it).
+    std::this_thread::sleep_for(took * round / (kRounds / 2));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    // The next start puts a recorded move in force again; either pair, never a mix of the two.
+    HBThread restarted(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                           control_, vpn_, onOff_, screens_, content_});
+    restarted.resumeServerMove();
+    const ServerPair pair = inForce();
+    if (pair == ServerPair{"old.invalid", oldKey_}) {
+      ++oldPairs;
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+      const auto before = tasks_.handed.size();
+      restarted.handleSuccessfullHeartbeat(answer(payload));
+      EXPECT_GT(tasks_.handed.size(), before);
+    } else {
+      ++newPairs;
+      EXPECT_EQ(pair, (ServerPair{kNewServer, newKey_}));
+      const auto before = tasks_.handed.size();
+      restarted.handleSuccessfullHeartbeat(newAnswer(payload));
+      EXPECT_GT(tasks_.handed.size(), before);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+    }
+  }
+  // Both ends were met: the kills fell before and after the record was written.
+  EXPECT_GT(oldPairs, 0);
+  EXPECT_GT(newPairs, 0);
 }
 
 }  // namespace

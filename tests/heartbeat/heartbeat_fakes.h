@@ -220,8 +220,12 @@ class FakeScreens final : public ScreenshotSource {
 class FakeContent final : public HeartbeatContentCleanup {
  public:
   void readDisplayGroup(const HeartbeatPayload&) override { ++displayGroups; }
-  void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload&) override { ++cleanUps; }
+  void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload&) override {
+    ++cleanUps;
+    if (onCleanUp) onCleanUp();
+  }
   int displayGroups = 0, cleanUps = 0;
+  std::function<void()> onCleanUp;
 };
 
 // Collects cloud-log reports for the life of the object.

@@ -89,10 +89,24 @@ TEST(SignedRequest, HeartbeatObjectAndBody) {
   body = buildHeartbeatBody("SER1", std::string("PEM"), object, signer);
   EXPECT_EQ(body->fields.at("public_key"), "PEM");
 
+  // Bytes that are not UTF-8 (an object store's error text in a task message, say) do not
+  // silence the heartbeat: the body goes out, signed, with U+FFFD in their place.
   std::string error;
-  nlohmann::json broken = {{"name", std::string("\xff\xfe")}};
-  EXPECT_FALSE(buildHeartbeatBody("SER1", std::nullopt, broken, signer, &error));
-  EXPECT_FALSE(error.empty());
+  nlohmann::json broken = {{"tasks", {{"t1", {{"message", std::string("Error while downloading \xff\xfe: ") + "\xC3"}}}}},
+                           {"name", std::string("\xff")}};
+  body = buildHeartbeatBody("SER1\x80", std::nullopt, broken, signer, &error);
+  ASSERT_TRUE(body) << error;
+  EXPECT_EQ(body->fields.at("heartbeat"), signedBytes);
+  const auto sent = nlohmann::json::parse(body->fields.at("heartbeat"));
+  EXPECT_EQ(sent["tasks"]["t1"]["message"], "Error while downloading \xEF\xBF\xBD\xEF\xBF\xBD: \xEF\xBF\xBD");
+  EXPECT_EQ(sent["name"], "\xEF\xBF\xBD");
+  EXPECT_EQ(body->fields.at("login"), "SER1\xEF\xBF\xBD");
+  EXPECT_NO_THROW(toJson(body->fields).dump());
+
+  // Nothing the builder meets ends the heartbeat: a signer that throws gives no body this beat.
+  Signer throwing = [](std::string_view) -> std::optional<std::string> { throw std::runtime_error("no key"); };
+  EXPECT_FALSE(buildHeartbeatBody("SER1", std::nullopt, object, throwing, &error));
+  EXPECT_EQ(error, "no key");
 }
 
 }  // namespace

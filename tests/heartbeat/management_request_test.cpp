@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
 #include <future>
 #include <thread>
 
@@ -9,6 +16,7 @@
 #include "core/image/jpeg_encoding.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_signing_helper.h"
+#include "core/base/text.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/qt_app.h"
 
@@ -133,6 +141,120 @@ TEST_F(ManagementRequest, ScreenshotArrivesAsASmallJpegNamedBySerial) {
     EXPECT_EQ(part["filename"], "SER1");
   }
   EXPECT_FALSE(makeScreenshotJpeg(QImage()));
+}
+
+// A loopback HTTP peer that takes an upload in small slices, as a slow link does, or stops taking
+// it halfway; then answers 200.
+class SlowUploadPeer {
+ public:
+  SlowUploadPeer(std::size_t slice, std::chrono::milliseconds every, std::size_t stallAfter = SIZE_MAX)
+      : slice_(slice), every_(every), stallAfter_(stallAfter) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 8192;  // a small window: the sender moves only as fast as we read
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 1);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SlowUploadPeer() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/upload"; }
+  std::size_t received() const { return received_; }
+
+ private:
+  void serve() {
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    std::string head;
+    std::size_t expected = 0, body = 0;
+    char buffer[65536];
+    // The head first, then the body in slices of `slice_` bytes with a pause after each.
+    while (!stop_ && head.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received_ += std::size_t(n);
+      head.append(buffer, std::size_t(n));
+    }
+    const auto end = head.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      const auto at = lowerAscii(head).find("content-length:");
+      if (at != std::string::npos) expected = std::stoul(head.substr(at + 15));
+      body = head.size() - end - 4;
+    }
+    while (!stop_ && end != std::string::npos && body < expected) {
+      if (received_ >= stallAfter_) {  // stops reading, keeps the connection
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      std::size_t slice = 0;
+      while (slice < slice_ && body < expected) {
+        const ssize_t n = ::recv(client, buffer, std::min(sizeof buffer, slice_ - slice), 0);
+        if (n <= 0) {
+          stop_ = true;
+          break;
+        }
+        slice += std::size_t(n);
+        body += std::size_t(n);
+        received_ += std::size_t(n);
+      }
+      std::this_thread::sleep_for(every_);
+    }
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+    if (!stop_) (void)!::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ::close(client);
+  }
+
+  std::size_t slice_;
+  std::chrono::milliseconds every_;
+  std::size_t stallAfter_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> received_{0};
+  std::thread thread_;
+};
+
+TEST_F(ManagementRequest, AnUploadTimesOutOnSilenceNotOnItsLength) {
+  // Longer than the limit at this pace; the limit still leaves room for what the kernel buffers
+  // on its way (its drain at the end is silence as seen from the player).
+  const std::string archive(20u * 1024 * 1024, 'z');
+  const auto limit = std::chrono::seconds(3);
+  const SignedBody fields{{"login", "SER1"}, {"payload", "{}"}, {"signature", "c2ln"}};
+  {
+    SlowUploadPeer slow(256 * 1024, std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    auto result = transport_.postForm(slow.url(), fields, "playlog", "playlog.zip", "application/zip", archive, limit,
+                                      TimeLimit::silence);
+    EXPECT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.statusCode, 200);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, limit);  // longer than the limit, all the same
+  }
+  {
+    // The same upload under a limit on the whole exchange fails: what the silence limit mends.
+    SlowUploadPeer slow(256 * 1024, std::chrono::milliseconds(50));
+    auto result = transport_.postForm(slow.url(), fields, "playlog", "playlog.zip", "application/zip", archive, limit);
+    EXPECT_EQ(result.error, "The request timed out.");
+  }
+  {
+    // A peer that stops taking bytes early: the upload ends once nothing moved for the limit.
+    SlowUploadPeer stalled(65536, std::chrono::milliseconds(0), 1024 * 1024);
+    const auto start = std::chrono::steady_clock::now();
+    auto result = transport_.postForm(stalled.url(), fields, "playlog", "playlog.zip", "application/zip", archive, limit,
+                                      TimeLimit::silence);
+    EXPECT_EQ(result.error, "The request timed out.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(stalled.received(), archive.size());
+  }
 }
 
 }  // namespace

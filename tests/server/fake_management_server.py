@@ -6,10 +6,12 @@ signs its answers with a key of its own, and answers as a script file says. The 
 read anew for every request, so a test can change the server's behaviour while it runs:
 
   {"answers": [ANSWER, ...]}   consumed in order; the last one repeats
+  {"epoch": N}                 a new value starts the answers from the first again
   ANSWER = {
     "mode": "ok" | "bad_signature" | "tampered" | "unsigned" | "malformed" | "truncated"
             | "status_401" | "status_500" | "empty_204" | "silent" | "huge",
     "delay": seconds before answering (a "late" answer),
+    "delay_when_reported": [uuid, ...]  # the delay only for a heartbeat reporting one of these ended
     "payload": {...},          # the signed payload object (default {"tasks": []})
     "payload_text": "...",     # or the exact payload text
     "error": "WORD",           # an error word beside the payload (unsigned, as the server sends it)
@@ -22,7 +24,9 @@ Other paths (the credentials, settings and upload routes the tasks name) answer 
   ROUTE_ANSWER = {"status": 200, "json": {...}}       the object as the body
                | {"status": 200, "payload": {...}}    {"payload": "<compact JSON text>"}
                | {"status": 200, "body": "..."}       the text as it is
-A path without answers gets 404. Their requests may be JSON, form or multipart bodies; the
+               | {"status": 503, "body_hex": "3c45..."}  bytes as they are (any, not only UTF-8)
+A path without answers gets 404. GET requests (the player's object-store client, when the test
+points its endpoint here) answer from "get_routes" the same way, by path without the query. Their requests may be JSON, form or multipart bodies; the
 "payload" field's signature is checked with the key of the player's last heartbeat, and every
 uploaded file part is kept in the log's folder ("saved" in the log line).
 
@@ -119,6 +123,7 @@ class State:
         self.key = key
         self.lock = threading.Lock()
         self.answer_index = 0
+        self.epoch = None
         self.route_counts = {}
         self.uploads = 0
         self.player_key = None
@@ -131,19 +136,23 @@ class State:
             return {}
 
     def next_answer(self):
-        answers = self.script().get("answers") or [{"mode": "ok"}]
+        script = self.script()
+        answers = script.get("answers") or [{"mode": "ok"}]
         with self.lock:
+            if script.get("epoch") != self.epoch:
+                self.epoch = script.get("epoch")
+                self.answer_index = 0
             answer = answers[min(self.answer_index, len(answers) - 1)]
             self.answer_index += 1
         return answer
 
-    def next_route_answer(self, path):
-        answers = (self.script().get("routes") or {}).get(path)
+    def next_route_answer(self, path, table="routes"):
+        answers = (self.script().get(table) or {}).get(path)
         if not answers:
             return None
         with self.lock:
-            index = self.route_counts.get(path, 0)
-            self.route_counts[path] = index + 1
+            index = self.route_counts.get((table, path), 0)
+            self.route_counts[(table, path)] = index + 1
         return answers[min(index, len(answers) - 1)]
 
     def save_upload(self, name, content):
@@ -228,13 +237,27 @@ class Handler(BaseHTTPRequestHandler):
         answer = state.next_route_answer(self.path)
         if answer is None:
             return self.send_body(404, b"{}")
+        self.send_route_answer(answer)
+
+    def send_route_answer(self, answer):
         if "json" in answer:
-            body = json.dumps(answer["json"])
+            body = json.dumps(answer["json"]).encode("utf-8")
         elif "payload" in answer:
-            body = json.dumps({"payload": json.dumps(answer["payload"], separators=(",", ":"))})
+            body = json.dumps({"payload": json.dumps(answer["payload"], separators=(",", ":"))}).encode("utf-8")
+        elif "body_hex" in answer:
+            body = bytes.fromhex(answer["body_hex"])
         else:
-            body = answer.get("body", "")
-        self.send_body(int(answer.get("status", 200)), body.encode("utf-8"))
+            body = answer.get("body", "").encode("utf-8")
+        self.send_body(int(answer.get("status", 200)), body, answer.get("content_type", "application/json"))
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        self.state.record({"path": path, "method": "GET", "query": urllib.parse.urlsplit(self.path).query,
+                           "time": time.time()})
+        answer = self.state.next_route_answer(path, "get_routes")
+        if answer is None:
+            return self.send_body(404, b"")
+        self.send_route_answer(answer)
 
     def heartbeat(self, state, fields, parts, ctype, size):
         text = fields.get("heartbeat")
@@ -251,11 +274,15 @@ class Handler(BaseHTTPRequestHandler):
         state.record({"path": "/1.0/heartbeat", "time": time.time(), "verified": verified, "fields": sorted(fields),
                       "login": fields.get("login"), "heartbeat": heartbeat, "multipart": ctype.startswith("multipart"),
                       "parts": parts, "size": size, "mode": answer.get("mode", "ok")})
-        self.answer(state, answer)
+        self.answer(state, answer, heartbeat)
 
-    def answer(self, state, answer):
+    def answer(self, state, answer, heartbeat=None):
         mode = answer.get("mode", "ok")
         delay = float(answer.get("delay", 0))
+        if "delay_when_reported" in answer:
+            tasks = (heartbeat or {}).get("tasks") or {}
+            if not any((tasks.get(uuid) or {}).get("taskdone", 0) != 0 for uuid in answer["delay_when_reported"]):
+                delay = 0
         if mode == "silent":
             delay = max(delay, 3600)
         if delay:

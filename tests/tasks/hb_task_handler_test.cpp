@@ -196,6 +196,17 @@ TEST_F(HBTaskHandlerTest, EachStateGoesOutOnceAndAgainAfterAFailedHeartbeat) {
   EXPECT_EQ(sendHeartbeat(), json::object());
 }
 
+TEST_F(HBTaskHandlerTest, AReportQuotingBytesThatAreNotUtf8GoesOutAsValidText) {
+  handler_.handleTasks(list({object("dl", "stop", 1)}), true);
+  clock_.advance(1ms);
+  // An object store's error text, quoted as it came.
+  handler_.reportTaskStatus(*handler_.storedTask("dl"), "Error while downloading \xff\xfeobject store answered 503", kTaskOpen);
+  EXPECT_EQ(handler_.storedTask("dl")->message, "Error while downloading \xEF\xBF\xBD\xEF\xBF\xBDobject store answered 503");
+  const json section = sendHeartbeat();
+  ASSERT_TRUE(section.contains("dl"));
+  EXPECT_NO_THROW(section.dump());
+}
+
 TEST_F(HBTaskHandlerTest, TwoDownloadsOfOneTaskidShareTheRunningDownloadsState) {
   const json def = {{"taskid", "G"}, {"definition", {{"folder", "G"}}}};
   handler_.handleTasks(list({object("a", "contentdownload", 1, 0, def)}), true);

@@ -73,6 +73,10 @@ class ServerTaskOperationsTest : public ::testing::Test {
     };
     hooks.testNewServer = [this](const std::string&) { return move_; };
     hooks.sendHeartbeatAndWait = [this] { oldServerHeartbeats_.push_back(settings::serverHost.get().value_or("")); };
+    hooks.switchServer = [](const std::string& url) {
+      settings::serverHost.set(url);
+      return true;
+    };
     handler_ = std::make_unique<HBTaskHandler>(nullptr, clock_, nullptr, [=, this](HBTaskHandler& h) {
       return std::make_unique<ServerTaskOperations>(h, hooks, requester_, dir_.path() / "settings",
                                                     withMachine ? &machine_ : nullptr);

@@ -39,10 +39,16 @@ struct ScriptedRequester : ManagementRequester {
 
 class SettingsFetchTest : public ::testing::Test {
  protected:
-  SettingsFetchTest()
+  // `applySchedules`: the player can apply on/off schedules (today none can).
+  explicit SettingsFetchTest(bool applySchedules = false)
       : home_("OBLANTO_HOME", dir_.path().string()),
+        applySchedules_(applySchedules),
         handler_(nullptr, clock_, nullptr, [this](HBTaskHandler& h) {
           PlayerTaskHooks hooks;
+          if (applySchedules_) hooks.updateSudoersAndSchedules = [this] {
+            ++scheduleApplications_;
+            return scheduleError_;
+          };
           hooks.setPlayerVolume = [this](float v, std::chrono::duration<double>) { playerVolume_ = v; };
           hooks.setSystemVolume = [this](float v, bool) { systemVolume_ = v; };
           hooks.restartSync = [this] { ++syncRestarts_; };
@@ -69,7 +75,15 @@ class SettingsFetchTest : public ::testing::Test {
   std::optional<float> playerVolume_, systemVolume_;
   int syncRestarts_ = 0;
   std::vector<std::string> roles_;
+  bool applySchedules_;
+  int scheduleApplications_ = 0;
+  std::optional<std::string> scheduleError_;
   HBTaskHandler handler_;
+};
+
+class OnOffScheduleTest : public SettingsFetchTest {
+ protected:
+  OnOffScheduleTest() : SettingsFetchTest(true) {}
 };
 
 TEST_F(SettingsFetchTest, TheRequestIsTheSignedUuid) {
@@ -109,8 +123,9 @@ TEST_F(SettingsFetchTest, OutcomesAndMessages) {
       {"updateflingosettings", 500, "", 2, "Failed to download flingo settings"},
       {"updatetouchsettings", 200, R"({"seconds":30,"cursors":"arrow"})", 2, "Failed to update touch settings"},
       {"updatetouchsettings", 200, "not json", 2, "Failed to update touch settings"},
-      {"updateonoffschedules", 404, "", 2, "Failed to update OnOff schedule: invalid response"},
-      {"updateonoffschedules", 200, "", 1, "OnOff schedule changed successfully"},
+      // Nothing on this player applies on/off schedules yet: no success for a schedule not applied.
+      {"updateonoffschedules", 404, "", 2, "Task is not available on this player yet"},
+      {"updateonoffschedules", 200, "", 2, "Task is not available on this player yet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.status) + " " + c.body);
@@ -181,11 +196,26 @@ TEST_F(SettingsFetchTest, CustomMetadata) {
   EXPECT_EQ(notObject->taskdone, kTaskFailed);
 }
 
-TEST_F(SettingsFetchTest, OnOffScheduleBodyIsStoredAsItCame) {
+TEST_F(SettingsFetchTest, OnOffSchedulesAreNotFetchedWhileNothingAppliesThem) {
+  run("updateonoffschedules", 200, R"({"monday":{"on":"08:00","off":"20:00"}})");
+  EXPECT_TRUE(requester_.sent.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings" / "onOffSchedules.json"));
+}
+
+TEST_F(OnOffScheduleTest, TheBodyIsStoredAsItCameThenApplied) {
   const std::string schedule = R"({"monday":{"on":"08:00","off":"20:00"}})";
-  run("updateonoffschedules", 200, schedule);
+  auto done = run("updateonoffschedules", 200, schedule);
+  EXPECT_EQ(done->message, "OnOff schedule changed successfully");
+  EXPECT_EQ(done->taskdone, kTaskDone);
+  EXPECT_EQ(scheduleApplications_, 1);
   std::ifstream in(dir_.path() / "settings" / "onOffSchedules.json");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), schedule);
+
+  EXPECT_EQ(run("updateonoffschedules", 404, "")->message, "Failed to update OnOff schedule: invalid response");
+  scheduleError_ = "pmset failed";
+  auto refused = run("updateonoffschedules", 200, schedule);
+  EXPECT_EQ(refused->message, "Failed to update OnOff schedule: pmset failed");
+  EXPECT_EQ(refused->taskdone, kTaskFailed);
 }
 
 TEST(SettingsAnswerRecords, NumbersFromTexts) {

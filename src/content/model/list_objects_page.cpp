@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "content/model/iso8601.h"
+#include "core/base/text.h"
 
 namespace oblanto {
 
@@ -49,7 +50,8 @@ std::optional<S3ErrorDocument> decodeS3Error(std::string_view xml) {
   if (!doc.load_buffer(xml.data(), xml.size())) return std::nullopt;
   auto root = doc.child("Error");
   if (!root) return std::nullopt;
-  return S3ErrorDocument{root.child("Code").text().get(), root.child("Message").text().get()};
+  // The store's own words go on into task messages and logs: valid UTF-8 whatever it sent.
+  return S3ErrorDocument{validUtf8(root.child("Code").text().get()), validUtf8(root.child("Message").text().get())};
 }
 
 }  // namespace oblanto

@@ -56,4 +56,64 @@ std::string_view trimmedUnicodeSpace(std::string_view text) {
   return text;
 }
 
+namespace {
+
+// The length of the well-formed sequence at `at`, or 0 with `bad` set to the number of bytes of
+// its maximal ill-formed part (at least 1).
+std::size_t sequenceAt(std::string_view text, std::size_t at, std::size_t& bad) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead == 0xE0) length = 3, low = 0xA0;
+  else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
+  else if (lead == 0xED) length = 3, high = 0x9F;  // no surrogates
+  else if (lead >= 0xEE && lead <= 0xEF) length = 3;
+  else if (lead == 0xF0) length = 4, low = 0x90;
+  else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+  else if (lead == 0xF4) length = 4, high = 0x8F;  // nothing past U+10FFFF
+  else {
+    bad = 1;
+    return 0;
+  }
+  std::size_t i = 1;
+  for (; i < length && at + i < text.size(); ++i) {
+    const unsigned char b = byte(at + i);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) break;
+  }
+  if (i == length) return length;
+  bad = i;
+  return 0;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t at = 0, bad = 0; at < text.size();) {
+    const std::size_t length = sequenceAt(text, at, bad);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string validUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t at = 0, bad = 0; at < text.size();) {
+    const std::size_t length = sequenceAt(text, at, bad);
+    if (length > 0) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      at += bad;
+    }
+  }
+  return out;
+}
+
 }  // namespace oblanto

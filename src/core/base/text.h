@@ -24,4 +24,13 @@ std::string_view trimmed(std::string_view text);
 // typographic spaces, line and paragraph separators, ideographic space ...) included.
 std::string_view trimmedUnicodeSpace(std::string_view text);
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing past
+// U+10FFFF, no sequence cut short.
+bool isValidUtf8(std::string_view text);
+
+// The text with every ill-formed sequence replaced by U+FFFD (one per maximal ill-formed part,
+// as Unicode recommends); valid text comes back unchanged. For text from outside (servers, files,
+// the system) before it goes into a JSON body or a message.
+std::string validUtf8(std::string_view text);
+
 }  // namespace oblanto

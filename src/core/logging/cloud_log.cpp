@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/base/text.h"
 #include "core/logging/log_center.h"
 
 namespace oblanto {
@@ -43,7 +44,10 @@ void DDLogCloud(const std::string& message, LogLevel level, std::optional<std::s
     std::lock_guard lock(handlerMutex);
     current = handler;
   }
-  if (current) (*current)(CloudLogReport{message, level, std::move(componentName), ignoreAtStart, ignoreWhileSleeping});
+  // Reports may quote outside text (file names, server answers); the heartbeat carries them as JSON.
+  if (componentName) componentName = validUtf8(*componentName);
+  if (current)
+    (*current)(CloudLogReport{validUtf8(message), level, std::move(componentName), ignoreAtStart, ignoreWhileSleeping});
 }
 
 }  // namespace oblanto

@@ -1,0 +1,201 @@
+"""What the end-to-end tests of the player program share: bounded waits, s3rver, the fake
+management server, and a player home with its key, managed configuration and settings."""
+
+import hashlib
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+SOURCE = os.environ.get("OBLANTO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def fail(message, log=None):
+    print("FAIL:", message)
+    if log and os.path.exists(log):
+        with open(log, encoding="utf-8", errors="replace") as f:
+            print(f.read()[-4000:])
+    sys.exit(1)
+
+
+def wait_for(condition, limit):
+    end = time.time() + limit
+    while time.time() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    return condition()
+
+
+def start_s3rver(folder):
+    tools = os.environ.get("OBLANTO_TOOLS_DIR") or os.path.join(os.environ.get("HOME", "/root"), ".cache/oblanto-test-tools")
+    program = os.path.join(tools, "node_modules", ".bin", "s3rver")
+    if not os.path.exists(program):
+        subprocess.run([os.path.join(SOURCE, "scripts", "install-test-tools")], check=False)
+    env = dict(os.environ, NODE_OPTIONS="--openssl-legacy-provider")
+    process = subprocess.Popen([program, "-d", folder, "-a", "127.0.0.1", "-p", "0", "--no-vhost-buckets",
+                                "--configure-bucket", "content"], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+    output, end = b"", time.time() + 20
+    while time.time() < end and process.poll() is None:
+        ready, _, _ = select.select([process.stdout], [], [], 0.2)
+        if ready:
+            output += os.read(process.stdout.fileno(), 4096)
+            match = re.search(rb"listening on 127\.0\.0\.1:(\d+)", output)
+            if match:
+                return process, "http://127.0.0.1:%s" % match.group(1).decode()
+    process.kill()
+    fail("s3rver did not start: %r" % output[-500:])
+
+
+def put_object(endpoint, key, path):
+    with open(path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    r = subprocess.run(["curl", "-sSf", "-X", "PUT", "--aws-sigv4", "aws:amz:eu-central-1:s3", "--user", "S3RVER:S3RVER",
+                        "-H", "x-amz-content-sha256: " + digest, "--data-binary", "@" + path,
+                        "%s/content/%s" % (endpoint, key)], capture_output=True)
+    if r.returncode != 0:
+        fail("could not put %s: %s" % (key, r.stderr.decode()))
+
+
+def write_json(path, value):
+    """Replaces the file whole, so a reader never sees half of it."""
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        json.dump(value, f)
+    os.rename(path + ".tmp", path)
+
+
+class FakeServer:
+    """The fake management server on loopback, with its script, its request log and its key."""
+
+    def __init__(self, folder, script=None):
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.script_path = os.path.join(folder, "script.json")
+        self.log = os.path.join(folder, "requests.jsonl")
+        self.set_script(script or {})
+        port_file = os.path.join(folder, "port")
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(SOURCE, "tests", "server", "fake_management_server.py"),
+             "--port-file", port_file, "--script", self.script_path, "--log", self.log,
+             "--key", os.path.join(folder, "server.pem")], stdout=subprocess.DEVNULL)
+        if not wait_for(lambda: os.path.exists(port_file), 30):
+            fail("the fake server did not start")
+        with open(port_file, encoding="utf-8") as f:
+            self.port = int(f.read())
+        self.url = "http://127.0.0.1:%d" % self.port
+
+    def set_script(self, script):
+        write_json(self.script_path, script)
+
+    def requests(self):
+        out = []
+        if os.path.exists(self.log):
+            with open(self.log, encoding="utf-8") as f:
+                for line in f:
+                    try:
+                        out.append(json.loads(line))
+                    except ValueError:
+                        pass  # a line being written
+        return out
+
+    def beats(self):
+        return [r for r in self.requests() if r.get("path") == "/1.0/heartbeat" and r.get("heartbeat")]
+
+    def reported(self, uuid):
+        state = None
+        for beat in self.beats():
+            state = (beat["heartbeat"].get("tasks") or {}).get(uuid, state)
+        return state
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+ANSWER_OPTIONS = ("mode", "delay", "delay_when_reported", "error", "public_key")
+
+
+def answer(tasks=None, **fields):
+    """One signed answer of the server: a registered player, every second a heartbeat. Fields
+    named in ANSWER_OPTIONS shape the answer (see the fake server), the others go into the payload."""
+    body = {"registration_status": 1, "heartbeat_frequency": 1, "contentgroups": [], "tasks": tasks or []}
+    out = {}
+    for key, value in fields.items():
+        if key in ANSWER_OPTIONS:
+            out[key] = value
+        else:
+            body[key] = value
+    out["payload"] = body
+    return out
+
+
+class Player:
+    """The player program on a home of its own: the fixed test key, a managed configuration and
+    the settings that point it at a server."""
+
+    def __init__(self, binary, work, server_url, managed=None, extra_env=None):
+        self.binary = binary
+        self.home = os.path.join(work, "home")
+        self.work = work
+        keys = os.path.join(self.home, "config", "keys")
+        os.makedirs(keys, exist_ok=True)
+        shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "heartbeat", "player_test_key.pem"),
+                    os.path.join(keys, "HeartBeat.key"))
+        os.chmod(os.path.join(keys, "HeartBeat.key"), 0o600)
+        self.managed = os.path.join(work, "managed.json")
+        write_json(self.managed, dict({"MDMSerial": "FAULTS-E2E"}, **(managed or {})))
+        os.chmod(self.managed, 0o600)
+        write_json(self.settings_file(), {"serverHost": server_url, "RegisteredBefore": True, "playerisRegistered": True})
+        self.env = dict(os.environ, OBLANTO_HOME=self.home, OBLANTO_MANAGED_CONFIG=self.managed, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=os.path.join(work, "run"))
+        self.env.update(extra_env or {})
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        self.stderr = os.path.join(work, "stderr")
+        self.process = None
+
+    def settings_file(self):
+        return os.path.join(self.home, "config", "settings.json")
+
+    def settings(self):
+        try:
+            with open(self.settings_file(), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def log_text(self):
+        folder = os.path.join(self.home, "state", "Logs")
+        text = ""
+        if os.path.isdir(folder):
+            for name in sorted(os.listdir(folder)):
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    text += f.read()
+        return text
+
+    def start(self):
+        self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.stderr, "ab"))
+
+    def kill(self):
+        if self.process:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+            self.process = None
+
+    def stop(self, limit=30):
+        if not self.process:
+            return 0
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            status = self.process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            fail("the player did not end within %d s of SIGTERM" % limit, self.stderr)
+        self.process = None
+        return status
