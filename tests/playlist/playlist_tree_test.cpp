@@ -266,16 +266,30 @@ TEST(PlaylistTree, LoaderEdgeCases) {
   LogLines log;
   CloudReports reports;
 
-  // No "index.xml", a broken one, or one without "version": no tree, nothing logged.
+  // No "index.xml" (or no group at all): no tree, nothing logged.
   fs::create_directories(dir / "empty");
-  write(dir / "broken" / "index.xml", "<group id=\"x\" version=\"1\">");
-  write(dir / "noversion" / "index.xml", "<group id=\"x\">" + params("x") + "</group>");
   write(dir / "media-only" / "media" / "index.xml", node("m", content("c")));
-  for (const char* name : {"empty", "broken", "noversion", "media-only", "missing", "..", "a/b", ""}) {
+  for (const char* name : {"empty", "media-only", "missing", "..", "a/b", ""}) {
     EXPECT_FALSE(loadContentgroup(name, dir.path())) << name;
   }
   EXPECT_TRUE(reports.reports().empty());
   EXPECT_EQ(log.text(), "");
+
+  // A broken one, or one without "version": no tree, and an error line that names the file and,
+  // for a syntax error, where in it.
+  write(dir / "broken" / "index.xml", "<group id=\"x\" version=\"1\">\n  <params name=\"x\">\n</group>\n");
+  write(dir / "noversion" / "index.xml", "<group id=\"x\">" + params("x") + "</group>");
+  EXPECT_FALSE(loadContentgroup("broken", dir.path()));
+  EXPECT_FALSE(loadContentgroup("noversion", dir.path()));
+  EXPECT_TRUE(reports.reports().empty());
+  const std::string lines = log.text();
+  EXPECT_NE(lines.find("error parsing xml: " + (dir / "broken" / "index.xml").string() +
+                       ": dataCorrupted: not well-formed XML at line 3, column 3: Start-end tags mismatch"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("error parsing xml: " + (dir / "noversion" / "index.xml").string() + ": keyNotFound"),
+            std::string::npos)
+      << lines;
 
   // A root whose channels are all skipped gives no tree, with the report.
   write(dir / "nochannels" / "index.xml", node("lonely", import("gone.xml")));
@@ -294,12 +308,17 @@ TEST(PlaylistTree, LoaderEdgeCases) {
   write(dir / "g" / "p.xml", node("p", import("t1.xml") + import("t2.xml")));
   // A timeline whose slides all fail goes; a slide with an empty content list stays.
   write(dir / "g" / "t1.xml", node("t1", import("bad.xml")));
-  write(dir / "g" / "bad.xml", "not xml");
+  write(dir / "g" / "bad.xml", "<group id=\"bad\" version=\"1\">\n  <params name=\"bad\"></param>\n</group>\n");
   write(dir / "g" / "t2.xml", node("t2", import("s.xml")));
   write(dir / "g" / "s.xml",
         "<group id=\"s\" version=\"1\">" + params("s") + "<subelements>" + content("c1") + "</subelements></group>");
   const auto root = loadContentgroup("g", dir.path());
   ASSERT_TRUE(root);
+  // The skipped slide file is named in its error line.
+  EXPECT_EQ(log.count("error parsing xml: " + (dir / "g" / "bad.xml").string() +
+                      ": dataCorrupted: not well-formed XML at line 2, column"),
+            1)
+      << log.text();
   std::ostringstream tree;
   print(*root, tree);
   EXPECT_EQ(tree.str(),

@@ -1,6 +1,7 @@
 #include "playlist/model/content_group_loader.h"
 
 #include "core/logging/cloud_log.h"
+#include "core/logging/log.h"
 #include "playlist/model/xml_document.h"
 
 namespace oblanto {
@@ -15,10 +16,14 @@ std::shared_ptr<GroupType> loadContentgroup(const std::string& name, const fs::p
   }
   const fs::path folder = groupsFolder / name;
   const fs::path index = folder / "index.xml";
+  std::error_code missing;
+  if (!fs::exists(index, missing)) return nullptr;
   std::shared_ptr<GroupType> root;
   try {
     root = GroupType::decode(XmlDocument::load(index).root());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Without this line a broken group is only a black screen.
+    LOG_ERROR("error parsing xml: {}: {}", index.string(), e.what());
     return nullptr;
   }
   root->path = folder;

@@ -186,6 +186,8 @@ void GroupType::parseSubelments() {
 }
 
 void GroupType::parseImport(const ImportType& import) {
+  // The error line names the file once it is known, else the import as written.
+  std::string named = import.src;
   try {
     if (!path) fail(DecodingError::Kind::dataCorrupted, {}, "the importing node has no folder");
     const fs::path relative(import.src);
@@ -193,6 +195,7 @@ void GroupType::parseImport(const ImportType& import) {
       fail(DecodingError::Kind::dataCorrupted, {}, "refused import \"" + import.src + "\": not a relative path");
     }
     const fs::path file = (*path / relative).lexically_normal();
+    named = file.string();
     LOG_VERBOSE("Parsing XML: {}", fileURL(file));
 
     // The ancestors, nearest first: the chain of imports that led here.
@@ -226,10 +229,8 @@ void GroupType::parseImport(const ImportType& import) {
     child->parseSubelments();
     groupSubelements.push_back(child);
     if (!type) type = levelOfParentOf(child->type);
-  } catch (const PlaylistException& e) {
-    LOG_ERROR("error parsing xml: {}", e.what());
   } catch (const std::exception& e) {
-    LOG_ERROR("error parsing xml: {}", e.what());
+    LOG_ERROR("error parsing xml: {}: {}", named, e.what());
   }
 }
 

@@ -20,7 +20,9 @@ namespace oblanto {
 
 class XmlDocument {
  public:
-  // Fail with dataCorrupted (and pugixml's description) when the text is not well-formed XML.
+  // Fail with dataCorrupted when the text is not well-formed XML, naming the line and column and
+  // giving pugixml's description. A file that cannot be read fails the same way; its readers
+  // name the file.
   static XmlDocument parse(std::string_view text);
   static XmlDocument load(const std::filesystem::path& file);
 
