@@ -296,27 +296,34 @@ HBThread* PlayerServices::heartbeat() {
   return heartbeat_ ? heartbeat_->thread.get() : nullptr;
 }
 
+// The services below are not built on this player yet: each says so once, at start-up.
 void PlayerServices::createWebService(int port, PlaybackControl&) {
-  LOG_INFO("WebService created on port {} (stand-in)", port);
+  LOG_INFO("WebService on port {}: the local HTTP API is not available on this player yet", port);
 }
-void PlayerServices::startWebServer() { LOG_INFO("WebService startServer (stand-in)"); }
+void PlayerServices::startWebServer() { LOG_INFO("WebService startServer: no local HTTP API to start"); }
 void PlayerServices::createBonjourService(PlaybackControl&) {
   bonjour_ = true;
-  LOG_INFO("BonjourService created (stand-in)");
+  LOG_INFO("BonjourService: discovery of other players is not available on this player yet");
 }
-void PlayerServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjourServer (stand-in)"); }
+void PlayerServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjourServer: no discovery to stop"); }
 void PlayerServices::configureAndStartBonjourServer() {
-  LOG_INFO("BonjourService configureAndStartBonjourServer (stand-in)");
+  LOG_INFO("BonjourService configureAndStartBonjourServer: no discovery to start");
 }
 void PlayerServices::createSerialInput(PlaybackControl&) {
   if (settings::serialInputPort.get()) {
-    LOG_INFO("SerialInput created (stand-in)");
+    LOG_INFO("SerialInput: serial input is not available on this player yet");
   } else {
     LOG_INFO("SerialInput: no serial-input port configured");
   }
 }
-void PlayerServices::createRFIDReader(PlaybackControl&) { LOG_INFO("RFIDReader created (stand-in)"); }
-void PlayerServices::loadDisplayArrangement() { LOG_INFO("HBDisplayHelper loadArrangement (stand-in)"); }
-void PlayerServices::clearFlingoOnPeers() { LOG_INFO("Flingo clearFlingo (stand-in)"); }
+void PlayerServices::createRFIDReader(PlaybackControl&) {
+  LOG_INFO("RFIDReader: RFID input is not available on this player yet");
+}
+void PlayerServices::loadDisplayArrangement() {
+  LOG_INFO("HBDisplayHelper loadArrangement: the display arrangement is not available on this player yet");
+}
+void PlayerServices::clearFlingoOnPeers() {
+  LOG_INFO("Flingo clearFlingo: hand-over between screens is not available on this player yet");
+}
 
 }  // namespace oblanto

@@ -204,7 +204,12 @@ void HBSigningHelper::readKeysFromKeychain() {
     if (key) status = EINVAL;
     EVP_PKEY_free(key);
     ERR_clear_error();
-    LOG_ERROR("could not read private key from keychain: {}", status);
+    // No key yet is how every player starts; only a key that is there and cannot be used is an error.
+    if (status == ENOENT) {
+      LOG_INFO("no private key in the keychain yet: a new key pair is made");
+    } else {
+      LOG_ERROR("could not read private key from keychain: {}", status);
+    }
     return;
   }
   EVP_PKEY* pub = publicPartOf(key);

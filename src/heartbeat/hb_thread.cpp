@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/base/encoding.h"
+#include "core/identity/server_host.h"
 #include "core/image/jpeg_encoding.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
@@ -143,13 +144,23 @@ std::optional<std::string> HBThread::screenshotJpeg() {
 }
 
 void HBThread::sendHeartBeat() {
+  const std::string host = env_.monitoring.getServerHost();
+  if (host == defaultServerHost() && isPlaceholderServer(host)) {
+    // A player that was never given a server: said once, not as a failed heartbeat every cycle.
+    if (!placeholderServerNoted_.exchange(true)) {
+      LOG_WARNING("no management server is set: {} is the build's placeholder, so no heartbeat is sent until the "
+                  "setting serverHost names a server",
+                  host);
+    }
+    return;
+  }
   auto body = getHeartBeatData();
   if (!body) return;
   currentScreenshotWaitTime_ =
       countDownScreenshotWait(currentScreenshotWaitTime_, env_.cloudMonitoring.heartBeatFrequency());
 
   beatSentTo_ = settings::serverHost.get();
-  const std::string url = env_.monitoring.getServerHost() + "/1.0/heartbeat";
+  const std::string url = host + "/1.0/heartbeat";
   LOG_INFO("Login URL to call: {}", url);
   const nlohmann::json json = toJson(body->fields);
   std::int64_t size = std::int64_t(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size());

@@ -124,6 +124,7 @@ class HBThread {
   std::atomic<std::int64_t> currentScreenshotWaitTime_{0};
   std::atomic<bool> lastHeartbeatSucceeded_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> placeholderServerNoted_{false};
   mutable std::mutex mutex_;  // guards the two optional dates and the cycle counts below
   std::optional<TimePoint> heartbeatOfflineSince_;
   std::optional<TimePoint> vpnStopDue_;

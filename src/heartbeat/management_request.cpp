@@ -30,9 +30,7 @@ enum class Abort { none, timeout, tooLarge, cancelled };
 
 }  // namespace
 
-// Names under the special-use domain "invalid" never resolve (RFC 6761): answered here without a
-// lookup, so a player left on the build's placeholder server sends no query anywhere.
-static bool isInvalidHost(const std::string& url) {
+bool isPlaceholderServer(const std::string& url) {
   const QString host = QUrl(QString::fromStdString(url)).host().toLower();
   return host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
 }
@@ -115,7 +113,7 @@ RequestResult QtManagementTransport::postJson(const std::string& url, const nloh
   } catch (const nlohmann::json::exception& e) {
     return {std::string("the request body cannot be written: ") + e.what(), std::nullopt, {}};
   }
-  if (isInvalidHost(url)) return {std::string("Host not found"), std::nullopt, {}};
+  if (isPlaceholderServer(url)) return {std::string("Host not found"), std::nullopt, {}};
   return impl_->run(
       [&](QNetworkAccessManager& manager) {
         QNetworkRequest request(QUrl(QString::fromStdString(url)));
@@ -135,7 +133,7 @@ RequestResult QtManagementTransport::postForm(const std::string& url, const Sign
                                               const std::string& partName, const std::string& fileName,
                                               const std::string& contentType, const std::string& bytes,
                                               std::chrono::milliseconds timeout, TimeLimit limit) {
-  if (isInvalidHost(url)) return {std::string("Host not found"), std::nullopt, {}};
+  if (isPlaceholderServer(url)) return {std::string("Host not found"), std::nullopt, {}};
   auto quotedText = [](const std::string& text) {
     QString q = QString::fromStdString(text);
     return q.replace('"', "%22").replace('\r', "").replace('\n', "");

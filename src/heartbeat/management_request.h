@@ -31,6 +31,10 @@ struct RequestResult {
   std::string body;
 };
 
+// A server under the special-use domain "invalid" (RFC 6761), as the build's placeholder is: the
+// name never resolves, so requests to it are answered "Host not found" without a lookup.
+bool isPlaceholderServer(const std::string& url);
+
 class ManagementTransport {
  public:
   virtual ~ManagementTransport() = default;

@@ -53,8 +53,8 @@ grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} INFO: main - Ob
 # The start-up steps, in their order.
 steps=("INFO: main - Oblanto .* starting" "crash reporting: " "sleep and wake" "network path"
        "player window created" "setting FullscreenMode" "AirServer checker" "MainPlayControl created"
-       "root view created" "key monitor installed" "HBThread created" "WebService created on port 8005"
-       "WebService startServer" "BonjourService created" "SerialInput" "RFIDReader created"
+       "root view created" "key monitor installed" "HBThread created" "WebService on port 8005"
+       "WebService startServer" "BonjourService: " "SerialInput" "RFIDReader"
        "HBDisplayHelper loadArrangement" "start-up finished")
 previous=0
 for step in "${steps[@]}"; do

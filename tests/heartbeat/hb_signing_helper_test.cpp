@@ -6,6 +6,7 @@
 
 #include "core/base/encoding.h"
 #include "heartbeat/openssl_tool.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -77,6 +78,19 @@ TEST_F(SigningHelper, FirstStartMakesAPrivateKeyThatTheNextStartKeeps) {
   EXPECT_EQ(again.getPublicKey(), first.getPublicKey());
   auto r = runCommand("openssl rsa -noout -text -in " + quoted(again.privateKeyFile()) + " | head -n 1");
   EXPECT_NE(r.output.find("4096 bit"), std::string::npos) << r.output;
+}
+
+TEST_F(SigningHelper, AMissingKeyOnTheFirstStartIsNoErrorButABrokenOneIs) {
+  oblanto::testing::LogLines log;
+  HBSigningHelper first(dir_.path() / "fresh");
+  EXPECT_EQ(log.count("info no private key in the keychain yet: a new key pair is made"), 1) << log.text();
+  EXPECT_EQ(log.count("error "), 0) << log.text();
+
+  auto folder = dir_.path() / "broken";
+  std::filesystem::create_directories(folder);
+  writeBytes(folder / "HeartBeat.key", "not a key");
+  HBSigningHelper broken(folder);
+  EXPECT_EQ(log.count("error could not read private key from keychain: 22"), 1) << log.text();
 }
 
 TEST_F(SigningHelper, OpensslVerifiesOurSignatureWithThePublicKeyText) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/base/encoding.h"
+#include "core/identity/server_host.h"
 #include "core/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/heartbeat_fakes.h"
@@ -16,6 +17,7 @@
 #include "heartbeat/qt_app.h"
 #include "heartbeat/test_keys.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -244,6 +246,24 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
 }
 
 // MARK: the request
+
+TEST_F(HeartbeatThread, ThePlaceholderServerIsNamedOnceAndNoBeatFailsAgainstIt) {
+  oblanto::testing::LogLines log;
+  monitoring_.host = defaultServerHost();
+  transport_.fallback = failure("Host not found");
+  for (int i = 0; i < 3; ++i) thread_.runCycle();
+  EXPECT_TRUE(transport_.sent.empty());
+  EXPECT_EQ(log.count("warning no management server is set: " + std::string(defaultServerHost())), 1) << log.text();
+  EXPECT_EQ(log.count("error "), 0) << log.text();
+  EXPECT_FALSE(thread_.heartbeatOfflineSince());
+
+  // A configured server keeps its failure lines: the report when it goes offline, then the line.
+  monitoring_.host = "https://mgmt.invalid";
+  thread_.runCycle();
+  thread_.runCycle();
+  EXPECT_EQ(transport_.sent.size(), 2u);
+  EXPECT_EQ(log.count("error heartbeat request failed: Host not found"), 2) << log.text();
+}
 
 TEST_F(HeartbeatThread, FirstBeatIsFullThenOnlyChanges) {
   trustServer();
