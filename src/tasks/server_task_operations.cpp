@@ -26,6 +26,17 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 
 void ServerTaskOperations::later(std::function<void()> job) { handler().post(std::move(job)); }
 
+void ServerTaskOperations::runAndReport(const Task& task, const char* startMessage, BackgroundJob job) {
+  if (startMessage != nullptr) handler().updateTaskStatus(task, startMessage, kTaskOpen);
+  std::shared_ptr<Task> record = task.clone();
+  HBTaskHandler* h = &handler();
+  const PlayerTaskHooks& hooks = this->hooks();
+  background([h, record, &hooks, job = std::move(job)] {
+    TaskOutcome outcome = job(hooks);
+    h->reportTaskStatus(*record, std::move(outcome.message), outcome.taskdone);
+  });
+}
+
 // ---- monitoring ---------------------------------------------------------------------------
 
 void ServerTaskOperations::visit(const ActivateMonitoringTask& task) {
@@ -50,10 +61,7 @@ void ServerTaskOperations::visit(const ScreenshotTask& task) {
 // ---- playback -----------------------------------------------------------------------------
 
 void ServerTaskOperations::play(const Task& task, PlayBy by, const std::string& key) {
-  std::shared_ptr<Task> record = task.clone();
-  HBTaskHandler* h = &handler();
-  const PlayerTaskHooks& hooks = this->hooks();
-  background([h, record, by, key, &hooks] {
+  runAndReport(task, nullptr, [by, key](const PlayerTaskHooks& hooks) -> TaskOutcome {
     if (by == PlayBy::taskid && hooks.setTrigger) hooks.setTrigger("CLOUD_PLAY");
     const bool played = hooks.play && hooks.play(by, key);
     if (by == PlayBy::taskid) {
@@ -67,8 +75,8 @@ void ServerTaskOperations::play(const Task& task, PlayBy by, const std::string& 
       case PlayBy::name: what = " with name"; break;
       case PlayBy::rfid: what = " with rfid"; break;
     }
-    if (played) h->reportTaskStatus(*record, std::string("started playlist") + what + ": " + key, kTaskDone);
-    else h->reportTaskStatus(*record, std::string("Failed to start playlist") + what + ": " + key, kTaskFailed);
+    if (played) return {std::string("started playlist") + what + ": " + key, kTaskDone};
+    return {std::string("Failed to start playlist") + what + ": " + key, kTaskFailed};
   });
 }
 
@@ -87,38 +95,26 @@ void ServerTaskOperations::visit(const PlayTask& task) {
 }
 
 void ServerTaskOperations::visit(const StopTask& task) {
-  handler().updateTaskStatus(task, kStartedLower, kTaskOpen);
-  std::shared_ptr<Task> record = task.clone();
-  HBTaskHandler* h = &handler();
-  const PlayerTaskHooks& hooks = this->hooks();
-  background([h, record, &hooks] {
+  runAndReport(task, kStartedLower, [](const PlayerTaskHooks& hooks) -> TaskOutcome {
     if (hooks.setTrigger) hooks.setTrigger("CLOUD_STOP");
     if (hooks.stopPlayback) hooks.stopPlayback();
-    h->reportTaskStatus(*record, "stopped playback", kTaskDone);
+    return {"stopped playback", kTaskDone};
   });
 }
 
 void ServerTaskOperations::visit(const ShowSystemInfoTask& task) {
-  handler().updateTaskStatus(task, kStartedLower, kTaskOpen);
-  std::shared_ptr<Task> record = task.clone();
-  HBTaskHandler* h = &handler();
-  const PlayerTaskHooks& hooks = this->hooks();
-  background([h, record, &hooks] {
+  runAndReport(task, kStartedLower, [](const PlayerTaskHooks& hooks) -> TaskOutcome {
     if (hooks.setInfobarVisible) hooks.setInfobarVisible(true);
     settings::infobar.set(true);
-    h->reportTaskStatus(*record, "Activated infobar", kTaskDone);
+    return {"Activated infobar", kTaskDone};
   });
 }
 
 void ServerTaskOperations::visit(const SystemInfoOffTask& task) {
-  handler().updateTaskStatus(task, kStartedLower, kTaskOpen);
-  std::shared_ptr<Task> record = task.clone();
-  HBTaskHandler* h = &handler();
-  const PlayerTaskHooks& hooks = this->hooks();
-  background([h, record, &hooks] {
+  runAndReport(task, kStartedLower, [](const PlayerTaskHooks& hooks) -> TaskOutcome {
     if (hooks.setInfobarVisible) hooks.setInfobarVisible(false);
     settings::infobar.set(false);
-    h->reportTaskStatus(*record, "Deactivated infobar", kTaskDone);
+    return {"Deactivated infobar", kTaskDone};
   });
 }
 
@@ -128,11 +124,9 @@ void ServerTaskOperations::visit(const ActivateSchedulerTask& task) {
     handler().updateTaskStatus(task, "Player has no Content", kTaskDone);
     return;
   }
-  std::shared_ptr<Task> record = task.clone();
-  HBTaskHandler* h = &handler();
-  background([h, record, &hooks] {
+  runAndReport(task, nullptr, [](const PlayerTaskHooks& hooks) -> TaskOutcome {
     if (hooks.activateScheduler) hooks.activateScheduler();
-    h->reportTaskStatus(*record, "Activated scheduler", kTaskDone);
+    return {"Activated scheduler", kTaskDone};
   });
 }
 

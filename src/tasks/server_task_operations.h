@@ -57,6 +57,15 @@ class ServerTaskOperations : public SettingsFetchOperations {
   // Runs `job` off the actor: work that waits for the main thread or the heartbeat, which may in
   // turn wait for the actor. It reports through reportTaskStatus().
   void background(std::function<void()> job) { background_.post(std::move(job)); }
+  // What a background job reports when it is over.
+  struct TaskOutcome {
+    std::string message;
+    std::int64_t taskdone;
+  };
+  using BackgroundJob = std::function<TaskOutcome(const PlayerTaskHooks&)>;
+  // Reports `startMessage` (when given) as open now, then runs `job` in the background and reports
+  // the outcome it gives.
+  void runAndReport(const Task& task, const char* startMessage, BackgroundJob job);
   void play(const Task& task, PlayerTaskHooks::PlayBy by, const std::string& key);
   void machine(const char* op, const Task& task, const char* startMessage = nullptr);
 

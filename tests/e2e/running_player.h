@@ -62,7 +62,7 @@ class OutputDevice final : public AudioHardware {
  public:
   std::optional<float> volume = 0.2f;
   bool muted = true;
-  DefaultDevice defaultOutputDevice() override { return {DefaultDeviceStatus::Ok, 1}; }
+  DefaultDevice defaultOutputDevice() override { return {DefaultDeviceStatus::ok, 1}; }
   bool hasProperty(uint32_t, AudioProperty) override { return true; }
   std::optional<bool> isSettable(uint32_t, AudioProperty) override { return true; }
   std::optional<float> readVolume(uint32_t) override { return volume; }

@@ -30,7 +30,7 @@ DateFormatter::DateFormatter(std::string pattern, std::optional<TimePoint> defau
       std::string literal;
       size_t j = i + 1;
       if (j < p.size() && p[j] == '\'') {
-        tokens_.push_back({Field::Literal, 0, "'"});
+        tokens_.push_back({Field::literal, 0, "'"});
         i = j + 1;
         continue;
       }
@@ -45,29 +45,29 @@ DateFormatter::DateFormatter(std::string pattern, std::optional<TimePoint> defau
         }
         literal += p[j++];
       }
-      tokens_.push_back({Field::Literal, 0, literal});
+      tokens_.push_back({Field::literal, 0, literal});
       i = j + 1;
       continue;
     }
     size_t j = i;
     while (j < p.size() && p[j] == c) ++j;
     const int width = static_cast<int>(j - i);
-    Field field = Field::Literal;
+    Field field = Field::literal;
     switch (c) {
-      case 'y': field = Field::Year; break;
-      case 'M': field = Field::Month; break;
-      case 'd': field = Field::Day; break;
-      case 'H': field = Field::Hour24; break;
-      case 'h': field = Field::Hour12; break;
-      case 'm': field = Field::Minute; break;
-      case 's': field = Field::Second; break;
-      case 'S': field = Field::Fraction; break;
-      case 'a': field = Field::AmPm; break;
-      case 'E': field = Field::Weekday; break;
+      case 'y': field = Field::year; break;
+      case 'M': field = Field::month; break;
+      case 'd': field = Field::day; break;
+      case 'H': field = Field::hour24; break;
+      case 'h': field = Field::hour12; break;
+      case 'm': field = Field::minute; break;
+      case 's': field = Field::second; break;
+      case 'S': field = Field::fraction; break;
+      case 'a': field = Field::amPm; break;
+      case 'E': field = Field::weekday; break;
       default: break;
     }
-    if (field == Field::Literal) {
-      tokens_.push_back({Field::Literal, 0, p.substr(i, j - i)});
+    if (field == Field::literal) {
+      tokens_.push_back({Field::literal, 0, p.substr(i, j - i)});
     } else {
       tokens_.push_back({field, width, {}});
     }
@@ -82,26 +82,26 @@ std::string DateFormatter::format(TimePoint t) const {
   std::string out;
   for (const Token& token : tokens_) {
     switch (token.field) {
-      case Field::Literal: out += token.literal; break;
-      case Field::Year:
+      case Field::literal: out += token.literal; break;
+      case Field::year:
         if (token.width == 2) appendNumber(out, l.year % 100, 2);
         else appendNumber(out, l.year, token.width);
         break;
-      case Field::Month: appendNumber(out, l.month, token.width); break;
-      case Field::Day: appendNumber(out, l.day, token.width); break;
-      case Field::Hour24: appendNumber(out, l.hour, token.width); break;
-      case Field::Hour12: appendNumber(out, l.hour % 12 == 0 ? 12 : l.hour % 12, token.width); break;
-      case Field::Minute: appendNumber(out, l.minute, token.width); break;
-      case Field::Second: appendNumber(out, l.second, token.width); break;
-      case Field::Fraction: {
+      case Field::month: appendNumber(out, l.month, token.width); break;
+      case Field::day: appendNumber(out, l.day, token.width); break;
+      case Field::hour24: appendNumber(out, l.hour, token.width); break;
+      case Field::hour12: appendNumber(out, l.hour % 12 == 0 ? 12 : l.hour % 12, token.width); break;
+      case Field::minute: appendNumber(out, l.minute, token.width); break;
+      case Field::second: appendNumber(out, l.second, token.width); break;
+      case Field::fraction: {
         std::string digits;
         appendNumber(digits, l.millisecond, 3);
         digits.resize(static_cast<size_t>(token.width), '0');
         out += digits;
         break;
       }
-      case Field::AmPm: out += l.hour < 12 ? "AM" : "PM"; break;
-      case Field::Weekday: {
+      case Field::amPm: out += l.hour < 12 ? "AM" : "PM"; break;
+      case Field::weekday: {
         const std::string_view name = kWeekdays[static_cast<size_t>(l.weekday)];
         out += token.width >= 4 ? name : name.substr(0, 3);
         break;
@@ -140,53 +140,53 @@ std::optional<TimePoint> DateFormatter::parseWith(std::string_view text,
   };
   for (const Token& token : tokens_) {
     switch (token.field) {
-      case Field::Literal:
+      case Field::literal:
         if (text.substr(pos, token.literal.size()) != token.literal) return std::nullopt;
         pos += token.literal.size();
         break;
-      case Field::Year: {
+      case Field::year: {
         auto n = readNumber(token.width == 2 ? 2 : 4);
         if (!n) return std::nullopt;
         l.year = token.width == 2 ? 2000 + n->first : n->first;
         break;
       }
-      case Field::Month: {
+      case Field::month: {
         auto n = readNumber(2);
         if (!n || n->first < 1 || n->first > 12) return std::nullopt;
         l.month = n->first;
         break;
       }
-      case Field::Day: {
+      case Field::day: {
         auto n = readNumber(2);
         if (!n || n->first < 1 || n->first > 31) return std::nullopt;
         l.day = n->first;
         break;
       }
-      case Field::Hour24: {
+      case Field::hour24: {
         auto n = readNumber(2);
         if (!n || n->first > 23) return std::nullopt;
         l.hour = n->first;
         break;
       }
-      case Field::Hour12: {
+      case Field::hour12: {
         auto n = readNumber(2);
         if (!n || n->first < 1 || n->first > 12) return std::nullopt;
         hour12 = n->first;
         break;
       }
-      case Field::Minute: {
+      case Field::minute: {
         auto n = readNumber(2);
         if (!n || n->first > 59) return std::nullopt;
         l.minute = n->first;
         break;
       }
-      case Field::Second: {
+      case Field::second: {
         auto n = readNumber(2);
         if (!n || n->first > 60) return std::nullopt;
         l.second = n->first;
         break;
       }
-      case Field::Fraction: {
+      case Field::fraction: {
         auto n = readNumber(token.width < 3 ? 3 : token.width);
         if (!n) return std::nullopt;
         int value = n->first;
@@ -196,7 +196,7 @@ std::optional<TimePoint> DateFormatter::parseWith(std::string_view text,
         l.millisecond = value;
         break;
       }
-      case Field::AmPm: {
+      case Field::amPm: {
         auto word = text.substr(pos, 2);
         if (word == "AM" || word == "am") pm = false;
         else if (word == "PM" || word == "pm") pm = true;
@@ -204,7 +204,7 @@ std::optional<TimePoint> DateFormatter::parseWith(std::string_view text,
         pos += 2;
         break;
       }
-      case Field::Weekday: {
+      case Field::weekday: {
         bool matched = false;
         for (std::string_view name : kWeekdays) {
           const std::string_view form = token.width >= 4 ? name : name.substr(0, 3);

@@ -30,7 +30,7 @@ class DateFormatter {
   std::optional<TimePoint> parse(std::string_view text, TimePoint defaultDate) const;
 
  private:
-  enum class Field { Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, Fraction, AmPm, Weekday };
+  enum class Field { literal, year, month, day, hour24, hour12, minute, second, fraction, amPm, weekday };
   struct Token {
     Field field;
     int width;

@@ -5,7 +5,7 @@
 namespace oblanto {
 
 // The five levels of the local log, as bit flags (a logger accepts a mask of them).
-enum class LogFlag : int { Error = 1, Warning = 2, Info = 4, Debug = 8, Verbose = 16 };
+enum class LogFlag : int { error = 1, warning = 2, info = 4, debug = 8, verbose = 16 };
 
 inline constexpr int kAllLogLevels = ~0;
 inline constexpr int kErrorsAndWarnings = 3;

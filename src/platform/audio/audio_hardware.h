@@ -6,15 +6,15 @@
 namespace oblanto {
 
 // The controls of an output device that the system audio rules work on.
-enum class AudioProperty { Volume, Mute };
+enum class AudioProperty { volume, mute };
 
 // The machine's audio devices, addressed by a device id where 0 means "no device". The system
 // audio rules are written against this interface so they can be checked without a sound server.
 class AudioHardware {
  public:
-  enum class DefaultDeviceStatus { Ok, Unavailable, ReadFailed };
+  enum class DefaultDeviceStatus { ok, unavailable, readFailed };
   struct DefaultDevice {
-    DefaultDeviceStatus status = DefaultDeviceStatus::Unavailable;
+    DefaultDeviceStatus status = DefaultDeviceStatus::unavailable;
     uint32_t id = 0;
   };
 

@@ -123,7 +123,7 @@ PulseAudioHardware::PulseAudioHardware(std::chrono::milliseconds timeout) : time
 
 AudioHardware::DefaultDevice PulseAudioHardware::defaultOutputDevice() {
   Connection connection(timeout_);
-  if (!connection.ready()) return {DefaultDeviceStatus::Unavailable, 0};
+  if (!connection.ready()) return {DefaultDeviceStatus::unavailable, 0};
 
   std::string sinkName;
   auto onServerInfo = [](pa_context*, const pa_server_info* info, void* userdata) {
@@ -131,14 +131,14 @@ AudioHardware::DefaultDevice PulseAudioHardware::defaultOutputDevice() {
   };
   if (!connection.wait(pa_context_get_server_info(connection.context(), onServerInfo, &sinkName)) ||
       sinkName.empty()) {
-    return {DefaultDeviceStatus::ReadFailed, 0};
+    return {DefaultDeviceStatus::readFailed, 0};
   }
   SinkState state;
   if (!connection.wait(pa_context_get_sink_info_by_name(connection.context(), sinkName.c_str(), onSinkInfo, &state)) ||
       !state.found) {
-    return {DefaultDeviceStatus::ReadFailed, 0};
+    return {DefaultDeviceStatus::readFailed, 0};
   }
-  return {DefaultDeviceStatus::Ok, pulse::deviceIdFromSinkIndex(state.index)};
+  return {DefaultDeviceStatus::ok, pulse::deviceIdFromSinkIndex(state.index)};
 }
 
 // Every Pulse sink has a volume and a mute switch (in software when the hardware lacks them).

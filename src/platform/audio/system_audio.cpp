@@ -32,13 +32,13 @@ void SystemAudio::diagnose(const std::string& line) const {
 uint32_t SystemAudio::defaultOutputDevice() const {
   const auto device = hardware_->defaultOutputDevice();
   switch (device.status) {
-    case AudioHardware::DefaultDeviceStatus::Unavailable:
+    case AudioHardware::DefaultDeviceStatus::unavailable:
       diagnose("Unable to get default audio device");
       return 0;
-    case AudioHardware::DefaultDeviceStatus::ReadFailed:
+    case AudioHardware::DefaultDeviceStatus::readFailed:
       diagnose("Unable to get output audio device");
       return device.id;
-    case AudioHardware::DefaultDeviceStatus::Ok:
+    case AudioHardware::DefaultDeviceStatus::ok:
       return device.id;
   }
   return 0;
@@ -50,7 +50,7 @@ float SystemAudio::getSystemVolume() const {
     LOG_VERBOSE("Audio device not found!");
     return 0.0f;
   }
-  if (!hardware_->hasProperty(device, AudioProperty::Volume)) {
+  if (!hardware_->hasProperty(device, AudioProperty::volume)) {
     diagnose(fmt::format("No volume control for device 0x{:x}", device));
     return 1.0f;
   }
@@ -76,12 +76,12 @@ void SystemAudio::setSystemVolume(float volume, bool unmute) const {
   }
 
   const bool viaMute = level < kMuteThreshold;
-  const AudioProperty target = viaMute ? AudioProperty::Mute : AudioProperty::Volume;
+  const AudioProperty target = viaMute ? AudioProperty::mute : AudioProperty::volume;
   // Whether the device has a mute switch that can be set; unmuting is tried only then, so a
   // device without one does not report a successful volume change as a failure.
   bool muteUsable = false;
-  if (hardware_->hasProperty(device, AudioProperty::Mute)) {
-    const auto settable = hardware_->isSettable(device, AudioProperty::Mute);
+  if (hardware_->hasProperty(device, AudioProperty::mute)) {
+    const auto settable = hardware_->isSettable(device, AudioProperty::mute);
     muteUsable = settable.value_or(false);
     if (viaMute && !muteUsable) {
       diagnose(fmt::format("Should mute device 0x{:x} but did not succeed", device));
@@ -114,8 +114,8 @@ bool SystemAudio::isMuted() const {
     diagnose("Audio device unknown");
     return false;
   }
-  if (!hardware_->hasProperty(device, AudioProperty::Mute)) return false;
-  if (!hardware_->isSettable(device, AudioProperty::Mute).value_or(false)) return false;
+  if (!hardware_->hasProperty(device, AudioProperty::mute)) return false;
+  if (!hardware_->isSettable(device, AudioProperty::mute).value_or(false)) return false;
   return hardware_->readMute(device).value_or(false);
 }
 
@@ -125,8 +125,8 @@ void SystemAudio::applyMute(bool muted) const {
     diagnose("Audio device unknown");
     return;
   }
-  if (!hardware_->hasProperty(device, AudioProperty::Mute)) return;
-  if (!hardware_->isSettable(device, AudioProperty::Mute).value_or(false)) return;
+  if (!hardware_->hasProperty(device, AudioProperty::mute)) return;
+  if (!hardware_->isSettable(device, AudioProperty::mute).value_or(false)) return;
   if (!hardware_->writeMute(device, muted)) {
     diagnose(fmt::format("Cannot change mute status of device 0x{:x}", device));
   }

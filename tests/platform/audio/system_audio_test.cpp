@@ -15,7 +15,7 @@ namespace {
 // One device whose controls a test switches on and off.
 class FakeHardware final : public AudioHardware {
  public:
-  DefaultDevice device{DefaultDeviceStatus::Ok, 1};
+  DefaultDevice device{DefaultDeviceStatus::ok, 1};
   bool hasVolume = true;
   bool hasMute = true;
   std::optional<bool> volumeSettable = true;
@@ -28,9 +28,9 @@ class FakeHardware final : public AudioHardware {
   int muteWrites = 0;
 
   DefaultDevice defaultOutputDevice() override { return device; }
-  bool hasProperty(uint32_t, AudioProperty p) override { return p == AudioProperty::Volume ? hasVolume : hasMute; }
+  bool hasProperty(uint32_t, AudioProperty p) override { return p == AudioProperty::volume ? hasVolume : hasMute; }
   std::optional<bool> isSettable(uint32_t, AudioProperty p) override {
-    return p == AudioProperty::Volume ? volumeSettable : muteSettable;
+    return p == AudioProperty::volume ? volumeSettable : muteSettable;
   }
   std::optional<float> readVolume(uint32_t) override { return volume; }
   std::optional<bool> readMute(uint32_t) override { return muted; }
@@ -57,9 +57,9 @@ struct Fixture {
 TEST(SystemAudio, DefaultDeviceRules) {
   Fixture f;
   EXPECT_EQ(f.audio.defaultOutputDevice(), 1u);
-  f.hardware->device = {AudioHardware::DefaultDeviceStatus::Unavailable, 7};
+  f.hardware->device = {AudioHardware::DefaultDeviceStatus::unavailable, 7};
   EXPECT_EQ(f.audio.defaultOutputDevice(), 0u);
-  f.hardware->device = {AudioHardware::DefaultDeviceStatus::ReadFailed, 0};
+  f.hardware->device = {AudioHardware::DefaultDeviceStatus::readFailed, 0};
   EXPECT_EQ(f.audio.defaultOutputDevice(), 0u);
   EXPECT_EQ(f.lines, (std::vector<std::string>{"Unable to get default audio device", "Unable to get output audio device"}));
 }
@@ -82,7 +82,7 @@ TEST(SystemAudio, ReadsVolume) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Fixture f;
-    if (row.noDevice) f.hardware->device = {AudioHardware::DefaultDeviceStatus::Unavailable, 0};
+    if (row.noDevice) f.hardware->device = {AudioHardware::DefaultDeviceStatus::unavailable, 0};
     f.hardware->hasVolume = row.hasVolume;
     f.hardware->volume = row.stored;
     EXPECT_FLOAT_EQ(f.audio.getSystemVolume(), row.expected);
@@ -125,7 +125,7 @@ TEST(SystemAudio, SetsVolume) {
 TEST(SystemAudio, SetVolumeFailures) {
   {
     Fixture f;
-    f.hardware->device = {AudioHardware::DefaultDeviceStatus::Unavailable, 0};
+    f.hardware->device = {AudioHardware::DefaultDeviceStatus::unavailable, 0};
     f.audio.setSystemVolume(0.5f);
     EXPECT_EQ(f.lines, (std::vector<std::string>{"Unable to get default audio device", "Audio Device unknown"}));
   }
@@ -193,7 +193,7 @@ TEST(SystemAudio, MuteReadAndWrite) {
   EXPECT_EQ(f.lines, std::vector<std::string>{"Cannot change mute status of device 0x1"});
 
   f.lines.clear();
-  f.hardware->device = {AudioHardware::DefaultDeviceStatus::ReadFailed, 0};
+  f.hardware->device = {AudioHardware::DefaultDeviceStatus::readFailed, 0};
   EXPECT_FALSE(f.audio.isMuted());
   f.audio.applyMute(true);
   EXPECT_EQ(f.lines, (std::vector<std::string>{"Unable to get output audio device", "Audio device unknown",

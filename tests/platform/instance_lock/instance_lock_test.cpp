@@ -109,13 +109,21 @@ TEST(InstanceLock, ProgramsThePlayerStartsDoNotKeepTheLock) {
   // The child takes the lock, then starts a long-lived program, as the player runs its tools.
   forkAndHold(child, [&] {
     if (!(new InstanceLock(file))->tryLock()) return false;
+    // Until its exec the forked tool shares every descriptor; the step waits for the exec (the
+    // close-on-exec pipe closes), however slowly a loaded machine gets there (bounded: 30 s).
+    int execed[2];
+    if (::pipe2(execed, O_CLOEXEC) != 0) return false;
     const pid_t tool = ::fork();
     if (tool == 0) {
       ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    ::close(execed[1]);
+    pollfd wait{execed[0], POLLIN, 0};
+    const bool started = ::poll(&wait, 1, 30000) == 1;
+    ::close(execed[0]);
     std::ofstream(toolPid) << tool;
-    return tool > 0;
+    return tool > 0 && started;
   });
   child.kill();  // the player goes; its tool runs on
   InstanceLock lock(file);
