@@ -251,7 +251,8 @@ Item {
                                    : view.componentModel.componentKind === "image" ? imageView
                                    : view.componentModel.componentKind === "text" ? textView
                                    : view.componentModel.componentKind === "htmltext" ? htmlTextView
-                                   : view.componentModel.componentKind === "video" ? videoView : null
+                                   : view.componentModel.componentKind === "video" ? videoView
+                                   : view.componentModel.componentKind === "clock" ? clockView : null
                 }
 
                 Rectangle {
@@ -293,6 +294,10 @@ Item {
     Component {
         id: videoView
         VideoComponentView { model: view.componentModel as VideoViewModel }
+    }
+    Component {
+        id: clockView
+        ClockWidgetComponentView { model: view.componentModel as ClockWidgetViewModel }
     }
     // qmllint enable unqualified
 }

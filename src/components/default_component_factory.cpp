@@ -1,5 +1,6 @@
 #include "components/default_component_factory.h"
 
+#include "components/clock_widget_view_model.h"
 #include "components/html_text_view_model.h"
 #include "components/media_video_player.h"
 #include "components/model/content_element_node.h"
@@ -111,6 +112,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<HTMLTextViewModel>(std::move(content), corrected, control,
                                                  source ? source->designWidth() : 1920.0,
                                                  source ? source->designHeight() : 1080.0);
+    case ComponentType::clock:
+      return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       return std::make_unique<ComponentViewModel>(std::move(content), corrected, control);
     default:

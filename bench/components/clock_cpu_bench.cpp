@@ -1,0 +1,134 @@
+// Shows a 1920 x 1080 slide with an analogue seconds clock for 60 s in the player's slide view, and
+// the same slide without the clock, and prints the CPU time (user + system) of each, the frames
+// each drew and the ratio. A ticking clock should draw about one frame a second and add little
+// CPU to the idle slide. Needs an X display:
+//   tests/support/with-xvfb build/release/bench/clock_cpu_bench
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "components/default_component_factory.h"
+#include "playback/play_control.h"
+#include "playback/slide_view_model.h"
+#include "support/content_elements.h"
+#include "support/element_slide.h"
+#include "support/temp_dir.h"
+
+Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
+
+namespace oblanto {
+namespace {
+
+int seconds() {
+  const char* s = std::getenv("OBLANTO_BENCH_SECONDS");
+  const int n = s != nullptr ? std::atoi(s) : 0;
+  return n > 0 ? n : 60;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+  double cpuSeconds = 0;
+  long long frames = 0;
+};
+
+// The slide: a colour background and a text, with or without a clock of style 1 over a third of it.
+Run show(bool withClock) {
+  testing::TempDir dir;
+  QtPlaybackTimers timers;
+  DefaultComponentFactory factory;
+  PlaybackEnvironment env;
+  env.timers = &timers;
+  env.factory = &factory;
+  env.contentDirectory = [&dir] { return dir.path(); };
+  PlayControl control(env);
+  testing::ElementSlide slide("infinite", dir.path(), "bench");
+  slide.effects.push_back(testing::colourEffect("#203040"));
+  auto title = testing::element("title", ComponentType::text, 0.05f, 0.05f, 0.5f, 0.2f);
+  title->data->text = "Opening hours";
+  slide.add(std::move(title));
+  if (withClock) {
+    auto clock = testing::element("clock", ComponentType::clock, 0.6f, 0.3f, 0.3f, 0.5f);
+    MetaType style;
+    style.name = "style";
+    style.value = "1";
+    clock->metadata.push_back(style);
+    slide.add(std::move(clock));
+  }
+  SlideViewModel model(&slide, Timeline::main, control);
+  QQuickView view;
+  view.engine()->addImportPath(QStringLiteral("qrc:/"));
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(&model)}});
+  view.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerSlide.qml")));
+  view.resize(1920, 1080);
+  view.show();
+  long long frames = 0;
+  QObject::connect(&view, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+  // Settle: the window is mapped and the first frames are drawn.
+  QElapsedTimer wall;
+  wall.start();
+  while ((frames == 0 || wall.elapsed() < 3000) && wall.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const double cpu0 = cpuSeconds();
+  const long long frames0 = frames;
+  wall.restart();
+  while (wall.elapsed() < seconds() * 1000LL) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return {cpuSeconds() - cpu0, frames - frames0};
+}
+
+void BM_SecondsClockAgainstIdleSlide(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs an X display: run it under tests/support/with-xvfb");
+    return;
+  }
+  Run idle, clock;
+  for (auto _ : state) {
+    idle = show(false);
+    clock = show(true);
+  }
+  const double span = seconds();
+  const double added = (clock.cpuSeconds - idle.cpuSeconds) / span * 100.0;
+  state.counters["idle_cpu_s"] = idle.cpuSeconds;
+  state.counters["clock_cpu_s"] = clock.cpuSeconds;
+  state.counters["idle_frames"] = static_cast<double>(idle.frames);
+  state.counters["clock_frames"] = static_cast<double>(clock.frames);
+  state.counters["cpu_ratio"] = idle.cpuSeconds > 0 ? clock.cpuSeconds / idle.cpuSeconds : 0;
+  state.counters["added_core_pct"] = added;
+  std::printf("1920x1080 slide, %.0f s: without the clock %.2f s CPU, %lld frames; with a seconds clock %.2f s CPU, "
+              "%lld frames\nCPU ratio clock / idle: %.2f; the clock adds %.2f %% of one core (target: at most 5 %%, "
+              "about %.0f frames)\n",
+              span, idle.cpuSeconds, idle.frames, clock.cpuSeconds, clock.frames,
+              idle.cpuSeconds > 0 ? clock.cpuSeconds / idle.cpuSeconds : 0.0, added, span);
+}
+BENCHMARK(BM_SecondsClockAgainstIdleSlide)->Iterations(1)->Unit(benchmark::kSecond);
+
+struct Setup {
+  Setup() {
+    if (std::getenv("DISPLAY") != nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "clock_cpu_bench";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt's own statics go first at exit.
+    app = new QGuiApplication(argc, argv);
+  }
+  QGuiApplication* app;
+};
+const Setup setup;
+
+}  // namespace
+}  // namespace oblanto

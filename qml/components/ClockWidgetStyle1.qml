@@ -1,0 +1,6 @@
+import QtQuick
+
+// Analogue clock style 1.
+AnalogueClock {
+    face: 1
+}

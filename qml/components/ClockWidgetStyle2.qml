@@ -1,0 +1,6 @@
+import QtQuick
+
+// Analogue clock style 2.
+AnalogueClock {
+    face: 2
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// Analogue clock style 3.
+AnalogueClock {
+    face: 3
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// Analogue clock style 8.
+AnalogueClock {
+    face: 8
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// Analogue clock style 9.
+AnalogueClock {
+    face: 9
+}
