@@ -2,7 +2,7 @@
 
 #include "components/component_effects.h"
 #include "components/component_view_model.h"
-#include "components/model/date_and_time_line.h"
+#include "components/model/date_and_time_format.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

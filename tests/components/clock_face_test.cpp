@@ -4,7 +4,7 @@
 
 #include "components/model/clock_appearance.h"
 #include "components/model/clock_face.h"
-#include "components/model/date_and_time_line.h"
+#include "components/model/date_and_time_format.h"
 #include "components/model/widget_style.h"
 
 namespace oblanto {

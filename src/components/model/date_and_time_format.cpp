@@ -1,4 +1,4 @@
-#include "components/model/date_and_time_line.h"
+#include "components/model/date_and_time_format.h"
 
 #include <algorithm>
 #include <cmath>
