@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -39,6 +41,13 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop, sleeping while nothing happens.
+void runFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 struct Run {
@@ -82,12 +91,10 @@ Run show(bool withClock) {
   // Settle: the window is mapped and the first frames are drawn.
   QElapsedTimer wall;
   wall.start();
-  while ((frames == 0 || wall.elapsed() < 3000) && wall.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while ((frames == 0 || wall.elapsed() < 3000) && wall.elapsed() < 20000) runFor(100);
   const double cpu0 = cpuSeconds();
   const long long frames0 = frames;
-  wall.restart();
-  while (wall.elapsed() < seconds() * 1000LL) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  runFor(seconds() * 1000);
   return {cpuSeconds() - cpu0, frames - frames0};
 }
 
