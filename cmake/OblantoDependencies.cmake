@@ -34,6 +34,8 @@ pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
 pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# The screen saver and DPMS held off while the player is full-screen.
+pkg_check_modules(XSCREENSAVER REQUIRED IMPORTED_TARGET x11 xscrnsaver xext)
 
 find_path(KAINJOW_MUSTACHE_INCLUDE_DIR kainjow/mustache.hpp)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h)

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   const int runs = args.size() > 1 ? args[1].toInt() : 5;
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    const double ms = firstFrameMs(QStringLiteral(OBLANTO_PLAYER), QStringLiteral(OBLANTO_SOURCE_DIR "/examples/DefaultContent"));
+    const double ms = firstFrameMs(QStringLiteral(OBLANTO_PLAYER), QStringLiteral(OBLANTO_DEFAULT_CONTENT_DIR));
     std::printf("run %d: first frame of the default content after %.1f ms\n", i + 1, ms);
     if (ms >= 0) times.push_back(ms);
   }

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir home;
   qputenv("OBLANTO_HOME", home.path().toUtf8());
-  Bench bench(std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent");
+  Bench bench(std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR));
   if (!bench.ok()) return 1;
 
   // Frames dropped: a gap between two frames longer than one frame at 60 Hz counts the frames

@@ -26,6 +26,7 @@
 #include "platform/display_services.h"
 #include "platform/login_item.h"
 #include "platform/push_notifications.h"
+#include "platform/screen_saver.h"
 #include "platform/sleep_wake_monitor.h"
 #include "platform/window_list.h"
 
@@ -156,6 +157,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationWillTerminate() {
   env_.cloudLog.saveUnsentLogs();
+  env_.screenSaver.resume();
   if (settings::flingoType.get() == "controller") env_.services.clearFlingoOnPeers();
   if (env_.services.hasBonjourService()) env_.services.stopBonjourServer();
 }
@@ -179,6 +181,8 @@ void AppDelegate::applyWindowFrame() {
 void AppDelegate::setFullscreenOptions() {
   LOG_VERBOSE("setting FullscreenMode");
   startForegroundTask();
+  // Nothing blanks the full-screen presentation.
+  env_.screenSaver.suspend();
   // There is no menu bar to hide here.
   if (settings::cursor.get() == "none") {
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
@@ -198,6 +202,7 @@ void AppDelegate::stopForegroundTask() {
   }
   LOG_VERBOSE("stopping ForegroundTask");
   if (foregroundTimer_) foregroundTimer_->stop();
+  env_.screenSaver.resume();
   if (!window_) return;
   window_->setFlags(kDebugFlags);
   applyWindowFrame();
@@ -312,6 +317,8 @@ void AppDelegate::checkAirServerWindow() {
 void AppDelegate::systemWillSleep() {
   LOG_VERBOSE("System will sleep");
   env_.cloudLog.systemWillSleep();
+  // A sleep the machine does not manage still lets the display blank.
+  env_.screenSaver.resume();
   QMetaObject::invokeMethod(
       this,
       [this] {
@@ -329,6 +336,7 @@ void AppDelegate::systemDidWake() {
 }
 
 void AppDelegate::resumeAfterWake() {
+  if (!debug_) env_.screenSaver.suspend();
   if (control_) {
     control_->resetStateForWake();
     control_->setTrigger(TriggerKind::WAKE_UP_FROM_SLEEP);

@@ -21,6 +21,7 @@ class LoginItem;
 class PlaybackControl;
 class PlayerDisplay;
 class PushNotifications;
+class ScreenSaver;
 class SleepWakeMonitor;
 class StartupServices;
 class TimerSource;
@@ -37,6 +38,7 @@ struct AppDelegateEnvironment {
   NetworkPathMonitor& network;
   DisplayServices& displays;
   WindowList& windowList;
+  ScreenSaver& screenSaver;  // held off while the player is full-screen and awake
   CloudLogState& cloudLog;
   StartupServices& services;
   std::function<std::string()> serialNumber;

@@ -1,10 +1,12 @@
 #include <QGuiApplication>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdio>
 
 #include "app/app_delegate.h"
 #include "app/collector_cloud_log_state.h"
+#include "app/command_line.h"
 #include "app/player_services.h"
 #include "app/timer_source.h"
 #include "core/base/atomic_file.h"
@@ -18,9 +20,10 @@
 #include "platform/crash_reporter.h"
 #include "platform/display_services_qt.h"
 #include "platform/instance_lock.h"
-#include "platform/login_item.h"
+#include "platform/login_item_systemd.h"
 #include "platform/network_path_monitor_qt.h"
 #include "platform/push_notifications.h"
+#include "platform/screen_saver_x11.h"
 #include "platform/session_bus.h"
 #include "platform/sleep_wake_monitor_logind.h"
 #include "platform/termination_signals.h"
@@ -42,6 +45,19 @@ void removeAbandonedTemporaryFiles() {
 
 int main(int argc, char* argv[]) {
   using namespace oblanto;
+  // Answered before Qt starts, so that --help and --version need no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine commandLine = parseCommandLine(arguments);
+  switch (commandLine.action) {
+    case CommandLine::Action::help: std::fputs(usageText().c_str(), stdout); return 0;
+    case CommandLine::Action::version: std::printf("oblanto %s\n", OBLANTO_VERSION); return 0;
+    case CommandLine::Action::error:
+      std::fprintf(stderr, "oblanto: %s\n%s", commandLine.message.c_str(), usageText().c_str());
+      return commandLine.exitStatus();
+    case CommandLine::Action::run: break;
+  }
+
   useSessionBusOnlyWhenOneExists();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
@@ -63,11 +79,12 @@ int main(int argc, char* argv[]) {
   QtTimerSource timers;
   NullCrashReporter crashReporter;
   NullPushNotifications push;
-  NullLoginItem loginItem;
+  SystemdLoginItem loginItem;
   LogindSleepMonitor sleepWake;
   QtNetworkPathMonitor network;
   QtDisplayServices displays;
   X11WindowList windowList;
+  X11ScreenSaver screenSaver;
   CollectorCloudLogState cloudLog;
   PlayerServices services;
 
@@ -80,6 +97,7 @@ int main(int argc, char* argv[]) {
       .network = network,
       .displays = displays,
       .windowList = windowList,
+      .screenSaver = screenSaver,
       .cloudLog = cloudLog,
       .services = services,
       .serialNumber = [] { return getSerialNumber(); },

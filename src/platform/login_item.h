@@ -13,12 +13,4 @@ class LoginItem {
   virtual bool unregister(std::string& error) = 0;
 };
 
-// The player is started by its service unit, never as a log-in item; a lock file keeps a second
-// player from starting (InstanceLock).
-class NullLoginItem final : public LoginItem {
- public:
-  bool isEnabled() const override { return false; }
-  bool unregister(std::string&) override { return true; }
-};
-
 }  // namespace oblanto

@@ -48,6 +48,7 @@ class AppDelegateTest : public ::testing::Test {
         .network = network,
         .displays = displays,
         .windowList = windowList,
+        .screenSaver = screenSaver,
         .cloudLog = cloudLog,
         .services = services,
         .serialNumber = [this] { return serial; },
@@ -85,6 +86,7 @@ class AppDelegateTest : public ::testing::Test {
   FakeNetwork network;
   FakeDisplays displays;
   FakeWindowList windowList;
+  FakeScreenSaver screenSaver;
   MemoryCloudLogState cloudLog;
   RecordingServices services{journal};
   CloudReports reports;
@@ -119,7 +121,7 @@ TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "control: loadAdvertisingSettings"), 0);
   // start() processed the events; a second delegate without processing shows the queueing.
   AppDelegate second(AppDelegateEnvironment{timers, crashReporter, push, loginItem, sleepWake, network, displays,
-                                      windowList, cloudLog, services, [] { return std::string(); }, nullptr,
+                                      windowList, screenSaver, cloudLog, services, [] { return std::string(); }, nullptr,
                                       [this] { return std::make_unique<RecordingControl>(journal); }, {}});
   ASSERT_TRUE(second.applicationDidFinishLaunching());
   EXPECT_EQ(push.registrations, 1);
@@ -171,6 +173,33 @@ TEST_F(AppDelegateTest, FullScreenOverAllScreensAndEscapeTogglesTheDebugWindow) 
   EXPECT_EQ(frameOf(*delegate), QRect(0, 0, 3840, 1080));
   EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(delegate->foregroundTaskRunning());
+}
+
+TEST_F(AppDelegateTest, TheScreenSaverIsHeldOffWhileFullScreenAndAwake) {
+  start();
+  EXPECT_TRUE(screenSaver.suspended);
+  key(Qt::Key_Escape);  // the debug window lets the display blank
+  EXPECT_FALSE(screenSaver.suspended);
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(screenSaver.suspended);
+
+  sleepWake.willSleep();
+  EXPECT_FALSE(screenSaver.suspended);
+  sleepWake.didWake();
+  processEvents();
+  EXPECT_TRUE(screenSaver.suspended);
+
+  // A wake in the debug window keeps it let go.
+  key(Qt::Key_Escape);
+  sleepWake.willSleep();
+  sleepWake.didWake();
+  processEvents();
+  EXPECT_FALSE(screenSaver.suspended);
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(screenSaver.suspended);
+
+  delegate->applicationWillTerminate();
+  EXPECT_FALSE(screenSaver.suspended);
 }
 
 TEST_F(AppDelegateTest, TheForegroundKeeperRunsEveryThirtySecondsAndOnlyOnce) {

@@ -12,6 +12,7 @@
 #include "platform/login_item.h"
 #include "platform/network_path_monitor.h"
 #include "platform/push_notifications.h"
+#include "platform/screen_saver.h"
 #include "platform/sleep_wake_monitor.h"
 #include "platform/window_list.h"
 
@@ -130,6 +131,14 @@ class FakeLoginItem final : public LoginItem {
   }
   bool enabled = false;
   bool succeeds = true;
+};
+
+class FakeScreenSaver final : public ScreenSaver {
+ public:
+  void suspend() override { suspended = true; }
+  void resume() override { suspended = false; }
+  bool isSuspended() const override { return suspended; }
+  bool suspended = false;
 };
 
 class CountingPush final : public PushNotifications {

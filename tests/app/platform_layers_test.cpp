@@ -51,7 +51,7 @@ class Player {
         delegate(AppDelegateEnvironment{timers, crashReporter, push, loginItem,
                                   realSleep ? *realSleep : static_cast<SleepWakeMonitor&>(sleepWake), network,
                                   realDisplays ? *realDisplays : static_cast<DisplayServices&>(displays),
-                                  realWindows ? *realWindows : static_cast<WindowList&>(windowList), cloudLog,
+                                  realWindows ? *realWindows : static_cast<WindowList&>(windowList), screenSaver, cloudLog,
                                   services, [] { return std::string(); }, nullptr,
                                   [this] { return std::make_unique<RecordingControl>(journal); }, {}}) {}
 
@@ -66,6 +66,7 @@ class Player {
   FakeNetwork network;
   FakeDisplays displays;
   FakeWindowList windowList;
+  FakeScreenSaver screenSaver;
   MemoryCloudLogState cloudLog;
   RecordingServices services{journal};
   AppDelegate delegate;

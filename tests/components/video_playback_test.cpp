@@ -234,7 +234,7 @@ class MorningClock final : public Clock {
 
 // The default content's film slide plays its video full-screen to its end, then moves on.
 TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
-  const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+  const auto content = std::filesystem::path(OBLANTO_BINARY_DIR) / "share" / "oblanto" / "DefaultContent";
   ASSERT_TRUE(std::filesystem::exists(content / "welcome" / "media" / "film.mp4")) << "the film is made by the build";
   ::oblanto::testing::TempDir home;
   ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());

@@ -295,7 +295,7 @@ TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) 
 TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
   for (bool broken : {false, true}) {
     SCOPED_TRACE(broken ? "broken file" : "played to its end");
-    const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+    const auto content = std::filesystem::path(OBLANTO_BINARY_DIR) / "share" / "oblanto" / "DefaultContent";
     ::oblanto::testing::TempDir home;
     ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
     ManualPlaybackTimers timers(::oblanto::testing::localTime("2026-12-16 10:00"));

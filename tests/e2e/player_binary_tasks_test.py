@@ -40,7 +40,7 @@ def main():
 
         # The shipped group, as group "G2" in the object store, with its timestamp object.
         store, endpoint = start_s3rver(os.path.join(work, "s3"))
-        group = os.path.join(SOURCE, "examples", "DefaultContent", "welcome")
+        group = os.path.join(os.environ["OBLANTO_BINARY_DIR"], "share", "oblanto", "DefaultContent", "welcome")
         extra = os.path.join(work, "notes.txt")
         with open(extra, "w", encoding="utf-8") as f:
             f.write("first notes")

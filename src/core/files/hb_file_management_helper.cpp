@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 
@@ -61,22 +62,28 @@ std::optional<Path> HBFileManagementHelper::applicationSupportDirectory() {
   return root;
 }
 
-std::optional<Path> HBFileManagementHelper::resourcesDirectory() {
-  if (auto installed = installedResources()) return installed;
-  std::error_code ec;
-  if (fs::is_directory(OBLANTO_SOURCE_DIR, ec)) return Path(OBLANTO_SOURCE_DIR);
-  return std::nullopt;
-}
+std::optional<Path> HBFileManagementHelper::resourcesDirectory() { return installedResources(); }
 
 std::optional<Path> HBFileManagementHelper::defaultContentDirectory() {
   if (const char* custom = std::getenv("OBLANTO_DEFAULT_CONTENT"); custom != nullptr && *custom != '\0') return Path(custom);
-  if (auto resources = resourcesDirectory()) return *resources / "examples" / "DefaultContent";
+  if (auto resources = resourcesDirectory()) return *resources / "DefaultContent";
   return std::nullopt;
 }
 
 std::optional<Path> HBFileManagementHelper::contentDirectory() {
   if (!settings::playerisRegistered.get() && !settings::RegisteredBefore.get()) {
-    if (auto shipped = defaultContentDirectory()) return shipped;
+    auto shipped = defaultContentDirectory();
+    std::error_code ec;
+    // Said once: the content is looked for at every load.
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!(shipped && fs::is_directory(*shipped, ec)) && !said.test_and_set()) {
+      const auto exe = executablePath();
+      LOG_ERROR("The default content is missing ({}): the player shows nothing until it is registered. It belongs in "
+                "share/{}/DefaultContent beside the program's bin/ ({}), or in the folder named by OBLANTO_DEFAULT_CONTENT",
+                shipped ? shipped->string() : std::string("no share/") + kBundleIdentifier + " folder", kBundleIdentifier,
+                exe ? exe->string() : std::string("unknown path"));
+    }
+    if (shipped) return shipped;
   }
   return directory(liveFolder, applicationSupportDirectory());
 }

@@ -41,13 +41,14 @@ class HBFileManagementHelper {
 
   // The content root: the shipped default content for a player never registered (neither
   // `playerisRegistered` nor `RegisteredBefore`), else "live" in the application-support folder.
+  // Default content that is not there is logged once.
   static std::optional<Path> contentDirectory();
 
-  // The shipped resources: <prefix>/share/oblanto next to the installed program, else the
-  // source tree. None when neither exists.
+  // The shipped resources: <prefix>/share/oblanto beside the program's <prefix>/bin, in an
+  // installation as in the build tree. None when it does not exist.
   static std::optional<Path> resourcesDirectory();
-  // OBLANTO_DEFAULT_CONTENT when set, else "examples/DefaultContent" of the installation or the
-  // source tree; none without either. Neither checked nor created.
+  // OBLANTO_DEFAULT_CONTENT when set, else "DefaultContent" of the resources; none without either.
+  // Neither checked nor created.
   static std::optional<Path> defaultContentDirectory();
 
   // The sub-folder `name` of `base`, created when missing; none for a base of none, a name that

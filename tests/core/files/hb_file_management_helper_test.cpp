@@ -136,7 +136,14 @@ TEST_F(FilesTest, ContentDirectoryIsTheShippedContentUntilRegistered) {
     testing::ScopedEnv custom{"OBLANTO_DEFAULT_CONTENT", (home.path() / "shipped").string()};
     EXPECT_EQ(Files::contentDirectory(), home.path() / "shipped");
   }
-  EXPECT_EQ(Files::contentDirectory(), fs::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent");
+  {
+    // Content named but not there: still the one asked for (the load says what is missing).
+    testing::ScopedEnv custom{"OBLANTO_DEFAULT_CONTENT", (home.path() / "missing").string()};
+    EXPECT_EQ(Files::contentDirectory(), home.path() / "missing");
+  }
+  // No share/oblanto beside this test program, and no source tree to fall back on.
+  EXPECT_EQ(Files::resourcesDirectory(), std::nullopt);
+  EXPECT_EQ(Files::contentDirectory(), dataRoot() / "live");
   settings::RegisteredBefore.set(true);
   EXPECT_EQ(Files::contentDirectory(), dataRoot() / "live");
   settings::RegisteredBefore.set(false);

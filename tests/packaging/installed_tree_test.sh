@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The player as installed (cmake --install, stripped), copied to another folder and run there with
+# the source and build trees out of reach (a private mount namespace lays empty folders over them):
+# it plays the default content from beside itself. With the default content removed from the copy,
+# it says so in one log line and shows a black screen, and still stops in order on SIGTERM.
+# Runs under tests/support/with-xvfb.
+set -euo pipefail
+build="$1"
+source="$OBLANTO_SOURCE_DIR"
+work=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" --strip >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log"; fail "cmake --install"; }
+cp -a "$work/prefix" "$work/copy"
+rm -rf "$work/prefix"
+player="$work/copy/bin/oblanto"
+[ -f "$work/copy/share/oblanto/DefaultContent/welcome/media/film.mp4" ] || fail "the film was not installed"
+# The screen check runs from the work folder, like everything else the player sees.
+cp "$source/tests/e2e/default_content_screen_test.py" "$work/"
+
+# Runs (exec) its command with the trees out of reach; call it in a subshell or in the background.
+if unshare -m --propagation private true 2>/dev/null; then
+  hidden="source and build trees hidden"
+  out_of_reach() {
+    exec unshare -m --propagation private sh -c '
+      for tree in "$1" "$2"; do mount -t tmpfs -o ro oblanto-hidden "$tree"; done
+      shift 2; cd / && exec "$@"' sh "$source" "$build" "$@"
+  }
+else
+  hidden="no private mount namespace: the trees stayed in place"
+  out_of_reach() { cd / && exec "$@"; }
+fi
+
+# 1. The default content on screen (the same check as for the build tree's player).
+(out_of_reach /usr/bin/python3 "$work/default_content_screen_test.py" "$player") \
+  || fail "the installed copy did not play the default content ($hidden)"
+
+# 2. No default content: one clear line, a black screen, an orderly stop.
+rm -rf "$work/copy/share/oblanto/DefaultContent"
+export OBLANTO_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset OBLANTO_DEFAULT_CONTENT
+out_of_reach "$player" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+log=""
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  log=$(ls "$OBLANTO_HOME"/state/Logs/*.log 2>/dev/null | head -n1) || true
+  [ -n "$log" ] && grep -q "start-up finished" "$log" && break
+  sleep 0.2
+done
+[ -n "$log" ] && grep -q "start-up finished" "$log" || { cat "$work/stderr"; fail "the player without content did not start"; }
+sleep 3
+kill -0 "$pid" 2>/dev/null || { cat "$work/stderr"; fail "the player without content ended"; }
+missing=$(grep -c "The default content is missing" "$log" || true)
+[ "$missing" -eq 1 ] || { cat "$log"; fail "the missing content was said $missing times, not once"; }
+grep "The default content is missing" "$log" | grep -q "$work/copy/share/oblanto/DefaultContent" \
+  || { grep "default content" "$log"; fail "the line does not name the folder looked in"; }
+import -window root "$work/screen.png"
+for point in 5,5 960,540 1914,1074; do
+  pixel=$(convert "$work/screen.png" -format "%[pixel:p{$point}]" info:)
+  case "$pixel" in
+    "srgb(0,0,0)"|"black"|"gray(0)") ;;
+    *) fail "pixel $point is $pixel, not black, without content" ;;
+  esac
+done
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the player without content ended with $status on SIGTERM"
+
+echo "installed copy plays the default content ($hidden); without it: one log line, black, orderly stop"
