@@ -27,6 +27,7 @@
 #include "components/default_component_factory.h"
 #include "components/model/group_play_node.h"
 #include "playback/main_play_control.h"
+#include "core/volume/volume_state.h"
 #include "playback/playback_timers.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -48,6 +49,7 @@ class Bench {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.contentDirectory = [content] { return content; };
     env.loadGroup = loadGroupPlayNode;
     env.serialNumber = [] { return std::string("BENCHSERIAL01"); };
@@ -92,6 +94,7 @@ class Bench {
   const std::vector<qint64>& frames() const { return frames_; }
 
  private:
+  VolumeState volume_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<MainPlayControl> control_;

@@ -26,6 +26,7 @@
 #include "components/default_component_factory.h"
 #include "components/media_video_player.h"
 #include "components/video_view_model.h"
+#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"
@@ -86,9 +87,11 @@ struct Run {
 Run playInThePlayer(const fs::path& file) {
   QtPlaybackTimers timers;
   DefaultComponentFactory factory;
+  VolumeState volume;
   PlaybackEnvironment env;
   env.timers = &timers;
   env.factory = &factory;
+  env.volumeState = &volume;
   env.contentDirectory = [file] { return file.parent_path(); };
   PlayControl control(env);
   testing::ElementSlide slide("infinite", file.parent_path(), "bench");

@@ -13,7 +13,7 @@
 
 namespace oblanto {
 
-MainPlayControlAdapter::MainPlayControlAdapter()
+MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
     : timers_(std::make_unique<QtPlaybackTimers>()),
       factory_(std::make_unique<DefaultComponentFactory>()),
       playRecorder_(std::make_unique<PlayLogSlideRecorder>(PlayLogCollector::shared())) {
@@ -21,6 +21,7 @@ MainPlayControlAdapter::MainPlayControlAdapter()
   env.timers = timers_.get();
   env.factory = factory_.get();
   env.playRecorder = playRecorder_.get();
+  env.volumeState = &volume;
   // The content root is HBFileManagementHelper's: the shipped default content until registered.
   env.loadGroup = loadGroupPlayNode;
   control_ = std::make_unique<MainPlayControl>(std::move(env));

@@ -10,12 +10,14 @@ class MainPlayControl;
 class PlaybackTimers;
 class ComponentFactory;
 class SlidePlayRecorder;
+class VolumeState;
 
 // The application's calls onto the one MainPlayControl. The controller is created with its
 // environment and its asynchronous start is queued, as the root view does when it is made.
 class MainPlayControlAdapter final : public PlaybackControl {
  public:
-  MainPlayControlAdapter();
+  // `volume` is the player's one volume level; it outlives the controller.
+  explicit MainPlayControlAdapter(VolumeState& volume);
   ~MainPlayControlAdapter() override;
 
   void setTrigger(TriggerKind trigger) override;

@@ -2,7 +2,7 @@
 
 #include "core/logging/log.h"
 #include "playback/main_play_control.h"
-#include "tasks/volume_state.h"
+#include "core/volume/volume_state.h"
 
 namespace oblanto {
 namespace {
@@ -59,11 +59,11 @@ class PlayerCallbacks::ContentOnScreen final : public ContentReloader, public Do
   QPointer<MainPlayControl> control_;  // read on the main thread only
 };
 
-PlayerCallbacks::PlayerCallbacks(MainPlayControl& control)
+PlayerCallbacks::PlayerCallbacks(MainPlayControl& control, VolumeState& volume)
     : gate_(std::make_shared<MainThreadGate>()),
       control_(&control),
       content_(std::make_shared<ContentOnScreen>(gate_, control)),
-      volume_(std::make_unique<VolumeState>()) {}
+      volume_(volume) {}
 
 PlayerCallbacks::~PlayerCallbacks() { close(); }
 
@@ -122,7 +122,7 @@ void PlayerCallbacks::inputEvent(double x, double y) {
 
 void PlayerCallbacks::setPlayerVolume(float level, std::chrono::duration<double> fade) {
   // On the main thread: the volume's own immediate change waits for it, unguarded.
-  gate_->call([&] { volume_->setVolume(level, fade); });
+  gate_->call([&] { volume_.setVolume(level, fade); });
 }
 
 void PlayerCallbacks::updateMustacheData() {

@@ -22,7 +22,8 @@ class VolumeState;
 // main thread that is busy joining it. Made on the main thread; it must outlive the heartbeat.
 class PlayerCallbacks final : public HeartbeatPlayback {
  public:
-  explicit PlayerCallbacks(MainPlayControl& control);
+  // `volume` is the player's one volume level, the one `control` plays at.
+  PlayerCallbacks(MainPlayControl& control, VolumeState& volume);
   ~PlayerCallbacks() override;
 
   // ---- for the task operations: each waits for the main thread ----
@@ -50,7 +51,7 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   std::shared_ptr<ContentReloader> reloader();
   std::shared_ptr<DownloadProgressDisplay> progressDisplay();
 
-  VolumeState& volume() { return *volume_; }
+  VolumeState& volume() { return volume_; }
   // Releases every waiting caller; later calls into playback do nothing.
   void close() { gate_->close(); }
 
@@ -60,7 +61,7 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   std::shared_ptr<MainThreadGate> gate_;
   QPointer<MainPlayControl> control_;
   std::shared_ptr<ContentOnScreen> content_;
-  std::unique_ptr<VolumeState> volume_;
+  VolumeState& volume_;
 };
 
 }  // namespace oblanto

@@ -16,6 +16,7 @@
 #include "core/play_log/play_log_collector.h"
 #include "core/settings/settings.h"
 #include "core/system_logs/system_log_collector.h"
+#include "core/volume/volume_state.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/heartbeat_ports.h"
@@ -242,7 +243,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   return h;
 }
 
-PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio) {}
+PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio), volume_(std::make_unique<VolumeState>()) {}
 PlayerServices::PlayerServices() : PlayerServices(SystemAudio::system()) {}
 
 PlayerServices::~PlayerServices() {
@@ -251,7 +252,7 @@ PlayerServices::~PlayerServices() {
 }
 
 std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
-  auto made = std::make_unique<MainPlayControlAdapter>();
+  auto made = std::make_unique<MainPlayControlAdapter>(*volume_);
   control_ = &made->control();
   return made;
 }
@@ -261,7 +262,7 @@ void PlayerServices::startHeartbeatThread() { startHeartbeat(control_); }
 void PlayerServices::startHeartbeat(MainPlayControl* control) {
   if (runner_.joinable()) return;
   if (control) {
-    callbacks_ = std::make_unique<PlayerCallbacks>(*control);
+    callbacks_ = std::make_unique<PlayerCallbacks>(*control, *volume_);
   } else {
     LOG_WARNING("the heartbeat runs without the player's playback");
   }

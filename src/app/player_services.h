@@ -15,6 +15,7 @@ class HBThread;
 class MainPlayControl;
 class PlayerCallbacks;
 class SystemAudio;
+class VolumeState;
 
 // The services the start-up creates beside the window, and where each is wired: the playback
 // controller, then the heartbeat with everything it drives (the player key, the request sender,
@@ -33,6 +34,8 @@ class PlayerServices final : public StartupServices {
 
   // The one playback controller with the player's own environment; its start is queued.
   std::unique_ptr<PlaybackControl> makeControl();
+  // The player's one volume level: the controller's components follow it, the tasks set it.
+  VolumeState& volumeState() { return *volume_; }
 
   // The heartbeat, wired to the controller made above.
   void startHeartbeatThread() override;
@@ -64,6 +67,7 @@ class PlayerServices final : public StartupServices {
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio);
 
   SystemAudio& audio_;
+  std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks
   QPointer<MainPlayControl> control_;           // owned by the start-up once made
   std::unique_ptr<PlayerCallbacks> callbacks_;  // outlives the heartbeat that calls it
   std::mutex mutex_;                            // guards stopped_ and heartbeat_

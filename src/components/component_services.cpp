@@ -2,7 +2,6 @@
 
 #include "components/component_view_model.h"
 #include "playback/play_control.h"
-#include "tasks/volume_state.h"
 
 namespace oblanto {
 
@@ -21,12 +20,5 @@ ComponentViewModel* ComponentServices::findComponent(const std::string& contentI
     if (m->id() == contentId) return m.get();
   return nullptr;
 }
-
-VolumeState& ComponentServices::volumeState() {
-  if (!volumeState_) volumeState_ = new VolumeState(this);
-  return *volumeState_;
-}
-
-void ComponentServices::setVolumeState(VolumeState* state) { volumeState_ = state; }
 
 }  // namespace oblanto

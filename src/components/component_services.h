@@ -16,10 +16,8 @@ namespace oblanto {
 
 class ComponentViewModel;
 class PlayControl;
-class VolumeState;
 
-// What the component models of one playback controller share: the Flingo layers, the player's
-// volume level, and the seams where the player groups and the input events plug in. One per
+// What the component models of one playback controller share: the Flingo layers and the seams where the player groups and the input events plug in. One per
 // PlayControl, kept as its child object; a seam left empty does nothing.
 class ComponentServices final : public QObject {
   Q_OBJECT
@@ -40,9 +38,6 @@ class ComponentServices final : public QObject {
   // The model a remote command names by its content id: a shown slide's component first, then a
   // handed-over one; none when nothing matches.
   ComponentViewModel* findComponent(const std::string& contentId);
-  // The player's volume level: the one set with setVolumeState, else one made here.
-  VolumeState& volumeState();
-  void setVolumeState(VolumeState* state);
 
   FlingoSender sendFlingo;
   SoundPlayer playSound;
@@ -52,7 +47,6 @@ class ComponentServices final : public QObject {
   explicit ComponentServices(PlayControl& control);
 
   FlingoViewModel* flingos_;
-  QPointer<VolumeState> volumeState_;
 };
 
 }  // namespace oblanto

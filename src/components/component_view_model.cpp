@@ -7,10 +7,10 @@
 #include "components/component_services.h"
 #include "components/model/templated_text.h"
 #include "components/volume_view_model.h"
-#include "core/settings/settings.h"
-#include "tasks/volume_state.h"
 #include "core/logging/log.h"
 #include "core/main_thread.h"
+#include "core/settings/settings.h"
+#include "core/volume/volume_state.h"
 #include "playback/model/template_data.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
@@ -340,7 +340,7 @@ void ComponentViewModel::showFlingo(std::shared_ptr<ComponentViewModel> model) {
     flingoTimer_ = control_.timers().start(std::chrono::milliseconds(300), [this, model] {
       flingoTimer_.reset();
       auto& services = ComponentServices::of(control_);
-      if (services.playSound) services.playSound(services.volumeState().volumeLevel(), 0);
+      if (services.playSound) services.playSound(control_.volumeState().volumeLevel(), 0);
       flingoViewModel_ = model;
       flingoFadeDuration_ = 1.0;
       emit flingoViewModelChanged();

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "components/component_services.h"
 #include "components/model/templated_text.h"
 #include "components/model/volume_fade_rules.h"
 #include "core/main_thread.h"
+#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
-#include "tasks/volume_state.h"
 
 namespace oblanto {
 
@@ -16,7 +15,7 @@ VolumeViewModel::VolumeViewModel(std::shared_ptr<ContentType> content, ContentRe
                                  QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
   if (element().data && element().data->volume) volume_ = *element().data->volume;
-  VolumeState& state = ComponentServices::of(control).volumeState();
+  VolumeState& state = control.volumeState();
   volumeChanged_ = connect(&state, &VolumeState::volumeLevelChanged, this, [this](float level) {
     cancelFade();
     applyVolume(level * volume_);
@@ -28,7 +27,7 @@ VolumeViewModel::~VolumeViewModel() {
   cancelFade();
 }
 
-float VolumeViewModel::playerLevel() const { return ComponentServices::of(control()).volumeState().volumeLevel(); }
+float VolumeViewModel::playerLevel() const { return control().volumeState().volumeLevel(); }
 
 std::optional<std::string> VolumeViewModel::templatedURL() const {
   auto source = sourceURLText(element());

@@ -23,6 +23,8 @@ PlayControl::PlayControl(PlaybackEnvironment env, QObject* parent)
 PlayControl::PlayControl(PlaybackEnvironment env, PlaylistState::Roots playlists, PlayControl* main, QObject* parent)
     : PlayControl(std::move(env), parent) {
   main_ = main;
+  // A nested controller follows the player's one volume level.
+  if (env_.volumeState == nullptr && main != nullptr) env_.volumeState = main->env_.volumeState;
   current_.playlistState().setPlaylists(std::move(playlists));
 }
 

@@ -35,6 +35,8 @@ class PlayControl : public QObject {
   PlaybackTimers& timers() const { return *env_.timers; }
   ComponentFactory& factory() const { return *env_.factory; }
   SlidePlayRecorder* playRecorder() const { return env_.playRecorder; }
+  // The player's volume level that every sounding component follows.
+  VolumeState& volumeState() const { return *env_.volumeState; }
   const PlaybackEnvironment& environment() const { return env_; }
   TimeZone timeZone() const;
   TimePoint now() const { return env_.timers->now(); }

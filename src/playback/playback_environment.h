@@ -17,6 +17,7 @@
 namespace oblanto {
 
 class PlayControl;
+class VolumeState;
 
 // Reads the tree of one content group: (group folder name, folder of the groups) to its root,
 // none when the group has no playable tree.
@@ -24,10 +25,11 @@ using ContentGroupLoader =
     std::function<std::shared_ptr<const PlayNode>(const std::string& name, const std::filesystem::path& groups)>;
 
 // The services playback runs on and the hooks of its neighbours. Timers and the factory are
-// required; every hook may be left empty.
+// required, and the volume level wherever sounding components play; every hook may be left empty.
 struct PlaybackEnvironment {
   PlaybackTimers* timers = nullptr;
   ComponentFactory* factory = nullptr;
+  VolumeState* volumeState = nullptr;  // the player's one volume level, owned by the player
   SlidePlayRecorder* playRecorder = nullptr;
   std::function<TimeZone()> timeZone;  // the system's zone when empty
   RandomBelow random;                  // the system's entropy when empty

@@ -6,6 +6,7 @@
 #include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"
+#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/element_slide.h"
@@ -35,6 +36,7 @@ class ComponentsTest : public ::testing::Test {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
   }
@@ -52,6 +54,7 @@ class ComponentsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedEnv home_;
+  VolumeState volume_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;

@@ -3,6 +3,7 @@
 #include "components/default_component_factory.h"
 #include "components/model/group_play_node.h"
 #include "components/text_view_model.h"
+#include "core/volume/volume_state.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/schedule_test_support.h"
@@ -38,9 +39,11 @@ TEST(DefaultContent, PlaysItsSlidesOnTheirTimers) {
   testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
   ManualPlaybackTimers timers(testing::localTime("2026-12-16 10:00"));
   DefaultComponentFactory factory;
+  VolumeState volume;
   PlaybackEnvironment env;
   env.timers = &timers;
   env.factory = &factory;
+  env.volumeState = &volume;
   env.timeZone = [] { return testing::berlin(); };
   env.random = [](std::size_t) { return std::size_t{0}; };
   env.contentDirectory = [] { return kContent; };

@@ -19,6 +19,7 @@
 #include "components/default_component_factory.h"
 #include "components/image_view_model.h"
 #include "components/volume_view_model.h"
+#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/slide_play_recorder.h"
 #include "playback/slide_state.h"
@@ -126,6 +127,7 @@ class SlideViewTest : public ::testing::Test {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.playRecorder = &plays_;
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
@@ -151,6 +153,7 @@ class SlideViewTest : public ::testing::Test {
   testing::TempDir dir_;
   testing::ScopedEnv home_;
   ComponentPlays plays_;
+  VolumeState volume_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;

@@ -23,6 +23,7 @@
 #include "components/media_video_player.h"
 #include "components/model/group_play_node.h"
 #include "components/video_view_model.h"
+#include "core/volume/volume_state.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/play_control.h"
@@ -74,6 +75,7 @@ class VideoPlaybackTest : public ::testing::Test {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
   }
@@ -93,6 +95,7 @@ class VideoPlaybackTest : public ::testing::Test {
 
   ::oblanto::testing::TempDir dir_;
   ::oblanto::testing::ScopedEnv home_;
+  VolumeState volume_;
   QtPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;
@@ -241,9 +244,11 @@ TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
   MorningClock clock;
   QtPlaybackTimers timers(clock);
   DefaultComponentFactory factory;
+  VolumeState volume;
   PlaybackEnvironment env;
   env.timers = &timers;
   env.factory = &factory;
+  env.volumeState = &volume;
   env.timeZone = [] { return ::oblanto::testing::berlin(); };
   env.random = [](std::size_t) { return std::size_t{0}; };
   env.contentDirectory = [content] { return content; };

@@ -8,6 +8,7 @@
 #include "components/default_component_factory.h"
 #include "components/fake_video_player.h"
 #include "components/model/group_play_node.h"
+#include "core/volume/volume_state.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/play_control.h"
@@ -37,6 +38,7 @@ class VideoViewModelTest : public ::testing::Test {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
   }
@@ -56,6 +58,7 @@ class VideoViewModelTest : public ::testing::Test {
 
   ::oblanto::testing::TempDir dir_;
   ::oblanto::testing::ScopedEnv home_;
+  VolumeState volume_;
   ManualPlaybackTimers timers_;
   double length_ = 60;
   int released_ = 0;
@@ -305,9 +308,11 @@ TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
       made.push_back(p);
       return sharedVideoPlayer(p);
     });
+    VolumeState volume;
     PlaybackEnvironment env;
     env.timers = &timers;
     env.factory = &factory;
+    env.volumeState = &volume;
     env.timeZone = [] { return ::oblanto::testing::berlin(); };
     env.random = [](std::size_t) { return std::size_t{0}; };
     env.contentDirectory = [content] { return content; };

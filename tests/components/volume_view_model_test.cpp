@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/component_fixture.h"
-#include "tasks/volume_state.h"
+#include "core/volume/volume_state.h"
 
 namespace oblanto {
 namespace {
@@ -10,16 +10,12 @@ using testing::RecordingSound;
 
 class VolumeModel : public testing::ComponentFixture {
  protected:
-  VolumeModel() {
-    services().setVolumeState(&state_);
-    state_.setVolume(1.0f, std::chrono::seconds(0));
-  }
+  VolumeModel() { volume_.setVolume(1.0f, std::chrono::seconds(0)); }
   std::shared_ptr<RecordingSound> sound(std::optional<float> volume = std::nullopt) {
     auto c = testing::element("v", ComponentType::video);
     c->data->volume = volume;
     return make<RecordingSound>(c);
   }
-  VolumeState state_;
 };
 
 TEST_F(VolumeModel, OwnVolumeFromTheContentAndClamped) {
@@ -82,7 +78,7 @@ TEST_F(VolumeModel, ThePlayerLevelStopsAFadeAndAppliesAtOnce) {
   s->fade(0.0f, 0.8f, 2.0);
   seconds(0.5);
   ASSERT_TRUE(s->isFading());
-  state_.setVolume(0.5f, std::chrono::seconds(0));
+  volume_.setVolume(0.5f, std::chrono::seconds(0));
   EXPECT_FALSE(s->isFading());
   EXPECT_FLOAT_EQ(s->output, 0.4f);
   const auto count = s->applied.size();
@@ -91,7 +87,7 @@ TEST_F(VolumeModel, ThePlayerLevelStopsAFadeAndAppliesAtOnce) {
 }
 
 TEST_F(VolumeModel, SetVolumeFadesFromTheOutputToTheNewLevelTimesThePlayerLevel) {
-  state_.setVolume(0.5f, std::chrono::seconds(0));
+  volume_.setVolume(0.5f, std::chrono::seconds(0));
   auto s = sound();
   s->output = 0.5f;
   s->setVolume(0.2f, 1.0);

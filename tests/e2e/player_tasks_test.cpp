@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/play_log/play_log_collector.h"
 #include "e2e/running_player.h"
-#include "tasks/volume_state.h"
+#include "core/volume/volume_state.h"
 
 namespace oblanto {
 namespace {
@@ -134,15 +135,6 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(std::system(("unzip -tq '" + saved + "' >/dev/null").c_str()), 0);
 
-  auto audio = run(task("v1", "updateaudiosettings", {{"definition", {{"url", base + "/settings/audio"}}}}),
-                   {{"routes", {{"/settings/audio", {{{"status", 200}, {"json", {{"mainvolume", 35}, {"hardwarevolume", 50}}}}}}}}});
-  EXPECT_EQ(audio["message"], "Updated audio settings");
-  EXPECT_EQ(audio["taskdone"], 1);
-  EXPECT_NEAR(player_.callbacks().volume().volumeLevel(), 0.35f, 1e-6);
-  EXPECT_NEAR(settings::volumeLevel.get(), 0.35f, 1e-6);
-  EXPECT_NEAR(player_.output().volume.value_or(-1), 0.5f, 1e-6);  // the machine's output, unmuted
-  EXPECT_FALSE(player_.output().muted);
-
   // Window settings: stored, then the root view is told to apply them.
   const bool refreshBefore = player_.control().player().refresh();
   auto window = run(task("w1", "updateplayerwindow", {{"definition", {{"url", base + "/settings/window"}}}}),
@@ -155,11 +147,49 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   EXPECT_EQ(settings::display_0_width.get(), 1280);
   EXPECT_FALSE(settings::display_0_isFullscreen.get());
   EXPECT_TRUE(eventually([&] { return player_.control().player().refresh() != refreshBefore; }));
+}
+
+// The same player showing a video: the server's volume reaches what plays.
+class PlayerTasksWithVideo : public PlayerTasks {
+ protected:
+  void SetUp() override {
+    player_.playVideos();
+    PlayerTasks::SetUp();
+  }
+  // The player of the video on screen, once it plays.
+  testing::FakeVideoPlayer* playingVideo() {
+    player_.control().play(player_.control().findGroup("G1"), std::nullopt, true);
+    testing::FakeVideoPlayer* playing = nullptr;
+    eventually([&] {
+      for (auto* p : player_.videoPlayers())
+        if (p->isDecoding()) playing = p;
+      return playing != nullptr;
+    });
+    return playing;
+  }
+};
+
+TEST_F(PlayerTasksWithVideo, AudioSettingsSetTheLevelThePlayingVideoHas) {
+  testing::FakeVideoPlayer* video = playingVideo();
+  ASSERT_NE(video, nullptr);
+  EXPECT_FLOAT_EQ(video->volume(), 1.0f);
+  const std::string base = player_.server().baseUrl();
+  auto audio = run(task("v1", "updateaudiosettings", {{"definition", {{"url", base + "/settings/audio"}}}}),
+                   {{"routes", {{"/settings/audio", {{{"status", 200}, {"json", {{"mainvolume", 35}, {"hardwarevolume", 50}}}}}}}}});
+  EXPECT_EQ(audio["message"], "Updated audio settings");
+  EXPECT_EQ(audio["taskdone"], 1);
+  // The video plays at its own level (1) times the player's: at once, no fade.
+  EXPECT_TRUE(eventually([&] { return std::abs(video->volume() - 0.35f) < 1e-6; })) << video->volume();
+  EXPECT_TRUE(video->isDecoding());
+  EXPECT_NEAR(player_.callbacks().volume().volumeLevel(), 0.35f, 1e-6);
+  EXPECT_NEAR(settings::volumeLevel.get(), 0.35f, 1e-6);
+  EXPECT_NEAR(player_.output().volume.value_or(-1), 0.5f, 1e-6);  // the machine's output, unmuted
+  EXPECT_FALSE(player_.output().muted);
 
   auto refused = run(task("v2", "updateaudiosettings", {{"definition", {{"url", base + "/settings/missing"}}}}));
   EXPECT_EQ(refused["message"], "Failed to request audio settings");
   EXPECT_EQ(refused["taskdone"], 2);
-  EXPECT_NEAR(player_.callbacks().volume().volumeLevel(), 0.35f, 1e-6);
+  EXPECT_NEAR(video->volume(), 0.35f, 1e-6);
 }
 
 TEST_F(PlayerTasks, ServerMoveSendsTheMoveToTheOldServerThenBeatsGoToTheNewOneAndNoStateIsLost) {

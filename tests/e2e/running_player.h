@@ -17,11 +17,14 @@
 
 #include "app/player_callbacks.h"
 #include "app/player_services.h"
+#include "components/default_component_factory.h"
+#include "components/fake_video_player.h"
 #include "core/logging/logging_setup.h"
 #include "core/settings/settings.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/test_keys.h"
 #include "playback/fixture_trees.h"
+#include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
 #include "platform/audio/audio_hardware.h"
@@ -49,6 +52,21 @@ inline std::shared_ptr<const PlayNode> smallGroup(const std::string& name) {
   TreeNode& channel = root->add(name + "-ch", PlaylistLevel::channel);
   addTimeline(channel.add(name + "-p1", PlaylistLevel::program), name + "-p1-main", 2, "10", true);
   addTimeline(channel.add(name + "-p2", PlaylistLevel::program), name + "-p2-main", 2, "5", true);
+  return root;
+}
+
+// root <name> > channel > program <name>-video > main: one endless slide that shows a video.
+inline std::shared_ptr<const PlayNode> videoGroup(const std::string& name) {
+  auto root = std::make_shared<TreeNode>(name, PlaylistLevel::root);
+  TreeNode& timeline = root->add(name + "-ch", PlaylistLevel::channel)
+                           .add(name + "-video", PlaylistLevel::program)
+                           .add(name + "-video-main", PlaylistLevel::timeline);
+  timeline.setLeading(true);
+  ContentRef film;
+  film.id = name + "-film";
+  film.name = "film";
+  film.kind = "video";
+  timeline.add(name + "-video-s1", PlaylistLevel::slide).setCalculated("infinite").addContent(film);
   return root;
 }
 
@@ -96,27 +114,35 @@ class RunningPlayer {
     shutdownLogging();
   }
 
+  // Before start(): the groups hold a video slide, played by the player's own component models
+  // over a player of a film that never ends, and shown as soon as a layer publishes it.
+  void playVideos() { videos_ = true; }
+
   // The controller, then the heartbeat wired to it as start-up does.
   void start() {
+    services_ = std::make_unique<PlayerServices>(systemAudio_);
     PlaybackEnvironment env;
     env.timers = &timers_;
-    env.factory = &factory_;
+    env.factory = videos_ ? static_cast<ComponentFactory*>(&videoFactory_) : &factory_;
+    env.volumeState = &services_->volumeState();
     env.loadGroup = [this](const std::string& name, const std::filesystem::path& groups) -> std::shared_ptr<const PlayNode> {
       ++loads_;
       if (!std::filesystem::exists(groups / name / "index.xml")) return nullptr;
-      return smallGroup(name);
+      return videos_ ? videoGroup(name) : smallGroup(name);
     };
     control_ = std::make_unique<MainPlayControl>(std::move(env));
+    if (videos_) driver_ = std::make_unique<HeadlessSlideDriver>(*control_);
     control_->start();
-    services_ = std::make_unique<PlayerServices>(systemAudio_);
     services_->startHeartbeat(control_.get());
   }
 
   // The order of the player's own shutdown: the callbacks let go of their waiters, then the
   // heartbeat stops, then the controller goes.
   void stop() {
-    services_.reset();
+    if (services_) services_->stop();
+    driver_.reset();
     control_.reset();
+    services_.reset();
   }
 
   std::vector<nlohmann::json> heartbeats(const FakeServer& server) const {
@@ -163,6 +189,8 @@ class RunningPlayer {
   std::filesystem::path live() const { return home_.path() / "data" / "live"; }
   int loads() const { return loads_; }
   const OutputDevice& output() const { return *output_; }
+  // The video players made so far (playVideos), oldest first.
+  const std::vector<FakeVideoPlayer*>& videoPlayers() const { return videoPlayers_; }
 
  private:
   TempDir home_;
@@ -171,10 +199,18 @@ class RunningPlayer {
   FakeServer server_{home_ / "server"};
   QtPlaybackTimers timers_;
   RecordingComponentFactory factory_;
+  std::vector<FakeVideoPlayer*> videoPlayers_;
+  DefaultComponentFactory videoFactory_{[this](const QUrl& url, PlaybackTimers& timers) {
+    auto* player = new FakeVideoPlayer(url, timers, 24 * 3600.0);
+    videoPlayers_.push_back(player);
+    return sharedVideoPlayer(player);
+  }};
+  bool videos_ = false;
   std::shared_ptr<OutputDevice> output_ = std::make_shared<OutputDevice>();
   SystemAudio systemAudio_{output_, [](const std::string&) {}};
+  std::unique_ptr<PlayerServices> services_;  // holds the volume level the controller plays at
   std::unique_ptr<MainPlayControl> control_;
-  std::unique_ptr<PlayerServices> services_;
+  std::unique_ptr<HeadlessSlideDriver> driver_;
   int loads_ = 0;
 };
 

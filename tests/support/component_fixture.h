@@ -11,6 +11,7 @@
 #include "components/component_view_model.h"
 #include "components/default_component_factory.h"
 #include "components/volume_view_model.h"
+#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "support/content_elements.h"
 #include "support/temp_dir.h"
@@ -37,6 +38,7 @@ class ComponentFixture : public ::testing::Test {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
   }
@@ -56,6 +58,7 @@ class ComponentFixture : public ::testing::Test {
 
   TempDir dir_;
   ScopedEnv home_;
+  VolumeState volume_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -11,7 +12,8 @@
 namespace oblanto {
 
 // The player's own volume level (0...1), observed by the sounding components and the local API.
-// Kept in the settings; changed at once or as a fade. Lives on the main thread.
+// The player makes one, on the main thread, and every controller and task reaches that one. Kept
+// in the settings; changed at once or as a fade. The level changes on the main thread only.
 class VolumeState : public QObject {
   Q_OBJECT
   Q_PROPERTY(float volumeLevel READ volumeLevel NOTIFY volumeLevelChanged)
@@ -19,7 +21,9 @@ class VolumeState : public QObject {
  public:
   explicit VolumeState(QObject* parent = nullptr);
 
-  float volumeLevel() const { return volumeLevel_; }
+  // Any thread.
+  float volumeLevel() const { return volumeLevel_.load(std::memory_order_acquire); }
+  // Main thread.
   bool isFading() const { return fadeTimer_.isActive(); }
 
   // Any thread. The setting takes the target at once, also when a fade follows.
@@ -31,7 +35,8 @@ class VolumeState : public QObject {
  private:
   void publish(float level);
 
-  float volumeLevel_;
+  // Written on the main thread only; read from the task threads as well.
+  std::atomic<float> volumeLevel_;
   QTimer fadeTimer_;
   VolumeRamp fade_;
   std::size_t fadeTick_ = 0;  // ticks of fade_ applied so far

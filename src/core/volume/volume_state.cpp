@@ -1,4 +1,4 @@
-#include "tasks/volume_state.h"
+#include "core/volume/volume_state.h"
 
 #include <QMetaObject>
 
@@ -16,15 +16,15 @@ VolumeState::VolumeState(QObject* parent) : QObject(parent), volumeLevel_(settin
 }
 
 void VolumeState::publish(float level) {
-  if (level == volumeLevel_) return;
-  volumeLevel_ = level;
+  if (level == volumeLevel()) return;
+  volumeLevel_.store(level, std::memory_order_release);
   emit volumeLevelChanged(level);
 }
 
 void VolumeState::setVolume(float level, std::chrono::duration<double> duration) {
   const float target = VolumeRamp::clamp(level);
   settings::volumeLevel.set(target);
-  const float current = volumeLevel_;
+  const float current = volumeLevel();
   if (VolumeRamp::isImmediate(current, target, duration.count())) {
     runOnMainSync([this, target] {
       fadeTimer_.stop();
