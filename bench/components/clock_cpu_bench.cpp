@@ -1,7 +1,7 @@
 // Shows a 1920 x 1080 slide with an analogue seconds clock for 60 s in the player's slide view, and
 // the same slide without the clock, and prints the CPU time (user + system) of each, the frames
-// each drew and the ratio. A ticking clock should draw about one frame a second and add little
-// CPU to the idle slide. Needs an X display:
+// each drew and the ratio, and how close to its whole second each tick showed. A ticking clock
+// should draw about one frame a second and add little CPU to the idle slide. Needs an X display:
 //   tests/support/with-xvfb build/release/bench/clock_cpu_bench
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,10 +14,13 @@
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "components/clock_widget_view_model.h"
 #include "components/default_component_factory.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
@@ -53,6 +56,8 @@ void runFor(int ms) {
 struct Run {
   double cpuSeconds = 0;
   long long frames = 0;
+  long long ticks = 0;
+  double latestTickMs = 0;  // the furthest a tick landed after its whole second
 };
 
 // The slide: a colour background and a text, with or without a clock of style 1 over a third of it.
@@ -79,6 +84,19 @@ Run show(bool withClock) {
     slide.add(std::move(clock));
   }
   SlideViewModel model(&slide, Timeline::main, control);
+  // How far after its whole second each tick shows.
+  long long ticks = 0;
+  double latest = 0;
+  for (PlaybackComponent* c : model.componentModels()) {
+    if (auto* clock = dynamic_cast<ClockWidgetViewModel*>(c)) {
+      QObject::connect(clock, &ClockWidgetViewModel::timeChanged, [clock, &ticks, &latest] {
+        const auto ms = std::chrono::duration<double, std::milli>(clock->timePoint().time_since_epoch() %
+                                                                 std::chrono::seconds(1)).count();
+        ++ticks;
+        latest = std::max(latest, ms);
+      });
+    }
+  }
   QQuickView view;
   view.engine()->addImportPath(QStringLiteral("qrc:/"));
   view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -94,8 +112,10 @@ Run show(bool withClock) {
   while ((frames == 0 || wall.elapsed() < 3000) && wall.elapsed() < 20000) runFor(100);
   const double cpu0 = cpuSeconds();
   const long long frames0 = frames;
+  ticks = 0;
+  latest = 0;
   runFor(seconds() * 1000);
-  return {cpuSeconds() - cpu0, frames - frames0};
+  return {cpuSeconds() - cpu0, frames - frames0, ticks, latest};
 }
 
 void BM_SecondsClockAgainstIdleSlide(benchmark::State& state) {
@@ -116,11 +136,14 @@ void BM_SecondsClockAgainstIdleSlide(benchmark::State& state) {
   state.counters["clock_frames"] = static_cast<double>(clock.frames);
   state.counters["cpu_ratio"] = idle.cpuSeconds > 0 ? clock.cpuSeconds / idle.cpuSeconds : 0;
   state.counters["added_core_pct"] = added;
+  state.counters["clock_ticks"] = static_cast<double>(clock.ticks);
+  state.counters["latest_tick_ms"] = clock.latestTickMs;
   std::printf("1920x1080 slide, %.0f s: without the clock %.2f s CPU, %lld frames; with a seconds clock %.2f s CPU, "
               "%lld frames\nCPU ratio clock / idle: %.2f; the clock adds %.2f %% of one core (target: at most 5 %%, "
               "about %.0f frames)\n",
               span, idle.cpuSeconds, idle.frames, clock.cpuSeconds, clock.frames,
               idle.cpuSeconds > 0 ? clock.cpuSeconds / idle.cpuSeconds : 0.0, added, span);
+  std::printf("%lld ticks, each shown at most %.1f ms after its whole second\n", clock.ticks, clock.latestTickMs);
 }
 BENCHMARK(BM_SecondsClockAgainstIdleSlide)->Iterations(1)->Unit(benchmark::kSecond);
 
