@@ -67,12 +67,15 @@ echo "$qt/plugins/platforms/libqxcb.so" >>"$work/loaded"
 for module in $(grep -rhoE '^import [A-Za-z0-9.]+' "$OBLANTO_SOURCE_DIR/qml" | awk '{print $2}' | grep -v '^Oblanto' | sort -u); do
   echo "$qt/qml/${module//.//}/qmldir" >>"$work/loaded"
 done
+# One query for all of them: each file by the name it was loaded by and by the file it leads to.
+while read -r file; do printf '%s\n%s\n' "$file" "$(readlink -f "$file")"; done <"$work/loaded" >"$work/asked"
+xargs -d '\n' dpkg -S <"$work/asked" 2>/dev/null >"$work/owners" || true
 : >"$work/needed-packages"
 while read -r file; do
   real=$(readlink -f "$file")
-  owner=$(dpkg -S "$file" 2>/dev/null || dpkg -S "$real" 2>/dev/null || true)
+  owner=$(awk -v a="$file" -v b="$real" -F': ' '$2 == a || $2 == b {print $1; exit}' "$work/owners")
   [ -n "$owner" ] || fail "no package holds $file"
-  echo "${owner%%:*}" >>"$work/needed-packages"
+  echo "${owner%%:*}" | tr ',' '\n' | sed 's/^ *//' >>"$work/needed-packages"
 done <"$work/loaded"
 sort -u -o "$work/needed-packages" "$work/needed-packages"
 
