@@ -1,5 +1,6 @@
 #include "app/player_callbacks.h"
 
+#include "app/player_monitoring_view.h"
 #include "core/logging/log.h"
 #include "playback/main_play_control.h"
 #include "core/volume/volume_state.h"
@@ -63,7 +64,8 @@ PlayerCallbacks::PlayerCallbacks(MainPlayControl& control, VolumeState& volume)
     : gate_(std::make_shared<MainThreadGate>()),
       control_(&control),
       content_(std::make_shared<ContentOnScreen>(gate_, control)),
-      volume_(volume) {}
+      volume_(volume),
+      monitoringView_(std::make_unique<PlayerMonitoringView>(gate_, control)) {}
 
 PlayerCallbacks::~PlayerCallbacks() { close(); }
 

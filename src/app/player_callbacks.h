@@ -9,6 +9,7 @@
 #include "app/main_thread_gate.h"
 #include "content/download_hooks.h"
 #include "heartbeat/heartbeat_ports.h"
+#include "monitoring/monitoring_player_view.h"
 #include "tasks/player_task_hooks.h"
 
 namespace oblanto {
@@ -52,6 +53,8 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   std::shared_ptr<DownloadProgressDisplay> progressDisplay();
 
   VolumeState& volume() { return volume_; }
+  // What the monitoring reads of the player, through the same gate.
+  MonitoringPlayerView& monitoringView() { return *monitoringView_; }
   // Releases every waiting caller; later calls into playback do nothing.
   void close() { gate_->close(); }
 
@@ -62,6 +65,7 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   QPointer<MainPlayControl> control_;
   std::shared_ptr<ContentOnScreen> content_;
   VolumeState& volume_;
+  std::unique_ptr<MonitoringPlayerView> monitoringView_;
 };
 
 }  // namespace oblanto

@@ -22,10 +22,11 @@
 #include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/model/heartbeat_timing.h"
-#include "monitoring/hb_monitoring_handler.h"
+#include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "playback/main_play_control.h"
 #include "platform/audio/system_audio.h"
+#include "platform/devices/serial_ports.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/player_task_hooks.h"
@@ -165,6 +166,17 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
   return hooks;
 }
 
+// The machine as the monitoring reads it, and the player when there is one.
+MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio) {
+  MonitoringSources sources;
+  if (player) sources.player = &player->monitoringView();
+  sources.serialPorts = [] { return availableSerialPortPaths(); };
+  sources.hardwareVolume = [&audio]() -> std::optional<float> {
+    return audio.isMuted() ? 0.0f : audio.getSystemVolume() * 100.0f;
+  };
+  return sources;
+}
+
 // The content downloads sign their requests with the player key.
 std::unique_ptr<ContentDownloaderFactory> contentDownloads(PlayerCallbacks& player, const HBSigningHelper& signing) {
   auto environment = S3DownloaderFactory::playerEnvironment(
@@ -215,7 +227,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   h->transport = std::make_unique<QtManagementTransport>();
   // 3. Monitoring: the sessions and the interval, the monitoring section, the system logs.
   h->cloudMonitoring = std::make_unique<HBCloudMonitoringHelper>(h->clock);
-  h->monitoringHandler = std::make_unique<HBMonitoringHandler>(h->clock, *h->cloudMonitoring);
+  h->monitoringHandler = std::make_unique<HBMonitoringHandlerLinux>(h->clock, *h->cloudMonitoring, monitoringSources(player, audio));
   h->monitoring = std::make_unique<HandlerMonitoringSection>(*h->monitoringHandler);
   h->systemLogs = std::make_unique<CollectedSystemLogs>(SystemLogCollector::shared());
   // 4. The task handler's signed requests and content downloads, then the handler with its

@@ -116,4 +116,26 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> blankSeparatedWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isAsciiBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !isAsciiBlank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::vector<std::string_view> textLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
 }  // namespace oblanto

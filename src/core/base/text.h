@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oblanto {
 
@@ -23,6 +24,13 @@ std::string_view trimmed(std::string_view text);
 // Without white space and line breaks at both ends, the Unicode ones (no-break space, the
 // typographic spaces, line and paragraph separators, ideographic space ...) included.
 std::string_view trimmedUnicodeSpace(std::string_view text);
+
+// The pieces of the text between runs of ASCII white space; no empty pieces.
+std::vector<std::string_view> blankSeparatedWords(std::string_view text);
+
+// The lines of the text without their line feeds; a last line without one counts, an empty text
+// has none.
+std::vector<std::string_view> textLines(std::string_view text);
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing past
 // U+10FFFF, no sequence cut short.

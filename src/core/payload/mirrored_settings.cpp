@@ -32,10 +32,10 @@ MirroredSettings::MirroredSettings(PayloadStore& store, const PlatformIdentity& 
       airserverEnabled("airserverEnabled", settings::airserver.get(), store),
       serial_number("serial_number", "", store),
       mdm_host("mdm_host", "", store),
-      mdm_id("mdm_id", std::nullopt, store),
+      mdm_id("mdm_id", "", store),
       platform_(platform) {}
 
-void MirroredSettings::refresh() {
+void MirroredSettings::refresh(std::optional<bool> infobarVisible) {
   audiovolume = settings::volumeLevel.get() * 100.0f;
   menu_size = settings::menuSize.get();
   advancedLogging = settings::advancedLogging.get();
@@ -43,7 +43,7 @@ void MirroredSettings::refresh() {
   webservicesApiEnabled = settings::webservices_enabled.get();
   onWebsiteError = settings::onWebsiteError.get();
   swipeEnabled = settings::swipeEnabled.get();
-  infobar = settings::infobar.get();
+  infobar = infobarVisible.value_or(settings::infobar.get());
   contentDrivenSchedule = settings::contentDrivenSchedule.get();
   hasCommandProxy = settings::hasCommandProxy.get();
   isCommandProxy = settings::isCommandProxy.get();
@@ -54,7 +54,7 @@ void MirroredSettings::refresh() {
   airserverEnabled = settings::airserver.get();
   serial_number = getSerialNumber(platform_);
   mdm_host = getManagementHost();
-  mdm_id = getDeviceId(platform_);
+  mdm_id = getDeviceId(platform_).value_or("");
 }
 
 }  // namespace oblanto

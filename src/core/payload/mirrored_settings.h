@@ -19,8 +19,9 @@ class MirroredSettings {
   explicit MirroredSettings(PayloadStore& store = PayloadStore::shared());
   MirroredSettings(PayloadStore& store, const PlatformIdentity& platform);
 
-  // Assigns every property again from the settings, the managed configuration and the identity.
-  void refresh();
+  // Assigns every property again from the settings, the managed configuration and the identity;
+  // "infobar" is the info bar as it shows now when the player tells, else its setting.
+  void refresh(std::optional<bool> infobarVisible = std::nullopt);
 
   PayloadProperty<float> audiovolume;               // volumeLevel × 100
   PayloadProperty<double> menu_size;                // menuSize
@@ -40,7 +41,7 @@ class MirroredSettings {
   PayloadProperty<bool> airserverEnabled;           // airserver
   PayloadProperty<std::string> serial_number;       // getSerialNumber()
   PayloadProperty<std::string> mdm_host;            // getManagementHost()
-  PayloadProperty<std::optional<std::string>> mdm_id;  // getDeviceId()
+  PayloadProperty<std::string> mdm_id;              // getDeviceId(), "" without one
 
  private:
   const PlatformIdentity& platform_;

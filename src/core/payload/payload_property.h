@@ -50,7 +50,9 @@ class PayloadProperty {
 };
 
 // A dictionary of values written into the payload under their own keys: the whole dictionary
-// while delta mode is off; with delta mode only the entries that changed.
+// while delta mode is off; with delta mode only the entries that changed. A key that the new
+// dictionary lacks is written as "" in either mode, so the server learns that the item (a disk,
+// an interface, a sensor) went away.
 class PayloadPropertyDictionary {
  public:
   explicit PayloadPropertyDictionary(nlohmann::json first = nlohmann::json::object(),
@@ -60,18 +62,23 @@ class PayloadPropertyDictionary {
   const nlohmann::json& value() const { return value_; }
 
   void assign(nlohmann::json value) {
+    if (!value.is_object()) value = nlohmann::json::object();
     const nlohmann::json old = std::exchange(value_, std::move(value));
-    if (!store_.deltaMode()) {
-      store_.merge(value_);
-      return;
-    }
-    if (old == value_ || !value_.is_object()) return;
+    const bool delta = store_.deltaMode();
+    if (delta && old == value_) return;
     nlohmann::json changed = nlohmann::json::object();
     for (const auto& [key, entry] : value_.items()) {
       auto it = old.is_object() ? old.find(key) : old.end();
-      if (!old.is_object() || it == old.end() || *it != entry) changed[key] = entry;
+      if (!delta || !old.is_object() || it == old.end() || *it != entry) changed[key] = entry;
     }
+    if (old.is_object())
+      for (const auto& [key, entry] : old.items())
+        if (!value_.contains(key)) changed[key] = "";
     store_.merge(changed);
+  }
+  PayloadPropertyDictionary& operator=(nlohmann::json value) {
+    assign(std::move(value));
+    return *this;
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "core/settings/settings_file.h"
 
+#include "core/base/file_text.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,25 +51,6 @@ class FileLock {
   int fd_ = -1;
 };
 
-// The whole file, read through one descriptor; none when it cannot be read or grows past `limit`.
-std::optional<std::string> readAll(const std::filesystem::path& path, std::uintmax_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() + std::size_t(n) > limit) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, std::size_t(n));
-  }
-  ::close(fd);
-  return text;
-}
 
 }  // namespace
 
@@ -92,7 +75,7 @@ SettingsFile::Stamp SettingsFile::currentStamp() const {
 SettingsFile::Content SettingsFile::load(const Stamp& stamp, nlohmann::json& out) const {
   if (!stamp.exists) return Content::missing;
   if (std::uintmax_t(stamp.size) > kMaxBytes) return Content::tooLarge;
-  auto text = readAll(path_, kMaxBytes);
+  auto text = readFileText(path_, kMaxBytes);
   if (!text) return ::access(path_.c_str(), F_OK) == 0 ? Content::tooLarge : Content::missing;
   auto parsed = nlohmann::json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return Content::broken;

@@ -82,5 +82,38 @@ TEST(PayloadPropertyDictionary, MergesWholeOutsideDeltaAndOnlyChangesInside) {
   EXPECT_EQ(store.snapshot()["display_0_height"], 1200);
 }
 
+// Mode × old × new for the dictionary: what reaches the payload. A key the new dictionary lacks is
+// written as "" in both modes, so a vanished disk or interface does not stay on the server.
+TEST(PayloadPropertyDictionary, WritesChangesAndMarksVanishedKeysInBothModes) {
+  struct Case {
+    const char* name;
+    bool delta;
+    json old, next;
+    json expected;  // the entries written by the assignment ("untouched": not written)
+  };
+  const json a1b2 = {{"a", 1}, {"b", 2}};
+  const std::vector<Case> cases = {
+      {"full, same", false, a1b2, a1b2, {{"a", 1}, {"b", 2}}},
+      {"full, one changed", false, a1b2, {{"a", 1}, {"b", 3}}, {{"a", 1}, {"b", 3}}},
+      {"full, one vanished", false, a1b2, {{"a", 1}}, {{"a", 1}, {"b", ""}}},
+      {"full, all vanished", false, a1b2, json::object(), {{"a", ""}, {"b", ""}}},
+      {"delta, same", true, a1b2, a1b2, {{"a", "untouched"}, {"b", "untouched"}}},
+      {"delta, one changed", true, a1b2, {{"a", 1}, {"b", 3}}, {{"a", "untouched"}, {"b", 3}}},
+      {"delta, one added", true, a1b2, {{"a", 1}, {"b", 2}, {"c", 4}}, {{"a", "untouched"}, {"b", "untouched"}, {"c", 4}}},
+      {"delta, one vanished", true, a1b2, {{"b", 2}}, {{"a", ""}, {"b", "untouched"}}},
+      {"delta, nested value changed", true, {{"a", {1, 2}}}, {{"a", {1, 3}}}, {{"a", {1, 3}}}},
+  };
+  for (const auto& c : cases) {
+    PayloadStore store;
+    PayloadPropertyDictionary dictionary(json::object(), store);
+    dictionary.assign(c.old);
+    store.setDeltaMode(c.delta);
+    for (const auto& [key, value] : c.expected.items()) mark(store, key);
+    dictionary.assign(c.next);
+    const json payload = store.snapshot();
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(payload[key], value) << c.name << ": " << key;
+  }
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -1,0 +1,30 @@
+#pragma once
+
+// Where the monitoring handlers read the machine and the player. Defaults read this machine; tests
+// give a fixture root and their own sources.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system_info/system_root.h"
+
+namespace oblanto {
+
+class MonitoringPlayerView;
+class NetworkServices;
+
+struct MonitoringSources {
+  SystemRoot root;                          // stands for "/"
+  MonitoringPlayerView* player = nullptr;   // none: nothing plays, no screens, no devices
+  NetworkServices* networkServices = nullptr;  // none: no configuration method, no Wi-Fi names
+  std::function<std::vector<std::string>()> serialPorts;  // none: no ports
+  std::function<std::optional<float>()> hardwareVolume;   // 0 ... 100; none: left as it was
+  std::function<std::optional<std::string>(const char* name)> environment;  // none: the process's
+  std::optional<std::filesystem::path> versionFile;       // none: the build's "version.json"
+  std::optional<std::filesystem::path> vpnOutputFile;     // none: "tmpFiles/oblanto_vpn.out"
+};
+
+}  // namespace oblanto
