@@ -48,6 +48,7 @@ ComponentViewModel::ComponentViewModel(std::shared_ptr<ContentType> content, Con
 ComponentViewModel::~ComponentViewModel() {
   cancelTimer(flingoTimer_);
   cancelTimer(resetTimer_);
+  cancelTimer(finishTimer_);
 }
 
 void ComponentViewModel::cancelTimer(std::optional<PlaybackTimers::Id>& timer) {
@@ -74,9 +75,9 @@ nlohmann::json ComponentViewModel::mustacheData() const {
   return data;
 }
 
-void ComponentViewModel::updateButtonState() {
+std::optional<bool> ComponentViewModel::buttonMatches() const {
   const std::string& link = content_->button.linktag;
-  if (link.empty()) return;
+  if (link.empty()) return std::nullopt;
   const std::string text = link.find("{{") != std::string::npos ? link : "{{" + link + "}}";
   const nlohmann::json data = mustacheData();
   std::string value;
@@ -85,7 +86,15 @@ void ComponentViewModel::updateButtonState() {
   } else if (auto it = data.find(link); it != data.end() && it->is_string()) {
     value = it->get<std::string>();
   }
-  if (value == content_->button.state) {
+  return value == content_->button.state;
+}
+
+bool ComponentViewModel::buttonAllowsShowing() const { return buttonMatches().value_or(true); }
+
+void ComponentViewModel::updateButtonState() {
+  const auto matches = buttonMatches();
+  if (!matches) return;
+  if (*matches) {
     if (!visible_) play();
   } else if (visible_) {
     stop();
@@ -101,11 +110,18 @@ void ComponentViewModel::play() {
 }
 
 void ComponentViewModel::resume() {
-  runOnMainSync([this] { setPaused(false); });
+  runOnMainSync([this] {
+    if (ViewState* state = viewState()) state->resumeTimers();
+    setPaused(false);
+  });
 }
 
 void ComponentViewModel::pause(bool) {
-  runOnMainSync([this] { setPaused(true); });
+  // A paused component keeps its place on screen: its delay and its end wait with it.
+  runOnMainSync([this] {
+    if (ViewState* state = viewState()) state->pauseTimers();
+    setPaused(true);
+  });
 }
 
 void ComponentViewModel::stop() {
@@ -119,6 +135,8 @@ void ComponentViewModel::stop(double seconds) {
   runOnMainSync([this, seconds] {
     LOG_INFO("Stopping Component: {}", ref_.name);
     clearFlingoData();
+    if (ViewState* state = viewState()) state->stopTimers();
+    cancelTimer(finishTimer_);
     setPaused(true);
     setVisible(false, std::max(0.0, seconds));
     ComponentServices::of(control_).flingos().remove(this);
@@ -132,9 +150,65 @@ void ComponentViewModel::clearError() {
 }
 
 void ComponentViewModel::reportError() {
-  if (error_) return;
-  error_ = true;
-  emit errorChanged();
+  runOnMainSync([this] {
+    if (!error_) {
+      error_ = true;
+      emit errorChanged();
+    }
+    if (ViewState* state = viewState()) state->setError(true);
+    if (settings::onWebsiteError.get() == "fallback" &&
+        control_.current().state().playerState != PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE) {
+      control_.playFallback();
+    }
+  });
+}
+
+ViewState* ComponentViewModel::viewState() const {
+  if (!slide_) return nullptr;
+  const auto models = slide_->componentModels();
+  for (std::size_t i = 0; i < models.size(); ++i)
+    if (models[i] == this) return slide_->viewState(i);
+  return nullptr;
+}
+
+void ComponentViewModel::hide() {
+  setVisible(false, 0);
+  if (ViewState* state = viewState()) state->setHidden(true);
+}
+
+void ComponentViewModel::finishIfActive() {
+  SlideViewModel* s = slide();
+  if (s == nullptr || s->slide() == nullptr) return;
+  CurrentState& current = control_.current();
+  auto active = [&current](const SlideViewModel* m) {
+    return current.observableMainSlide().model() == m || current.observableForegroundSlide().model() == m ||
+           current.observableBackgroundSlide().model() == m;
+  };
+  if (!active(s)) return;
+  // Moved to its own turn: the step replaces the slide that holds this model.
+  QPointer<SlideViewModel> guard(s);
+  PlayControl* control = &control_;
+  control->timers().post([guard, control, active] {
+    if (!guard || guard->slide() == nullptr || !active(guard)) return;
+    control->current().setTrigger(TriggerKind::SKIP_ON_COMPONENT_END);
+    control->playNextSlide(guard->slide(), PlaylistLevel::slide, false, false);
+  });
+}
+
+void ComponentViewModel::scheduleFinish(bool waitMinimum, bool continuous) {
+  double delay = 0;
+  if (waitMinimum) {
+    const double on = std::chrono::duration<double>(control_.timers().now() - startDate_).count();
+    delay = std::max(0.0, kMinimumPlaySeconds - on);
+  }
+  runOnMainSync([this, delay, continuous] {
+    cancelTimer(finishTimer_);
+    finishTimer_ = control_.timers().start(std::chrono::milliseconds(std::llround(delay * 1000)), [this, continuous] {
+      finishTimer_.reset();
+      hide();
+      if (!continuous) finishIfActive();
+    });
+  });
 }
 
 void ComponentViewModel::setZ(double z) {

@@ -77,14 +77,23 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void pause(bool external) override;
   void resume() override;
   void updateButtonState() override;
+  bool buttonAllowsShowing() const override;
   bool hasError() const override { return error_; }
   void clearError() override;
   void setZ(double z) override;
   void setSlideModel(SlideViewModel* slide) override;
 
-  // Hides the component with a fade of `seconds`.
+  // Hides the component with a fade of `seconds`; its timing stops.
   virtual void stop(double seconds);
+  // Marks the component as failed; with the setting "onWebsiteError" at "fallback" the player's
+  // fallback plays, unless the web content is the home page itself.
   void reportError();
+  // The component's own content ended: when its slide is still shown, the slide moves on.
+  virtual void finishIfActive();
+  // Hides the component and, unless `continuous`, moves its slide on; with `waitMinimum` not
+  // before the component has been on for kMinimumPlaySeconds.
+  virtual void scheduleFinish(bool waitMinimum, bool continuous);
+  static constexpr double kMinimumPlaySeconds = 10.0;
   // Raises this component above the others of its slide.
   Q_INVOKABLE void bringToFront();
 
@@ -172,8 +181,14 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
  protected:
   void setPaused(bool v);
   void setVisible(bool v, double fade);
+  // The timing of this component on its slide; none outside a slide.
+  ViewState* viewState() const;
+  // Hides the component at once, its view state too.
+  void hide();
 
  private:
+  // The button link's value equals its state; none without a link.
+  std::optional<bool> buttonMatches() const;
   void setOpacity(double value, double duration);
   void cancelTimer(std::optional<PlaybackTimers::Id>& timer);
 
@@ -198,6 +213,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   double flingoFadeDuration_ = 0;
   std::optional<PlaybackTimers::Id> flingoTimer_;
   std::optional<PlaybackTimers::Id> resetTimer_;
+  std::optional<PlaybackTimers::Id> finishTimer_;
   double resetOpacity_ = 1.0;
 };
 

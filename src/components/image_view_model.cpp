@@ -2,6 +2,9 @@
 
 #include <QMimeDatabase>
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/logging/log.h"
 
 namespace oblanto {
@@ -25,7 +28,11 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
     url_ = std::move(url);
   } else if (const auto& d = element().data; d && d->media_file && mediaFolder) {
     if (isPlainName(*d->media_file)) {
-      url_ = QUrl::fromLocalFile(QString::fromStdString((*mediaFolder / *d->media_file).string()));
+      const std::filesystem::path file = *mediaFolder / *d->media_file;
+      url_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(file, error))
+        LOG_WARNING("Image {}: media file {} is missing; not shown", id(), file.string());
     } else {
       LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->media_file);
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 
 #include "components/model/video_timing.h"
 #include "core/logging/log.h"
@@ -53,6 +54,7 @@ void MediaVideoPlayer::load() {
       mediaEnded();
     }
     if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) emit likelyToKeepUpChanged();
+    if (status == QMediaPlayer::InvalidMedia) emit failed();
   });
   connect(player_.get(), &QMediaPlayer::durationChanged, this, [this] { timingChanged(); });
   connect(player_.get(), &QMediaPlayer::tracksChanged, this, [this] { applySubtitles(); });
@@ -60,8 +62,23 @@ void MediaVideoPlayer::load() {
     LOG_WARNING("Video {} cannot be played: {}", source().toString().toStdString(), text.toStdString());
     emit failed();
   });
-  player_->setSource(source());
   ++gLiveDecoders;
+  if (auto problem = missingFile()) {
+    // Nothing to open: said in the log and reported as a failure on the next turn of the loop.
+    LOG_WARNING("Video {} cannot be played: the file is {}", source().toLocalFile().toStdString(), *problem);
+    QMetaObject::invokeMethod(this, [this] { emit failed(); }, Qt::QueuedConnection);
+    return;
+  }
+  player_->setSource(source());
+}
+
+std::optional<std::string> MediaVideoPlayer::missingFile() const {
+  if (!source().isLocalFile()) return std::nullopt;
+  const std::filesystem::path file = source().toLocalFile().toStdString();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return "missing";
+  if (std::filesystem::file_size(file, error) == 0 && !error) return "empty";
+  return std::nullopt;
 }
 
 double MediaVideoPlayer::currentTime() const {
@@ -79,6 +96,8 @@ std::optional<double> MediaVideoPlayer::duration() const {
 }
 
 bool MediaVideoPlayer::isSeekable() const { return player_ && player_->isSeekable(); }
+
+bool MediaVideoPlayer::canPlayFastForward() const { return isSeekable() && source().isLocalFile(); }
 
 bool MediaVideoPlayer::isLikelyToKeepUp() const {
   if (!player_) return false;

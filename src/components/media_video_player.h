@@ -25,6 +25,8 @@ class MediaVideoPlayer final : public VideoPlayer {
   double currentTime() const override;
   std::optional<double> duration() const override;
   bool isSeekable() const override;
+  // A stream over the network cannot run ahead of its download.
+  bool canPlayFastForward() const override;
   bool isLikelyToKeepUp() const override;
   void setVolume(float volume) override;
   float volume() const override;
@@ -47,6 +49,8 @@ class MediaVideoPlayer final : public VideoPlayer {
 
  private:
   void load();
+  // Why a local file cannot be opened at all ("missing", "empty"); none for a file or a stream.
+  std::optional<std::string> missingFile() const;
   bool isOpening() const;
   void applyPending();
   void applySubtitles();

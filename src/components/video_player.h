@@ -47,6 +47,9 @@ class VideoPlayer : public QObject {
   // The file's length once known.
   virtual std::optional<double> duration() const = 0;
   virtual bool isSeekable() const { return true; }
+  // Whether the media plays slower than normal, and faster than twice normal speed.
+  virtual bool canPlaySlowForward() const { return isSeekable(); }
+  virtual bool canPlayFastForward() const { return isSeekable(); }
   // Buffered enough to play without stalling.
   virtual bool isLikelyToKeepUp() const = 0;
 

@@ -49,6 +49,7 @@ VideoViewModel::VideoViewModel(std::shared_ptr<ContentType> content, ContentRef 
       url_ = QUrl::fromLocalFile(QString::fromStdString((folder / file).string()));
     } else {
       LOG_WARNING("Video {}: media file name {} leaves its folder; not played", id(), file);
+      refused_ = true;
     }
   }
 }
@@ -124,9 +125,16 @@ void VideoViewModel::internalPlay() {
   runOnMainSync([this] {
     if (!player_) takeOrMakePlayer(slide());
     if (!doPlay_) return;
+    if (failed_) return;
+    if (refused_) {
+      // Refused when made: there is nothing to play, and the slide must not wait for it.
+      playerFailed();
+      return;
+    }
     cancelStopTimer();
     player_->seek(settings_.startingPosition, false);
-    if (auto message = unsupportedRateMessage(settings_.playbackRate, player_->isSeekable(), player_->isSeekable(), id())) {
+    if (auto message = unsupportedRateMessage(settings_.playbackRate, player_->canPlaySlowForward(),
+                                               player_->canPlayFastForward(), id())) {
       LOG_ERROR("{}", *message);
     }
     LOG_INFO("starting player {}", player_->description().toStdString());
@@ -250,46 +258,15 @@ void VideoViewModel::itemDidPlayToEnd() {
 }
 
 void VideoViewModel::playerFailed() {
+  if (failed_) return;
+  failed_ = true;
+  if (player_) player_->pause();
   reportError();
-  // On a slide without end nothing else would move on: a broken file must not hold the show.
+  // On a slide without end nothing else would move on: a broken file must not hold the show. It
+  // ends by the rule of a component whose content ends, so the slide neither flashes by nor stays.
   if (!duration() && element().params && !element().params->time.loop && !element().flingoData) {
-    hide();
-    finishIfActive();
+    scheduleFinish(true, false);
   }
-}
-
-void VideoViewModel::hide() {
-  setVisible(false, 0);
-  if (SlideViewModel* s = slide()) {
-    const auto models = s->componentModels();
-    for (std::size_t i = 0; i < models.size(); ++i) {
-      if (models[i] == this) {
-        if (ViewState* state = s->viewState(i)) state->setHidden(true);
-      }
-    }
-  }
-}
-
-void VideoViewModel::finishIfActive() {
-  SlideViewModel* s = slide();
-  if (s == nullptr || s->slide() == nullptr) return;
-  CurrentState& current = control().current();
-  const bool active = current.observableMainSlide().model() == s || current.observableForegroundSlide().model() == s ||
-                      current.observableBackgroundSlide().model() == s;
-  if (!active) return;
-  // Moved to its own turn: the step replaces the slide that holds this model.
-  QPointer<SlideViewModel> guard(s);
-  PlayControl* control = &this->control();
-  control->timers().post([guard, control] {
-    if (!guard || guard->slide() == nullptr) return;
-    CurrentState& cur = control->current();
-    if (cur.observableMainSlide().model() != guard && cur.observableForegroundSlide().model() != guard &&
-        cur.observableBackgroundSlide().model() != guard) {
-      return;
-    }
-    cur.setTrigger(TriggerKind::SKIP_ON_COMPONENT_END);
-    control->playNextSlide(guard->slide(), PlaylistLevel::slide, false, false);
-  });
 }
 
 void VideoViewModel::cancelStopTimer() {

@@ -73,8 +73,6 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   void seekBy(SeekKind kind, double seconds);
   void itemDidPlayToEnd();
   void playerFailed();
-  void hide();
-  void finishIfActive();
   void cancelStopTimer();
 
   QUrl url_;
@@ -86,6 +84,8 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   std::optional<PlaybackTimers::Id> stopTimer_;
   bool stopping_ = false;
   bool shownOnce_ = false;
+  bool refused_ = false;  // the media name leaves its folder
+  bool failed_ = false;
   QMetaObject::Connection endConnection_;
   QMetaObject::Connection failConnection_;
   QMetaObject::Connection readyConnection_;

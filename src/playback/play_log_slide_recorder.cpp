@@ -38,7 +38,8 @@ PlayFacts PlayLogSlideRecorder::facts(const PlaybackState& state, const PlayNode
   }
   f.logType = PlayLog::LogType::Component;
   f.start = play.startTime;
-  f.estimatedDuration = play.plannedDuration;
+  // The component's own duration when it has one, else the slide's planned one.
+  if (play.plannedDuration) f.estimatedDuration = play.plannedDuration;
   f.referenceId = play.referenceId;
   f.customerId = play.name;
   f.componentId = play.id;

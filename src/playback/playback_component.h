@@ -23,6 +23,8 @@ class PlaybackComponent {
   virtual void pause(bool external) = 0;
   virtual void resume() = 0;
   virtual void updateButtonState() = 0;
+  // Whether the component's button link lets it show now; always without a link.
+  virtual bool buttonAllowsShowing() const { return true; }
   virtual bool hasError() const = 0;
   virtual void clearError() = 0;
   // The stacking value (z of the position state).

@@ -15,6 +15,9 @@ void SlideState::setReplacing(bool v) {
 void SlideState::publish(std::unique_ptr<SlideViewModel> next) {
   setReplacing(true);
   if (model_) model_->stop();
+  // The slide before the one replaced now goes, its view possibly still leaving (a slide that
+  // ended at once): it has left the screen, and its play is recorded before it goes.
+  if (previous_) previous_->left();
   previous_ = std::move(model_);
   model_ = std::move(next);
   emit modelChanged(previous_.get(), model_.get());

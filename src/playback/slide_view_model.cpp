@@ -63,10 +63,19 @@ void SlideViewModel::left() {
   durationTimer_.reset();
   for (const auto& state : viewStates_) state->disappear();
   if (timeline_ == Timeline::main && startTime_ && startState_ && slide_ != nullptr) {
-    if (SlidePlayRecorder* recorder = control_.playRecorder()) {
+    if (nothingPlayed()) {
+      LOG_INFO("slide {} is not logged as played: none of its content could be played", slide_->id());
+    } else if (SlidePlayRecorder* recorder = control_.playRecorder()) {
       recorder->slidePlayed(*startState_, *slide_, *startTime_, control_.timers().now());
     }
   }
+}
+
+bool SlideViewModel::nothingPlayed() const {
+  if (components_.empty()) return false;
+  for (const auto& c : components_)
+    if (!c->hasError()) return false;
+  return true;
 }
 
 void SlideViewModel::startDurationTimer(double seconds) {

@@ -20,7 +20,8 @@ class PlayControl;
 
 // One shown slide: its component models, its duration and the timers that end it. The slide view
 // calls shown() when the slide comes on screen and left() when it goes; those two start and stop
-// the timers and raise the play event, and nothing else does.
+// the timers and raise the play event. A layer that drops a slide whose view has not said so yet
+// calls left() itself.
 class SlideViewModel final : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -64,6 +65,9 @@ class SlideViewModel final : public QObject {
   void durationEnded();
 
  private:
+  // Every component of the slide failed (a missing film): the slide played nothing.
+  bool nothingPlayed() const;
+
   const PlayNode* slide_;
   Timeline timeline_;
   PlayControl& control_;

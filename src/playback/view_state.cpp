@@ -44,6 +44,12 @@ void ViewState::show() {
     delayed_ = false;
     emit delayedChanged();
   }
+  // A component linked to a button shows only while the link's value says so; a later change of
+  // the template data shows it.
+  if (!model_.buttonAllowsShowing()) {
+    setHidden(true);
+    return;
+  }
   setHidden(false);
   model_.play();
 }
@@ -66,6 +72,12 @@ void ViewState::pauseTimers() {
 void ViewState::resumeTimers() {
   if (showTimer_) showTimer_->resume();
   if (changeTimer_) changeTimer_->resume();
+}
+
+void ViewState::stopTimers() {
+  // May run inside one of these timers' own callbacks: invalidated, not destroyed.
+  if (showTimer_) showTimer_->invalidate();
+  if (changeTimer_) changeTimer_->invalidate();
 }
 
 }  // namespace oblanto

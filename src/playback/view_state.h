@@ -36,6 +36,8 @@ class ViewState final : public QObject {
   void disappear();
   void pauseTimers();
   void resumeTimers();
+  // The component stopped: neither its delayed showing nor its end comes any more.
+  void stopTimers();
 
  signals:
   void hiddenChanged();

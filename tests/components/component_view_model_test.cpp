@@ -6,6 +6,7 @@
 #include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"
+#include "core/settings/settings.h"
 #include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
@@ -129,6 +130,95 @@ TEST_F(ComponentsTest, LifeCycleCommandsAndFade) {
   EXPECT_FALSE(a->hasError());
 }
 
+// A remote pause holds the component's own timing: its delayed showing and its end wait while
+// it is paused and come after the time that was left; a stop ends its timing for good.
+TEST_F(ComponentsTest, PauseHoldsTheTimersAndResumeGoesOnWithTheRest) {
+  ElementSlide slide("infinite", dir_.path());
+  auto timed = element("a", ComponentType::shape);
+  timed->params->time.durationtype = "absolute";
+  timed->params->time.duration = 5;
+  slide.add(timed);
+  slide.add(element("b", ComponentType::shape, 2));
+  slide.add(element("c", ComponentType::shape, 2));
+  auto model = show(slide);
+  auto* a = at(*model, 0);
+  auto* b = at(*model, 1);
+  auto* c = at(*model, 2);
+  ASSERT_TRUE(a->isVisible());
+  seconds(1);
+  a->handle(ComponentCommand::parse("pause", std::nullopt, std::nullopt));
+  b->handle(ComponentCommand::parse("pause", std::nullopt, std::nullopt));
+  c->stop();
+  seconds(10);
+  EXPECT_TRUE(a->isVisible());  // paused before its 5 s were up
+  EXPECT_TRUE(a->paused());
+  EXPECT_FALSE(b->isVisible());  // its delay waits too
+  EXPECT_FALSE(c->isVisible());  // stopped: its delay never comes
+  a->handle(ComponentCommand::parse("play", std::nullopt, std::nullopt));
+  b->handle(ComponentCommand::parse("play", std::nullopt, std::nullopt));
+  seconds(0.9);
+  EXPECT_FALSE(b->isVisible());
+  seconds(0.2);
+  EXPECT_TRUE(b->isVisible());
+  seconds(2.8);
+  EXPECT_TRUE(a->isVisible());
+  seconds(0.2);
+  EXPECT_FALSE(a->isVisible());  // 1 s before the pause and 4 s after it
+  EXPECT_FALSE(c->isVisible());
+}
+
+// The finish rule: hidden after the minimum time since the component was made (or at once), and
+// a slide that is not on screen is not moved on.
+TEST_F(ComponentsTest, ScheduleFinishWaitsForTheMinimum) {
+  ElementSlide slide("infinite", dir_.path());
+  slide.add(element("a", ComponentType::shape));
+  slide.add(element("b", ComponentType::shape));
+  slide.add(element("c", ComponentType::shape));
+  auto model = show(slide);
+  auto* a = at(*model, 0);
+  auto* b = at(*model, 1);
+  auto* c = at(*model, 2);
+  seconds(3);
+  a->scheduleFinish(true, false);
+  b->scheduleFinish(false, true);
+  seconds(0);
+  timers_.runDue();
+  EXPECT_FALSE(b->isVisible());
+  EXPECT_TRUE(model->viewState(1)->hidden());
+  seconds(6.9);
+  EXPECT_TRUE(a->isVisible());
+  seconds(0.2);
+  EXPECT_FALSE(a->isVisible());
+  seconds(5);
+  c->scheduleFinish(true, false);  // 15 s after it was made: at once
+  timers_.runDue();
+  EXPECT_FALSE(c->isVisible());
+  EXPECT_EQ(control_->current().state().trigger.kind, TriggerKind::NONE);  // the slide is not shown by a layer
+}
+
+// A failing component plays the player's fallback only when the setting asks for it, and never
+// while the web fallback is on already.
+TEST_F(ComponentsTest, ReportErrorPlaysTheFallbackWhenAsked) {
+  ElementSlide slide("infinite", dir_.path());
+  slide.add(element("a", ComponentType::shape));
+  auto model = show(slide);
+  auto* a = at(*model, 0);
+  a->reportError();
+  EXPECT_TRUE(a->hasError());
+  EXPECT_TRUE(model->viewState(0)->error());
+  EXPECT_FALSE(control_->hasFallbackInformation());  // "continue" by default
+  a->clearError();
+  settings::onWebsiteError.set("fallback");
+  control_->current().setPlayerState(PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
+  a->reportError();
+  EXPECT_FALSE(control_->hasFallbackInformation());
+  a->clearError();
+  control_->current().setPlayerState(PLAYER_STATE::SCHEDULER);
+  a->reportError();
+  EXPECT_TRUE(control_->hasFallbackInformation());
+  EXPECT_EQ(control_->current().state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
+}
+
 TEST_F(ComponentsTest, BringToFront) {
   ElementSlide slide("10", dir_.path());
   for (const char* id : {"a", "b", "c"}) slide.add(element(id, ComponentType::shape));
@@ -176,22 +266,39 @@ TEST_F(ComponentsTest, TextRendersItsTemplateAndFollowsTheData) {
   EXPECT_EQ(t->text(), "Hi &lt;you&gt;!");
 }
 
+// The slide's start shows a linked component only when its link says so, at once or after its
+// delay; the template data shows and hides it afterwards.
 TEST_F(ComponentsTest, ButtonLinkShowsAndHides) {
-  ElementSlide slide("10", dir_.path());
-  auto c = element("a", ComponentType::shape);
-  c->button.linktag = "mode";
-  c->button.state = "on";
-  slide.add(c);
-  auto model = show(slide);
-  auto* a = at(*model, 0);
-  a->updateButtonState();
-  EXPECT_FALSE(a->isVisible());
-  control_->setState({{"mode", "on"}});
-  model->refreshComponents();
-  EXPECT_TRUE(a->isVisible());
-  control_->setState({{"mode", "off"}});
-  model->refreshComponents();
-  EXPECT_FALSE(a->isVisible());
+  for (float delay : {0.0f, 2.0f}) {
+    SCOPED_TRACE(delay);
+    ElementSlide slide("10", dir_.path());
+    auto c = element("a", ComponentType::shape, delay);
+    c->button.linktag = "mode";
+    c->button.state = "on";
+    slide.add(c);
+    auto plain = element("b", ComponentType::shape, delay);
+    slide.add(plain);
+    control_->setState({{"mode", "off"}});
+    auto model = show(slide);
+    auto* a = at(*model, 0);
+    seconds(3);
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(model->viewState(0)->hidden());
+    EXPECT_TRUE(at(*model, 1)->isVisible());
+    control_->setState({{"mode", "on"}});
+    model->refreshComponents();
+    EXPECT_TRUE(a->isVisible());
+    control_->setState({{"mode", "off"}});
+    model->refreshComponents();
+    EXPECT_FALSE(a->isVisible());
+
+    // A link that already matches when the slide starts shows the component.
+    control_->setState({{"mode", "on"}});
+    auto again = show(slide);
+    seconds(3);
+    EXPECT_TRUE(at(*again, 0)->isVisible());
+    control_->setState({{"mode", "off"}});
+  }
 }
 
 TEST_F(ComponentsTest, ImageSources) {

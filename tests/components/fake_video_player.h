@@ -20,6 +20,8 @@ class FakeVideoPlayer final : public VideoPlayer {
   }
   std::optional<double> duration() const override { return length_; }
   bool isLikelyToKeepUp() const override { return ready_; }
+  bool canPlaySlowForward() const override { return slowForward; }
+  bool canPlayFastForward() const override { return fastForward; }
   void setVolume(float v) override {
     volume_ = v;
     volumes.push_back(v);
@@ -35,6 +37,8 @@ class FakeVideoPlayer final : public VideoPlayer {
     emit likelyToKeepUpChanged();
   }
 
+  bool slowForward = true;
+  bool fastForward = true;
   std::vector<double> seeks;
   std::vector<float> volumes;
   std::optional<std::vector<std::string>> subtitleLanguages;

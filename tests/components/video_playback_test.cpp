@@ -13,7 +13,9 @@
 #include <QVideoSink>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
+#include "support/log_lines.h"
+#include "support/slide_plays.h"
 #include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -235,32 +239,48 @@ class MorningClock final : public Clock {
   TimePoint real_ = std::chrono::system_clock::now();
 };
 
+// The default content in `content`, played without a window by the player's own component models
+// over real decoding; plays are handed to `plays` when given.
+struct DefaultContentPlayer {
+  DefaultContentPlayer(std::filesystem::path content, SlidePlayRecorder* plays = nullptr)
+      : control(environment(std::move(content), plays)), driver(control) {
+    control.start();
+  }
+  PlaybackEnvironment environment(std::filesystem::path content, SlidePlayRecorder* plays) {
+    PlaybackEnvironment env;
+    env.timers = &timers;
+    env.factory = &factory;
+    env.volumeState = &volume;
+    env.playRecorder = plays;
+    env.timeZone = [] { return ::oblanto::testing::berlin(); };
+    env.random = [](std::size_t) { return std::size_t{0}; };
+    env.contentDirectory = [content] { return content; };
+    env.serialNumber = [] { return std::string("TESTSERIAL01"); };
+    env.loadGroup = loadGroupPlayNode;
+    return env;
+  }
+  std::string mainSlide() const {
+    const SlideViewModel* m = control.current().layer(Timeline::main).model();
+    return m != nullptr && m->slide() != nullptr ? m->slide()->id() : "-";
+  }
+
+  MorningClock clock;
+  QtPlaybackTimers timers{clock};
+  DefaultComponentFactory factory;
+  VolumeState volume;
+  MainPlayControl control;
+  HeadlessSlideDriver driver;
+};
+
 // The default content's film slide plays its video full-screen to its end, then moves on.
 TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
-  const auto content = std::filesystem::path(OBLANTO_BINARY_DIR) / "share" / "oblanto" / "DefaultContent";
+  const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
   ASSERT_TRUE(std::filesystem::exists(content / "welcome" / "media" / "film.mp4")) << "the film is made by the build";
   ::oblanto::testing::TempDir home;
   ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
-  MorningClock clock;
-  QtPlaybackTimers timers(clock);
-  DefaultComponentFactory factory;
-  VolumeState volume;
-  PlaybackEnvironment env;
-  env.timers = &timers;
-  env.factory = &factory;
-  env.volumeState = &volume;
-  env.timeZone = [] { return ::oblanto::testing::berlin(); };
-  env.random = [](std::size_t) { return std::size_t{0}; };
-  env.contentDirectory = [content] { return content; };
-  env.serialNumber = [] { return std::string("TESTSERIAL01"); };
-  env.loadGroup = loadGroupPlayNode;
-  MainPlayControl control(env);
-  HeadlessSlideDriver driver(control);
-  control.start();
-  auto mainSlide = [&]() -> std::string {
-    const SlideViewModel* m = control.current().layer(Timeline::main).model();
-    return m != nullptr && m->slide() != nullptr ? m->slide()->id() : "-";
-  };
+  DefaultContentPlayer player(content);
+  MainPlayControl& control = player.control;
+  auto mainSlide = [&] { return player.mainSlide(); };
   ASSERT_TRUE(waitFor([&] { return mainSlide() != "-"; }));
   ASSERT_TRUE(control.play(control.findGroup("film"), std::nullopt, true));
   ASSERT_TRUE(waitFor([&] { return mainSlide() == "film"; }));
@@ -288,6 +308,45 @@ TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
   EXPECT_GE(reached, 5.8);  // the video played to its end first
   EXPECT_GE(clockOnScreen.elapsed(), 5000);
   EXPECT_GE(view.numbers.size(), 30u);  // 150 frames; a busy machine drops late ones
+}
+
+// The default content with its film missing, or an empty file in its place: the player says so in
+// its log, the film slide ends after the minimum time (not at once, and not never), the show goes
+// on, the film is not logged as played and the slide before it keeps its row.
+TEST(DefaultContentFilm, AMissingOrEmptyFilmEndsItsSlideAndIsNotLoggedAsPlayed) {
+  for (const char* problem : {"missing", "empty"}) {
+    SCOPED_TRACE(problem);
+    ::oblanto::testing::TempDir home;
+    ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
+    const auto content = home.path() / "content";
+    std::filesystem::create_directories(content);
+    std::filesystem::copy(std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent", content,
+                          std::filesystem::copy_options::recursive);
+    const auto film = content / "welcome" / "media" / "film.mp4";
+    std::filesystem::remove(film);
+    if (std::string(problem) == "empty") std::ofstream{film};
+    ::oblanto::testing::LogLines log;
+    testing::SlidePlays plays;
+    DefaultContentPlayer player(content, &plays);
+    MainPlayControl& control = player.control;
+    auto mainSlide = [&] { return player.mainSlide(); };
+    ASSERT_TRUE(waitFor([&] { return mainSlide() != "-"; }));
+    const std::string before = mainSlide();
+    ASSERT_TRUE(control.play(control.findGroup("film"), std::nullopt, true));
+    ASSERT_TRUE(waitFor([&] { return mainSlide() == "film"; }));
+    auto* video = dynamic_cast<VideoViewModel*>(control.current().layer(Timeline::main).model()->componentModels().at(0));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(waitFor([&] { return video->hasError(); }));
+    EXPECT_EQ(log.count(std::string("warning Video ") + film.string() + " cannot be played: the file is " + problem), 1)
+        << log.text();
+    QElapsedTimer onScreen;
+    onScreen.start();
+    ASSERT_TRUE(waitFor([&] { return mainSlide() != "film"; }, 60000));
+    EXPECT_EQ(mainSlide(), "welcome");
+    EXPECT_GE(onScreen.elapsed(), 5000);  // not a slide that flashes by
+    EXPECT_FALSE(plays.has("film"));
+    EXPECT_TRUE(plays.has(before));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 #include "components/default_component_factory.h"
@@ -16,6 +18,8 @@
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
+#include "support/log_lines.h"
+#include "support/slide_plays.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -32,6 +36,8 @@ class VideoViewModelTest : public ::testing::Test {
         timers_(TimePoint{} + std::chrono::hours(1000)),
         factory_([this](const QUrl& url, PlaybackTimers& timers) {
           auto* p = new testing::FakeVideoPlayer(url, timers, length_, &released_);
+          p->slowForward = slowForward_;
+          p->fastForward = fastForward_;
           made_.push_back(p);
           return sharedVideoPlayer(p);
         }) {
@@ -61,6 +67,8 @@ class VideoViewModelTest : public ::testing::Test {
   VolumeState volume_;
   ManualPlaybackTimers timers_;
   double length_ = 60;
+  bool slowForward_ = true;
+  bool fastForward_ = true;
   int released_ = 0;
   std::vector<testing::FakeVideoPlayer*> made_;
   DefaultComponentFactory factory_;
@@ -202,6 +210,35 @@ TEST_F(VideoViewModelTest, ResumeKeepsThePlaybackRate) {
   EXPECT_NEAR(p->currentTime(), 2.0, 1e-3);
 }
 
+// A rate the media cannot play is logged, each by its own capability, and played all the same.
+TEST_F(VideoViewModelTest, UnsupportedRatesAreLogged) {
+  struct Case {
+    float speed;
+    bool slow, fast;
+    const char* logged;  // "" for none
+  };
+  const Case cases[] = {
+      {0.5f, false, true, "video does not support playback rates < 1.0, content id: v"},
+      {0.5f, true, false, ""},
+      {3.0f, true, false, "video does not support playback rates > 2.0, content id: v"},
+      {3.0f, false, true, ""},
+      {1.5f, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.speed << " slow " << c.slow << " fast " << c.fast);
+    slowForward_ = c.slow;
+    fastForward_ = c.fast;
+    model_.reset();
+    testing::LogLines log;
+    auto* v = show("infinite", {videoElement("v", {.speed = c.speed})});
+    EXPECT_EQ(log.count("does not support playback rates"), *c.logged ? 1 : 0) << log.text();
+    if (*c.logged) {
+      EXPECT_EQ(log.count(std::string("error ") + c.logged), 1) << log.text();
+    }
+    EXPECT_EQ(v->player()->rate(), c.speed);
+  }
+}
+
 TEST_F(VideoViewModelTest, RateZeroStaysStill) {
   auto* v = show("infinite", {videoElement("v", {.cut = 2, .speed = 0})});
   seconds(5);
@@ -294,13 +331,27 @@ TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) 
 
 
 // The default content's film slide has no time of its own: the end of its video moves the show
-// on, and so does a video that cannot be played.
+// on. A film that cannot be played (a broken file, or a name that leaves the media folder) ends
+// its slide too, once the slide has been on for the minimum time, and is not logged as played;
+// the slide before it keeps its row.
 TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
-  for (bool broken : {false, true}) {
-    SCOPED_TRACE(broken ? "broken file" : "played to its end");
-    const auto content = std::filesystem::path(OBLANTO_BINARY_DIR) / "share" / "oblanto" / "DefaultContent";
+  enum class Film { plays, broken, refused };
+  for (Film film : {Film::plays, Film::broken, Film::refused}) {
+    SCOPED_TRACE(film == Film::plays ? "played to its end" : film == Film::broken ? "broken file" : "refused name");
     ::oblanto::testing::TempDir home;
     ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
+    const auto content = home.path() / "content";
+    std::filesystem::copy(std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent", content,
+                          std::filesystem::copy_options::recursive);
+    if (film == Film::refused) {
+      const auto file = content / "welcome" / "slides" / "film.xml";
+      std::ifstream in(file);
+      std::string xml((std::istreambuf_iterator<char>(in)), {});
+      const auto at = xml.find("media_file=\"film.mp4\"");
+      ASSERT_NE(at, std::string::npos);
+      xml.replace(at, std::string("media_file=\"film.mp4\"").size(), "media_file=\"../media/film.mp4\"");
+      std::ofstream(file, std::ios::trunc) << xml;
+    }
     ManualPlaybackTimers timers(::oblanto::testing::localTime("2026-12-16 10:00"));
     std::vector<testing::FakeVideoPlayer*> made;
     DefaultComponentFactory factory([&](const QUrl& url, PlaybackTimers& t) {
@@ -309,10 +360,12 @@ TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
       return sharedVideoPlayer(p);
     });
     VolumeState volume;
+    testing::SlidePlays plays;
     PlaybackEnvironment env;
     env.timers = &timers;
     env.factory = &factory;
     env.volumeState = &volume;
+    env.playRecorder = &plays;
     env.timeZone = [] { return ::oblanto::testing::berlin(); };
     env.random = [](std::size_t) { return std::size_t{0}; };
     env.contentDirectory = [content] { return content; };
@@ -326,21 +379,34 @@ TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
       const SlideViewModel* m = control.current().layer(Timeline::main).model();
       return m != nullptr && m->slide() != nullptr ? m->slide()->id() : "-";
     };
+    const std::string before = mainSlide();
+    ASSERT_NE(before, "-");
     ASSERT_TRUE(control.play(control.findGroup("film"), std::nullopt, true));
     timers.runDue();
     ASSERT_EQ(mainSlide(), "film");
+    EXPECT_TRUE(plays.has(before));
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->source().fileName(), "film.mp4");
-    EXPECT_TRUE(made[0]->isDecoding());
-    if (broken) {
-      made[0]->fail();
-      timers.runDue();
-    } else {
+    if (film == Film::plays) {
+      EXPECT_EQ(made[0]->source().fileName(), "film.mp4");
+      EXPECT_TRUE(made[0]->isDecoding());
       timers.advance(std::chrono::milliseconds(5900));
+      EXPECT_EQ(mainSlide(), "film");
+      timers.advance(std::chrono::milliseconds(200));
+    } else {
+      if (film == Film::broken) made[0]->fail();
+      timers.runDue();
+      auto* video = dynamic_cast<VideoViewModel*>(control.current().layer(Timeline::main).model()->componentModels().at(0));
+      ASSERT_NE(video, nullptr);
+      EXPECT_TRUE(video->hasError());
+      EXPECT_FALSE(made[0]->isDecoding());
+      // Not a slide that flashes by: it stays for the minimum time, then moves on.
+      timers.advance(std::chrono::milliseconds(9900));
       EXPECT_EQ(mainSlide(), "film");
       timers.advance(std::chrono::milliseconds(200));
     }
     EXPECT_EQ(mainSlide(), "welcome");
+    EXPECT_EQ(plays.has("film"), film == Film::plays);
+    EXPECT_TRUE(plays.has(before));
   }
 }
 

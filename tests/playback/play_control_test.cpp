@@ -441,8 +441,33 @@ TEST(PlayLogSlideRecorder, FactsOfASlidePlay) {
   EXPECT_FALSE(detached.composition);
   EXPECT_EQ(detached.scheduler, "active - no Schedule to play");
   EXPECT_EQ(detached.componentId, "c-1");
+  // A component without a duration of its own keeps the slide's planned one.
+  ComponentPlay untimed{"c-2", "Logo", "ad-10", start, std::nullopt};
+  EXPECT_EQ(PlayLogSlideRecorder::facts(state, &slide, untimed).estimatedDuration, 12.5);
+  EXPECT_FALSE(PlayLogSlideRecorder::facts(state, nullptr, untimed).estimatedDuration);
 }
 
+
+// Views that leave slowly: a slide replaced twice before its view said it left (the one after it
+// ended at once) still gets its play row when the layer drops it.
+TEST(SlidePlays, ASlideDroppedBeforeItsViewLeftKeepsItsRow) {
+  PlaybackHarness h;
+  h.addGroup("group", sampleGroup);
+  auto& c = h.start();
+  h.driver.reset();  // from now on the views report nothing by themselves
+  const std::string first = h.mainSlide();
+  ASSERT_NE(first, "-");
+  const std::size_t before = h.recorder.plays.size();
+  h.seconds(10);  // the first slide's time is up: the second comes, the first's view still leaves
+  SlideViewModel* second = c.current().layer(Timeline::main).model();
+  ASSERT_NE(h.mainSlide(), first);
+  second->shown();
+  const std::string secondId = second->slide()->id();
+  c.playNextSlide(second->slide(), PlaylistLevel::slide, false, false);  // it ended at once
+  EXPECT_NE(h.mainSlide(), secondId);
+  ASSERT_EQ(h.recorder.plays.size(), before + 1);
+  EXPECT_EQ(h.recorder.plays.back().slide, first);
+}
 
 TEST(FrontViewStates, InfobarFollowsAndWritesItsSetting) {
   PlaybackHarness h;
