@@ -31,6 +31,14 @@ function(oblanto_library name)
   set_property(GLOBAL APPEND PROPERTY OBLANTO_LIBRARIES ${name})
 endfunction()
 
+# oblanto_precompile_headers(<target> [<header>...]): the headers most sources of a Qt-heavy library
+# include, compiled once for the library instead of once a source (most of a source's build time).
+set(OBLANTO_COMMON_HEADERS <QObject> <QPointer> <QString> <QTimer> <QUrl> <fmt/core.h> <nlohmann/json.hpp>
+  <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
+function(oblanto_precompile_headers target)
+  target_precompile_headers(${target} PRIVATE ${OBLANTO_COMMON_HEADERS} ${ARGN})
+endfunction()
+
 # A subsystem's model code: plain C++ records and rules, never Qt.
 function(oblanto_model_library name)
   oblanto_library(${name} LAYER model QT_FREE ${ARGN})
