@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "components/default_component_factory.h"
@@ -11,6 +13,7 @@
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/element_slide.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -299,6 +302,24 @@ TEST_F(ComponentsTest, ButtonLinkShowsAndHides) {
     EXPECT_TRUE(at(*again, 0)->isVisible());
     control_->setState({{"mode", "off"}});
   }
+}
+
+// A picture whose file is not in the media folder is named in the player's log, not only by the view.
+TEST_F(ComponentsTest, AMissingPictureIsNamedInTheLog) {
+  std::filesystem::create_directories(dir_.path() / "media");
+  std::ofstream(dir_.path() / "media" / "here.png") << "png";
+  ElementSlide slide("10", dir_.path() / "media");
+  auto missing = element("m", ComponentType::image);
+  missing->data->media_file = "gone.png";
+  slide.add(missing);
+  auto present = element("p", ComponentType::image);
+  present->data->media_file = "here.png";
+  slide.add(present);
+  testing::LogLines log;
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  const std::string gone = (dir_.path() / "media" / "gone.png").string();
+  EXPECT_EQ(log.count("warning Image m: media file " + gone + " is missing; not shown"), 1) << log.text();
+  EXPECT_EQ(log.count("here.png"), 0) << log.text();
 }
 
 TEST_F(ComponentsTest, ImageSources) {
