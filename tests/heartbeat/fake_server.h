@@ -49,9 +49,17 @@ class FakeServer {
       execvp(argv[0], argv.data());
       _exit(127);
     }
-    // Waits for the server to listen: bounded in count and time.
-    for (int i = 0; i < 500 && !std::filesystem::exists(folder_ / "port"); ++i)
+    // Waits for the server to listen (its first start makes its key with openssl, which a loaded machine
+    // may take long over): bounded at 120 s, and over at once when the server has exited.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(folder_ / "port") && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::ifstream(folder_ / "port") >> port_;
   }
 
