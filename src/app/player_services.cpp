@@ -1,5 +1,8 @@
 #include "app/player_services.h"
 
+#include <QGuiApplication>
+#include <QQuickWindow>
+
 #include <functional>
 
 #include "app/heartbeat_tasks.h"
@@ -17,6 +20,7 @@
 #include "core/settings/settings.h"
 #include "core/system_logs/system_log_collector.h"
 #include "core/volume/volume_state.h"
+#include "heartbeat/hb_screenshot_helper.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/heartbeat_ports.h"
@@ -27,6 +31,7 @@
 #include "playback/main_play_control.h"
 #include "platform/audio/system_audio.h"
 #include "platform/devices/serial_ports.h"
+#include "platform/network/network_manager_info.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/player_task_hooks.h"
@@ -113,7 +118,7 @@ struct LoopRef {
 // What the task operations may ask of the running player and of the heartbeat: every hook that
 // is filled, is filled here. Without a player only the heartbeat's own hooks are.
 PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMonitoringHelper& cloudMonitoring,
-                          std::shared_ptr<LoopRef> loop) {
+                          bool screenshots, std::shared_ptr<LoopRef> loop) {
   PlayerTaskHooks hooks;
   if (player) {
     // The playback hooks wait for the main thread. The task operations call them from their own
@@ -145,8 +150,14 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
     cloudMonitoring.addSession({taskId, until, screenshots, frequency});
   };
   hooks.removeMonitoringSessions = [&cloudMonitoring](const std::string& taskId) { cloudMonitoring.removeSessions(taskId); };
-  // No screenshot hook: the heartbeat has no screenshot source on this player yet, so the
-  // screenshot task reports that it is not available instead of a screenshot that never comes.
+  // The screenshot task only where a picture can be made; elsewhere it reports that it is not
+  // available instead of a screenshot that never comes.
+  if (screenshots) {
+    hooks.screenshotWithNextHeartbeat = [loop] {
+      std::lock_guard lock(loop->mutex);
+      if (loop->thread) loop->thread->setCurrentScreenshotWaitTime(0);
+    };
+  }
   // Both run on the task operations' own worker: the loop waits for the task actor, so neither
   // may run there.
   hooks.testNewServer = [loop](const std::string& baseUrl) {
@@ -167,14 +178,22 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
 }
 
 // The machine as the monitoring reads it, and the player when there is one.
-MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio) {
+MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio, NetworkServices& network) {
   MonitoringSources sources;
+  sources.networkServices = &network;
   if (player) sources.player = &player->monitoringView();
   sources.serialPorts = [] { return availableSerialPortPaths(); };
   sources.hardwareVolume = [&audio]() -> std::optional<float> {
     return audio.isMuted() ? 0.0f : audio.getSystemVolume() * 100.0f;
   };
   return sources;
+}
+
+// The player window's own picture, where the screens cannot be grabbed (main thread).
+std::optional<QImage> playerWindowPicture() {
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isVisible()) return quick->grabWindow();
+  return std::nullopt;
 }
 
 // The content downloads sign their requests with the player key.
@@ -215,7 +234,8 @@ struct PlayerServices::Heartbeat {
   std::unique_ptr<AssignedContentCleanup> content;
   NullVpnControl vpn;
   NullOnOffSchedules onOffSchedules;
-  NullScreenshotSource screenshots;
+  std::unique_ptr<HBScreenshotHelper> screenshots;
+  std::unique_ptr<NetworkManagerInfo> networkManager;
   std::unique_ptr<HBThread> thread;
 };
 
@@ -227,14 +247,18 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   h->transport = std::make_unique<QtManagementTransport>();
   // 3. Monitoring: the sessions and the interval, the monitoring section, the system logs.
   h->cloudMonitoring = std::make_unique<HBCloudMonitoringHelper>(h->clock);
-  h->monitoringHandler = std::make_unique<HBMonitoringHandlerLinux>(h->clock, *h->cloudMonitoring, monitoringSources(player, audio));
+  h->networkManager = std::make_unique<NetworkManagerInfo>();
+  h->monitoringHandler = std::make_unique<HBMonitoringHandlerLinux>(
+      h->clock, *h->cloudMonitoring, monitoringSources(player, audio, *h->networkManager));
   h->monitoring = std::make_unique<HandlerMonitoringSection>(*h->monitoringHandler);
   h->systemLogs = std::make_unique<CollectedSystemLogs>(SystemLogCollector::shared());
   // 4. The task handler's signed requests and content downloads, then the handler with its
   //    operations; new task states wake the loop for a heartbeat.
   h->requester = std::make_unique<QueuedManagementRequester>(*h->transport, *h->signing);
   if (player) h->downloads = contentDownloads(*player, *h->signing);
-  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->loop);
+  h->screenshots = std::make_unique<HBScreenshotHelper>(player ? HBScreenshotHelper::WindowGrab(playerWindowPicture)
+                                                                : HBScreenshotHelper::WindowGrab());
+  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->screenshots->canTakeScreenshots(), h->loop);
   const auto settingsFolder = cleanupFolders().settings;
   h->taskHandler = std::make_unique<HBTaskHandler>(
       [&sleeper = h->sleeper] { sleeper.wake(); }, h->clock, h->downloads.get(),
@@ -249,7 +273,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   // 6. The heartbeat loop over all of it.
   h->thread = std::make_unique<HBThread>(HBThreadEnvironment{
       h->clock, h->sleeper, *h->signing, *h->transport, *h->monitoring, *h->cloudMonitoring, *h->tasks, *h->systemLogs,
-      playback, h->vpn, h->onOffSchedules, h->screenshots, *h->content});
+      playback, h->vpn, h->onOffSchedules, *h->screenshots, *h->content});
   std::lock_guard lock(h->loop->mutex);
   h->loop->thread = h->thread.get();
   return h;

@@ -79,7 +79,8 @@ def main():
             {"uuid": "info-1", "tasktype": "showsysteminfo", "taskdone": 0, "date": now + 3},
             {"uuid": "sched-1", "tasktype": "activatescheduler", "taskdone": 0, "date": now + 4},
             {"uuid": "stop-1", "tasktype": "stop", "taskdone": 0, "date": now + 5},
-            # No screenshot source and no power schedules on this player: no success for either.
+            # The screens can be grabbed under X: the next heartbeat carries a picture. No power
+            # schedules on this player: no success for those.
             {"uuid": "shot-1", "tasktype": "screenshot", "taskdone": 0, "date": now + 6},
             {"uuid": "onoff-1", "tasktype": "updateonoffschedules", "taskdone": 0, "date": now + 7,
              "definition": {"url": "http://127.0.0.1:9/onoff"}},
@@ -155,7 +156,7 @@ def main():
             "info-1": ("Activated infobar", 1),
             "sched-1": ("Activated scheduler", 1),
             "stop-1": ("stopped playback", 1),
-            "shot-1": ("Task is not available on this player yet", 2),
+            "shot-1": ("handled Screenshot", 1),
             "onoff-1": ("Task is not available on this player yet", 2),
         }
         ended = lambda: all((reported(u) or {}).get("taskdone", 0) != 0 for u in expected)
@@ -165,6 +166,14 @@ def main():
             state = reported(uuid)
             if state.get("message") != message or state.get("taskdone") != done:
                 fail("%s reported %s, not %r (%d)" % (uuid, json.dumps(state), message, done))
+        def screenshots():
+            return [p for b in beats() for p in b.get("parts") or [] if p.get("name") == "screenshot"]
+        if not wait_for(lambda: screenshots(), 30):
+            fail("no heartbeat carried a screenshot", stderr)
+        for shot in screenshots():
+            size = shot.get("jpeg_size")
+            if not size or size[0] > 520 or size[1] > 292:
+                fail("the screenshot is no JPEG within 520 x 292: %r" % (shot,))
         if not all(b["verified"] for b in beats()):
             fail("a heartbeat was not signed by the player key")
         # The info bar's state is kept and mirrored by the monitoring section.
