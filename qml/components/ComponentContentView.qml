@@ -4,8 +4,9 @@ import Oblanto.ComponentModels
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
-// centre, mirroring, drop and inner shadow, blur, crop, a translucent backdrop and the hero picture. Effect lengths are design pixels, scaled with
-// the slide. The component's own opacity ("alphablending") is the model's `opacity`.
+// centre, mirroring (the effect's and the remote command's), drop and inner shadow, blur, crop, a
+// translucent backdrop and the hero picture. Effect lengths are design pixels, scaled with the
+// slide. The component's own opacity ("alphablending") is the model's `opacity`.
 Item {
     id: view
     required property ComponentViewModel componentModel
@@ -13,6 +14,10 @@ Item {
     property real slideHeight: 0
     // What lies behind the components, for the "translucent" effect to blur.
     property Item backdrop: null
+    // Set when the slide is replaced: the component leaves with its slide, as it is drawn now.
+    property bool frozen: false
+    // Held by a component that prepares its first picture; the slide enters when none is.
+    property EntryGate entryGate: null
     // The model goes away with its slide, possibly before this view does.
     readonly property bool live: componentModel !== null
     readonly property real unit: slideWidth / Math.max(1, fx.designWidth)
@@ -22,11 +27,31 @@ Item {
     z: live ? componentModel.z : 0
     width: live ? componentModel.width * slideWidth : 0
     height: live ? componentModel.height * slideHeight : 0
-    opacity: live && componentModel.visible ? 1 : 0
+    // Set by the fade when the model shows or hides the component (fadeTo).
+    opacity: 0
     visible: opacity > 0
-    Behavior on opacity {
-        enabled: view.live && view.componentModel.fadeDuration > 0
-        NumberAnimation { duration: view.live ? view.componentModel.fadeDuration * 1000 : 0 }
+    onLiveChanged: if (!live) { fade.stop(); opacity = 0 }
+    NumberAnimation {
+        id: fade
+        target: view
+        property: "opacity"
+    }
+    // The fade's length is read when the change comes: the model changes it with its visibility.
+    // A component that moves in shows at once and one that moves out goes when its motion ends:
+    // a fade would only blur the motion.
+    function fadeTo(shown) {
+        fade.stop()
+        const to = shown ? 1 : 0
+        if (!shown && motion(leaveKind)) return
+        const ms = motion(shown ? enterKind : leaveKind) ? 0 : view.componentModel.fadeDuration * 1000
+        if (ms > 0 && view.opacity !== to) {
+            fade.from = view.opacity
+            fade.to = to
+            fade.duration = ms
+            fade.start()
+        } else {
+            view.opacity = to
+        }
     }
 
     ComponentEffects {
@@ -58,21 +83,35 @@ Item {
     function motion(kind) {
         return kind === "move" || kind === "zoom" || kind === "flip" || kind === "flingo" || kind === "wipe"
     }
+    function follow() {
+        if (!view.live || view.frozen) return
+        if (view.componentModel.visible) {
+            view.fadeInSound()
+            leaveMotion.stop()
+            view.leaveProgress = 0
+            if (view.motion(view.enterKind)) {
+                view.enterProgress = 0
+                enterMotion.restart()
+            }
+        } else {
+            enterMotion.stop()
+            view.enterProgress = 1
+            if (view.motion(view.leaveKind)) leaveMotion.restart()
+        }
+        view.fadeTo(view.componentModel.visible)
+    }
     Connections {
         target: view.componentModel
+        // A slide that is replaced stops its components before its view hears of the change:
+        // a hide is followed once the turn is over, when a leaving slide has frozen this view.
         function onVisibleChanged() {
             if (view.componentModel.visible) {
-                view.fadeInSound()
-                leaveMotion.stop()
-                view.leaveProgress = 0
-                if (view.motion(view.enterKind)) {
-                    view.enterProgress = 0
-                    enterMotion.restart()
-                }
+                view.follow()
             } else {
-                enterMotion.stop()
-                view.enterProgress = 1
-                if (view.motion(view.leaveKind)) leaveMotion.restart()
+                // Qt 6.4's qmllint takes Qt.callLater for a property that may not be a method.
+                // qmllint disable
+                Qt.callLater(view.follow)
+                // qmllint enable
             }
         }
     }
@@ -93,8 +132,10 @@ Item {
         to: 1
         duration: view.outT.duration * 1000
         easing.type: view.outT.easing
+        onFinished: if (view.live && !view.componentModel.visible && !view.frozen) view.opacity = 0
     }
     Component.onCompleted: {
+        opacity = live && componentModel.visible ? 1 : 0
         if (!visible) return
         appearance.appeared()
         fadeInSound()
@@ -106,6 +147,16 @@ Item {
             origin.y: view.height / 2
             xScale: fx.mirrorX ? -1 : 1
             yScale: fx.mirrorY ? -1 : 1
+        },
+        // The mirror of the remote "mirror" command (0 is not mirrored), on top of the effect's,
+        // turned over in the default animation.
+        Scale {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            xScale: view.live && view.componentModel.mirrorX !== 0 ? -1 : 1
+            yScale: view.live && view.componentModel.mirrorY !== 0 ? -1 : 1
+            Behavior on xScale { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+            Behavior on yScale { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
         },
         Rotation {
             origin.x: view.width / 2
@@ -293,7 +344,10 @@ Item {
     }
     Component {
         id: videoView
-        VideoComponentView { model: view.componentModel as VideoViewModel }
+        VideoComponentView {
+            model: view.componentModel as VideoViewModel
+            gate: view.entryGate
+        }
     }
     Component {
         id: clockView

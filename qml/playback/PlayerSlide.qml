@@ -13,6 +13,8 @@ Item {
     required property SlideViewModel model
     // The in-transition's length, taken off the slide's time on screen.
     property real transitionDuration: enterKind !== "none" ? inT.duration : 0
+    // What the timeline reads to choose how this slide takes over from the one before.
+    readonly property alias slideContent: content
 
     readonly property transitionLook inT: content.transitionIn
     readonly property transitionLook outT: content.transitionOut
@@ -24,11 +26,37 @@ Item {
     // 0 → 1 while entering; 0 → 1 while leaving. At rest: entered 1, left 0.
     property real enterProgress: 1
     property real leaveProgress: 0
+    // While fading in over a slide that fades out: that slide's leave progress (see
+    // SlideHandover, dissolve). 1 once it is gone.
+    property real dissolveProgress: 0
+    // Set once the slide is replaced: it leaves as a whole, its components as they were.
+    property bool leavingScreen: false
+    // A slide that mixes into the next one stays opaque while its leave progress runs.
+    property bool keepsOpaque: false
 
+    // Between enter() and the moment the slide's pictures are ready (at most 3 s): nothing drawn.
+    property bool waitingToEnter: false
+    visible: !waitingToEnter
+
+    // The in-transition starts; then it has ended.
+    signal entering()
     signal entered()
     signal gone()
 
+    // Enters once its videos show their first picture: before, the slide would cover what it
+    // comes over with an empty frame.
     function enter() {
+        if (gate.waiting > 0) {
+            waitingToEnter = true
+            entryLimit.start()
+            return
+        }
+        startEntering()
+    }
+    function startEntering() {
+        waitingToEnter = false
+        entryLimit.stop()
+        entering()
         if (enterKind === "none") {
             enterProgress = 1
             entered()
@@ -37,13 +65,37 @@ Item {
         enterProgress = 0
         enterAnimation.start()
     }
-    function leave() {
-        enterAnimation.stop()
+    EntryGate {
+        id: gate
+        onWaitingChanged: if (slide.waitingToEnter && waiting <= 0) slide.startEntering()
+    }
+    Timer {
+        id: entryLimit
+        interval: 3000
+        onTriggered: if (slide.waitingToEnter) slide.startEntering()
+    }
+    // Leaves with the out-transition; kept opaque, only the progress runs (the next slide mixes
+    // over it).
+    function leave(opaque) {
+        leavingScreen = true
+        keepsOpaque = opaque === true
+        if (!keepsOpaque) enterAnimation.stop()
         if (leaveKind === "none") {
             gone()
             return
         }
         leaveAnimation.start()
+    }
+    // Stays at rest under the next slide until that one is in.
+    function hold() {
+        leavingScreen = true
+    }
+    // Replaced before it began to enter: drawn whole from now on, it enters no more.
+    function settle() {
+        if (!waitingToEnter) return
+        waitingToEnter = false
+        entryLimit.stop()
+        enterProgress = 1
     }
 
     NumberAnimation {
@@ -87,8 +139,9 @@ Item {
             objectName: "slideSurface"
             width: slide.width
             height: slide.height
-            opacity: (slide.enterKind === "opacity" ? slide.enterProgress : 1)
-                     * (slide.leaveKind === "opacity" || slide.leaveKind === "zoom" ? 1 - slide.leaveProgress : 1)
+            opacity: (slide.enterKind === "opacity" ? 1 - (1 - slide.enterProgress) * (1 - slide.dissolveProgress) : 1)
+                     * (!slide.keepsOpaque && (slide.leaveKind === "opacity" || slide.leaveKind === "zoom")
+                        ? 1 - slide.leaveProgress : 1)
 
             readonly property point inEdge: slide.inT.edge
             readonly property point outEdge: slide.outT.edge
@@ -154,6 +207,8 @@ Item {
                         slideWidth: stack.width
                         slideHeight: stack.height
                         backdrop: slideBackdrop
+                        frozen: slide.leavingScreen
+                        entryGate: gate
                     }
                 }
             }

@@ -1,10 +1,15 @@
 #include "components/image_view_model.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QMimeDatabase>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "core/image/scaled_image.h"
 #include "core/logging/log.h"
 
 namespace oblanto {
@@ -45,6 +50,39 @@ QUrl ImageViewModel::source() const {
     return QUrl(QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(data_->toBase64())));
   }
   return url_.value_or(QUrl());
+}
+
+QSize ImageViewModel::pixelSize() const {
+  if (pixels_) return *pixels_;
+  QSize size;
+  if (data_) {
+    QBuffer buffer;
+    buffer.setData(*data_);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  } else if (url_ && url_->isLocalFile()) {
+    QImageReader reader(url_->toLocalFile());
+    reader.setAutoTransform(true);
+    size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  }
+  pixels_ = size;
+  return size;
+}
+
+QSize ImageViewModel::decodeSize(double width, double height, double screenScale) const {
+  if (!(width > 0) || !(height > 0)) return {};
+  const QSize pixels = pixelSize();
+  if (!pixels.isValid() || pixels.isEmpty()) return {};
+  const int longest = maxPixelSize(pixels.width(), pixels.height(), width, height, mode_, screenScale);
+  const int own = std::max(pixels.width(), pixels.height());
+  if (longest <= 0 || longest >= own) return pixels;
+  const double factor = static_cast<double>(longest) / own;
+  return {std::max(1, static_cast<int>(std::lround(pixels.width() * factor))),
+          std::max(1, static_cast<int>(std::lround(pixels.height() * factor)))};
 }
 
 QString ImageViewModel::fillMode() const {

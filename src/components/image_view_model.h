@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QUrl>
 
 #include <optional>
@@ -30,11 +31,19 @@ class ImageViewModel final : public oblanto::ComponentViewModel {
   // What the view loads: the URL, or the bytes as a data URL; empty when there is no picture.
   QUrl source() const;
   QString fillMode() const;
+  // The size to decode the picture at for a frame of width x height points on a screen of the
+  // given scale: reduced to what the frame shows, never enlarged. Empty while the frame has no
+  // size or the picture cannot be read.
+  Q_INVOKABLE QSize decodeSize(double width, double height, double screenScale) const;
 
  private:
+  // The picture's own size in pixels, read from its header once.
+  QSize pixelSize() const;
+
   std::optional<QUrl> url_;
   std::optional<QByteArray> data_;
   ContentMode mode_;
+  mutable std::optional<QSize> pixels_;
 };
 
 }  // namespace oblanto

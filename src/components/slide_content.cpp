@@ -120,6 +120,13 @@ TransitionLook SlideContent::transitionOut() const {
   return TransitionLook(model_ && model_->slide() ? model_->slide()->transitionOut() : std::nullopt, true);
 }
 
+QString SlideContent::handoverFrom(SlideContent* leaving) const {
+  const SlideViewModel* old = leaving != nullptr ? leaving->slide() : nullptr;
+  const auto out = old != nullptr && old->slide() ? old->slide()->transitionOut() : std::nullopt;
+  const auto in = model_ && model_->slide() ? model_->slide()->transitionIn() : std::nullopt;
+  return qtext(keywordOf(slideHandover(out, in)));
+}
+
 void SlideContent::shown(double transitionDuration) {
   if (model_) model_->shown(transitionDuration);
 }

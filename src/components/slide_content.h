@@ -42,6 +42,10 @@ class SlideContent : public QObject {
   TransitionLook transitionIn() const;
   TransitionLook transitionOut() const;
 
+  // How this slide takes over from the one leaving its layer: "cover", "push" or "dissolve" (see
+  // SlideHandover).
+  Q_INVOKABLE QString handoverFrom(oblanto::SlideContent* leaving) const;
+
   // The picture of the slide's first hero content; empty without one.
   static QUrl heroPicture(const SlideViewModel* model);
 

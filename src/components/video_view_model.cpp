@@ -21,6 +21,14 @@ bool isPlainName(const std::string& name) {
          name.find('\\') == std::string::npos;
 }
 
+// Whether the slide is still what its layer shows.
+bool onItsLayer(PlayControl& control, const SlideViewModel* s) {
+  if (s == nullptr || s->slide() == nullptr) return false;
+  CurrentState& current = control.current();
+  return current.observableMainSlide().model() == s || current.observableForegroundSlide().model() == s ||
+         current.observableBackgroundSlide().model() == s;
+}
+
 std::vector<std::string> preferredLanguages() {
   std::vector<std::string> out;
   for (const QString& l : QLocale::system().uiLanguages()) out.push_back(l.toStdString());
@@ -244,7 +252,9 @@ void VideoViewModel::itemDidPlayToEnd() {
       hide();
       break;
     case VideoEndAction::hideAndFinish:
-      hide();
+      // When the slide moves on, its out-transition takes the last picture off: hidden first, the
+      // slide's background would show for the change.
+      if (!onItsLayer(control(), slide())) hide();
       finishIfActive();
       break;
     case VideoEndAction::flingoRestart:

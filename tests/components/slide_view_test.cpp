@@ -3,18 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QAnimationDriver>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "components/default_component_factory.h"
 #include "components/image_view_model.h"
@@ -26,6 +27,7 @@
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
+#include "support/stepped_animation_driver.h"
 #include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -37,28 +39,7 @@ using testing::ElementSlide;
 using testing::colourEffect;
 using testing::element;
 
-// Animation time moves only when a test steps it.
-class SteppedAnimationDriver final : public QAnimationDriver {
- public:
-  void step() {
-    elapsed_ += 16;
-    advanceAnimation();
-  }
-  qint64 elapsed() const override { return elapsed_; }
-  // The animation timer counts from the start of each run of the driver.
-  void start() override {
-    elapsed_ = 0;
-    QAnimationDriver::start();
-  }
-
- private:
-  qint64 elapsed_ = 0;
-};
-
-SteppedAnimationDriver& animationDriver() {
-  static SteppedAnimationDriver* driver = new SteppedAnimationDriver;
-  return *driver;
-}
+testing::SteppedAnimationDriver& animationDriver() { return testing::SteppedAnimationDriver::shared(); }
 
 constexpr int kWidth = 400, kHeight = 200;
 
@@ -89,11 +70,7 @@ class ViewWindow {
       QThread::msleep(2);
     }
     EXPECT_TRUE(view_.isExposed());
-    static bool installed = false;  // after the scene graph made its own driver
-    if (!installed) {
-      animationDriver().install();
-      installed = true;
-    }
+    animationDriver().installOnce();  // after the scene graph made its own driver
   }
   QImage frame() {
     QCoreApplication::processEvents();
@@ -322,6 +299,102 @@ TEST_F(SlideViewTest, ComponentEffects) {
   EXPECT_TRUE(closeTo(shot.pixelColor(365, 100), Qt::red)) << text(shot.pixelColor(365, 100));
 }
 
+// A large picture is decoded reduced to what its frame shows (fit inside, fill to cover, stretch to
+// cover both sides), off the main thread; a small one keeps its own size.
+TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
+  QImage large(3000, 1500, QImage::Format_RGB32);
+  large.fill(Qt::green);
+  ASSERT_TRUE(large.save(QString::fromStdString((dir_.path() / "large.png").string())));
+  picture("small.png", Qt::red);  // 20 x 20
+  struct Case {
+    const char* file;
+    ContentMode mode;
+    QSize decoded;  // in a frame of 100 x 100 pixels
+  };
+  const Case cases[] = {
+      {"large.png", ContentMode::fit, {100, 50}},
+      {"large.png", ContentMode::fill, {200, 100}},
+      {"large.png", ContentMode::stretch, {200, 100}},
+      {"small.png", ContentMode::fill, {20, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.mode)));
+    ElementSlide slide("10", dir_.path(), "s");
+    slide.effects.push_back(colourEffect("000000"));
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    auto content = element("img", ComponentType::image, 0.375f, 0.25f, 0.25f, 0.5f);  // x 150..250, y 50..150
+    content->data->media_file = c.file;
+    ContentRef ref;
+    ref.id = ref.name = "img";
+    ref.kind = "image";
+    model.appendComponentModel(factory_.make(content, ref, *control_, &slide, c.mode));
+    auto* image = dynamic_cast<ImageViewModel*>(model.componentModels().at(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->decodeSize(100, 100, 1.0), c.decoded);
+    EXPECT_EQ(image->decodeSize(100, 100, 2.0), std::string(c.file) == "small.png" ? c.decoded : c.decoded * 2);
+    EXPECT_EQ(image->decodeSize(0, 100, 1.0), QSize());
+
+    ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+    timers_.runDue();
+    QQuickItem* shown = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+      if (item->inherits("QQuickImage") && item->property("status").toInt() == 1) shown = item;
+      for (QQuickItem* child : item->childItems()) find(child);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {  // decoded on a worker thread
+      find(window.view().contentItem());
+      if (shown != nullptr) break;
+      window.frame();
+      QThread::msleep(5);
+    }
+    ASSERT_NE(shown, nullptr) << "the picture was not loaded";
+    EXPECT_TRUE(shown->property("asynchronous").toBool());
+    EXPECT_EQ(QSize(shown->implicitWidth(), shown->implicitHeight()), c.decoded);
+  }
+}
+
+// The remote "mirror" command turns the component over, by itself and on top of a mirror effect.
+TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
+  stripes("stripes.png");
+  struct Case {
+    const char* name;
+    bool effect;
+    double commandX;
+    QColor left, right;  // across the frame's middle row
+  };
+  const Case cases[] = {
+      {"command", false, 1, Qt::blue, Qt::red},
+      {"command back to 0", false, 0, Qt::red, Qt::blue},
+      {"command over the effect", true, 1, Qt::red, Qt::blue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ElementSlide slide("10", dir_.path(), "s");
+    slide.effects.push_back(colourEffect("000000"));
+    auto image = element("img", ComponentType::image, 0.1f, 0.1f, 0.8f, 0.8f);  // x 40..360
+    image->data->media_file = "stripes.png";
+    if (c.effect) {
+      EffectType mirror("mirror");
+      mirror.x_bool = true;
+      image->effects = {mirror};
+    }
+    slide.add(image);
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+    timers_.runDue();
+    auto* component = dynamic_cast<ComponentViewModel*>(model.componentModels().at(0));
+    ASSERT_NE(component, nullptr);
+    component->handle(ComponentCommand::parse("mirror", std::nullopt, nlohmann::json{{"x", 1}}));
+    if (c.commandX == 0) component->handle(ComponentCommand::parse("mirror", std::nullopt, nlohmann::json{{"x", 0}}));
+    QImage shot;
+    for (int f = 0; f < 60; ++f) shot = window.step();
+    EXPECT_TRUE(closeTo(shot.pixelColor(60, 100), c.left)) << text(shot.pixelColor(60, 100));
+    EXPECT_TRUE(closeTo(shot.pixelColor(340, 100), c.right)) << text(shot.pixelColor(340, 100));
+  }
+}
+
 // Effects that change what of the component shows: "crop" shows a part of its content at the
 // component's corner; "translucent" lays a light blur of the slide behind it; "hero" the slide's
 // hero picture, lightened.
@@ -423,8 +496,8 @@ TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
   EXPECT_EQ(plays_.slides[0], &slide);
 }
 
-// A red slide changes to a blue one. After every frame of the change the centre pixel is a mix
-// of the two, never darker: the old slide is drawn until the new one covers it.
+// A red slide changes to a blue one. After every frame of the change each point of the frame is
+// a mix of the two, never darker: the old slide is drawn until the new one covers it.
 TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
   struct Case {
     const char* name;
@@ -435,6 +508,9 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
       {"move in over fade", animationType::fade, animationType::movein},
       {"zoom in while moving out", animationType::movein, animationType::zoomin},
       {"move out, move in", animationType::movein, animationType::movein},
+      {"wipe after wipe", animationType::wipe, animationType::wipe},
+      {"fade in after no transition", animationType::noAnimation, animationType::fade},
+      {"zoom out, fade in", animationType::zoomin, animationType::fade},
       {"no transition", animationType::noAnimation, animationType::noAnimation},
   };
   for (const Case& c : cases) {
@@ -456,9 +532,14 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
     bool arrived = false;
     for (; frames < 60 && !arrived; ++frames) {
       shot = window.step();
+      for (const QPoint at : {QPoint(kWidth / 2, kHeight / 2), QPoint(3, 3), QPoint(kWidth - 4, 3), QPoint(3, kHeight - 4),
+                              QPoint(kWidth - 4, kHeight - 4), QPoint(kWidth / 4, kHeight / 2),
+                              QPoint(kWidth * 3 / 4, kHeight / 2)}) {
+        const QColor p = shot.pixelColor(at);
+        EXPECT_GE(p.red() + p.blue(), 230) << "frame " << frames << " at " << at.x() << "," << at.y() << ": " << text(p);
+        EXPECT_LT(p.green(), 16) << "frame " << frames << ": " << text(p);
+      }
       const QColor centre = shot.pixelColor(kWidth / 2, kHeight / 2);
-      EXPECT_GE(centre.red() + centre.blue(), 230) << "frame " << frames << ": " << text(centre);
-      EXPECT_LT(centre.green(), 16) << "frame " << frames << ": " << text(centre);
       arrived = closeTo(centre, Qt::blue, 3) && closeTo(shot.pixelColor(2, 2), Qt::blue, 3) &&
                 closeTo(shot.pixelColor(kWidth - 3, kHeight - 3), Qt::blue, 3);
     }
@@ -548,12 +629,3 @@ TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
 
 }  // namespace
 }  // namespace oblanto
-
-int main(int argc, char** argv) {
-  // ctest lists the cases without the test's environment; under the X server draw there.
-  qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-  qputenv("QSG_RENDER_LOOP", "basic");
-  QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

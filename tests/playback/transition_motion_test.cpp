@@ -98,5 +98,44 @@ TEST(TransitionMotion, StartsEnlarged) {
   EXPECT_FALSE(startsEnlarged(std::nullopt));
 }
 
+// Which pairs of an old slide's out- and the next slide's in-transition may run side by side; the
+// default content's pairs among them.
+TEST(SlideHandover, ByThePairOfTransitions) {
+  using D = directionType;
+  const auto fade = transition(animationType::fade, 1.0f, TimingType::easeInOut);
+  const auto move = transition(animationType::movein, 1.0f, TimingType::easeInOut);
+  struct Row {
+    const char* what;
+    std::optional<TransitionType> out, in;
+    SlideHandover handover;
+  };
+  const Row rows[] = {
+      {"fade out, fade in", fade, fade, SlideHandover::dissolve},
+      {"film 0.5 s fade out, 1 s fade in", transition(animationType::fade, 0.5f), fade, SlideHandover::dissolve},
+      {"typewriter out, fadeaway in", transition(animationType::typewriter), transition(animationType::fadeaway),
+       SlideHandover::dissolve},
+      {"fade out, move in", fade, move, SlideHandover::cover},
+      {"move out, zoom in", move, transition(animationType::zoomin, 1.0f, TimingType::easeInOut), SlideHandover::cover},
+      {"zoom out, fade in", transition(animationType::zoomin), transition(animationType::fade, 0.5f),
+       SlideHandover::cover},
+      {"move out to the left, in from the right", move, move, SlideHandover::push},
+      {"out to the top, in from the bottom", transition(animationType::shift, 1.0f, TimingType::linear, D::top),
+       transition(animationType::movein, 1.0f, TimingType::linear, D::bottom), SlideHandover::push},
+      {"out to the right, in from the right", transition(animationType::movein, 1.0f, TimingType::linear, D::right),
+       transition(animationType::movein, 1.0f, TimingType::linear, D::right), SlideHandover::cover},
+      {"moves of other lengths", move, transition(animationType::movein, 0.5f, TimingType::easeInOut),
+       SlideHandover::cover},
+      {"moves on other curves", move, transition(animationType::movein, 1.0f, TimingType::linear),
+       SlideHandover::cover},
+      {"wipe after wipe", transition(animationType::wipe), transition(animationType::wipe), SlideHandover::push},
+      {"wipe after a move", move, transition(animationType::wipe, 1.0f, TimingType::easeInOut), SlideHandover::cover},
+      {"no out-transition, fade in", std::nullopt, fade, SlideHandover::cover},
+      {"fade out, none in", fade, transition(animationType::noAnimation), SlideHandover::cover},
+      {"flips", transition(animationType::flip), transition(animationType::flip), SlideHandover::cover},
+  };
+  for (const Row& row : rows) EXPECT_EQ(slideHandover(row.out, row.in), row.handover) << row.what;
+  EXPECT_EQ(keywordOf(SlideHandover::dissolve), "dissolve");
+}
+
 }  // namespace
 }  // namespace oblanto

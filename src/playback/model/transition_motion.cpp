@@ -73,4 +73,18 @@ bool startsEnlarged(const std::optional<TransitionType>& t) {
   return t && (t->direction == directionType::centerEnlarge || t->type == animationType::zoomout);
 }
 
+SlideHandover slideHandover(const std::optional<TransitionType>& leaving, const std::optional<TransitionType>& entering) {
+  const TransitionMotion out = transitionMotion(leaving);
+  const TransitionMotion in = transitionMotion(entering);
+  if (out == TransitionMotion::opacity && in == TransitionMotion::opacity) return SlideHandover::dissolve;
+  if (out != in || (out != TransitionMotion::move && out != TransitionMotion::wipe)) return SlideHandover::cover;
+  // Side by side only while both run on one clock.
+  if (leaving->duration != entering->duration || transitionCurve(leaving) != transitionCurve(entering))
+    return SlideHandover::cover;
+  if (out == TransitionMotion::wipe) return SlideHandover::push;
+  const TransitionEdge to = transitionEdge(leaving, true);
+  const TransitionEdge from = transitionEdge(entering, false);
+  return to.x == -from.x && to.y == -from.y ? SlideHandover::push : SlideHandover::cover;
+}
+
 }  // namespace oblanto

@@ -45,4 +45,21 @@ TransitionEdge transitionEdge(const std::optional<TransitionType>& transition, b
 // the zoomout type.
 bool startsEnlarged(const std::optional<TransitionType>& transition);
 
+// How a layer hands over from a slide leaving with one transition to the next one entering with
+// another. Behind the layer lies black: wherever neither slide covers the frame, black shows.
+//  - cover: the old slide stays at rest under the new one until that one is fully in; its own
+//    out-transition is not drawn (the new one would uncover black around or beside it);
+//  - push: both move at once and together keep the frame covered: a move out to one edge with a
+//    move in from the opposite edge, or a wipe after a wipe, on the same time and curve;
+//  - dissolve: both fade; the new slide is drawn over the old one at rest at the opacity
+//    1 - (1 - in)(1 - out), so the picture mixes from one to the other and never darkens.
+enum class SlideHandover { cover, push, dissolve };
+
+template <>
+struct KeywordTable<SlideHandover> {
+  static constexpr std::array<std::string_view, 3> keywords{"cover", "push", "dissolve"};
+};
+
+SlideHandover slideHandover(const std::optional<TransitionType>& leaving, const std::optional<TransitionType>& entering);
+
 }  // namespace oblanto
