@@ -253,9 +253,9 @@ int main(int argc, char** argv) {
   }
 
   Changes changes;
-  measureGaps("2026-12-16 10:00", 4, changes);
+  measureGaps("2026-12-16 10:00", 5, changes);
   measureGaps("2026-12-16 19:00", 2, changes);
-  sampleFrames("2026-12-16 10:00", 4, changes);
+  sampleFrames("2026-12-16 10:00", 5, changes);
   sampleFrames("2026-12-16 19:00", 2, changes);
 
   std::printf("default content, per transition (1920 x 1080 real time; every frame sampled at 960 x 540):\n");
