@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "components/default_component_factory.h"
+#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "playback/slide_state.h"
@@ -146,6 +147,7 @@ class PhotoChange {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
+    env.volumeState = &volume_;
     env.contentDirectory = [media] { return media; };
     control_ = std::make_unique<PlayControl>(env);
     view_.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -208,6 +210,7 @@ class PhotoChange {
   // Kept for the run: the layer's models point at their slides.
   std::vector<std::shared_ptr<testing::ElementSlide>> slides_;
   ManualPlaybackTimers timers_;
+  VolumeState volume_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;
   SlideState layer_{Timeline::main};

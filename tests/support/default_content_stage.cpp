@@ -27,6 +27,7 @@ DefaultContentStage::DefaultContentStage(QSize size, TimePoint start, bool stepp
   PlaybackEnvironment env;
   env.timers = &timers_;
   env.factory = &factory_;
+  env.volumeState = &volume_;
   env.timeZone = [] { return berlin(); };
   env.random = [](std::size_t) { return std::size_t{0}; };
   env.contentDirectory = [] { return kContent; };

@@ -11,6 +11,7 @@
 
 #include "components/default_component_factory.h"
 #include "core/model/clock.h"
+#include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
 
@@ -48,6 +49,7 @@ class DefaultContentStage {
   QTemporaryDir home_;
   QByteArray oldHome_;
   ManualPlaybackTimers timers_;
+  VolumeState volume_;
   DefaultComponentFactory factory_;
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<QQuickView> view_;
