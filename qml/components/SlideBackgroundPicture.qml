@@ -14,7 +14,11 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        source: root.source
+        // Decoded at the size of the slide (on the main thread: the slide must not enter without
+        // its background); nothing is loaded before the slide has its size.
+        source: width > 0 && height > 0 ? root.source : ""
+        sourceSize.width: root.style === "stretch" ? -1 : width * Screen.devicePixelRatio
+        sourceSize.height: root.style === "stretch" ? -1 : height * Screen.devicePixelRatio
         asynchronous: false
         visible: !root.hero
         fillMode: root.style === "contain" ? Image.PreserveAspectFit

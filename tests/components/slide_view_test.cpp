@@ -15,7 +15,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdlib>
-#include <functional>
 
 #include "components/default_component_factory.h"
 #include "components/image_view_model.h"
@@ -85,6 +84,14 @@ class ViewWindow {
  private:
   QQuickView view_;
 };
+
+// The first picture below `item` that has loaded; none while none has.
+QQuickItem* loadedImage(QQuickItem* item) {
+  if (item->inherits("QQuickImage") && item->property("status").toInt() == 1) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = loadedImage(child)) return found;
+  return nullptr;
+}
 
 // Keeps the component plays the views report.
 class ComponentPlays final : public SlidePlayRecorder {
@@ -337,14 +344,10 @@ TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
     ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
     timers_.runDue();
     QQuickItem* shown = nullptr;
-    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
-      if (item->inherits("QQuickImage") && item->property("status").toInt() == 1) shown = item;
-      for (QQuickItem* child : item->childItems()) find(child);
-    };
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 20000) {  // decoded on a worker thread
-      find(window.view().contentItem());
+      shown = loadedImage(window.view().contentItem());
       if (shown != nullptr) break;
       window.frame();
       QThread::msleep(5);
@@ -352,6 +355,34 @@ TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
     ASSERT_NE(shown, nullptr) << "the picture was not loaded";
     EXPECT_TRUE(shown->property("asynchronous").toBool());
     EXPECT_EQ(QSize(shown->implicitWidth(), shown->implicitHeight()), c.decoded);
+  }
+}
+
+// A slide's picture background is decoded at the size of the slide, fitted or cropped; a
+// stretched one at its own size.
+TEST_F(SlideViewTest, BackgroundPictureIsDecodedAtTheSlideSize) {
+  QImage large(3000, 3000, QImage::Format_RGB32);
+  large.fill(Qt::green);
+  ASSERT_TRUE(large.save(QString::fromStdString((dir_.path() / "square.png").string())));
+  const std::pair<EffectType::ImageStyle, QSize> cases[] = {
+      {EffectType::ImageStyle::cover, {400, 400}},
+      {EffectType::ImageStyle::contain, {200, 200}},
+      {EffectType::ImageStyle::stretch, {3000, 3000}},
+  };
+  for (const auto& [style, decoded] : cases) {
+    SCOPED_TRACE(static_cast<int>(style));
+    ElementSlide slide("10", dir_.path(), "s");
+    EffectType background("image");
+    background.media_file = "square.png";
+    background.style = style;
+    slide.effects.push_back(background);
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+    window.frame();
+    QQuickItem* shown = loadedImage(window.view().contentItem());
+    ASSERT_NE(shown, nullptr) << "no background picture loaded";
+    EXPECT_EQ(QSize(shown->implicitWidth(), shown->implicitHeight()), decoded);
+    EXPECT_TRUE(closeTo(window.frame().pixelColor(kWidth / 2, kHeight / 2), Qt::green));
   }
 }
 
