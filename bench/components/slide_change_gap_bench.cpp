@@ -162,15 +162,19 @@ class PhotoChange {
     run(1000ms);
   }
 
+  enum class Photo { pictureView, wholeOnMainThread, none };
+
   // The longest frame gap of a change to a slide with the photo as a full-slide picture; with
-  // `synchronous`, to a plain slide over which the photo is decoded whole on the main thread,
-  // as a picture view that neither reduces nor defers it would.
-  double change(const std::string& file, bool synchronous) {
+  // `wholeOnMainThread`, to a plain slide over which the photo is decoded whole on the main
+  // thread, as a picture view that neither reduces nor defers it would; with `none`, to a plain
+  // slide.
+  double change(const std::string& file, Photo kind) {
+    const bool synchronous = kind == Photo::wholeOnMainThread;
     auto plain = slide("plain", "#203040");
     layer_.setElement(plain.get(), false, *control_);
     run(1200ms);
-    auto photo = slide(synchronous ? "plain-again" : "photo", "#203040");
-    if (!synchronous) {
+    auto photo = slide(kind == Photo::pictureView ? "photo" : "plain-again", "#203040");
+    if (kind == Photo::pictureView) {
       auto picture = testing::element("picture", ComponentType::image, 0, 0, 1, 1);
       picture->data->media_file = file;
       photo->add(picture);
@@ -241,17 +245,18 @@ int main(int argc, char** argv) {
   made.start();
   makePhoto(media.filePath(QStringLiteral("photo-0.jpg")));
   std::printf("photo 6000 x 4000 made in %.1f s\n", static_cast<double>(made.elapsed()) / 1000.0);
-  std::vector<double> async, sync;
+  std::vector<double> async, sync, none;
   {
     PhotoChange change(folder);
     for (int r = 0; r < rounds; ++r) {
       // A copy per change, so no change finds the picture in the image cache.
-      for (const char* kind : {"async", "sync"}) {
-        const QString name = QStringLiteral("photo-%1-%2.jpg").arg(kind).arg(r);
+      for (const auto kind : {PhotoChange::Photo::pictureView, PhotoChange::Photo::wholeOnMainThread}) {
+        const bool synchronous = kind == PhotoChange::Photo::wholeOnMainThread;
+        const QString name = QStringLiteral("photo-%1-%2.jpg").arg(synchronous ? "sync" : "async").arg(r);
         QFile::copy(media.filePath(QStringLiteral("photo-0.jpg")), media.filePath(name));
-        const bool synchronous = std::string(kind) == "sync";
-        (synchronous ? sync : async).push_back(change.change(name.toStdString(), synchronous));
+        (synchronous ? sync : async).push_back(change.change(name.toStdString(), kind));
       }
+      none.push_back(change.change("", PhotoChange::Photo::none));
     }
   }
 
@@ -273,7 +278,7 @@ int main(int argc, char** argv) {
 
   const double before = median(sync), after = median(async);
   std::printf("change to a 6000 x 4000 photo, longest frame gap, median of %d: synchronous full-size decode %.1f ms, "
-              "picture view %.1f ms, ratio %.1f\n",
-              rounds, before, after, after > 0 ? before / after : 0.0);
+              "picture view %.1f ms, ratio %.1f (the same change without a photo: %.1f ms)\n",
+              rounds, before, after, after > 0 ? before / after : 0.0, median(none));
   return anyBlack ? 1 : 0;
 }
