@@ -1,4 +1,4 @@
-import QtQml
+import QtQuick
 
 // How many components of a slide still prepare their first picture: the slide enters once none
 // does, so that its change shows no empty frame.
