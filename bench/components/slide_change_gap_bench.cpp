@@ -245,7 +245,8 @@ int main(int argc, char** argv) {
   made.start();
   makePhoto(media.filePath(QStringLiteral("photo-0.jpg")));
   std::printf("photo 6000 x 4000 made in %.1f s\n", static_cast<double>(made.elapsed()) / 1000.0);
-  std::vector<double> async, sync, none;
+  std::vector<double> async, sync, none, small;
+  QImage(64, 64, QImage::Format_RGB32).save(media.filePath(QStringLiteral("small.jpg")), "JPG");
   {
     PhotoChange change(folder);
     for (int r = 0; r < rounds; ++r) {
@@ -257,6 +258,7 @@ int main(int argc, char** argv) {
         (synchronous ? sync : async).push_back(change.change(name.toStdString(), kind));
       }
       none.push_back(change.change("", PhotoChange::Photo::none));
+      small.push_back(change.change("small.jpg", PhotoChange::Photo::pictureView));
     }
   }
 
@@ -278,7 +280,8 @@ int main(int argc, char** argv) {
 
   const double before = median(sync), after = median(async);
   std::printf("change to a 6000 x 4000 photo, longest frame gap, median of %d: synchronous full-size decode %.1f ms, "
-              "picture view %.1f ms, ratio %.1f (the same change without a photo: %.1f ms)\n",
-              rounds, before, after, after > 0 ? before / after : 0.0, median(none));
+              "picture view %.1f ms, ratio %.1f (the same change without a picture: %.1f ms, with a 64 x 64 one: "
+              "%.1f ms)\n",
+              rounds, before, after, after > 0 ? before / after : 0.0, median(none), median(small));
   return anyBlack ? 1 : 0;
 }

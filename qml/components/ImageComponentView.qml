@@ -10,12 +10,24 @@ Image {
     anchors.fill: parent
     // The model goes away with its slide, possibly before this view.
     readonly property string mode: model ? model.fillMode : "stretch"
-    readonly property size decodeSize: model ? model.decodeSize(width, height, Screen.devicePixelRatio) : Qt.size(0, 0)
-    // Nothing is loaded before the frame has its size: without one the whole picture would be.
-    // A picture whose size cannot be read is still asked for, so that its failure is seen.
-    source: model && width > 0 && height > 0 ? model.source : ""
-    sourceSize.width: decodeSize.width
-    sourceSize.height: decodeSize.height
+    // The decode size is worked out and set before the source, in one place: bindings of their
+    // own could ask for the picture before its size and decode it whole. Nothing is loaded before
+    // the frame has its size; a picture whose size cannot be read is still asked for, so that its
+    // failure is seen.
+    onWidthChanged: load()
+    onHeightChanged: load()
+    onModelChanged: load()
+    Component.onCompleted: load()
+    function load() {
+        if (!model || width <= 0 || height <= 0) {
+            source = ""
+            return
+        }
+        const size = model.decodeSize(width, height, Screen.devicePixelRatio)
+        sourceSize.width = size.width
+        sourceSize.height = size.height
+        source = model.source
+    }
     asynchronous: true
     autoTransform: true
     cache: true
