@@ -12,8 +12,18 @@ Item {
     required property PlayerDisplay display
     // The playback controller's current state: the layers its slides play on.
     property CurrentState playback: null
-    // Set through the local API, added to the display rotation.
-    property real extraRotation: 0
+    // The root view's own state: the rotation set through the local API, added to the display
+    // rotation.
+    property PlayerState playerState: null
+    property real extraRotation: playerState ? playerState.rotation : 0
+    Behavior on extraRotation {
+        NumberAnimation {
+            duration: 250
+            easing.type: Easing.Linear
+        }
+    }
+    // The notification set through the local API, drawn above the content.
+    property PlayerNotification notification: null
 
     Rectangle {
         anchors.fill: parent
@@ -67,5 +77,11 @@ Item {
             visible: player.display.filtered
             radius: Math.max(0, player.display.blur)
         }
+    }
+
+    NotificationOverlay {
+        anchors.fill: frame
+        rotation: frame.rotation
+        notification: player.notification
     }
 }

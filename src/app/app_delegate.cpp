@@ -124,7 +124,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The views' own modules are compiled into the program, under qrc:/.
     window_->engine()->addImportPath(QStringLiteral("qrc:/"));
     window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
-                                   {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())}});
+                                   {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
+                                   {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},
+                                   {QStringLiteral("notification"), QVariant::fromValue(control_->notification())}});
     window_->setSource(env_.playerView);
     if (window_->status() == QQuickView::Error) {
       for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());

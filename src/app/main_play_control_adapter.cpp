@@ -70,6 +70,8 @@ bool MainPlayControlAdapter::advertisingAppsEmpty() const { return true; }
 void MainPlayControlAdapter::loadAdvertisingSettings() {}
 
 QObject* MainPlayControlAdapter::viewState() { return &control_->current(); }
+QObject* MainPlayControlAdapter::playerState() { return &control_->player(); }
+QObject* MainPlayControlAdapter::notification() { return &control_->notificationModel(); }
 
 void MainPlayControlAdapter::restartSyncSocket() {
   // Not awaited by the path handler: queued, and only when a sync controller exists then.

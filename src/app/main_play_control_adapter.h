@@ -36,6 +36,8 @@ class MainPlayControlAdapter final : public PlaybackControl {
   void loadAdvertisingSettings() override;
   void restartSyncSocket() override;
   QObject* viewState() override;
+  QObject* playerState() override;
+  QObject* notification() override;
 
   MainPlayControl& control() { return *control_; }
 

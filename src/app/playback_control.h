@@ -39,6 +39,10 @@ class PlaybackControl {
   // What the root view shows: the controller's current state with its three layers; none when
   // the controller has no views.
   virtual QObject* viewState() { return nullptr; }
+  // The root view's own state (the rotation set through the local API) and the notification it
+  // shows; none when the controller has no views.
+  virtual QObject* playerState() { return nullptr; }
+  virtual QObject* notification() { return nullptr; }
 };
 
 }  // namespace oblanto

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "api/player_api_control.h"
+#include "api/web_service.h"
 #include "app/heartbeat_tasks.h"
 #include "app/main_play_control_adapter.h"
 #include "app/player_callbacks.h"
@@ -28,10 +30,10 @@
 #include "heartbeat/model/heartbeat_timing.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
-#include "playback/main_play_control.h"
 #include "platform/audio/system_audio.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/network/network_manager_info.h"
+#include "playback/main_play_control.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/player_task_hooks.h"
@@ -118,8 +120,14 @@ struct LoopRef {
 // What the task operations may ask of the running player and of the heartbeat: every hook that
 // is filled, is filled here. Without a player only the heartbeat's own hooks are.
 PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMonitoringHelper& cloudMonitoring,
-                          bool screenshots, std::shared_ptr<LoopRef> loop) {
+                          bool screenshots, std::shared_ptr<LoopRef> loop,
+                          std::function<void(bool)> switchWebService) {
   PlayerTaskHooks hooks;
+  // The local API follows its setting and the Flingo role at once.
+  hooks.switchWebService = switchWebService;
+  hooks.applyFlingoRole = [switchWebService](const std::string& role) {
+    switchWebService(role == "controller" || role == "actor");
+  };
   if (player) {
     // The playback hooks wait for the main thread. The task operations call them from their own
     // worker, except hasContent and inputEvent on the task actor, which the main thread never
@@ -239,7 +247,8 @@ struct PlayerServices::Heartbeat {
   std::unique_ptr<HBThread> thread;
 };
 
-std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio) {
+std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
+                                                                          std::function<void(bool)> switchWebService) {
   auto h = std::make_unique<Heartbeat>();
   // 1. The player key (made on the first start) and the server key it trusts.
   h->signing = std::make_unique<HBSigningHelper>(usableKeyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
@@ -258,7 +267,8 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   if (player) h->downloads = contentDownloads(*player, *h->signing);
   h->screenshots = std::make_unique<HBScreenshotHelper>(player ? HBScreenshotHelper::WindowGrab(playerWindowPicture)
                                                                 : HBScreenshotHelper::WindowGrab());
-  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->screenshots->canTakeScreenshots(), h->loop);
+  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->screenshots->canTakeScreenshots(), h->loop,
+                                    std::move(switchWebService));
   const auto settingsFolder = cleanupFolders().settings;
   h->taskHandler = std::make_unique<HBTaskHandler>(
       [&sleeper = h->sleeper] { sleeper.wake(); }, h->clock, h->downloads.get(),
@@ -285,6 +295,8 @@ PlayerServices::PlayerServices() : PlayerServices(SystemAudio::system()) {}
 PlayerServices::~PlayerServices() {
   stop();
   heartbeat_.reset();
+  std::lock_guard lock(webMutex_);
+  web_.reset();
 }
 
 std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
@@ -304,7 +316,7 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
   }
   LOG_INFO("HBThread created and started");
   runner_ = std::thread([this] {
-    auto heartbeat = buildHeartbeat(callbacks_.get(), audio_);
+    auto heartbeat = buildHeartbeat(callbacks_.get(), audio_, [this](bool start) { switchWebService(start); });
     HBThread* loop = nullptr;
     {
       std::lock_guard lock(mutex_);
@@ -333,11 +345,34 @@ HBThread* PlayerServices::heartbeat() {
   return heartbeat_ ? heartbeat_->thread.get() : nullptr;
 }
 
-// The services below are not built on this player yet: each says so once, at start-up.
 void PlayerServices::createWebService(int port, PlaybackControl&) {
-  LOG_INFO("WebService on port {}: the local HTTP API is not available on this player yet", port);
+  if (!control_) {
+    LOG_WARNING("WebService on port {}: no playback controller, no local HTTP API", port);
+    return;
+  }
+  apiControl_ = std::make_unique<PlayerApiControl>(*control_);
+  std::lock_guard lock(webMutex_);
+  web_ = std::make_unique<WebService>(WebService::Options{.port = port}, *apiControl_);
+  LOG_INFO("WebService on port {} created", port);
 }
-void PlayerServices::startWebServer() { LOG_INFO("WebService startServer: no local HTTP API to start"); }
+
+void PlayerServices::startWebServer() {
+  LOG_INFO("WebService startServer");
+  std::lock_guard lock(webMutex_);
+  if (web_) web_->startServer();
+}
+
+void PlayerServices::switchWebService(bool start) {
+  std::lock_guard lock(webMutex_);
+  if (!web_) return;
+  if (start) {
+    web_->startServer();
+  } else {
+    web_->stopServer();
+  }
+}
+
+// The services below are not built on this player yet: each says so once, at start-up.
 void PlayerServices::createBonjourService(PlaybackControl&) {
   bonjour_ = true;
   LOG_INFO("BonjourService: discovery of other players is not available on this player yet");

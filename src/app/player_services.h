@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,16 +14,18 @@ namespace oblanto {
 
 class HBThread;
 class MainPlayControl;
+class PlayerApiControl;
 class PlayerCallbacks;
 class SystemAudio;
 class VolumeState;
+class WebService;
 
 // The services the start-up creates beside the window, and where each is wired: the playback
 // controller, then the heartbeat with everything it drives (the player key, the request sender,
-// monitoring, the task handler and its operations, the content clean-up and downloads). The
-// local HTTP API, Bonjour, the serial and RFID inputs, the display arrangement and the hand-over
-// have no implementation on this player: they log their step, so the start-up order shows in
-// the log. Made and called on the main thread.
+// monitoring, the task handler and its operations, the content clean-up and downloads), and the
+// local HTTP API, which the server tasks start and stop. Bonjour, the serial and RFID inputs, the
+// display arrangement and the hand-over have no implementation on this player: they log their
+// step, so the start-up order shows in the log. Made and called on the main thread.
 class PlayerServices final : public StartupServices {
  public:
   // `audio` is the machine's output that the volume tasks set.
@@ -52,6 +55,8 @@ class PlayerServices final : public StartupServices {
 
   void createWebService(int port, PlaybackControl& control) override;
   void startWebServer() override;
+  // The task hooks' way to the local API: starts or stops it by its settings (any thread).
+  void switchWebService(bool start);
   void createBonjourService(PlaybackControl& control) override;
   bool hasBonjourService() const override { return bonjour_; }
   void stopBonjourServer() override;
@@ -64,7 +69,8 @@ class PlayerServices final : public StartupServices {
  private:
   struct Heartbeat;  // what the heartbeat's thread builds
   // The start-up order of the heartbeat and everything it drives.
-  static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio);
+  static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
+                                                   std::function<void(bool)> switchWebService);
 
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks
@@ -75,6 +81,9 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<Heartbeat> heartbeat_;
   std::thread runner_;
   bool bonjour_ = false;
+  std::unique_ptr<PlayerApiControl> apiControl_;
+  std::mutex webMutex_;  // guards web_ against the task hooks
+  std::unique_ptr<WebService> web_;
 };
 
 }  // namespace oblanto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>
@@ -39,8 +40,11 @@ class FrontViewStates final : public QObject {
 
 // The root view's state: `refresh` toggles to re-read the window settings; `rotation` is added to
 // "display_0_rotation"; `initialised` is set by the root view after its first layout.
-class PlayerState final : public QObject {
+// Not final: QML's type registration derives from every default-constructible type it knows.
+class PlayerState : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The playback controller holds the player state.")
   Q_PROPERTY(bool refresh READ refresh NOTIFY refreshChanged)
   Q_PROPERTY(bool initialised READ initialised WRITE setInitialised NOTIFY initialisedChanged)
   Q_PROPERTY(double rotation READ rotation WRITE setRotation NOTIFY rotationChanged)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "playback/play_control.h"
+#include "playback/player_notification.h"
 
 namespace oblanto {
 
@@ -41,6 +42,8 @@ class MainPlayControl final : public PlayControl {
   void startTouchTimeoutTimer() override;
 
   PlayControl* backgroundControl() const { return backgroundControl_.get(); }
+  // The notification the player view shows.
+  PlayerNotification& notificationModel() { return notification_; }
   const std::deque<const PlayNode*>& manualPlayHistory() const { return history_; }
   bool touchTimeoutArmed() const { return touchTimeoutTimer_.has_value(); }
   static constexpr std::size_t kHistoryLimit = 50;
@@ -60,6 +63,7 @@ class MainPlayControl final : public PlayControl {
   bool loading_ = false;
   bool loadQueued_ = false;
   bool withoutContent_ = false;
+  PlayerNotification notification_;
 };
 
 }  // namespace oblanto

@@ -82,6 +82,9 @@ class PlayControl : public QObject {
   void setState(const nlohmann::json& values);
   void updateMustacheData();
   void sendManualSyncPacket(const std::string& syncId, double delay);
+  // Synchronised playback switched off by hand; takes effect at the next restart of the sync.
+  bool manuelSyncOff() const { return manuelSyncOff_; }
+  void setManuelSyncOff(bool off) { manuelSyncOff_ = off; }
 
   // The scope of the natural advance: the level of the node last started.
   PlaylistLevel scope() const { return scope_; }

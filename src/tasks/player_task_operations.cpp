@@ -40,6 +40,7 @@ void PlayerTaskOperations::visit(const PlayerReconfigurationTask& task) {
     if (hooks_.setOnScreenMenuEnabled) hooks_.setOnScreenMenuEnabled(*d.onScreenMenuEnabled);
   }
   if (d.swipeEnabled) settings::swipeEnabled.set(*d.swipeEnabled);
+  if (d.webservicesToken) settings::webservicesToken.set(*d.webservicesToken);
   if (d.webservicesApiEnabled) {
     settings::webservices_enabled.set(*d.webservicesApiEnabled);
     if (hooks_.switchWebService) hooks_.switchWebService(*d.webservicesApiEnabled);

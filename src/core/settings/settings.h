@@ -63,6 +63,11 @@ inline const Storage<double> menuSize{"menuSize", 1.0};
 inline const Storage<bool> infobar{"infobar", false};
 inline const Storage<bool> homeKitEnabled{"homeKitEnabled", false};
 inline const Storage<bool> webservices_enabled{"webservices_enabled", false};
+// The bearer token integrators of the local API send; empty: only loopback callers are answered.
+// A secret: never logged or reported.
+inline const Storage<std::string> webservicesToken{"webservicesToken", ""};
+// The USB devices the local API may write reports to, each "vendor:product" in decimal.
+inline const Storage<Strings> usbcallAllowedDevices{"usbcallAllowedDevices", Strings{}};
 inline const Storage<bool> advancedLogging{"advancedLogging", false};
 
 // Display and colour of the player window on the first display.

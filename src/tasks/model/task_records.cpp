@@ -201,6 +201,7 @@ PlayerReconfigurationDefinition PlayerReconfigurationDefinition::decode(const Ta
   d.onScreenMenuEnabled = o.optionalBool("onScreenMenuEnabled");
   d.swipeEnabled = o.optionalBool("swipeEnabled");
   d.webservicesApiEnabled = o.optionalBool("webservicesApiEnabled");
+  d.webservicesToken = o.optionalString("webservicesToken");
   d.onWebsiteError = o.optionalString("onWebsiteError");
   d.adPreloadingEnabled = o.optionalBool("adPreloadingEnabled");
   d.airserverEnabled = o.optionalBool("airserverEnabled");

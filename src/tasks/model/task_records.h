@@ -171,6 +171,8 @@ struct PlayerReconfigurationDefinition {
   std::optional<bool> onScreenMenuEnabled;
   std::optional<bool> swipeEnabled;
   std::optional<bool> webservicesApiEnabled;
+  // The local API's bearer token: a secret, so never encoded back (reported or stored).
+  std::optional<std::string> webservicesToken;
   std::optional<std::string> onWebsiteError;
   std::optional<bool> adPreloadingEnabled;
   std::optional<bool> airserverEnabled;

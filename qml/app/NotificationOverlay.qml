@@ -1,0 +1,66 @@
+import QtQuick
+import Oblanto.Playback
+
+// The notification set through the local API: headline and text on a dark panel at the top of
+// the player, faded in and out.
+Item {
+    id: overlay
+    property PlayerNotification notification: null
+    readonly property string headline: notification ? notification.headline : ""
+    readonly property string message: notification ? notification.text : ""
+
+    visible: opacity > 0
+    opacity: notification && notification.shown && (headline.length > 0 || message.length > 0) ? 1 : 0
+    Behavior on opacity {
+        NumberAnimation {
+            duration: 250
+        }
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "notificationPanel"
+        anchors.top: parent.top
+        anchors.topMargin: parent.height * 0.04
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width * 0.8, Math.max(headlineText.implicitWidth, bodyText.implicitWidth) + 2 * padding)
+        height: column.implicitHeight + 2 * padding
+        radius: padding / 2
+        color: "#e0202020"
+        property real padding: Math.max(8, overlay.height * 0.02)
+
+        Column {
+            id: column
+            x: panel.padding
+            y: panel.padding
+            width: panel.width - 2 * panel.padding
+            spacing: panel.padding / 2
+
+            Text {
+                id: headlineText
+                objectName: "notificationHeadline"
+                width: parent.width
+                visible: text.length > 0
+                text: overlay.headline
+                color: "white"
+                font.bold: true
+                font.pixelSize: Math.max(14, overlay.height * 0.035)
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Text {
+                id: bodyText
+                objectName: "notificationText"
+                width: parent.width
+                visible: text.length > 0
+                text: overlay.message
+                color: "white"
+                font.pixelSize: Math.max(12, overlay.height * 0.028)
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                maximumLineCount: 12
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

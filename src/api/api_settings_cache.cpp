@@ -1,0 +1,77 @@
+#include "api/api_settings_cache.h"
+
+#include <QFileSystemWatcher>
+#include <QString>
+
+#include "api/model/number_forms.h"
+#include "core/settings/settings.h"
+
+namespace oblanto {
+namespace {
+
+std::int64_t steadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+ApiSettings ApiSettingsCache::read() {
+  ApiSettings s;
+  s.webservicesEnabled = settings::webservices_enabled.get();
+  s.flingoType = settings::flingoType.get();
+  s.token = settings::webservicesToken.get();
+  for (const std::string& device : settings::usbcallAllowedDevices.get()) {
+    const std::size_t colon = device.find(':');
+    if (colon == std::string::npos) continue;
+    const auto vendor = parseWholeNumber(std::string_view(device).substr(0, colon));
+    const auto product = parseWholeNumber(std::string_view(device).substr(colon + 1));
+    if (vendor && product) s.usbcallAllowedDevices.emplace_back(*vendor, *product);
+  }
+  return s;
+}
+
+ApiSettingsCache::ApiSettingsCache(QObject* parent) : QObject(parent), watcher_(new QFileSystemWatcher(this)) {
+  refresh();
+  // The file is replaced by a rename: the folder tells of that, the file of edits in place.
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    refresh();
+    watch();
+  });
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
+    refresh();
+    watch();
+  });
+  watch();
+}
+
+ApiSettingsCache::~ApiSettingsCache() = default;
+
+void ApiSettingsCache::watch() {
+  const auto path = settings::SettingsFile::standard()->path();
+  const QString file = QString::fromStdString(path.string());
+  const QString folder = QString::fromStdString(path.parent_path().string());
+  if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+  if (!watcher_->files().contains(file)) watcher_->addPath(file);
+}
+
+void ApiSettingsCache::refresh() {
+  std::lock_guard lock(refreshing_);
+  settings_.store(std::make_shared<const ApiSettings>(read()));
+  readAt_.store(steadyNow());
+}
+
+std::shared_ptr<const ApiSettings> ApiSettingsCache::current() {
+  const auto age = std::chrono::nanoseconds(steadyNow() - readAt_.load());
+  if (age > kMaxAge) {
+    // One caller reads; the others answer with what was read before.
+    std::unique_lock lock(refreshing_, std::try_to_lock);
+    if (lock.owns_lock()) {
+      settings_.store(std::make_shared<const ApiSettings>(read()));
+      readAt_.store(steadyNow());
+    }
+  }
+  return settings_.load();
+}
+
+}  // namespace oblanto

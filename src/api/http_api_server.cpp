@@ -1,0 +1,402 @@
+#include "api/http_api_server.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "api/model/request_dispatch.h"
+#include "core/logging/log.h"
+
+namespace oblanto {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kReadTimeout{5};
+constexpr std::chrono::seconds kWriteTimeout{5};
+constexpr std::chrono::seconds kKeepAliveIdle{5};
+constexpr std::size_t kKeepAliveRequests = 100;
+
+// Set while the accept thread runs a connection it has no worker for: it is closed at once.
+thread_local bool tNoWorker = false;
+// Set once the handler has answered the request being served on this thread.
+thread_local bool tHandled = false;
+
+// The address of a socket's end as text: IPv6 without brackets, IPv4-mapped IPv6 as IPv4.
+void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  ip.clear();
+  port = -1;
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    if (inet_ntop(AF_INET, &v4.sin_addr, text.data(), text.size())) ip = text.data();
+    port = ntohs(v4.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+      in_addr v4{};
+      std::memcpy(&v4, v6.sin6_addr.s6_addr + 12, sizeof v4);
+      if (inet_ntop(AF_INET, &v4, text.data(), text.size())) ip = text.data();
+    } else if (inet_ntop(AF_INET6, &v6.sin6_addr, text.data(), text.size())) {
+      ip = text.data();
+    }
+    port = ntohs(v6.sin6_port);
+  }
+}
+
+int remainingMs(Clock::time_point deadline, std::chrono::milliseconds cap) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), cap).count());
+}
+
+bool waitFor(int socket, short events, int timeoutMs) {
+  pollfd p{socket, events, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, timeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+  }
+}
+
+// A connection's stream with a deadline for each request head and a cap on its size. Reads are
+// buffered: the request parser reads a byte at a time.
+class DeadlineStream final : public httplib::Stream {
+ public:
+  explicit DeadlineStream(int socket) : socket_(socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      addressOf(address, peerIp_, peerPort_);
+    length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      addressOf(address, localIp_, localPort_);
+  }
+
+  // A new request head is due by `deadline`.
+  void beginHead(Clock::time_point deadline) {
+    deadline_ = deadline;
+    inHead_ = true;
+    headBytes_ = 0;
+  }
+  // The head is in: the body has the same time again.
+  void endHead() {
+    inHead_ = false;
+    deadline_ = Clock::now() + HttpApiServer::kHeadDeadline;
+  }
+  // Waits (at most `idle`) for the next request to begin.
+  bool waitForRequest(std::chrono::milliseconds idle) {
+    return end_ > begin_ || waitFor(socket_, POLLIN, remainingMs(Clock::now() + idle, idle));
+  }
+
+  bool is_readable() const override {
+    return end_ > begin_ || waitFor(socket_, POLLIN, remainingMs(deadline_, kReadTimeout));
+  }
+  bool is_writable() const override {
+    return waitFor(socket_, POLLOUT, static_cast<int>(std::chrono::milliseconds(kWriteTimeout).count()));
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (end_ == begin_) {
+      // A head that keeps trickling in is cut at its deadline all the same.
+      if (inHead_ && Clock::now() >= deadline_) return failHead();
+      begin_ = end_ = 0;
+      ssize_t n = recvNow();
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!is_readable()) return inHead_ ? failHead() : -1;
+        n = recvNow();
+      }
+      if (n <= 0) return inHead_ ? failHead() : n;
+      if (inHead_) {
+        headBytes_ += static_cast<std::size_t>(n);
+        if (headBytes_ > HttpApiServer::kMaxHeadBytes) return failHead();
+      }
+      end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t count = std::min(size, end_ - begin_);
+    std::memcpy(ptr, buffer_.data() + begin_, count);
+    begin_ += count;
+    return static_cast<ssize_t>(count);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    for (;;) {
+      const ssize_t n = ::send(socket_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !is_writable()) return -1;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = peerIp_;
+    port = peerPort_;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = localIp_;
+    port = localPort_;
+  }
+  socket_t socket() const override { return socket_; }
+  // The last head did not come whole: the connection is done, whatever was answered.
+  bool headFailed() const { return headFailed_; }
+
+ private:
+  ssize_t failHead() {
+    headFailed_ = true;
+    return -1;
+  }
+
+  ssize_t recvNow() {
+    for (;;) {
+      const ssize_t n = ::recv(socket_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+  int socket_;
+  std::string peerIp_, localIp_;
+  int peerPort_ = -1, localPort_ = -1;
+  Clock::time_point deadline_ = Clock::now() + HttpApiServer::kHeadDeadline;
+  bool inHead_ = true;
+  bool headFailed_ = false;
+  std::size_t headBytes_ = 0;
+  std::array<char, 4096> buffer_{};
+  std::size_t begin_ = 0, end_ = 0;
+};
+
+// Workers made as connections come, up to a limit; a connection beyond it is closed at once.
+class ConnectionPool final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionPool(std::size_t limit) : limit_(limit) {}
+
+  void enqueue(std::function<void()> fn) override {
+    std::unique_lock lock(mutex_);
+    if (busy_ + jobs_.size() >= limit_) {
+      lock.unlock();
+      tNoWorker = true;
+      fn();
+      tNoWorker = false;
+      return;
+    }
+    jobs_.push_back(std::move(fn));
+    if (threads_.size() - busy_ < jobs_.size()) threads_.emplace_back([this] { work(); });
+    lock.unlock();
+    changed_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      shutdown_ = true;
+    }
+    changed_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      ++busy_;
+      lock.unlock();
+      job();
+      lock.lock();
+      --busy_;
+    }
+  }
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t busy_ = 0;
+  bool shutdown_ = false;
+};
+
+std::optional<std::string> headerOf(const httplib::Request& request, const char* name) {
+  if (!request.has_header(name)) return std::nullopt;
+  return request.get_header_value(name);
+}
+
+ApiRequest apiRequestOf(const httplib::Request& request) {
+  ApiRequest out;
+  out.method = request.method;
+  out.path = request.path;
+  const std::size_t question = request.target.find('?');
+  if (question != std::string::npos) out.query = request.target.substr(question + 1);
+  out.body = request.body;
+  out.remoteHost = request.remote_addr;
+  out.host = headerOf(request, "Host");
+  out.authorization = headerOf(request, "Authorization");
+  out.origin = headerOf(request, "Origin");
+  out.secFetchSite = headerOf(request, "Sec-Fetch-Site");
+  return out;
+}
+
+class Server final : public httplib::Server {
+ public:
+  explicit Server(HttpApiServer::Handler handler) : handler_(std::move(handler)) {
+    new_task_queue = [] { return new ConnectionPool(HttpApiServer::kMaxConnections); };
+    set_payload_max_length(HttpApiServer::kMaxBodyBytes);
+    set_keep_alive_max_count(kKeepAliveRequests);
+    set_keep_alive_timeout(kKeepAliveIdle.count());
+    set_read_timeout(kReadTimeout.count());
+    set_write_timeout(kWriteTimeout.count());
+    // Requests without a body are answered before the routing; those with one after it is read.
+    set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
+        return HandlerResponse::Unhandled;
+      answer(request, response);
+      return HandlerResponse::Handled;
+    });
+    auto answerAll = [this](const httplib::Request& request, httplib::Response& response) {
+      answer(request, response);
+    };
+    Get(".*", answerAll);
+    Post(".*", answerAll);
+    Put(".*", answerAll);
+    Patch(".*", answerAll);
+    Delete(".*", answerAll);
+    Options(".*", answerAll);
+    set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      if (!tHandled && response.status >= 400)
+        LOG_WARNING("refused a request from {}: {} {}", request.remote_addr, response.status,
+                    response.status == 413 ? "body too large" : "malformed or too large request");
+    });
+  }
+
+  // The library listens with a backlog of 5: a burst of clients would see dropped connects.
+  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+ private:
+  void answer(const httplib::Request& request, httplib::Response& response) {
+    tHandled = true;
+    ApiResponse answer = handler_(apiRequestOf(request));
+    response.status = answer.status;
+    for (auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (!answer.body.empty() || !answer.contentType.empty())
+      response.set_content(std::move(answer.body), answer.contentType);
+  }
+
+  bool process_and_close_socket(socket_t socket) override {
+    if (tNoWorker) {
+      LOG_WARNING("local API: {} connections are being served, one more closed", HttpApiServer::kMaxConnections);
+      ::shutdown(socket, SHUT_RDWR);
+      ::close(socket);
+      return false;
+    }
+    // Head and body go out in separate writes: without this, delayed acknowledgements hold every
+    // answer on a kept-alive connection for tens of milliseconds.
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    bool served = false;
+    {
+      DeadlineStream stream(socket);
+      for (std::size_t left = kKeepAliveRequests; left > 0 && is_running(); --left) {
+        stream.beginHead(Clock::now() + HttpApiServer::kHeadDeadline);
+        if (left < kKeepAliveRequests && !stream.waitForRequest(kKeepAliveIdle)) break;
+        bool closed = false;
+        tHandled = false;
+        served = process_request(stream, left == 1, closed, [&stream](httplib::Request&) { stream.endHead(); });
+        if (!served || closed || stream.headFailed()) break;
+      }
+    }
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+    return served;
+  }
+
+  HttpApiServer::Handler handler_;
+};
+
+}  // namespace
+
+struct HttpApiServer::Impl {
+  Handler handler;
+  mutable std::mutex mutex;  // guards the fields below
+  std::unique_ptr<Server> server;
+  std::thread listener;
+  std::vector<std::thread> retired;  // each ends once its server's connections are done
+  int port = 0;
+
+  // Closes the listening socket at once; the connections being served end on their own thread,
+  // so no caller waits for a handler (which may itself wait for the caller's thread).
+  void retire() {
+    if (!server) return;
+    server->stop();
+    retired.emplace_back([server = std::move(server), listener = std::move(listener)]() mutable {
+      if (listener.joinable()) listener.join();
+      server.reset();
+    });
+  }
+};
+
+HttpApiServer::HttpApiServer(Handler handler) : impl_(std::make_unique<Impl>()) { impl_->handler = std::move(handler); }
+
+HttpApiServer::~HttpApiServer() {
+  stop();
+  std::vector<std::thread> retired;
+  {
+    std::lock_guard lock(impl_->mutex);
+    retired.swap(impl_->retired);
+  }
+  for (auto& thread : retired) thread.join();
+}
+
+bool HttpApiServer::start(const std::string& address, int port) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->retire();
+  auto server = std::make_unique<Server>(impl_->handler);
+  int bound = port;
+  if (port == 0) {
+    bound = server->bind_to_any_port(address);
+    if (bound <= 0) return false;
+  } else if (!server->bind_to_port(address, port)) {
+    return false;
+  }
+  impl_->port = bound;
+  server->widenBacklog();
+  Server* raw = server.get();
+  impl_->server = std::move(server);
+  impl_->listener = std::thread([raw] { raw->listen_after_bind(); });
+  // A stop before the loop runs would be lost: the loop is running when start returns.
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (!raw->is_running() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void HttpApiServer::stop() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->retire();
+}
+
+bool HttpApiServer::running() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server != nullptr;
+}
+
+int HttpApiServer::port() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->port;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/model/api_exchange.h"
+
+namespace oblanto {
+
+// The embedded HTTP server of the local API, on cpp-httplib. Every request, whatever its method
+// and path, goes to one handler, called on the server's own threads.
+// Hardened against slow and greedy clients: a request head must arrive within kHeadDeadline of
+// the connection's turn (or of the previous answer), a head may hold kMaxHeadBytes, a body
+// kMaxBodyBytes (413 beyond), and at most kMaxConnections are served at once; more are closed at
+// once, so slow clients never hold every worker.
+class HttpApiServer {
+ public:
+  using Handler = std::function<ApiResponse(const ApiRequest&)>;
+
+  static constexpr std::chrono::seconds kHeadDeadline{10};
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+  static constexpr std::size_t kMaxConnections = 256;
+
+  explicit HttpApiServer(Handler handler);
+  ~HttpApiServer();  // stops
+  HttpApiServer(const HttpApiServer&) = delete;
+  HttpApiServer& operator=(const HttpApiServer&) = delete;
+
+  // Binds `address` (an IP literal; "::" takes IPv4 and IPv6) and `port` (0: any free port) and
+  // serves on a thread of its own; false when the port cannot be had.
+  bool start(const std::string& address, int port);
+  // Closes the listening socket at once; connections being served finish on a thread of their
+  // own, so the caller never waits for a handler. The destructor waits for them.
+  void stop();
+  bool running() const;
+  // The port bound by the last start.
+  int port() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace oblanto

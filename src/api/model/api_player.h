@@ -1,0 +1,93 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace oblanto {
+
+// The components a query names: none (the whole player), those with an id (the first of "id",
+// "rfid", "name"), or those of a kind keyword ("type").
+struct ComponentSelector {
+  enum class By { wholePlayer, id, type };
+  By by = By::wholePlayer;
+  std::string text;
+  bool operator==(const ComponentSelector&) const = default;
+};
+
+// What a play asks for: "id", "rfid", "name", or regular playback (home).
+struct PlayRequest {
+  enum class By { id, rfid, name, home };
+  By by = By::home;
+  std::string key;
+  std::string host;  // the caller, for the trigger
+  bool operator==(const PlayRequest&) const = default;
+};
+
+// An on-screen notification.
+struct NotificationRecord {
+  std::optional<std::string> headline;
+  std::optional<std::string> text;
+  double duration = 20;
+  std::optional<std::string> sound;  // a user-interface sound name
+  bool operator==(const NotificationRecord&) const = default;
+};
+
+// The main thread did not take a call in time (or the player is quitting).
+struct MainThreadUnavailable : std::runtime_error {
+  MainThreadUnavailable() : std::runtime_error("the main thread did not answer in time") {}
+};
+
+// What the routes do to the player. Called on the server's threads; an implementation makes each
+// call on the main thread and throws MainThreadUnavailable when it cannot.
+class ApiPlayer {
+ public:
+  virtual ~ApiPlayer() = default;
+
+  // Releases every caller waiting for the main thread; later calls throw until reopen().
+  virtual void close() {}
+  virtual void reopen() {}
+
+  // True when something plays.
+  virtual bool play(const PlayRequest& request) = 0;
+  virtual void stop(const ComponentSelector& selector, const std::string& host) = 0;
+  virtual void pause(const ComponentSelector& selector) = 0;
+  virtual void resume(const ComponentSelector& selector) = 0;
+  virtual void skip(const std::string& host) = 0;
+  virtual void previous(const std::string& host) = 0;
+
+  // Moves the selected media to a position in seconds.
+  virtual void skipTo(const ComponentSelector& selector, double seconds) = 0;
+  // Moves every shown video by `step` seconds.
+  virtual void videoSkip(double step) = 0;
+  virtual void sync(const std::string& id, const std::optional<std::string>& rule) = 0;
+  virtual void syncOff() = 0;
+  virtual void syncOn() = 0;
+  virtual void scheduler() = 0;
+  virtual void setState(const nlohmann::json& values) = 0;
+  // Sends the machine to sleep without waiting for it; false when this player cannot.
+  virtual bool sleep() = 0;
+
+  // Levels are fractions 0...1; the player-wide level when nothing is selected.
+  virtual void setVolume(const ComponentSelector& selector, float level, double fade) = 0;
+  virtual void changeVolume(const ComponentSelector& selector, float step, double fade) = 0;
+  // None when the selection holds no component with sound.
+  virtual std::optional<float> volume(const ComponentSelector& selector) = 0;
+
+  virtual void showNotification(const NotificationRecord& record) = 0;
+  virtual void rotate(double angle) = 0;
+  // The component with that id; nothing when none.
+  virtual void setOpacity(const std::string& id, float opacity) = 0;
+  // None when no component has the id or its opacity was never set.
+  virtual std::optional<float> opacity(const std::string& id) = 0;
+  // The planned plays of an ad scheduler, one line each; empty without ad schedulers.
+  virtual std::vector<std::string> adPlan(std::int64_t number, bool single) = 0;
+  // The error text, none when the arrangement was stored.
+  virtual std::optional<std::string> saveArrangement() = 0;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,330 @@
+#include "api/model/api_routes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <variant>
+
+#include "api/model/number_forms.h"
+#include "core/base/text.h"
+#include "core/logging/log.h"
+
+namespace oblanto {
+namespace {
+
+constexpr std::string_view kSounds[] = {"swoosh", "menu", "ping", "alarm", "telegraph", "choochoo", "fanfare"};
+
+ApiResponse ok() { return ApiResponse::withStatus(200); }
+ApiResponse status(int code) { return ApiResponse::withStatus(code); }
+
+// The value of `key` when it is text; a value of another type counts as absent.
+std::optional<std::string> textOf(const ApiQuery& query, const char* key) {
+  const auto it = query.find(key);
+  if (it == query.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+bool present(const ApiQuery& query, const char* key) { return query.contains(key); }
+
+std::optional<double> doubleOf(const ApiQuery& query, const char* key) {
+  const auto text = textOf(query, key);
+  return text ? parseFiniteDouble(*text) : std::nullopt;
+}
+
+std::optional<float> floatOf(const ApiQuery& query, const char* key) {
+  const auto text = textOf(query, key);
+  return text ? parseFiniteFloat(*text) : std::nullopt;
+}
+
+// A selector key that is present but not text is a mistake of the caller, not "no selection":
+// answering for the whole player would stop or mute everything.
+using Selection = std::variant<ComponentSelector, ApiResponse>;
+
+Selection selectorOf(const ApiQuery& query) {
+  if (query.empty()) return ComponentSelector{};
+  for (const char* key : {"id", "rfid", "name"}) {
+    if (!present(query, key)) continue;
+    if (auto text = textOf(query, key)) return ComponentSelector{ComponentSelector::By::id, *text};
+    return status(400);
+  }
+  if (present(query, "type")) {
+    if (auto text = textOf(query, "type")) return ComponentSelector{ComponentSelector::By::type, *text};
+    return status(400);
+  }
+  return ComponentSelector{};
+}
+
+// The component key of opacity and getopacity: the first of "id", "rfid", "name" present.
+std::variant<std::optional<std::string>, ApiResponse> componentKeyOf(const ApiQuery& query) {
+  for (const char* key : {"id", "rfid", "name"}) {
+    if (!present(query, key)) continue;
+    if (auto text = textOf(query, key)) return std::optional<std::string>(*text);
+    return status(400);
+  }
+  return std::optional<std::string>();
+}
+
+}  // namespace
+
+std::string firstCharacters(std::string_view text, std::size_t limit) {
+  std::size_t characters = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (characters == limit) break;
+      ++characters;
+    }
+  }
+  return std::string(text.substr(0, i));
+}
+
+ApiResponse ApiRoutes::handle(const RouteCall& call, const RouteContext& context, const ApiSettings& settings) {
+  const RouteWord word = handlerOf(call.word);
+  // The menu and hand-over routes are not built on this player: they answer as switched off.
+  if (callersOf(word) == RouteCallers::peer) return status(404);
+  if (!settings.webservicesEnabled) return status(404);
+  const ApiQuery& q = call.query;
+  switch (word) {
+    case RouteWord::play: return handlePlay(q, context);
+    case RouteWord::stop: return handleStop(q, context);
+    case RouteWord::resume: return handleResume(q);
+    case RouteWord::pause: return handlePause(q);
+    case RouteWord::skip: return handleSkip(context);
+    case RouteWord::previous: return handlePrevious(context);
+    case RouteWord::skipto: return handleSkipto(q);
+    case RouteWord::videoskip: return handleVideoskip(q);
+    case RouteWord::sync: return handleSync(q);
+    case RouteWord::syncoff: player_.syncOff(); return ok();
+    case RouteWord::syncon: player_.syncOn(); return ok();
+    case RouteWord::scheduler:
+      LOG_INFO("got scheduler command");
+      player_.scheduler();
+      return ok();
+    case RouteWord::setstate: return handleSetstate(q);
+    case RouteWord::sleep: return player_.sleep() ? ok() : status(501);
+    case RouteWord::volume: return handleVolume(q);
+    case RouteWord::getvolume: return handleGetvolume(q);
+    case RouteWord::volumeup: return handleChangeVolume(q, 1.0f);
+    case RouteWord::volumedown: return handleChangeVolume(q, -1.0f);
+    case RouteWord::notification: return handleNotification(q);
+    case RouteWord::rotate: return handleRotate(q);
+    case RouteWord::opacity: return handleOpacity(q);
+    case RouteWord::getopacity: return handleGetopacity(q);
+    case RouteWord::debug: return handleDebug(q, context);
+    case RouteWord::usbcall: return handleUsbcall(q, settings);
+    case RouteWord::savearrangement: return handleSavearrangement();
+    default: return status(501);
+  }
+}
+
+ApiResponse ApiRoutes::handlePlay(const ApiQuery& query, const RouteContext& context) {
+  LOG_INFO("got play command");
+  PlayRequest request;
+  request.host = context.host;
+  static constexpr std::pair<const char*, PlayRequest::By> kKeys[] = {
+      {"id", PlayRequest::By::id}, {"rfid", PlayRequest::By::rfid}, {"name", PlayRequest::By::name}};
+  for (const auto& [key, by] : kKeys) {
+    if (!present(query, key)) continue;
+    auto text = textOf(query, key);
+    if (!text) return status(400);
+    request.by = by;
+    request.key = std::move(*text);
+    break;
+  }
+  if (!player_.play(request)) {
+    LOG_INFO("Play: Could not find referenced item");
+    return status(404);
+  }
+  LOG_INFO("Play command successfull");
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleStop(const ApiQuery& query, const RouteContext& context) {
+  LOG_INFO("got stop command");
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  player_.stop(std::get<ComponentSelector>(selection), context.host);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleResume(const ApiQuery& query) {
+  LOG_INFO("got resume command");
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  player_.resume(std::get<ComponentSelector>(selection));
+  return ok();
+}
+
+ApiResponse ApiRoutes::handlePause(const ApiQuery& query) {
+  LOG_INFO("got pause command");
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  player_.pause(std::get<ComponentSelector>(selection));
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleSkip(const RouteContext& context) {
+  LOG_INFO("got skip command");
+  player_.skip(context.host);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handlePrevious(const RouteContext& context) {
+  LOG_INFO("got prev command");
+  player_.previous(context.host);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleSkipto(const ApiQuery& query) {
+  auto part = [&query](const char* longKey, const char* shortKey) {
+    if (auto v = doubleOf(query, longKey)) return *v;
+    return doubleOf(query, shortKey).value_or(0.0);
+  };
+  const double position =
+      part("hour", "h") * 3600 + part("minute", "m") * 60 + part("second", "s") + part("millisecond", "ms") / 1000;
+  LOG_VERBOSE("skipping to {:.6f}", position);
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  const auto& selector = std::get<ComponentSelector>(selection);
+  if (selector.by == ComponentSelector::By::wholePlayer) return status(400);
+  player_.skipTo(selector, position);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleVideoskip(const ApiQuery& query) {
+  player_.videoSkip(doubleOf(query, "step").value_or(10.0));
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleSync(const ApiQuery& query) {
+  const auto id = textOf(query, "id");
+  if (!id) return status(400);
+  LOG_INFO("got Sync command");
+  player_.sync(*id, textOf(query, "rule"));
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleSetstate(const ApiQuery& query) {
+  // The templates' data takes text values only.
+  nlohmann::json values = nlohmann::json::object();
+  for (const auto& [key, value] : query.items())
+    if (value.is_string()) values[key] = value;
+  player_.setState(values);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleVolume(const ApiQuery& query) {
+  const auto text = textOf(query, "level");
+  const auto number = text ? parseWholeNumber(*text) : std::nullopt;
+  if (!number || *number < 0 || *number > 100) return status(400);
+  const float level = static_cast<float>(*number) / 100.0f;
+  const double fade = doubleOf(query, "fade").value_or(0.0);
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  player_.setVolume(std::get<ComponentSelector>(selection), std::clamp(level, 0.0f, 1.0f), fade);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleGetvolume(const ApiQuery& query) {
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  const auto level = player_.volume(std::get<ComponentSelector>(selection));
+  if (!level) return status(404);
+  return ApiResponse::text(shortestFloatText(*level * 100.0f));
+}
+
+ApiResponse ApiRoutes::handleChangeVolume(const ApiQuery& query, float sign) {
+  const float step = floatOf(query, "step").value_or(10.0f) * sign;
+  const double fade = doubleOf(query, "fade").value_or(0.0);
+  auto selection = selectorOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
+  player_.changeVolume(std::get<ComponentSelector>(selection), step / 100.0f, fade);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleNotification(const ApiQuery& query) {
+  NotificationRecord record;
+  if (auto headline = textOf(query, "headline"))
+    record.headline = firstCharacters(*headline, kNotificationHeadlineLimit);
+  if (auto text = textOf(query, "text")) record.text = firstCharacters(*text, kNotificationTextLimit);
+  record.duration = doubleOf(query, "duration").value_or(20.0);
+  if (auto sound = textOf(query, "sound")) {
+    const std::string name = lowerAscii(*sound);
+    for (std::string_view known : kSounds)
+      if (name == known) record.sound = name;
+  }
+  player_.showNotification(record);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleRotate(const ApiQuery& query) {
+  const auto angle = doubleOf(query, "angle");
+  if (!angle) return status(400);
+  LOG_INFO("got Rotate command");
+  player_.rotate(*angle);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleOpacity(const ApiQuery& query) {
+  const auto opacity = floatOf(query, "opacity");
+  if (!opacity) return status(400);
+  auto key = componentKeyOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&key)) return *refusal;
+  if (const auto& id = std::get<std::optional<std::string>>(key)) player_.setOpacity(*id, *opacity / 100.0f);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleGetopacity(const ApiQuery& query) {
+  auto key = componentKeyOf(query);
+  if (auto* refusal = std::get_if<ApiResponse>(&key)) return *refusal;
+  const auto& id = std::get<std::optional<std::string>>(key);
+  if (!id) return status(500);
+  const auto opacity = player_.opacity(*id);
+  if (!opacity) return status(500);
+  return ApiResponse::text(shortestFloatText(*opacity * 100.0f));
+}
+
+ApiResponse ApiRoutes::handleDebug(const ApiQuery& query, const RouteContext& context) {
+  const std::size_t slash = context.path.rfind('/');
+  const std::string sub = slash == std::string::npos ? context.path : context.path.substr(slash + 1);
+  std::vector<std::string> lines;
+  if (sub == "ads") {
+    const auto number = textOf(query, "number");
+    const std::int64_t index = number ? parseWholeNumber(*number).value_or(0) : 0;
+    lines = player_.adPlan(index, textOf(query, "single") == "true");
+  }
+  std::string text = "[\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += ",\n";
+    text += "\"" + lines[i] + "\"";
+  }
+  text += "\n]";
+  return ApiResponse::text(std::move(text));
+}
+
+ApiResponse ApiRoutes::handleUsbcall(const ApiQuery& query, const ApiSettings& settings) {
+  const auto vendorText = textOf(query, "vendor");
+  const auto productText = textOf(query, "product");
+  const auto vendor = vendorText ? parseWholeNumber(*vendorText) : std::nullopt;
+  const auto product = productText ? parseWholeNumber(*productText) : std::nullopt;
+  if (!vendor || !product || !textOf(query, "data")) return status(400);
+  const std::pair<std::int64_t, std::int64_t> device(vendor.value_or(0), product.value_or(0));
+  const auto& allowed = settings.usbcallAllowedDevices;
+  if (std::find(allowed.begin(), allowed.end(), device) == allowed.end()) {
+    LOG_WARNING("usbcall to device {}:{} refused: not in usbcallAllowedDevices", device.first, device.second);
+    return status(403);
+  }
+  // Writing reports to HID devices is not built on this player yet.
+  LOG_INFO("usbcall to device {}:{}: Task is not available on this player yet", device.first, device.second);
+  return status(501);
+}
+
+ApiResponse ApiRoutes::handleSavearrangement() {
+  if (auto error = player_.saveArrangement()) {
+    LOG_ERROR("error saving arrangement {}", *error);
+    return status(500);
+  }
+  return ok();
+}
+
+}  // namespace oblanto

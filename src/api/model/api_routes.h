@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/model/api_exchange.h"
+#include "api/model/api_player.h"
+#include "api/model/request_dispatch.h"
+
+namespace oblanto {
+
+// The settings the routes read, as the server last saw them.
+struct ApiSettings {
+  bool webservicesEnabled = false;
+  std::string flingoType = "off";
+  std::string token;
+  // (vendor, product) pairs usbcall may write to.
+  std::vector<std::pair<std::int64_t, std::int64_t>> usbcallAllowedDevices;
+  bool operator==(const ApiSettings&) const = default;
+};
+
+// Where a route call comes from.
+struct RouteContext {
+  std::string host;  // the caller's address
+  std::string path;  // the request's path (debug reads its last component)
+};
+
+// The route handlers of the playback, time, sync, state, volume, screen, notification, device
+// and debug routes; the menu and hand-over words answer 404 on this player. Every read of the
+// query checks the value's type; a selector key present with another type answers 400.
+class ApiRoutes {
+ public:
+  explicit ApiRoutes(ApiPlayer& player) : player_(player) {}
+
+  // Throws MainThreadUnavailable from the player.
+  ApiResponse handle(const RouteCall& call, const RouteContext& context, const ApiSettings& settings);
+
+ private:
+  ApiResponse handlePlay(const ApiQuery& query, const RouteContext& context);
+  ApiResponse handleStop(const ApiQuery& query, const RouteContext& context);
+  ApiResponse handleResume(const ApiQuery& query);
+  ApiResponse handlePause(const ApiQuery& query);
+  ApiResponse handleSkip(const RouteContext& context);
+  ApiResponse handlePrevious(const RouteContext& context);
+  ApiResponse handleSkipto(const ApiQuery& query);
+  ApiResponse handleVideoskip(const ApiQuery& query);
+  ApiResponse handleSync(const ApiQuery& query);
+  ApiResponse handleSetstate(const ApiQuery& query);
+  ApiResponse handleVolume(const ApiQuery& query);
+  ApiResponse handleGetvolume(const ApiQuery& query);
+  ApiResponse handleChangeVolume(const ApiQuery& query, float sign);
+  ApiResponse handleNotification(const ApiQuery& query);
+  ApiResponse handleRotate(const ApiQuery& query);
+  ApiResponse handleOpacity(const ApiQuery& query);
+  ApiResponse handleGetopacity(const ApiQuery& query);
+  ApiResponse handleDebug(const ApiQuery& query, const RouteContext& context);
+  ApiResponse handleUsbcall(const ApiQuery& query, const ApiSettings& settings);
+  ApiResponse handleSavearrangement();
+
+  ApiPlayer& player_;
+};
+
+// Limits of a notification's texts, in characters.
+inline constexpr std::size_t kNotificationHeadlineLimit = 256;
+inline constexpr std::size_t kNotificationTextLimit = 2048;
+
+// The first `limit` characters of UTF-8 text.
+std::string firstCharacters(std::string_view text, std::size_t limit);
+
+}  // namespace oblanto

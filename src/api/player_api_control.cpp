@@ -1,0 +1,319 @@
+#include "api/player_api_control.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+#include "api/model/request_dispatch.h"
+#include "components/component_view_model.h"
+#include "components/video_view_model.h"
+#include "components/volume_view_model.h"
+#include "core/logging/cloud_log.h"
+#include "core/logging/log.h"
+#include "core/settings/settings.h"
+#include "core/volume/volume_state.h"
+#include "playback/main_play_control.h"
+#include "playlist/model/component_type.h"
+
+namespace oblanto {
+namespace {
+
+PlayType playTypeOf(PlayRequest::By by) {
+  switch (by) {
+    case PlayRequest::By::id: return PlayType::id;
+    case PlayRequest::By::rfid: return PlayType::rfid;
+    case PlayRequest::By::name: return PlayType::name;
+    case PlayRequest::By::home: break;
+  }
+  return PlayType::home;
+}
+
+// A component's level moved to `level`, at once or over `fade` seconds from where its output is.
+void applyComponentLevel(VolumeViewModel& model, float level, double fade) {
+  model.setVolume(std::clamp(level, 0.0f, 1.0f), std::abs(fade));
+}
+
+bool opacityWasSet(const ComponentViewModel& model) {
+  if (model.property("oblantoApiOpacity").toBool()) return true;
+  for (const auto& effect : model.element().effects)
+    if (effect.type() == "alphablending" && effect.value) return true;
+  return false;
+}
+
+}  // namespace
+
+PlayerApiControl::PlayerApiControl(MainPlayControl& control)
+    : control_(&control), volumeState_(control.volumeState()) {}
+
+PlayerApiControl::~PlayerApiControl() = default;
+
+void PlayerApiControl::onMain(const std::function<void(MainPlayControl&)>& body) {
+  bool gone = false;
+  const bool ran = main_.run(
+      [&] {
+        if (control_) {
+          body(*control_);
+        } else {
+          gone = true;
+        }
+      },
+      kMainThreadWait);
+  if (!ran || gone) throw MainThreadUnavailable();
+}
+
+void PlayerApiControl::later(std::function<void(MainPlayControl&)> body) {
+  main_.post([control = control_, body = std::move(body)] {
+    if (control) body(*control);
+  });
+}
+
+std::optional<std::vector<PlaybackComponent*>> PlayerApiControl::select(MainPlayControl& control,
+                                                                        const ComponentSelector& selector) {
+  switch (selector.by) {
+    case ComponentSelector::By::wholePlayer: return std::nullopt;
+    case ComponentSelector::By::id: {
+      std::vector<PlaybackComponent*> models;
+      if (PlaybackComponent* model = control.findComponentModel(selector.text)) models.push_back(model);
+      return models;
+    }
+    case ComponentSelector::By::type: {
+      std::vector<PlaybackComponent*> models;
+      if (!keywordCase<ComponentType>(selector.text)) return models;
+      for (PlaybackComponent* model : control.currentComponentModels())
+        if (model->kind() == selector.text) models.push_back(model);
+      return models;
+    }
+  }
+  return std::nullopt;
+}
+
+bool PlayerApiControl::play(const PlayRequest& request) {
+  bool played = false;
+  onMain([&](MainPlayControl& control) {
+    control.current().setTrigger(Trigger::webservicePlay(playTypeOf(request.by), request.host));
+    switch (request.by) {
+      case PlayRequest::By::home:
+        control.play();
+        played = true;
+        return;
+      case PlayRequest::By::rfid: played = control.play(request.key, PlaylistLevel::slide, true); break;
+      case PlayRequest::By::id:
+      case PlayRequest::By::name: {
+        const PlayNode* group =
+            request.by == PlayRequest::By::id ? control.findGroup(request.key) : control.findGroupByName(request.key);
+        if (group) {
+          played = control.play(group, PlaylistLevel::slide, true);
+        } else if (PlaybackComponent* model = control.findComponentModel(request.key)) {
+          model->play();
+          played = true;
+        }
+        break;
+      }
+    }
+    if (!played) control.current().setTrigger(Trigger(TriggerKind::NONE));
+  });
+  return played;
+}
+
+void PlayerApiControl::stop(const ComponentSelector& selector, const std::string& host) {
+  onMain([&](MainPlayControl& control) {
+    if (auto models = select(control, selector)) {
+      for (PlaybackComponent* model : *models) model->stop();
+      return;
+    }
+    const Trigger trigger = Trigger::webserviceStop(host);
+    control.current().setTrigger(trigger);
+    later([trigger](MainPlayControl& c) { c.stop(trigger); });
+  });
+}
+
+void PlayerApiControl::pause(const ComponentSelector& selector) {
+  onMain([&](MainPlayControl& control) {
+    if (auto models = select(control, selector)) {
+      for (PlaybackComponent* model : *models) model->pause(true);
+    } else {
+      control.pause();
+    }
+  });
+}
+
+void PlayerApiControl::resume(const ComponentSelector& selector) {
+  onMain([&](MainPlayControl& control) {
+    if (auto models = select(control, selector)) {
+      for (PlaybackComponent* model : *models) model->resume();
+    } else {
+      control.resume();
+    }
+  });
+}
+
+void PlayerApiControl::skip(const std::string& host) {
+  onMain([&](MainPlayControl& control) {
+    control.current().setTrigger(Trigger::webservicePlay(PlayType::next, host));
+    const SlideViewModel* shown = control.current().observableMainSlide().model();
+    if (!shown || !shown->slide()) return;
+    later([slide = shown->slide()](MainPlayControl& c) {
+      // The slide may have gone meanwhile: step only from the one still shown.
+      const SlideViewModel* now = c.current().observableMainSlide().model();
+      if (now && now->slide() == slide) c.playNextSlide(slide, PlaylistLevel::slide, false, true);
+    });
+  });
+}
+
+void PlayerApiControl::previous(const std::string& host) {
+  onMain([&](MainPlayControl& control) {
+    control.current().setTrigger(Trigger::webservicePlay(PlayType::prev, host));
+    later([](MainPlayControl& c) { c.playPreviousSlide(PlaylistLevel::slide, false, true); });
+  });
+}
+
+void PlayerApiControl::skipTo(const ComponentSelector& selector, double seconds) {
+  onMain([&](MainPlayControl& control) {
+    for (PlaybackComponent* model : select(control, selector).value_or(std::vector<PlaybackComponent*>{}))
+      if (auto* video = dynamic_cast<VideoViewModel*>(model)) video->skip(seconds);
+  });
+}
+
+void PlayerApiControl::videoSkip(double step) {
+  onMain([&](MainPlayControl& control) {
+    for (PlaybackComponent* model : control.currentComponentModels())
+      if (model->kind() == "video")
+        if (auto* component = dynamic_cast<ComponentViewModel*>(model)) component->forward(step);
+  });
+}
+
+void PlayerApiControl::sync(const std::string& id, const std::optional<std::string>& rule) {
+  onMain([&](MainPlayControl&) {
+    syncIdentifier_ = id;
+    LOG_INFO("sync identifier set to {}", loggable(id));
+    // This player follows no master (no slave sync controller): "leave" and "stay" change nothing.
+    if (rule && *rule != "leave" && *rule != "stay")
+      DDLogCloud("unknown rule of behavior for sync webservice call: " + loggable(*rule), LogLevel::notice);
+  });
+}
+
+void PlayerApiControl::syncOff() {
+  onMain([](MainPlayControl& control) {
+    control.setManuelSyncOff(true);
+    control.restartSync();
+  });
+}
+
+void PlayerApiControl::syncOn() {
+  onMain([](MainPlayControl& control) {
+    if (!control.manuelSyncOff()) return;
+    control.setManuelSyncOff(false);
+    control.restartSync();
+  });
+}
+
+void PlayerApiControl::scheduler() {
+  onMain([this](MainPlayControl&) {
+    later([](MainPlayControl& control) {
+      if (control.playlists().empty()) return;
+      control.current().setSchedulerState(SCHEDULER_STATE::ACTIVE);
+      if (Scheduler* scheduler = control.scheduler()) scheduler->checkSchedules();
+    });
+  });
+}
+
+void PlayerApiControl::setState(const nlohmann::json& values) {
+  onMain([&](MainPlayControl& control) { control.setState(values); });
+}
+
+bool PlayerApiControl::sleep() {
+  bool available = false;
+  onMain([&](MainPlayControl& control) {
+    available = static_cast<bool>(control.environment().sleepCommand);
+    // The power service logs its own outcome; the answer does not wait for it.
+    if (available) later([](MainPlayControl& c) { (void)c.environment().sleepCommand(c); });
+  });
+  if (!available) LOG_INFO("sleep: Task is not available on this player yet");
+  return available;
+}
+
+void PlayerApiControl::setVolume(const ComponentSelector& selector, float level, double fade) {
+  onMain([&](MainPlayControl& control) {
+    auto models = select(control, selector);
+    if (!models) {
+      control.volumeState().setVolume(level, std::chrono::duration<double>(std::abs(fade)));
+      return;
+    }
+    for (PlaybackComponent* model : *models)
+      if (auto* sounding = dynamic_cast<VolumeViewModel*>(model)) applyComponentLevel(*sounding, level, fade);
+  });
+}
+
+void PlayerApiControl::changeVolume(const ComponentSelector& selector, float step, double fade) {
+  onMain([&](MainPlayControl& control) {
+    auto models = select(control, selector);
+    if (!models) {
+      const float level = settings::volumeLevel.get() + step;
+      control.volumeState().setVolume(std::clamp(level, 0.0f, 1.0f), std::chrono::duration<double>(std::abs(fade)));
+      return;
+    }
+    for (PlaybackComponent* model : *models)
+      if (auto* sounding = dynamic_cast<VolumeViewModel*>(model))
+        applyComponentLevel(*sounding, sounding->volume() + step, fade);
+  });
+}
+
+std::optional<float> PlayerApiControl::volume(const ComponentSelector& selector) {
+  // The player's level is published for every thread: no wait for the main thread.
+  if (selector.by == ComponentSelector::By::wholePlayer) return volumeState_.volumeLevel();
+  std::optional<float> level;
+  onMain([&](MainPlayControl& control) {
+    for (PlaybackComponent* model : select(control, selector).value_or(std::vector<PlaybackComponent*>{})) {
+      if (auto* sounding = dynamic_cast<VolumeViewModel*>(model)) {
+        level = sounding->volume();
+        return;
+      }
+    }
+  });
+  return level;
+}
+
+void PlayerApiControl::showNotification(const NotificationRecord& record) {
+  later([record](MainPlayControl& control) {
+    control.notificationModel().show(record.headline, record.text, record.duration, record.sound);
+  });
+}
+
+void PlayerApiControl::rotate(double angle) {
+  later([angle](MainPlayControl& control) {
+    PlayerState& player = control.player();
+    player.setRotation(std::fmod(player.rotation() + angle, 360.0));
+  });
+}
+
+void PlayerApiControl::setOpacity(const std::string& id, float opacity) {
+  onMain([&](MainPlayControl& control) {
+    auto* model = dynamic_cast<ComponentViewModel*>(control.findComponentModel(id));
+    if (!model) return;
+    model->setProperty("oblantoApiOpacity", true);
+    later([target = QPointer<ComponentViewModel>(model), opacity](MainPlayControl&) {
+      if (target) target->setAlphablending(opacity);
+    });
+  });
+}
+
+std::optional<float> PlayerApiControl::opacity(const std::string& id) {
+  std::optional<float> value;
+  onMain([&](MainPlayControl& control) {
+    auto* model = dynamic_cast<ComponentViewModel*>(control.findComponentModel(id));
+    if (model && opacityWasSet(*model)) value = static_cast<float>(model->opacity());
+  });
+  return value;
+}
+
+std::vector<std::string> PlayerApiControl::adPlan(std::int64_t, bool) {
+  // This player has no ad schedulers: the plan is empty.
+  return {};
+}
+
+std::optional<std::string> PlayerApiControl::saveArrangement() {
+  return std::string("the display arrangement is not available on this player yet");
+}
+
+}  // namespace oblanto

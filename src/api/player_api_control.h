@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/main_thread_call.h"
+#include "api/model/api_player.h"
+
+namespace oblanto {
+
+class MainPlayControl;
+class PlaybackComponent;
+class VolumeState;
+
+// The routes' calls on the one playback controller and its component models. Each call is made
+// on the main thread, waiting at most kMainThreadWait for it; longer work the answer does not
+// wait for (stop of the whole player, skip, previous) is queued there.
+class PlayerApiControl final : public ApiPlayer {
+ public:
+  static constexpr std::chrono::seconds kMainThreadWait{5};
+
+  // Made on the main thread.
+  explicit PlayerApiControl(MainPlayControl& control);
+  ~PlayerApiControl() override;
+
+  void close() override { main_.close(); }
+  void reopen() override { main_.reopen(); }
+
+  bool play(const PlayRequest& request) override;
+  void stop(const ComponentSelector& selector, const std::string& host) override;
+  void pause(const ComponentSelector& selector) override;
+  void resume(const ComponentSelector& selector) override;
+  void skip(const std::string& host) override;
+  void previous(const std::string& host) override;
+  void skipTo(const ComponentSelector& selector, double seconds) override;
+  void videoSkip(double step) override;
+  void sync(const std::string& id, const std::optional<std::string>& rule) override;
+  void syncOff() override;
+  void syncOn() override;
+  void scheduler() override;
+  void setState(const nlohmann::json& values) override;
+  bool sleep() override;
+  void setVolume(const ComponentSelector& selector, float level, double fade) override;
+  void changeVolume(const ComponentSelector& selector, float step, double fade) override;
+  std::optional<float> volume(const ComponentSelector& selector) override;
+  void showNotification(const NotificationRecord& record) override;
+  void rotate(double angle) override;
+  void setOpacity(const std::string& id, float opacity) override;
+  std::optional<float> opacity(const std::string& id) override;
+  std::vector<std::string> adPlan(std::int64_t number, bool single) override;
+  std::optional<std::string> saveArrangement() override;
+
+ private:
+  // Runs `body` on the main thread with the controller; throws MainThreadUnavailable.
+  void onMain(const std::function<void(MainPlayControl&)>& body);
+  void later(std::function<void(MainPlayControl&)> body);
+  // The models a selector names; none for the whole player. On the main thread.
+  std::optional<std::vector<PlaybackComponent*>> select(MainPlayControl& control, const ComponentSelector& selector);
+
+  MainThreadCall main_;
+  QPointer<MainPlayControl> control_;  // read on the main thread only
+  VolumeState& volumeState_;           // the player's level, read from any thread
+  std::string syncIdentifier_;         // main thread
+};
+
+}  // namespace oblanto

@@ -1,0 +1,132 @@
+#include "api/web_service.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <variant>
+
+#include "api/model/request_dispatch.h"
+#include "core/base/text.h"
+#include "core/logging/cloud_log.h"
+#include "core/logging/log.h"
+#include "core/main_thread.h"
+
+namespace oblanto {
+namespace {
+
+// The names this machine answers to besides its addresses.
+std::vector<std::string> ownHostNames() {
+  std::array<char, 256> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0') return {};
+  const std::string host = name.data();
+  return {host, host + ".local"};
+}
+
+}  // namespace
+
+WebService::WebService(Options options, ApiPlayer& player, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      player_(player),
+      routes_(player_),
+      hostNames_(ownHostNames()),
+      server_([this](const ApiRequest& request) { return answer(request); }) {
+  retry_.setSingleShot(true);
+  retry_.setInterval(options_.retryInterval);
+  connect(&retry_, &QTimer::timeout, this, &WebService::startOnMain);
+}
+
+WebService::~WebService() {
+  retry_.stop();
+  // Handlers waiting for the main thread let go before the server's threads are joined.
+  player_.close();
+  server_.stop();
+}
+
+bool WebService::startConditionsHold(const ApiSettings& settings) {
+  return settings.webservicesEnabled || settings.flingoType == "controller" || settings.flingoType == "actor";
+}
+
+void WebService::startServer() {
+  if (isMainThread()) return startOnMain();
+  QMetaObject::invokeMethod(this, &WebService::startOnMain, Qt::QueuedConnection);
+}
+
+void WebService::stopServer() {
+  if (isMainThread()) return stopOnMain();
+  QMetaObject::invokeMethod(this, &WebService::stopOnMain, Qt::QueuedConnection);
+}
+
+void WebService::startOnMain() {
+  settings_.refresh();
+  if (server_.running()) return;
+  if (!startConditionsHold(*settings_.current())) {
+    retry_.stop();
+    return;
+  }
+  player_.reopen();
+  bool started = server_.start(options_.address, options_.port);
+  if (!started && options_.address == "::") started = server_.start("0.0.0.0", options_.port);
+  if (started) {
+    retry_.stop();
+    LOG_INFO("server started on port: {}", server_.port());
+    return;
+  }
+  DDLogCloud("Webservice failed to start", LogLevel::failure);
+  // A port busy for a moment must not leave the API dead until the next task or restart.
+  retry_.start();
+}
+
+void WebService::stopOnMain() {
+  settings_.refresh();
+  const ApiSettings settings = *settings_.current();
+  if (!startConditionsHold(settings)) retry_.stop();
+  if (!server_.running()) return;
+  if (startConditionsHold(settings)) return;
+  // Stopping never waits for the handlers, which may be waiting for this very thread.
+  server_.stop();
+  LOG_INFO("server has been stopped");
+}
+
+ApiResponse WebService::answerScreenshot(const ApiRequest& request, const ApiSettings& settings, const AccessPolicy&) {
+  if (settings.flingoType != "actor") return ApiResponse::withStatus(404);
+  if (!isLoopbackAddress(request.remoteHost)) return ApiResponse::withStatus(403);
+  // No screenshot of the screens can be made on this player yet.
+  LOG_INFO("getscreenshot: Task is not available on this player yet");
+  return ApiResponse::withStatus(500);
+}
+
+ApiResponse WebService::answer(const ApiRequest& request) {
+  const auto settings = settings_.current();
+  const AccessPolicy policy{settings->token, hostNames_};
+  const bool logged = logLimit_.admit();
+  if (auto refusal = refuseBrowserRequest(request, policy)) {
+    if (logged)
+      LOG_WARNING("refused a request from {} for {}: sent by a web page or for another host", request.remoteHost,
+                  loggable(request.path));
+    return *refusal;
+  }
+  if (request.method == "GET" && equalsIgnoringAsciiCase(request.path, "/getscreenshot"))
+    return answerScreenshot(request, *settings, policy);
+
+  auto dispatched = dispatchRequest(request, logged);
+  if (auto* own = std::get_if<ApiResponse>(&dispatched)) return std::move(*own);
+  const RouteCall& call = std::get<RouteCall>(dispatched);
+  const RouteCallers callers = callersOf(handlerOf(call.word));
+  // The gate answers as the route would, before anything is asked of the caller.
+  if (callers != RouteCallers::peer && !settings->webservicesEnabled) return ApiResponse::withStatus(404);
+  if (auto refusal = refuseCaller(call.word, request, policy, false)) {
+    if (logged)
+      LOG_WARNING("refused {} from {}: {}", toString(call.word), request.remoteHost,
+                  refusal->status == 401 ? "no valid token" : "caller not allowed");
+    return *refusal;
+  }
+  try {
+    return routes_.handle(call, RouteContext{request.remoteHost, request.path}, *settings);
+  } catch (const MainThreadUnavailable&) {
+    if (logged) LOG_WARNING("{} from {}: the player did not answer in time", toString(call.word), request.remoteHost);
+    return ApiResponse::withStatus(503);
+  }
+}
+
+}  // namespace oblanto

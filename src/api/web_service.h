@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/api_settings_cache.h"
+#include "api/http_api_server.h"
+#include "api/model/api_access.h"
+#include "api/model/api_routes.h"
+#include "api/model/request_log_limit.h"
+
+namespace oblanto {
+
+// The local HTTP API: its server on the port (8005 for the player) runs while the setting
+// `webservices_enabled` is on or the player has the Flingo role "controller" or "actor". A start
+// that fails is tried again every kRetryInterval while those conditions hold. Requests are
+// answered on the server's threads: browsers' cross-site requests and foreign Host names are
+// refused first, then the dispatch, the enable gate, the caller check and the route.
+// Made and destroyed on the main thread; startServer() and stopServer() from any thread.
+class WebService final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::seconds kRetryInterval{30};
+
+  struct Options {
+    int port = 8005;             // 0: any free port (tests)
+    std::string address = "::";  // IPv6 and IPv4; "0.0.0.0" when the machine has no IPv6
+    std::chrono::milliseconds retryInterval = kRetryInterval;
+  };
+
+  // `player` outlives the service.
+  WebService(Options options, ApiPlayer& player, QObject* parent = nullptr);
+  ~WebService() override;
+
+  void startServer();
+  void stopServer();
+  bool running() const { return server_.running(); }
+  int port() const { return server_.port(); }
+  // Answers one request as the server does (on any thread).
+  ApiResponse answer(const ApiRequest& request);
+
+ private:
+  void startOnMain();
+  void stopOnMain();
+  static bool startConditionsHold(const ApiSettings& settings);
+  ApiResponse answerScreenshot(const ApiRequest& request, const ApiSettings& settings, const AccessPolicy& policy);
+
+  Options options_;
+  ApiPlayer& player_;
+  ApiRoutes routes_;
+  ApiSettingsCache settings_;
+  std::vector<std::string> hostNames_;
+  RequestLogLimit logLimit_;
+  QTimer retry_;
+  HttpApiServer server_;
+};
+
+}  // namespace oblanto

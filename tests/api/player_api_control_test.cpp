@@ -1,0 +1,154 @@
+// The routes on the player's own playback controller (a headless player on a hand-moved clock):
+// what a call changes in playback, the trigger it leaves, and the views' state.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "api/player_api_control.h"
+#include "api/web_service.h"
+#include "core/volume/volume_state.h"
+#include "playback/fixture_trees.h"
+#include "playback/playback_harness.h"
+
+namespace oblanto::testing {
+namespace {
+
+class PlayerApiControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings::webservices_enabled.set(true);
+    harness_.addGroup("group", sampleGroup);
+  }
+
+  void start(std::function<bool(PlayControl&)> sleepCommand = {}) {
+    auto env = harness_.environment();
+    env.volumeState = &volume_;
+    env.sleepCommand = std::move(sleepCommand);
+    harness_.control = std::make_unique<MainPlayControl>(env);
+    harness_.driver = std::make_unique<HeadlessSlideDriver>(*harness_.control);
+    harness_.control->start();
+    harness_.timers.runDue();
+    player_ = std::make_unique<PlayerApiControl>(*harness_.control);
+    service_ = std::make_unique<WebService>(WebService::Options{.port = 0, .address = "127.0.0.1"}, *player_);
+  }
+
+  // One GET from loopback, then the main thread's queued work and the timers due.
+  ApiResponse get(const std::string& target) {
+    ApiRequest request;
+    request.method = "GET";
+    const std::size_t question = target.find('?');
+    request.path = target.substr(0, question);
+    if (question != std::string::npos) request.query = target.substr(question + 1);
+    request.remoteHost = "127.0.0.1";
+    const ApiResponse response = service_->answer(request);
+    QCoreApplication::processEvents();
+    harness_.timers.runDue();
+    return response;
+  }
+
+  PlaybackHarness harness_;
+  VolumeState volume_;
+  std::unique_ptr<PlayerApiControl> player_;
+  std::unique_ptr<WebService> service_;
+};
+
+TEST_F(PlayerApiControlTest, PlayStartsTheElementOrSaysNothingWasFound) {
+  start();
+  EXPECT_EQ(get("/play?id=p3").status, 200);
+  EXPECT_EQ(harness_.mainSlide(), "p3-main-s1");
+  // The slide's play is logged with the caller.
+  harness_.seconds(8);
+  bool logged = false;
+  for (const RecordedPlay& play : harness_.recorder.plays)
+    logged |= play.slide == "p3-main-s1" && play.trigger == "webservice play id from 127.0.0.1";
+  EXPECT_TRUE(logged);
+
+  // Nothing found: 404, nothing else plays, and the trigger names no caller.
+  const std::string shown = harness_.mainSlide();
+  EXPECT_EQ(get("/play?id=nothing").status, 404);
+  EXPECT_EQ(harness_.state().trigger.kind, TriggerKind::NONE);
+  EXPECT_EQ(harness_.mainSlide(), shown);
+}
+
+TEST_F(PlayerApiControlTest, StopOfTheWholePlayerNamesTheCaller) {
+  start();
+  EXPECT_EQ(get("/stop?x=1").status, 200);
+  EXPECT_EQ(harness_.state().trigger.kind, TriggerKind::WEBSERVICE_STOP);
+  EXPECT_EQ(harness_.state().trigger.host, "127.0.0.1");
+  EXPECT_EQ(harness_.mainSlide(), "-");
+  // A selector that names nothing stops nothing.
+  get("/play?id=p2-main-s1");
+  EXPECT_EQ(get("/stop?id=nothing").status, 200);
+  EXPECT_EQ(harness_.mainSlide(), "p2-main-s1");
+}
+
+TEST_F(PlayerApiControlTest, ThePlayersVolumeIsSetAndReadBack) {
+  start();
+  EXPECT_EQ(get("/getvolume?x=1").body, "100.0");
+  EXPECT_EQ(get("/volume?level=33").status, 200);
+  EXPECT_FLOAT_EQ(volume_.volumeLevel(), 0.33f);
+  EXPECT_EQ(get("/getvolume?x=1").body, "33.0");
+  EXPECT_EQ(get("/volumedown?step=50").status, 200);
+  EXPECT_FLOAT_EQ(volume_.volumeLevel(), 0.0f);
+  // No component of that name plays sound.
+  EXPECT_EQ(get("/getvolume?name=p2-main-s1-c1").status, 404);
+}
+
+TEST_F(PlayerApiControlTest, RotationAddsUpWithinAFullTurn) {
+  start();
+  struct Row {
+    const char* angle;
+    double rotation;
+  } rows[] = {{"90", 90}, {"90", 180}, {"90", 270}, {"90", 0}, {"-90", -90}, {"-300", -30}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(get(std::string("/rotate?angle=") + row.angle).status, 200);
+    EXPECT_DOUBLE_EQ(harness_.control->player().rotation(), row.rotation) << row.angle;
+  }
+}
+
+TEST_F(PlayerApiControlTest, TheNotificationComesOnScreenAndTheNextReplacesIt) {
+  start();
+  get("/notification?headline=Notice&text=Hello&duration=30&sound=PING");
+  PlayerNotification& n = harness_.control->notificationModel();
+  EXPECT_TRUE(n.shown());
+  EXPECT_EQ(n.headline(), "Notice");
+  EXPECT_EQ(n.text(), "Hello");
+  EXPECT_EQ(n.sound(), "ping");
+  get("/notification?text=Later");
+  EXPECT_EQ(n.headline(), "");
+  EXPECT_EQ(n.text(), "Later");
+  EXPECT_DOUBLE_EQ(n.duration(), 20);
+}
+
+TEST_F(PlayerApiControlTest, SyncOffAndOnToggleTheManualFlag) {
+  start();
+  get("/syncon?x=1");
+  EXPECT_FALSE(harness_.control->manuelSyncOff());
+  get("/syncoff?x=1");
+  EXPECT_TRUE(harness_.control->manuelSyncOff());
+  get("/syncon?x=1");
+  EXPECT_FALSE(harness_.control->manuelSyncOff());
+}
+
+TEST_F(PlayerApiControlTest, SleepGoesToThePowerServiceWhenThereIsOne) {
+  start();
+  EXPECT_EQ(get("/sleep?x=1").status, 501);
+  int sleeps = 0;
+  service_.reset();
+  player_.reset();
+  start([&](PlayControl&) { return ++sleeps > 0; });
+  EXPECT_EQ(get("/sleep?x=1").status, 200);
+  EXPECT_EQ(sleeps, 1);
+}
+
+TEST(RequestLogLimit, AFewLinesASecondThenACount) {
+  RequestLogLimit limit;
+  int admitted = 0;
+  for (int i = 0; i < 50; ++i) admitted += limit.admit(7) ? 1 : 0;
+  EXPECT_EQ(admitted, RequestLogLimit::kPerSecond);
+  EXPECT_TRUE(limit.admit(8));
+}
+
+}  // namespace
+}  // namespace oblanto::testing

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/model/api_player.h"
+#include "api/model/number_forms.h"
+
+namespace oblanto::testing {
+
+// A player that writes down what the routes ask of it, one line a call, and answers what the
+// test sets. With `busy` every call finds the main thread unavailable.
+class RecordingApiPlayer final : public ApiPlayer {
+ public:
+  bool playFinds = true;
+  std::optional<float> volumeAnswer = 1.0f;
+  std::optional<float> opacityAnswer;
+  std::vector<std::string> plan;
+  bool busy = false;
+
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+  }
+
+  bool play(const PlayRequest& r) override {
+    static const char* by[] = {"id", "rfid", "name", "home"};
+    record("play " + std::string(by[static_cast<int>(r.by)]) + " " + r.key + " from " + r.host);
+    return playFinds;
+  }
+  void stop(const ComponentSelector& s, const std::string& host) override {
+    record("stop " + text(s) + " from " + host);
+  }
+  void pause(const ComponentSelector& s) override { record("pause " + text(s)); }
+  void resume(const ComponentSelector& s) override { record("resume " + text(s)); }
+  void skip(const std::string& host) override { record("skip from " + host); }
+  void previous(const std::string& host) override { record("previous from " + host); }
+  void skipTo(const ComponentSelector& s, double seconds) override {
+    record("skipTo " + text(s) + " " + number(seconds));
+  }
+  void videoSkip(double step) override { record("videoSkip " + number(step)); }
+  void sync(const std::string& id, const std::optional<std::string>& rule) override {
+    record("sync " + id + " " + rule.value_or("-"));
+  }
+  void syncOff() override { record("syncOff"); }
+  void syncOn() override { record("syncOn"); }
+  void scheduler() override { record("scheduler"); }
+  void setState(const nlohmann::json& values) override { record("setState " + values.dump()); }
+  bool sleep() override {
+    record("sleep");
+    return false;
+  }
+  void setVolume(const ComponentSelector& s, float level, double fade) override {
+    record("setVolume " + text(s) + " " + shortestFloatText(level) + " " + number(fade));
+  }
+  void changeVolume(const ComponentSelector& s, float step, double fade) override {
+    record("changeVolume " + text(s) + " " + shortestFloatText(step) + " " + number(fade));
+  }
+  std::optional<float> volume(const ComponentSelector& s) override {
+    record("volume " + text(s));
+    return volumeAnswer;
+  }
+  void showNotification(const NotificationRecord& n) override {
+    record("notification " + n.headline.value_or("-") + "|" + n.text.value_or("-") + "|" + number(n.duration) + "|" +
+           n.sound.value_or("-"));
+  }
+  void rotate(double angle) override { record("rotate " + number(angle)); }
+  void setOpacity(const std::string& id, float opacity) override {
+    record("setOpacity " + id + " " + shortestFloatText(opacity));
+  }
+  std::optional<float> opacity(const std::string& id) override {
+    record("opacity " + id);
+    return opacityAnswer;
+  }
+  std::vector<std::string> adPlan(std::int64_t n, bool single) override {
+    record("adPlan " + std::to_string(n) + (single ? " single" : ""));
+    return plan;
+  }
+  std::optional<std::string> saveArrangement() override {
+    record("saveArrangement");
+    return std::string("no arrangement");
+  }
+
+ private:
+  static std::string text(const ComponentSelector& s) {
+    switch (s.by) {
+      case ComponentSelector::By::wholePlayer: return "player";
+      case ComponentSelector::By::id: return "id:" + s.text;
+      case ComponentSelector::By::type: return "type:" + s.text;
+    }
+    return "?";
+  }
+  static std::string number(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+  }
+  void record(std::string line) {
+    if (busy) throw MainThreadUnavailable();
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(line));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace oblanto::testing

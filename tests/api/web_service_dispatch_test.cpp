@@ -1,0 +1,340 @@
+// The whole answer of the local API to one request, as a table: who calls (address, token,
+// browser headers), what is sent, the settings; what is answered (status, body, headers) and
+// what the player is asked to do.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "api_fixture.h"
+
+namespace oblanto::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct Case {
+  const char* name;
+  // Request.
+  std::string method = "GET";
+  std::string target{};  // path with its query
+  std::string body{};
+  std::string caller = "127.0.0.1";
+  std::optional<std::string> authorization{};
+  std::optional<std::string> origin{};
+  std::optional<std::string> secFetchSite{};
+  std::optional<std::string> host = "127.0.0.1:8005";
+  ApiSettingsValues settings{};
+  // Player answers.
+  std::optional<float> volumeAnswer = 1.0f;
+  std::optional<float> opacityAnswer{};
+  std::vector<std::string> plan{};
+  bool playFinds = true;
+  bool busy = false;
+  // Expected.
+  int status = 200;
+  std::vector<std::string> calls{};
+  std::optional<std::string> body_{};
+  std::optional<std::pair<std::string, std::string>> header{};
+};
+
+ApiRequest requestOf(const Case& c) {
+  ApiRequest r;
+  r.method = c.method;
+  const std::size_t question = c.target.find('?');
+  r.path = c.target.substr(0, question);
+  if (question != std::string::npos) r.query = c.target.substr(question + 1);
+  r.body = c.body;
+  r.remoteHost = c.caller;
+  r.authorization = c.authorization;
+  r.origin = c.origin;
+  r.secFetchSite = c.secFetchSite;
+  r.host = c.host;
+  return r;
+}
+
+ApiSettingsValues off() { return ApiSettingsValues{.enabled = false}; }
+ApiSettingsValues withToken(std::string token) { return ApiSettingsValues{.token = std::move(token)}; }
+ApiSettingsValues role(std::string type) { return ApiSettingsValues{.enabled = false, .flingoType = std::move(type)}; }
+
+const std::string kLong300(300, 'h');
+
+std::vector<Case> cases() {
+  return {
+      // Dispatch: words, paths, queries, bodies.
+      {.name = "play by name", .target = "/play?name=Lobby", .calls = {"play name Lobby from 127.0.0.1"}},
+      {.name = "word and keys in any case", .target = "/Play?NAME=Lobby", .calls = {"play name Lobby from 127.0.0.1"}},
+      {.name = "pieces after the word ignored",
+       .target = "/play/extra?name=Lobby",
+       .calls = {"play name Lobby from 127.0.0.1"}},
+      {.name = "GET without query", .target = "/play", .status = 400},
+      {.name = "unlisted word", .target = "/nosuchroute?x=1", .status = 501},
+      {.name = "query checked before the word", .target = "/nosuchroute", .status = 400},
+      {.name = "empty word", .target = "/?a=1", .status = 501},
+      {.name = "word with a digit", .target = "/play2?a=1", .status = 501},
+      {.name = "path without slash", .target = "play?name=x", .status = 404},
+      {.name = "empty query plays home", .target = "/play?", .calls = {"play home  from 127.0.0.1"}},
+      {.name = "keys of setstate keep their case",
+       .target = "/setstate?MyVar=1",
+       .calls = {R"(setState {"MyVar":"1"})"}},
+      {.name = "POST keys lower-cased, setstate too",
+       .method = "POST",
+       .target = "/setstate",
+       .body = R"({"MyVar":"1"})",
+       .calls = {R"(setState {"myvar":"1"})"}},
+      {.name = "setstate takes text values only",
+       .method = "POST",
+       .target = "/setstate",
+       .body = R"({"a":"x","b":2})",
+       .calls = {R"(setState {"a":"x"})"}},
+      {.name = "POST array", .method = "POST", .target = "/play", .body = "[1]", .status = 400},
+      {.name = "POST bare number", .method = "POST", .target = "/play", .body = "42", .status = 400},
+      {.name = "POST not JSON", .method = "POST", .target = "/play", .body = "{nope", .status = 400},
+      {.name = "POST without body", .method = "POST", .target = "/play", .status = 400},
+      {.name = "POST reads the body, not the URL query",
+       .method = "POST",
+       .target = "/play?name=x",
+       .body = "{}",
+       .calls = {"play home  from 127.0.0.1"}},
+      {.name = "last of keys differing in case wins (GET)",
+       .target = "/play?name=A&NAME=B",
+       .calls = {"play name B from 127.0.0.1"}},
+      {.name = "last of members differing in case wins (POST)",
+       .method = "POST",
+       .target = "/play",
+       .body = R"({"Name":"A","NAME":"B"})",
+       .calls = {"play name B from 127.0.0.1"}},
+      {.name = "play key of the wrong type",
+       .method = "POST",
+       .target = "/play",
+       .body = R"({"id":42,"name":"Lobby"})",
+       .status = 400},
+      {.name = "PUT", .method = "PUT", .target = "/play?name=x", .status = 501},
+      {.name = "DELETE", .method = "DELETE", .target = "/play?name=x", .status = 501},
+      {.name = "bad UTF-8 made valid", .target = "/play?name=%FF", .calls = {"play name \xEF\xBF\xBD from 127.0.0.1"}},
+      {.name = "nothing to play",
+       .target = "/play?id=none",
+       .playFinds = false,
+       .status = 404,
+       .calls = {"play id none from 127.0.0.1"}},
+      {.name = "main thread busy", .target = "/getvolume?x=1", .busy = true, .status = 503},
+      // The enable gate.
+      {.name = "gate off: play", .target = "/play?name=x", .settings = off(), .status = 404},
+      {.name = "gate off: notification too", .target = "/notification?text=x", .settings = off(), .status = 404},
+      {.name = "gate off before the caller check",
+       .target = "/getvolume?x=1",
+       .caller = "10.0.0.5",
+       .settings = off(),
+       .status = 404},
+      // Callers and tokens.
+      {.name = "no token: others refused", .target = "/getvolume?x=1", .caller = "10.0.0.5", .status = 403},
+      {.name = "no token: IPv6 loopback answered",
+       .target = "/getvolume?x=1",
+       .caller = "::1",
+       .calls = {"volume player"},
+       .body_ = "100.0"},
+      {.name = "token missing",
+       .target = "/getvolume?x=1",
+       .caller = "10.0.0.5",
+       .settings = withToken("T"),
+       .status = 401,
+       .header = std::pair<std::string, std::string>("WWW-Authenticate", "Bearer")},
+      {.name = "token wrong",
+       .target = "/getvolume?x=1",
+       .caller = "10.0.0.5",
+       .authorization = "Bearer X",
+       .settings = withToken("T"),
+       .status = 401},
+      {.name = "token right",
+       .target = "/getvolume?x=1",
+       .caller = "10.0.0.5",
+       .authorization = "Bearer T",
+       .settings = withToken("T"),
+       .calls = {"volume player"},
+       .body_ = "100.0"},
+      {.name = "token set: loopback needs it too",
+       .target = "/getvolume?x=1",
+       .settings = withToken("T"),
+       .status = 401},
+      {.name = "token set: play answers loopback peers",
+       .target = "/play?id=m",
+       .settings = withToken("T"),
+       .calls = {"play id m from 127.0.0.1"}},
+      {.name = "play from an unknown peer", .target = "/play?id=m", .caller = "10.0.0.5", .status = 403},
+      {.name = "play with the token from afar",
+       .target = "/play?id=m",
+       .caller = "10.0.0.5",
+       .authorization = "Bearer T",
+       .settings = withToken("T"),
+       .calls = {"play id m from 10.0.0.5"}},
+      {.name = "menu word not built", .target = "/getMenuInformation?x=1", .status = 404},
+      {.name = "menu word from a stranger", .target = "/getmenuinformation?x=1", .caller = "10.0.0.5", .status = 403},
+      // Browsers and hosts.
+      {.name = "a page's Origin", .target = "/play?name=x", .origin = "http://127.0.0.1:8000", .status = 403},
+      {.name = "cross-site fetch", .target = "/play?name=x", .secFetchSite = "cross-site", .status = 403},
+      {.name = "same-site image", .target = "/play?name=x", .secFetchSite = "same-site", .status = 403},
+      {.name = "typed in the address bar",
+       .target = "/play?name=x",
+       .secFetchSite = "none",
+       .calls = {"play name x from 127.0.0.1"}},
+      {.name = "foreign Host", .target = "/play?name=x", .host = "evil.example:8005", .status = 403},
+      {.name = "localhost",
+       .target = "/play?name=x",
+       .host = "localhost:8005",
+       .calls = {"play name x from 127.0.0.1"}},
+      {.name = "IPv6 Host", .target = "/play?name=x", .host = "[::1]:8005", .calls = {"play name x from 127.0.0.1"}},
+      {.name = "no Host (HTTP/1.0 tools)",
+       .target = "/play?name=x",
+       .host = std::nullopt,
+       .calls = {"play name x from 127.0.0.1"}},
+      {.name = "foreign Host before the dispatch", .target = "/nosuchroute", .host = "evil.example", .status = 403},
+      // Screenshot path.
+      {.name = "screenshot without the actor role", .target = "/getscreenshot", .status = 404},
+      {.name = "screenshot path in any case", .target = "/getScreenShot", .settings = role("actor"), .status = 500},
+      {.name = "screenshot from a stranger",
+       .target = "/getscreenshot",
+       .caller = "10.0.0.5",
+       .settings = role("actor"),
+       .status = 403},
+      {.name = "actor role without API: routes off", .target = "/play?x=1", .settings = role("actor"), .status = 404},
+      // Playback routes.
+      {.name = "stop a component", .target = "/stop?id=c1", .calls = {"stop id:c1 from 127.0.0.1"}},
+      {.name = "stop the player", .target = "/stop?x=1", .calls = {"stop player from 127.0.0.1"}},
+      {.name = "stop by type", .target = "/stop?type=video", .calls = {"stop type:video from 127.0.0.1"}},
+      {.name = "stop with an id of the wrong type",
+       .method = "POST",
+       .target = "/stop",
+       .body = R"({"id":7})",
+       .status = 400},
+      {.name = "pause by name", .target = "/pause?name=Logo", .calls = {"pause id:Logo"}},
+      {.name = "resume the player", .target = "/resume?", .calls = {"resume player"}},
+      {.name = "skip", .target = "/skip?x=1", .calls = {"skip from 127.0.0.1"}},
+      {.name = "next", .target = "/next?x=1", .calls = {"skip from 127.0.0.1"}},
+      {.name = "prev", .target = "/prev?x=1", .calls = {"previous from 127.0.0.1"}},
+      // Time, sync and state.
+      {.name = "skipto", .target = "/skipto?h=1&m=2&s=3.5&ms=250&name=V", .calls = {"skipTo id:V 3723.75"}},
+      {.name = "skipto long key first", .target = "/skipto?hour=2&h=1&type=video", .calls = {"skipTo type:video 7200"}},
+      {.name = "skipto without selector", .target = "/skipto?h=1", .status = 400},
+      {.name = "videoskip default", .target = "/videoskip?x=1", .calls = {"videoSkip 10"}},
+      {.name = "videoskip back", .target = "/videoskip?step=-5", .calls = {"videoSkip -5"}},
+      {.name = "videoskip infinite step", .target = "/videoskip?step=inf", .calls = {"videoSkip 10"}},
+      {.name = "sync without id", .target = "/sync?rule=leave", .status = 400},
+      {.name = "sync", .target = "/sync?id=A&rule=Leave", .calls = {"sync A Leave"}},
+      {.name = "syncoff", .target = "/syncoff?x=1", .calls = {"syncOff"}},
+      {.name = "syncon", .target = "/syncon?x=1", .calls = {"syncOn"}},
+      {.name = "scheduler", .target = "/scheduler?x=1", .calls = {"scheduler"}},
+      {.name = "sleep not built", .target = "/sleep?x=1", .status = 501, .calls = {"sleep"}},
+      // Volume.
+      {.name = "volume", .target = "/volume?level=50", .calls = {"setVolume player 0.5 0"}},
+      {.name = "setvolume", .target = "/setvolume?level=50", .calls = {"setVolume player 0.5 0"}},
+      {.name = "volume plus sign", .target = "/volume?level=+50", .calls = {"setVolume player 0.5 0"}},
+      {.name = "volume minus zero", .target = "/volume?level=-0", .calls = {"setVolume player 0.0 0"}},
+      {.name = "volume above 100", .target = "/volume?level=101", .status = 400},
+      {.name = "volume below 0", .target = "/volume?level=-1", .status = 400},
+      {.name = "volume fraction", .target = "/volume?level=50.5", .status = 400},
+      {.name = "volume empty", .target = "/volume?level=", .status = 400},
+      {.name = "volume as a number", .method = "POST", .target = "/volume", .body = R"({"level":50})", .status = 400},
+      {.name = "volume of a component with fade",
+       .target = "/volume?level=80&name=Trailer&fade=2",
+       .calls = {"setVolume id:Trailer 0.8 2"}},
+      {.name = "volume infinite fade", .target = "/volume?level=80&fade=inf", .calls = {"setVolume player 0.8 0"}},
+      {.name = "getvolume",
+       .target = "/getvolume?x=1",
+       .volumeAnswer = 0.15f,
+       .calls = {"volume player"},
+       .body_ = "15.000001"},
+      {.name = "getvolume without sound",
+       .target = "/getvolume?name=Clock",
+       .volumeAnswer = std::nullopt,
+       .status = 404,
+       .calls = {"volume id:Clock"}},
+      {.name = "volumeup default step", .target = "/volumeup?step=abc", .calls = {"changeVolume player 0.1 0"}},
+      {.name = "volumedown negative step", .target = "/volumedown?step=-5", .calls = {"changeVolume player 0.05 0"}},
+      {.name = "volumeup NaN step", .target = "/volumeup?step=nan", .calls = {"changeVolume player 0.1 0"}},
+      // Screen, notification, device, debug.
+      {.name = "notification", .target = "/notification?text=Hello", .calls = {"notification -|Hello|20|-"}},
+      {.name = "notification sound",
+       .target = "/notification?text=a&sound=PING&duration=3",
+       .calls = {"notification -|a|3|ping"}},
+      {.name = "notification unknown sound, bad duration",
+       .target = "/notification?text=a&sound=bell&duration=abc",
+       .calls = {"notification -|a|20|-"}},
+      {.name = "notification endless duration",
+       .target = "/notification?text=a&duration=inf",
+       .calls = {"notification -|a|20|-"}},
+      {.name = "notification headline cut",
+       .target = "/notification?headline=" + kLong300,
+       .calls = {"notification " + std::string(256, 'h') + "|-|20|-"}},
+      {.name = "rotate", .target = "/rotate?angle=90", .calls = {"rotate 90"}},
+      {.name = "rotate word", .target = "/rotate?angle=ninety", .status = 400},
+      {.name = "rotate leading blank", .target = "/rotate?angle=%2045", .status = 400},
+      {.name = "rotate NaN", .target = "/rotate?angle=nan", .status = 400},
+      {.name = "opacity", .target = "/opacity?opacity=50&name=Logo", .calls = {"setOpacity Logo 0.5"}},
+      {.name = "opacity: id decides",
+       .target = "/opacity?opacity=50&id=none&name=Logo",
+       .calls = {"setOpacity none 0.5"}},
+      {.name = "opacity without component", .target = "/opacity?opacity=50"},
+      {.name = "opacity infinite", .target = "/opacity?opacity=inf&name=Logo", .status = 400},
+      {.name = "getopacity",
+       .target = "/getopacity?name=Logo",
+       .opacityAnswer = 0.5f,
+       .calls = {"opacity Logo"},
+       .body_ = "50.0"},
+      {.name = "getopacity never set", .target = "/getopacity?name=Logo", .status = 500, .calls = {"opacity Logo"}},
+      {.name = "getopacity without component", .target = "/getopacity?x=1", .status = 500},
+      {.name = "debug without ad schedulers",
+       .target = "/debug/ads?number=-1",
+       .calls = {"adPlan -1"},
+       .body_ = "[\n\n]"},
+      {.name = "debug lines",
+       .target = "/debug/ads?number=1&single=true",
+       .plan = {"a", "b"},
+       .calls = {"adPlan 1 single"},
+       .body_ = "[\n\"a\",\n\"b\"\n]"},
+      {.name = "debug other", .target = "/debug/other?number=0", .body_ = "[\n\n]"},
+      {.name = "usbcall not allowed", .target = "/usbcall?vendor=1234&product=5678&data=01ff", .status = 403},
+      {.name = "usbcall allowed but not built",
+       .target = "/usbcall?vendor=1234&product=5678&data=01ff",
+       .settings = ApiSettingsValues{.usbDevices = {"1234:5678"}},
+       .status = 501},
+      {.name = "usbcall hex id", .target = "/usbcall?vendor=0x4d8&product=1&data=01", .status = 400},
+      {.name = "savearrangement", .target = "/savearrangement?x=1", .status = 500, .calls = {"saveArrangement"}},
+  };
+}
+
+class WebServiceDispatch : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WebServiceDispatch, Answers) {
+  const Case& c = GetParam();
+  ApiHome home;
+  home.write(c.settings);
+  RecordingApiPlayer player;
+  player.volumeAnswer = c.volumeAnswer;
+  player.opacityAnswer = c.opacityAnswer;
+  player.plan = c.plan;
+  player.playFinds = c.playFinds;
+  player.busy = c.busy;
+  WebService service(WebService::Options{.port = 0, .address = "127.0.0.1"}, player);
+
+  const ApiResponse response = service.answer(requestOf(c));
+
+  EXPECT_EQ(response.status, c.status);
+  EXPECT_THAT(player.calls(), ElementsAreArray(c.calls));
+  if (c.body_) {
+    EXPECT_EQ(response.body, *c.body_);
+  }
+  if (c.header) {
+    EXPECT_THAT(response.headers, ::testing::Contains(*c.header));
+  }
+  for (const auto& [name, value] : response.headers) EXPECT_NE(name, "Access-Control-Allow-Origin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebServiceDispatch, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace oblanto::testing

@@ -1,0 +1,290 @@
+// The local API's server over real sockets on loopback, called with curl and raw sockets: the
+// start and stop rules, every word, hostile and slow clients, and the main-thread hop.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+#include "api/main_thread_call.h"
+#include "api/model/route_word.h"
+#include "api_fixture.h"
+#include "curl_call.h"
+#include "support/stub_api_player.h"
+
+namespace oblanto::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 30s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
+// A TCP connection to loopback, closed at the end.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void send(const std::string& bytes) { (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // True once the server closed the connection (or answered and closed), within `limit`.
+  bool closedWithin(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    do {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::clamp<long>(left.count(), 0, 100))) > 0) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::string received_;
+};
+
+// Someone else's socket on a free loopback port: the socket and the port.
+std::pair<int, int> listeningSocket() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return {-1, 0};
+  }
+  return {fd, ntohs(address.sin_port)};
+}
+
+std::string url(const WebService& service, const std::string& target) {
+  return "http://127.0.0.1:" + std::to_string(service.port()) + target;
+}
+
+class WebServiceServer : public ::testing::Test {
+ protected:
+  void SetUp() override { home_.write({}); }
+  std::unique_ptr<WebService> started(WebService::Options options = {.port = 0, .address = "127.0.0.1"}) {
+    auto service = std::make_unique<WebService>(options, player_);
+    service->startServer();
+    return service;
+  }
+  ApiHome home_;
+  RecordingApiPlayer player_;
+};
+
+TEST_F(WebServiceServer, RunsWhileTheSettingOrTheFlingoRoleWantsIt) {
+  struct Row {
+    bool enabled;
+    const char* role;
+    bool runsAfterStart;
+  } rows[] = {{false, "off", false},       {true, "off", true},     {false, "actor", true},
+              {false, "controller", true}, {false, "Actor", false}, {true, "actor", true}};
+  for (const Row& row : rows) {
+    home_.write({.enabled = row.enabled, .flingoType = row.role});
+    WebService service({.port = 0, .address = "127.0.0.1"}, player_);
+    service.startServer();
+    EXPECT_EQ(service.running(), row.runsAfterStart) << row.enabled << " " << row.role;
+    // A stop is ignored while either condition holds.
+    service.stopServer();
+    EXPECT_EQ(service.running(), row.runsAfterStart) << row.enabled << " " << row.role;
+    home_.write({.enabled = false, .flingoType = "off"});
+    service.stopServer();
+    EXPECT_FALSE(service.running());
+  }
+}
+
+TEST_F(WebServiceServer, AFailedStartIsTriedAgainWhileTheConditionsHold) {
+  // Someone else holds the port for a while.
+  const auto [blocker, port] = listeningSocket();
+  ASSERT_GE(blocker, 0);
+
+  WebService service({.port = port, .address = "127.0.0.1", .retryInterval = 200ms}, player_);
+  service.startServer();
+  EXPECT_FALSE(service.running());
+  ::close(blocker);
+  ASSERT_TRUE(eventually([&] { return service.running(); }));
+  EXPECT_EQ(curl({url(service, "/getvolume?x=1")}).status, 200);
+}
+
+TEST_F(WebServiceServer, NoRetryOnceTheAPIIsSwitchedOff) {
+  const auto [blocker, port] = listeningSocket();
+  ASSERT_GE(blocker, 0);
+  WebService service({.port = port, .address = "127.0.0.1", .retryInterval = 100ms}, player_);
+  service.startServer();
+  home_.write({.enabled = false});
+  service.stopServer();
+  ::close(blocker);
+  eventually([] { return false; }, 600ms);
+  EXPECT_FALSE(service.running());
+}
+
+TEST_F(WebServiceServer, EveryWordIsAnsweredOverTheNetwork) {
+  auto service = started();
+  for (int i = 0; i <= static_cast<int>(RouteWord::listflingotargets); ++i) {
+    const std::string word(toString(static_cast<RouteWord>(i)));
+    for (const char* method : {"GET", "POST", "PUT"}) {
+      std::vector<std::string> args{"-X", method, url(*service, "/" + word + "?x=1")};
+      if (std::string(method) == "POST") args.insert(args.begin(), {"-d", "{}"});
+      const CurlAnswer answer = curl(args);
+      EXPECT_THAT(answer.status, ::testing::AnyOf(200, 400, 404, 500, 501)) << method << " " << word;
+      EXPECT_EQ(answer.headers.find("Access-Control-Allow-Origin"), std::string::npos) << word;
+      if (std::string(method) == "PUT") {
+        EXPECT_EQ(answer.status, 501) << word;
+      }
+    }
+  }
+  const CurlAnswer volume = curl({url(*service, "/getvolume?x=1")});
+  EXPECT_EQ(volume.status, 200);
+  EXPECT_EQ(volume.body, "100.0");
+}
+
+TEST_F(WebServiceServer, HostileRequestsAreRefusedAndTheServerGoesOn) {
+  auto service = started();
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {
+      {"10 MB body", {"-H", "Content-Type: application/json", "--data-binary", "@-"}, 413},
+      {"foreign Host", {"-H", "Host: evil.example:8005"}, 403},
+      {"a page's Origin", {"-H", "Origin: http://example.org"}, 403},
+  };
+  // The 10 MB body comes from a file.
+  TempDir dir;
+  {
+    std::ofstream big(dir / "big.json", std::ios::binary);
+    big << "{\"a\":\"" << std::string(10 * 1024 * 1024, 'x') << "\"}";
+  }
+  rows[0].args.back() = "@" + (dir / "big.json").string();
+  for (auto& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.push_back(url(*service, "/play?name=x"));
+    EXPECT_EQ(curl(args).status, row.status) << row.what;
+  }
+  // 1 MB of headers: refused before any handler.
+  std::vector<std::string> args;
+  for (int i = 0; i < 128; ++i)
+    args.insert(args.end(), {"-H", "X-Filler-" + std::to_string(i) + ": " + std::string(8000, 'y')});
+  args.push_back(url(*service, "/play?name=x"));
+  EXPECT_THAT(curl(args).status, ::testing::AnyOf(0, 400, 431));
+  EXPECT_THAT(player_.calls(), ::testing::IsEmpty());
+  EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
+}
+
+TEST_F(WebServiceServer, ASlowHeadIsCutAndOthersAreStillServed) {
+  auto service = started();
+  RawClient slow(service->port());
+  ASSERT_TRUE(slow.connected());
+  slow.send("GET /getvolume?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+  EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
+  // A byte now and then never ends the head: no read times out, but the head's deadline ends it.
+  bool closed = false;
+  for (int i = 0; i < 30 && !closed; ++i) {
+    slow.send("y");
+    closed = slow.closedWithin(2s);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(slow.received().find("200 OK"), std::string::npos);
+}
+
+TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+  auto service = started();
+  constexpr std::size_t kExtra = 8;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (std::size_t i = 0; i < HttpApiServer::kMaxConnections + kExtra; ++i)
+    idle.push_back(std::make_unique<RawClient>(service->port()));
+  // Those that find no worker are closed without waiting for their head; the others are held
+  // until their read times out.
+  std::size_t closed = 0;
+  const auto end = std::chrono::steady_clock::now() + 2s;  // well before any read times out
+  std::vector<bool> seen(idle.size(), false);
+  while (std::chrono::steady_clock::now() < end) {
+    for (std::size_t i = 0; i < idle.size(); ++i)
+      if (!seen[i] && idle[i]->closedWithin(0ms)) {
+        seen[i] = true;
+        ++closed;
+      }
+  }
+  EXPECT_EQ(closed, kExtra);
+  // Once the idle ones are gone the server answers again.
+  idle.clear();
+  EXPECT_TRUE(eventually([&] { return curl({url(*service, "/getvolume?x=1")}, 5).status == 200; }, 60s));
+}
+
+// A player whose getvolume waits for the main thread, as the player's own does.
+class HoppingPlayer final : public StubApiPlayer {
+ public:
+  MainThreadCall main;
+  std::atomic<int> answered{0};
+  std::optional<float> volume(const ComponentSelector&) override {
+    if (!main.run([this] { ++answered; }, std::chrono::milliseconds(1500))) throw MainThreadUnavailable();
+    return 0.5f;
+  }
+  void close() override { main.close(); }
+  void reopen() override { main.reopen(); }
+};
+
+TEST(WebServiceMainThread, ABusyMainThreadAnswers503AndStoppingNeverWaitsForAHandler) {
+  ApiHome home;
+  home.write({});
+  HoppingPlayer player;
+  WebService service({.port = 0, .address = "127.0.0.1"}, player);
+  service.startServer();
+  const std::string target = "http://127.0.0.1:" + std::to_string(service.port()) + "/getvolume?x=1";
+
+  // The main thread does not come round: 503 after the bounded wait.
+  auto busy = std::async(std::launch::async, [&] { return curl({target}); });
+  EXPECT_EQ(busy.get().status, 503);
+
+  // The main thread comes round: the answer is the player's.
+  auto served = std::async(std::launch::async, [&] { return curl({target}); });
+  ASSERT_TRUE(eventually([&] { return served.wait_for(0s) == std::future_status::ready; }));
+  const CurlAnswer answer = served.get();
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "50.0");
+
+  // A stop on the main thread while a handler waits for it returns at once; the handler is
+  // answered when the main thread comes round.
+  auto waiting = std::async(std::launch::async, [&] { return curl({target}); });
+  std::this_thread::sleep_for(300ms);
+  home.write({.enabled = false});
+  service.stopServer();
+  EXPECT_FALSE(service.running());
+  ASSERT_TRUE(eventually([&] { return waiting.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_THAT(waiting.get().status, ::testing::AnyOf(200, 503));
+}
+
+}  // namespace
+}  // namespace oblanto::testing

@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""The player program's local HTTP API on port 8005 against real peers. The player runs in a
+network namespace of its own (so port 8005 is its own on its loopback, whatever else runs), on
+the shipped default content, under a private X server.
+
+Scenarios (argument 2):
+  screen  curl on loopback: play?name=About shows About, getvolume prints 100.0, PUT answers 501,
+          notification, rotate and opacity show on screen.
+  peers   a second namespace joined by a veth pair: its calls are refused (403) until the token
+          setting is set and sent (401 without it, 200 with it); headless chromium on a page of
+          another port makes fetch, image and form calls that change and read nothing.
+  load    while film.mp4 plays: ab -n 10000 -c 50 on getvolume (no crash, 200 or 503, frames keep
+          coming); with slowhttptest holding 200 slow connections curl is still answered.
+
+Usage: player_api_test.py <oblanto binary> <scenario>   (under tests/support/with-xvfb, as root)
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from default_content_screen_test import near, pixel, screen
+from player_harness import fail, wait_for
+
+WIDTH, HEIGHT = 1920, 1080
+ABOUT = (0x5A, 0x1E, 0x3A)
+BLACK = (0, 0, 0)
+PANEL = (0x20, 0x20, 0x20)
+
+
+def skip(message):
+    print("SKIP:", message)
+    sys.exit(0)
+
+
+def count(shot, colour, box, step=4, tolerance=24):
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1, step) for x in range(x0, x1, step)
+               if near(pixel(shot, x, y), colour, tolerance))
+
+
+class Player:
+    """The player program in a network namespace of its own, with its settings file."""
+
+    def __init__(self, binary, settings):
+        self.work = tempfile.mkdtemp(prefix="oblanto-api-")
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(os.path.join(self.home, "config"))
+        self.write_settings(settings)
+        run = os.path.join(self.work, "run")
+        os.makedirs(run, mode=0o700)
+        self.log = os.path.join(self.work, "stderr")
+        env = dict(os.environ, OBLANTO_HOME=self.home, XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="xcb",
+                   QTWEBENGINE_DISABLE_SANDBOX="1", TZ="Etc/GMT")
+        env.pop("OBLANTO_DEFAULT_CONTENT", None)
+        with open(self.log, "wb") as err:
+            # unshare execs the shell in the new namespace, which execs the player: one process.
+            self.process = subprocess.Popen(
+                ["unshare", "--net", "sh", "-c", 'ip link set lo up && exec "$0"', binary],
+                env=env, stdout=subprocess.DEVNULL, stderr=err)
+        self.ns = "/proc/%d/ns/net" % self.process.pid
+        if not wait_for(lambda: self.curl("/getvolume?x=1")[0] in (200, 404), 60):
+            self.stop()
+            fail("the API did not answer on 127.0.0.1:8005", self.log)
+
+    def write_settings(self, settings):
+        path = os.path.join(self.home, "config", "settings.json")
+        current = {}
+        if os.path.exists(path):
+            with open(path) as f:
+                current = json.load(f)
+        current.update(settings)
+        temporary = path + ".new"
+        with open(temporary, "w") as f:
+            json.dump(current, f)
+        os.rename(temporary, path)
+
+    def inside(self, command, **kwargs):
+        return subprocess.run(["nsenter", "--net=" + self.ns] + command, **kwargs)
+
+    def curl(self, target, *options, host="127.0.0.1"):
+        """(status, body) of one call from inside the player's namespace."""
+        result = self.inside(["curl", "-s", "--max-time", "20", "-o", "-", "-w", "\n%{http_code}"] + list(options) +
+                             ["http://%s:8005%s" % (host, target)], stdout=subprocess.PIPE)
+        body, _, status = result.stdout.decode(errors="replace").rpartition("\n")
+        return int(status or 0), body
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def expect(player, target, status, body=None, *options):
+    got, text = player.curl(target, *options)
+    if got != status or (body is not None and text != body):
+        fail("%s answered %s %r, expected %s %r" % (target, got, text, status, body), player.log)
+
+
+def about_on_screen(shot):
+    return near(pixel(shot, 5, HEIGHT // 2), ABOUT) and near(pixel(shot, WIDTH - 5, HEIGHT // 2), ABOUT)
+
+
+def scenario_screen(player):
+    expect(player, "/play?name=About", 200)
+    if not wait_for(lambda: about_on_screen(screen()), 30):
+        fail("About did not come on screen; left edge %s" % (pixel(screen(), 5, HEIGHT // 2),), player.log)
+    expect(player, "/getvolume?x=1", 200, "100.0")
+    got, _ = player.curl("/play", "-X", "PUT")
+    if got != 501:
+        fail("PUT /play answered %s" % got)
+    # Nothing plays what no element is called.
+    expect(player, "/play?name=Nothing", 404)
+
+    # The notification comes on screen in its dark panel, with its text in white.
+    expect(player, "/notification?headline=Notice&text=The%20lobby%20closes%20at%20six&duration=60", 200)
+    band = (WIDTH // 4, 0, 3 * WIDTH // 4, HEIGHT // 4)
+    if not wait_for(lambda: count(screen(), PANEL, band, 8, 12) > 50 and count(screen(), (255, 255, 255), band) > 50, 20):
+        fail("no notification drawn at the top of the screen", player.log)
+
+    # Opacity 0 takes the title away; getopacity reads it back.
+    title = (int(WIDTH * 0.2), int(HEIGHT * 0.26), int(WIDTH * 0.8), int(HEIGHT * 0.38))
+    before = count(screen(), (255, 255, 255), title)
+    expect(player, "/opacity?opacity=0&id=about-title", 200)
+    if not wait_for(lambda: count(screen(), (255, 255, 255), title) < before / 10, 20):
+        fail("the title stayed visible after opacity 0 (%d white points before)" % before, player.log)
+    expect(player, "/getopacity?id=about-title", 200, "0.0")
+
+    # A quarter turn: the player's picture stands upright in the middle, the sides are black.
+    expect(player, "/rotate?angle=90", 200)
+    def turned():
+        shot = screen()
+        return near(pixel(shot, 5, HEIGHT // 2), BLACK, 4) and near(pixel(shot, WIDTH // 2, 5), ABOUT)
+    if not wait_for(turned, 20):
+        fail("the player view did not turn; left edge %s" % (pixel(screen(), 5, HEIGHT // 2),), player.log)
+    expect(player, "/rotate?angle=nan", 400)
+    expect(player, "/volume?level=50.5", 400)
+    expect(player, "/volume?level=50", 200)
+    expect(player, "/getvolume?x=1", 200, "50.0")
+    if not player.alive():
+        fail("the player ended", player.log)
+    print("screen: About shown, volume read and set, PUT refused, notification, opacity and rotation on screen")
+
+
+def scenario_peers(player):
+    # A second namespace, joined to the player's by a veth pair: 10.77.0.1 is the player.
+    peer = "oblanto-peer-%d" % os.getpid()
+    subprocess.run(["ip", "netns", "add", peer], check=True)
+    try:
+        a, b = "obl%da" % (os.getpid() % 10000), "obl%db" % (os.getpid() % 10000)
+        subprocess.run(["ip", "link", "add", a, "type", "veth", "peer", "name", b], check=True)
+        subprocess.run(["ip", "link", "set", a, "netns", str(player.process.pid)], check=True)
+        subprocess.run(["ip", "link", "set", b, "netns", peer], check=True)
+        player.inside(["ip", "addr", "add", "10.77.0.1/24", "dev", a], check=True)
+        player.inside(["ip", "link", "set", a, "up"], check=True)
+        subprocess.run(["ip", "netns", "exec", peer, "ip", "addr", "add", "10.77.0.2/24", "dev", b], check=True)
+        subprocess.run(["ip", "netns", "exec", peer, "ip", "link", "set", b, "up"], check=True)
+        subprocess.run(["ip", "netns", "exec", peer, "ip", "link", "set", "lo", "up"], check=True)
+
+        def from_peer(target, *options):
+            result = subprocess.run(["ip", "netns", "exec", peer, "curl", "-s", "--max-time", "20", "-o", "-", "-w",
+                                     "\n%{http_code}"] + list(options) + ["http://10.77.0.1:8005" + target],
+                                    stdout=subprocess.PIPE)
+            body, _, status = result.stdout.decode(errors="replace").rpartition("\n")
+            return int(status or 0), body
+
+        if not wait_for(lambda: from_peer("/getvolume?x=1")[0] != 0, 20):
+            fail("the peer namespace does not reach the player")
+        for target in ("/getvolume?x=1", "/play?name=About", "/notification?text=x", "/stop?x=1"):
+            got = from_peer(target)[0]
+            if got != 403:
+                fail("%s from the namespace answered %s, expected 403" % (target, got), player.log)
+
+        player.write_settings({"webservicesToken": "T-%d" % os.getpid()})
+        token = "T-%d" % os.getpid()
+        if not wait_for(lambda: from_peer("/getvolume?x=1")[0] == 401, 20):
+            fail("with a token set, a call without it did not answer 401", player.log)
+        got, body = from_peer("/getvolume?x=1", "-H", "Authorization: Bearer " + token)
+        if (got, body) != (200, "100.0"):
+            fail("with the token: %s %r" % (got, body), player.log)
+        if from_peer("/getvolume?x=1", "-H", "Authorization: Bearer wrong")[0] != 401:
+            fail("a wrong token was not refused with 401", player.log)
+        with open(player.log, encoding="utf-8", errors="replace") as f:
+            if token in f.read():
+                fail("the token appears in the log")
+        player.write_settings({"webservicesToken": ""})
+        wait_for(lambda: from_peer("/getvolume?x=1")[0] == 403, 20)
+    finally:
+        subprocess.run(["ip", "netns", "del", peer], check=False)
+
+    # A web page on another port of the same machine calls the API from the browser.
+    chromium = shutil.which("chromium")
+    if not chromium:
+        fail("chromium is not installed (scripts/install-deps)")
+    site = os.path.join(player.work, "site")
+    os.makedirs(site)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("""<!doctype html><html><body><pre id="out">running</pre>
+<img src="http://127.0.0.1:8005/volume?level=7">
+<form id="f" method="POST" action="http://127.0.0.1:8005/volume" enctype="text/plain" target="sink">
+<input name='{"level":"8","x":"' value='"}'></form><iframe name="sink"></iframe>
+<script>
+const out = document.getElementById("out");
+const log = [];
+async function attempt(name, url, options) {
+  try { const r = await fetch(url, options); log.push(name + " read " + r.status + " " + await r.text()); }
+  catch (e) { log.push(name + " refused"); }
+}
+(async () => {
+  await attempt("get", "http://127.0.0.1:8005/volume?level=5");
+  await attempt("post", "http://127.0.0.1:8005/volume", {method: "POST", body: '{"level":"6"}'});
+  await attempt("nocors", "http://127.0.0.1:8005/volume?level=9", {mode: "no-cors"});
+  await attempt("read", "http://127.0.0.1:8005/getvolume?x=1");
+  document.getElementById("f").submit();
+  await new Promise(r => setTimeout(r, 1000));
+  out.textContent = "done " + log.join("; ");
+})();
+</script></body></html>""")
+    server = subprocess.Popen(["nsenter", "--net=" + player.ns, "python3", "-m", "http.server", "8099",
+                               "--bind", "127.0.0.1", "--directory", site],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: player.inside(["curl", "-s", "-o", "/dev/null", "http://127.0.0.1:8099/"]).returncode == 0, 20)
+        profile = os.path.join(player.work, "chromium")
+        result = player.inside([chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                                "--user-data-dir=" + profile, "--virtual-time-budget=8000", "--dump-dom",
+                                "http://127.0.0.1:8099/index.html"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+        dom = result.stdout.decode(errors="replace")
+        match = re.search(r"done ([^<]*)", dom)
+        if not match:
+            fail("the page did not run its calls: %r" % dom[-500:])
+        if " read 200" in match.group(1) or "100.0" in match.group(1):
+            fail("the page read an answer of the player: %s" % match.group(1))
+    finally:
+        server.terminate()
+        server.wait(10)
+    got, body = player.curl("/getvolume?x=1")
+    if (got, body) != (200, "100.0"):
+        fail("the page changed the volume: %s %r" % (got, body), player.log)
+    print("peers: the namespace is refused, then answered with the token; a browser page changes and reads nothing (%s)" % match.group(1))
+
+
+def scenario_load(player):
+    expect(player, "/play?name=Film", 200)
+    time.sleep(1)
+    first = screen()
+    ab = player.inside(["ab", "-q", "-n", "10000", "-c", "50", "http://127.0.0.1:8005/getvolume?x=1"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
+    text = ab.stdout.decode(errors="replace")
+    if not player.alive():
+        fail("the player ended under ab", player.log)
+    complete = re.search(r"Complete requests:\s+(\d+)", text)
+    failed = re.search(r"Failed requests:\s+(\d+)", text)
+    if not complete or int(complete.group(1)) != 10000 or not failed or int(failed.group(1)) != 0:
+        fail("ab: %s" % text[-1500:], player.log)
+    non2xx = re.search(r"Non-2xx responses:\s+(\d+)", text)
+    if non2xx:
+        # What is not 200 may only be the busy answer.
+        statuses = set(player.curl("/getvolume?x=1")[0] for _ in range(3))
+        if not statuses <= {200, 503}:
+            fail("answers other than 200 and 503 under load: %s" % statuses)
+    later = screen()
+    if first[2] == later[2]:
+        fail("the picture did not change while the film played under load", player.log)
+
+    # 200 slow connections held open; an ordinary call is still answered.
+    slow = subprocess.Popen(
+        ["nsenter", "--net=" + player.ns, "slowhttptest", "-c", "200", "-H", "-r", "200", "-i", "5", "-l", "40",
+         "-x", "24", "-u", "http://127.0.0.1:8005/getvolume?x=1"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(8)
+        started = time.time()
+        got, body = player.curl("/getvolume?x=1")
+        if got != 200:
+            fail("with 200 slow connections curl got %s after %.1f s" % (got, time.time() - started), player.log)
+    finally:
+        slow.terminate()
+        try:
+            slow.wait(20)
+        except subprocess.TimeoutExpired:
+            slow.kill()
+    if not player.alive():
+        fail("the player ended under slow connections", player.log)
+    print("load: ab answered 10000 getvolume calls while the film played; curl answered beside 200 slow connections")
+
+
+def main():
+    binary, scenario = sys.argv[1], sys.argv[2]
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("nsenter"):
+        skip("network namespaces need root, unshare and nsenter")
+    for tool in ("curl", "ab", "slowhttptest", "import"):
+        if not shutil.which(tool):
+            fail("%s is not installed (scripts/install-deps)" % tool)
+    player = Player(binary, {"webservices_enabled": True})
+    try:
+        {"screen": scenario_screen, "peers": scenario_peers, "load": scenario_load}[scenario](player)
+    finally:
+        player.stop()
+
+
+if __name__ == "__main__":
+    main()
