@@ -32,6 +32,7 @@ pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
 pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
+pkg_check_modules(GST_PBUTILS IMPORTED_TARGET gstreamer-pbutils-1.0)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # The screen saver and DPMS held off while the player is full-screen.

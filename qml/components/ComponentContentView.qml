@@ -303,7 +303,9 @@ Item {
                                    : view.componentModel.componentKind === "text" ? textView
                                    : view.componentModel.componentKind === "htmltext" ? htmlTextView
                                    : view.componentModel.componentKind === "video" ? videoView
-                                   : view.componentModel.componentKind === "clock" ? clockView : null
+                                   : view.componentModel.componentKind === "clock" ? clockView
+                                   : view.componentModel.componentKind === "ticker" ? tickerView
+                                   : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView : null
                 }
 
                 Rectangle {
@@ -352,6 +354,14 @@ Item {
     Component {
         id: clockView
         ClockWidgetComponentView { model: view.componentModel as ClockWidgetViewModel }
+    }
+    Component {
+        id: tickerView
+        TickerComponentView { model: view.componentModel as TickerViewModel }
+    }
+    Component {
+        id: calendarView
+        CalendarWidgetComponentView { model: view.componentModel as CalendarWidgetViewModel }
     }
     // qmllint enable unqualified
 }

@@ -1,5 +1,6 @@
 #include "components/default_component_factory.h"
 
+#include "components/calendar_widget_view_model.h"
 #include "components/clock_widget_view_model.h"
 #include "components/html_text_view_model.h"
 #include "components/media_video_player.h"
@@ -7,6 +8,7 @@
 #include "components/model/component_kind.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"
+#include "components/ticker_view_model.h"
 
 namespace oblanto {
 namespace {
@@ -114,9 +116,18 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
                                                  source ? source->designHeight() : 1080.0);
     case ComponentType::clock:
       return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
+    case ComponentType::ticker:
+      return std::make_unique<TickerViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
+      // Kinds without a view of their own show the calendar widget when their metadata asks for it.
+      if (CalendarWidgetViewModel::isCalendar(*content))
+        return std::make_unique<CalendarWidgetViewModel>(std::move(content), corrected, control,
+                                                         source ? source->mediaFolder() : std::nullopt);
       return std::make_unique<ComponentViewModel>(std::move(content), corrected, control);
     default:
+      if (CalendarWidgetViewModel::isCalendar(*content))
+        return std::make_unique<CalendarWidgetViewModel>(std::move(content), corrected, control,
+                                                         source ? source->mediaFolder() : std::nullopt);
       return std::make_unique<PlaceholderViewModel>(std::move(content), corrected, control);
   }
 }

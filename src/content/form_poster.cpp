@@ -8,7 +8,7 @@
 
 #include <future>
 
-#include "content/network_thread.h"
+#include "core/network_thread.h"
 
 namespace oblanto {
 

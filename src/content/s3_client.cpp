@@ -17,7 +17,7 @@
 
 #include "content/model/bucket_name.h"
 #include "content/model/sigv4_signer.h"
-#include "content/network_thread.h"
+#include "core/network_thread.h"
 #include "core/base/atomic_file.h"
 #include "core/base/serial_executor.h"
 #include "core/logging/log.h"

@@ -1,4 +1,4 @@
-#include "content/network_thread.h"
+#include "core/network_thread.h"
 
 #include <QNetworkAccessManager>
 

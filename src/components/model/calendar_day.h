@@ -1,0 +1,48 @@
+#pragma once
+
+// Today's events of an iCalendar text (RFC 5545), in the player's time zone: UTC, TZID, floating
+// and all-day (DATE) times, recurring events (RRULE, RDATE, EXDATE and moved occurrences), and
+// every event that overlaps the day, also one that began the day before.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/clock.h"
+#include "core/model/time_zone.h"
+
+namespace oblanto {
+
+struct SIEvent {
+  std::string start;    // "09:30", in the player's zone
+  std::string end;
+  std::string summary;
+  TimePoint startDate;
+  TimePoint endDate;
+  friend bool operator==(const SIEvent&, const SIEvent&) = default;
+};
+
+struct KalenderInfo {
+  std::string kalenderName;  // "X-WR-CALNAME" of the first calendar
+};
+
+struct CalendarDay {
+  KalenderInfo info;
+  std::vector<SIEvent> events;  // sorted by start, stable
+  std::string error;            // why the text gave nothing; empty when it was read
+};
+
+// The day is the local day of `now` in `zone`. Never throws.
+CalendarDay calendarDay(std::string_view text, TimePoint now, const TimeZone& zone);
+
+// Running: started strictly before `now` and ending strictly after it.
+bool isRunning(const SIEvent& event, TimePoint now);
+
+// The row text: start " - " end " Uhr", eight blanks, the summary.
+std::string calendarRowText(const SIEvent& event);
+
+// "HH:mm" of an instant in the zone (the German short time).
+std::string calendarTimeText(TimePoint t, const TimeZone& zone);
+
+}  // namespace oblanto

@@ -1,0 +1,121 @@
+#include "core/bounded_fetch.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+#include "core/network_thread.h"
+
+namespace oblanto {
+namespace {
+
+NetworkThread* sharedThread = nullptr;
+
+void stopSharedThread() {
+  delete sharedThread;
+  sharedThread = nullptr;
+}
+
+QString sizeText(qint64 bytes) {
+  if (bytes % (1024 * 1024) == 0) return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MiB");
+  return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+struct Transfer {
+  QByteArray body;
+  QString reason;  // set when we end the transfer ourselves
+  bool reported = false;
+  std::function<void(FetchResult)> done;
+
+  void report(FetchResult result) {
+    if (reported) return;
+    reported = true;
+    done(std::move(result));
+  }
+};
+
+}  // namespace
+
+void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& limits,
+                  std::function<void(FetchResult)> done) {
+  network.post([&network, url, limits, done = std::move(done)]() mutable {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->done = std::move(done);
+    QNetworkAccessManager* manager = network.manager();
+    if (manager == nullptr) {
+      transfer->report(FetchResult{std::nullopt, QStringLiteral("the player is shutting down")});
+      return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(limits.maxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
+    QNetworkReply* reply = manager->get(request);
+
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, transfer, limits] {
+      transfer->reason = QStringLiteral("no complete answer within %1 s").arg(limits.timeout.count() / 1000.0);
+      reply->abort();
+    });
+    deadline->start(limits.timeout);
+
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, limits] {
+      if (!transfer->reason.isEmpty()) return;
+      transfer->body += reply->read(limits.maxBytes + 1 - transfer->body.size());
+      if (transfer->body.size() > limits.maxBytes) {
+        transfer->reason = QStringLiteral("the answer is larger than ") + sizeText(limits.maxBytes);
+        transfer->body.clear();
+        reply->abort();
+      }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, limits] {
+      reply->deleteLater();
+      if (!transfer->reason.isEmpty()) {
+        transfer->report(FetchResult{std::nullopt, transfer->reason});
+        return;
+      }
+      if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+        transfer->report(FetchResult{std::nullopt, QStringLiteral("more than %1 redirects").arg(limits.maxRedirects)});
+        return;
+      }
+      if (reply->error() == QNetworkReply::OperationCanceledError ||
+          reply->error() == QNetworkReply::TimeoutError) {
+        transfer->report(FetchResult{
+            std::nullopt, QStringLiteral("no complete answer within %1 s").arg(limits.timeout.count() / 1000.0)});
+        return;
+      }
+      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+      if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        transfer->report(FetchResult{std::nullopt, QStringLiteral("the server answered %1").arg(status.toInt())});
+        return;
+      }
+      if (reply->error() != QNetworkReply::NoError) {
+        transfer->report(FetchResult{std::nullopt, reply->errorString()});
+        return;
+      }
+      transfer->body += reply->read(limits.maxBytes + 1 - transfer->body.size());
+      if (transfer->body.size() > limits.maxBytes) {
+        transfer->report(
+            FetchResult{std::nullopt, QStringLiteral("the answer is larger than ") + sizeText(limits.maxBytes)});
+        return;
+      }
+      transfer->report(FetchResult{std::move(transfer->body), {}});
+    });
+  });
+}
+
+NetworkThread& widgetNetworkThread() {
+  if (sharedThread == nullptr) {
+    sharedThread = new NetworkThread(QStringLiteral("widget-network"));
+    qAddPostRoutine(stopSharedThread);
+  }
+  return *sharedThread;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace oblanto {
+
+class NetworkThread;
+
+// What one fetch of outside data may take: it ends after `timeout` however the server behaves,
+// follows at most `maxRedirects` (never from https to http) and stops reading past `maxBytes`.
+struct FetchLimits {
+  std::chrono::milliseconds timeout{30000};
+  int maxRedirects = 5;
+  qint64 maxBytes = 10 * 1024 * 1024;
+};
+
+struct FetchResult {
+  std::optional<QByteArray> body;  // none on failure
+  QString error;                   // why there is no body
+};
+
+// A GET of `url` on the network thread, the local cache bypassed. An answer outside 2xx is a
+// failure. `done` runs once, on the network thread.
+void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& limits,
+                  std::function<void(FetchResult)> done);
+
+// The network thread of the widgets' fetches (feeds, pictures, calendars): made on first use on
+// the main thread, stopped when the application object goes.
+NetworkThread& widgetNetworkThread();
+
+}  // namespace oblanto

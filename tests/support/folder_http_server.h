@@ -1,0 +1,54 @@
+#pragma once
+
+// A real HTTP server for tests: python3 -m http.server on 127.0.0.1 and a free port, serving one
+// folder; and a bounded wait that keeps the Qt event loop running.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+#include <string>
+
+namespace oblanto::testing {
+
+template <class Done>
+bool waitFor(Done done, int ms = 60000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class FolderHttpServer {
+ public:
+  explicit FolderHttpServer(const QString& folder) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+    const QRegularExpression served(QStringLiteral("port (\\d+)"));
+    QByteArray out;
+    waitFor([&] {
+      out += process_.readAll();
+      const auto m = served.match(QString::fromUtf8(out));
+      if (m.hasMatch()) port_ = m.captured(1).toInt();
+      return port_ != 0 || process_.state() == QProcess::NotRunning;
+    }, 20000);
+  }
+  ~FolderHttpServer() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  FolderHttpServer(const FolderHttpServer&) = delete;
+  FolderHttpServer& operator=(const FolderHttpServer&) = delete;
+
+  int port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+
+ private:
+  QProcess process_;
+  int port_ = 0;
+};
+
+}  // namespace oblanto::testing
