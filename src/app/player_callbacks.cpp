@@ -107,6 +107,15 @@ bool PlayerCallbacks::hasContent() {
   return content;
 }
 
+std::optional<TimePoint> PlayerCallbacks::nextContentStart() {
+  std::optional<TimePoint> next;
+  gate_->call([&] {
+    if (!control_) return;
+    if (Scheduler* scheduler = control_->scheduler()) next = scheduler->nextStartDate();
+  });
+  return next;
+}
+
 void PlayerCallbacks::activateScheduler() {
   gate_->call([&] {
     if (!control_) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_thread_gate.h"
+#include "core/model/clock.h"
 #include "content/download_hooks.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "monitoring/monitoring_player_view.h"
@@ -36,6 +37,8 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   void setInfobarVisible(bool visible);
   bool hasContent();
   void activateScheduler();
+  // The next start of an active content schedule; none without a scheduler or schedule.
+  std::optional<TimePoint> nextContentStart();
   void inputEvent(double x, double y);
   void setPlayerVolume(float level, std::chrono::duration<double> fade);
   // ---- queued on the main thread, not awaited ----

@@ -1,5 +1,7 @@
 #include "app/player_services.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -13,6 +15,7 @@
 #include "app/queued_management_requester.h"
 #include "content/player_management_context.h"
 #include "content/s3_downloader_factory.h"
+#include "core/base/restart_exit_status.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/identity/serial_number.h"
 #include "core/identity/server_host.h"
@@ -34,8 +37,16 @@
 #include "platform/devices/serial_ports.h"
 #include "platform/network/network_manager_info.h"
 #include "playback/main_play_control.h"
+#include "platform/machine/power_backend_linux.h"
+#include "platform/machine/system_settings_linux.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
+#include "tasks/machine/hb_on_off_schedules_helper.h"
+#include "tasks/machine/linux_machine_control.h"
+#include "tasks/machine/on_off_timers.h"
+#include "tasks/machine/power_commands.h"
+#include "tasks/password_request.h"
+#include "tasks/wakeup_request.h"
 #include "tasks/player_task_hooks.h"
 #include "tasks/server_task_operations.h"
 
@@ -109,6 +120,17 @@ class AssignedContentCleanup final : public HeartbeatContentCleanup {
   ContentCleanup& cleanup_;
   HBTaskHandler& handler_;
   HeartbeatPlayback& playback_;
+};
+
+// The heartbeat's daily application of the on/off schedule.
+class HelperOnOffSchedules final : public OnOffSchedules {
+ public:
+  explicit HelperOnOffSchedules(HBOnOffSchedulesHelper& helper) : helper_(helper) {}
+  std::optional<std::string> updateOnOffSchedules() override { return helper_.updateOnOffSchedules(); }
+  std::string schedulesSetForDay() const override { return helper_.schedulesSetForDay(); }
+
+ private:
+  HBOnOffSchedulesHelper& helper_;
 };
 
 // The loop as the task hooks reach it, until it goes.
@@ -240,15 +262,24 @@ struct PlayerServices::Heartbeat {
   NullHeartbeatPlayback noPlayback;
   std::unique_ptr<ContentCleanup> cleanup;
   std::unique_ptr<AssignedContentCleanup> content;
+  // Machine control: the system's settings and power over the system bus, the power commands,
+  // the on/off schedule in force and the machine tasks.
+  std::unique_ptr<LinuxSystemSettings> systemSettings;
+  std::unique_ptr<LinuxPowerBackend> powerBackend;
+  std::unique_ptr<PowerCommands> power;
+  std::unique_ptr<OnOffTimers> onOffTimers;
+  std::unique_ptr<HBOnOffSchedulesHelper> schedulesHelper;
+  std::unique_ptr<HelperOnOffSchedules> onOffSchedules;
+  std::unique_ptr<LinuxMachineControl> machine;
   NullVpnControl vpn;
-  NullOnOffSchedules onOffSchedules;
   std::unique_ptr<HBScreenshotHelper> screenshots;
   std::unique_ptr<NetworkManagerInfo> networkManager;
   std::unique_ptr<HBThread> thread;
 };
 
 std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
-                                                                          std::function<void(bool)> switchWebService) {
+                                                                          std::function<void(bool)> switchWebService,
+                                                                          std::function<void()> computerNameChanged) {
   auto h = std::make_unique<Heartbeat>();
   // 1. The player key (made on the first start) and the server key it trusts.
   h->signing = std::make_unique<HBSigningHelper>(usableKeyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
@@ -270,10 +301,30 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->screenshots->canTakeScreenshots(), h->loop,
                                     std::move(switchWebService));
   const auto settingsFolder = cleanupFolders().settings;
+  buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged));
+  hooks.updateSudoersAndSchedules = [&requester = *h->requester, &schedules = *h->schedulesHelper](const Task& task)
+      -> std::optional<std::string> {
+    std::string password;
+    try {
+      password = PasswordRequest::getPassword(requester, getServerHost(), task);
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    if (auto error = runUpdateSudoersScript(HBFileManagementHelper::updateSudoersScript(), password)) return error;
+    return schedules.applyForTask();
+  };
+  hooks.updateWakeOnMagicPacket = [&power = *h->power] {
+    try {
+      power.updateWakeOnMagicPacket();
+    } catch (const std::exception& error) {
+      LOG_ERROR("could not set wake on magic packets: {}", error.what());
+    }
+  };
   h->taskHandler = std::make_unique<HBTaskHandler>(
       [&sleeper = h->sleeper] { sleeper.wake(); }, h->clock, h->downloads.get(),
-      [hooks = std::move(hooks), &requester = *h->requester, settingsFolder](HBTaskHandler& handler) {
-        return std::make_unique<ServerTaskOperations>(handler, hooks, requester, settingsFolder);
+      [hooks = std::move(hooks), &requester = *h->requester, settingsFolder,
+       machine = h->machine.get()](HBTaskHandler& handler) {
+        return std::make_unique<ServerTaskOperations>(handler, hooks, requester, settingsFolder, machine);
       });
   h->tasks = std::make_unique<HeartbeatTasks>(*h->taskHandler);
   // 5. The content clean-up after each answer, reloading playback when the live content changed.
@@ -283,10 +334,37 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   // 6. The heartbeat loop over all of it.
   h->thread = std::make_unique<HBThread>(HBThreadEnvironment{
       h->clock, h->sleeper, *h->signing, *h->transport, *h->monitoring, *h->cloudMonitoring, *h->tasks, *h->systemLogs,
-      playback, h->vpn, h->onOffSchedules, *h->screenshots, *h->content});
+      playback, h->vpn, *h->onOffSchedules, *h->screenshots, *h->content});
   std::lock_guard lock(h->loop->mutex);
   h->loop->thread = h->thread.get();
   return h;
+}
+
+void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player, const std::filesystem::path& settingsFolder,
+                                         std::function<void()> computerNameChanged) {
+  const QDBusConnection bus = QDBusConnection::systemBus();
+  h.systemSettings = std::make_unique<LinuxSystemSettings>(bus);
+  h.powerBackend = std::make_unique<LinuxPowerBackend>(bus);
+  ManagementRequester& requester = *h.requester;
+  PowerCommands::Environment power{h.clock, {}, {}, [&requester](TimePoint at) {
+    WakeupRequest::requestWakeup(requester, getServerHost(), at, settings::rebootOnWakeup.get());
+  }};
+  if (player) power.nextContentStart = [player] { return player->nextContentStart(); };
+  h.power = std::make_unique<PowerCommands>(*h.powerBackend, std::move(power));
+  h.onOffTimers = makeMainThreadOnOffTimers();
+  h.schedulesHelper = std::make_unique<HBOnOffSchedulesHelper>(HBOnOffSchedulesHelper::Environment{
+      h.clock, [] { return TimeZone::current(); }, settingsFolder / "onOffSchedules.json", *h.powerBackend, *h.power,
+      *h.onOffTimers});
+  // Set after the helper exists: the content-driven wake asks it for the next on time.
+  h.onOffSchedules = std::make_unique<HelperOnOffSchedules>(*h.schedulesHelper);
+  h.machine = std::make_unique<LinuxMachineControl>(LinuxMachineControl::Environment{
+      *h.systemSettings, *h.power, *h.schedulesHelper, [] { return TimeZone::current().name(); },
+      [&requester](const Task& task) { return PasswordRequest::getPassword(requester, getServerHost(), task); },
+      [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(kRestartExitStatus); },
+                                  Qt::QueuedConnection);
+      },
+      std::move(computerNameChanged)});
 }
 
 PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio), volume_(std::make_unique<VolumeState>()) {}
@@ -316,13 +394,20 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
   }
   LOG_INFO("HBThread created and started");
   runner_ = std::thread([this] {
-    auto heartbeat = buildHeartbeat(callbacks_.get(), audio_, [this](bool start) { switchWebService(start); });
+    auto heartbeat = buildHeartbeat(callbacks_.get(), audio_, [this](bool start) { switchWebService(start); },
+                                    [this] { restartDiscoveryForNewName(); });
     HBThread* loop = nullptr;
     {
       std::lock_guard lock(mutex_);
       if (stopped_) return;
       heartbeat_ = std::move(heartbeat);
       loop = heartbeat_->thread.get();
+    }
+    // At start the failure is only logged: the player runs on without wake on magic packets.
+    try {
+      heartbeat_->power->updateWakeOnMagicPacket();
+    } catch (const std::exception& error) {
+      LOG_INFO("wake on magic packets not set: {}", error.what());
     }
     loop->startAndKillVpn(kStartupVpnWindow);
     loop->runLoop();
@@ -376,6 +461,13 @@ void PlayerServices::switchWebService(bool start) {
 void PlayerServices::createBonjourService(PlaybackControl&) {
   bonjour_ = true;
   LOG_INFO("BonjourService: discovery of other players is not available on this player yet");
+}
+void PlayerServices::restartDiscoveryForNewName() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+    if (!hasBonjourService()) return;
+    stopBonjourServer();
+    if (settings::flingoType.get() == "actor") configureAndStartBonjourServer();
+  }, Qt::QueuedConnection);
 }
 void PlayerServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjourServer: no discovery to stop"); }
 void PlayerServices::configureAndStartBonjourServer() {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,12 @@ class PlayerServices final : public StartupServices {
   struct Heartbeat;  // what the heartbeat's thread builds
   // The start-up order of the heartbeat and everything it drives.
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
-                                                   std::function<void(bool)> switchWebService);
+                                                   std::function<void(bool)> switchWebService,
+                                                   std::function<void()> computerNameChanged);
+  static void buildMachineControl(Heartbeat& h, PlayerCallbacks* player, const std::filesystem::path& settingsFolder,
+                                  std::function<void()> computerNameChanged);
+  // A renamed computer: discovery starts again under the new name (on the main thread).
+  void restartDiscoveryForNewName();
 
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks

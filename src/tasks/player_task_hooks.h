@@ -10,6 +10,10 @@
 #include "tasks/model/server_move.h"
 
 namespace oblanto {
+class Task;
+}
+
+namespace oblanto {
 
 // What task operations ask of the running player (playback, menus, the local API, the receiver
 // watch, wake on magic packets). Each hook may be empty: then only the settings change and the
@@ -33,8 +37,9 @@ struct PlayerTaskHooks {
   // The Flingo role: starts or stops the local API and discovery for "controller" / "actor".
   std::function<void(const std::string& role)> applyFlingoRole;
   std::function<void(bool minimized)> setFlingoTouchpadMinimized;
-  // Applies a newly stored on/off schedule file; the error text, or nothing on success.
-  std::function<std::optional<std::string>()> updateSudoersAndSchedules;
+  // Applies a newly stored on/off schedule file with the sudo rules its power commands need (the
+  // task's password installs them); the error text, or nothing once the schedule is in force.
+  std::function<std::optional<std::string>(const Task& task)> updateSudoersAndSchedules;
 
   // ---- playback (each hop to the main thread and return when done) ----
   enum class PlayBy { taskid, id, name, rfid };

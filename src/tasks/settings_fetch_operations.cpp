@@ -210,7 +210,7 @@ void SettingsFetchOperations::visit(const UpdateOnOffSchedulesTask& task) {
             handlerPtr->updateTaskStatus(*record, "Failed to write to on off schedules file", kTaskFailed);
             return;
           }
-          if (auto error = h.updateSudoersAndSchedules()) {
+          if (auto error = h.updateSudoersAndSchedules(*record)) {
             handlerPtr->updateTaskStatus(*record, "Failed to update OnOff schedule: " + *error, kTaskFailed);
             return;
           }

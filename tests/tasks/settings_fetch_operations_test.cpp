@@ -45,7 +45,7 @@ class SettingsFetchTest : public ::testing::Test {
         applySchedules_(applySchedules),
         handler_(nullptr, clock_, nullptr, [this](HBTaskHandler& h) {
           PlayerTaskHooks hooks;
-          if (applySchedules_) hooks.updateSudoersAndSchedules = [this] {
+          if (applySchedules_) hooks.updateSudoersAndSchedules = [this](const Task&) {
             ++scheduleApplications_;
             return scheduleError_;
           };

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the sudo rules that the player's power commands run under without a password, for the
+# user who ran this script through sudo. Every rule names the exact tool and the exact arguments
+# it may take, and the file is checked by visudo before it is put in place. Run by root only:
+# the player runs it through sudo with the password of its on/off-schedule task.
+set -eu
+
+user="${SUDO_USER:-}"
+case "$user" in
+  "" | root | *[!A-Za-z0-9._-]*)
+    echo "updateSudoers: run it through sudo as the player's user" >&2
+    exit 1 ;;
+esac
+
+target=/etc/sudoers.d/oblanto
+# sudo reads no file of sudoers.d whose name holds a dot, so the half-written file is never read.
+staged=$(mktemp /etc/sudoers.d/.oblanto.XXXXXX)
+trap 'rm -f "$staged"' EXIT
+cat >"$staged" <<EOF
+# Written by the player's updateSudoers script; the power commands of the on/off schedule.
+$user ALL=(root) NOPASSWD: /usr/sbin/rtcwake -m disable
+$user ALL=(root) NOPASSWD: /usr/sbin/rtcwake ^-m no -t [0-9]+\$
+$user ALL=(root) NOPASSWD: /usr/bin/systemctl reboot, /usr/bin/systemctl poweroff, /usr/bin/systemctl suspend
+$user ALL=(root) NOPASSWD: /usr/sbin/ethtool ^-s [A-Za-z0-9_.-]+ wol [gd]\$
+EOF
+chmod 0440 "$staged"
+visudo -c -q -f "$staged"
+mv -f "$staged" "$target"
+trap - EXIT

@@ -1,0 +1,104 @@
+#include "platform/process/hb_process_helper.h"
+
+#include <QProcess>
+
+#include "core/base/text.h"
+#include "core/logging/log.h"
+#include "platform/process/tool_paths.h"
+
+namespace oblanto {
+namespace {
+
+constexpr const char* kNonZeroExit = "Process exited with non-zero code";
+
+QStringList qtArguments(const HBProcessHelper::Arguments& arguments) {
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(arguments.size()));
+  for (const auto& a : arguments) list << QString::fromStdString(a);
+  return list;
+}
+
+std::string printed(const HBProcessHelper::Arguments& arguments) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i) out += ", ";
+    out += '"' + arguments[i] + '"';
+  }
+  return out + "]";
+}
+
+bool hasControlCharacter(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+std::optional<std::string> utf8(const QByteArray& bytes) {
+  std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (!isValidUtf8(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> HBProcessHelper::executeCommand(const std::filesystem::path& command,
+                                                          const Arguments& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process.start(QString::fromStdString(command.string()), qtArguments(arguments));
+  LOG_DEBUG("execute Command: {} {}", command.string(), printed(arguments));
+  // Qt reads both pipes while it waits, so a talkative child never blocks on a full pipe.
+  if (!process.waitForFinished(-1) && process.error() == QProcess::FailedToStart) {
+    throw CommandError(CommandError::Kind::runtimeError,
+                       "could not start " + command.string() + ": " + process.errorString().toStdString());
+  }
+  const auto output = utf8(process.readAllStandardOutput());
+  if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return output;
+  const auto error = utf8(process.readAllStandardError());
+  if (error && !error->empty()) throw CommandError(CommandError::Kind::runtimeError, *error);
+  if (output && !output->empty()) throw CommandError(CommandError::Kind::runtimeError, *output);
+  throw CommandError(CommandError::Kind::runtimeError, kNonZeroExit);
+}
+
+std::optional<std::string> HBProcessHelper::refusal(const std::filesystem::path& command, const Arguments& arguments) {
+  if (!command.is_absolute()) return "the command is not an absolute path";
+  if (hasControlCharacter(command.string())) return "the command holds a control character";
+  for (const auto& a : arguments)
+    if (hasControlCharacter(a)) return "an argument holds a line break or another control character";
+  return std::nullopt;
+}
+
+void HBProcessHelper::executePrivileged(const std::string& password, const std::filesystem::path& command,
+                                        const Arguments& arguments) {
+  if (auto refused = refusal(command, arguments)) throw CommandError(CommandError::Kind::runtimeError, *refused);
+  // sudo reads one line: a password with a line break would be cut and the rest left to the tool.
+  if (hasControlCharacter(password))
+    throw CommandError(CommandError::Kind::runtimeError, "the password holds a control character");
+  // -S: the password from standard input; -k: never a cached credential; -p "": no prompt;
+  // "--": the tool and its arguments are never read as sudo's own options.
+  Arguments sudoArguments{"-S", "-k", "-p", "", "--", command.string()};
+  sudoArguments.insert(sudoArguments.end(), arguments.begin(), arguments.end());
+  LOG_DEBUG("execute privileged Command: {} {}", command.string(), printed(arguments));
+
+  QProcess process;
+  // sudo's messages and the tool's output go where the player's own go.
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(QString::fromStdString(ToolPaths::path(Tool::sudo).string()), qtArguments(sudoArguments));
+  if (!process.waitForStarted(-1))
+    throw CommandError(CommandError::Kind::runtimeError, "could not start sudo: " + process.errorString().toStdString());
+  std::string line = password + "\n";
+  const qint64 written = process.write(line.data(), static_cast<qint64>(line.size()));
+  std::fill(line.begin(), line.end(), '\0');
+  if (written != static_cast<qint64>(password.size() + 1) || !process.waitForBytesWritten(-1)) {
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    throw CommandError(CommandError::Kind::writingError, "error while writing");
+  }
+  process.closeWriteChannel();
+  process.waitForFinished(-1);
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    throw CommandError(CommandError::Kind::runtimeError, kNonZeroExit);
+}
+
+}  // namespace oblanto

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace oblanto {
+
+// Why a run of a system tool failed; what() is the text callers log and report.
+class CommandError : public std::runtime_error {
+ public:
+  enum class Kind { runtimeError, writingError, noSudoScript, noUpdateSuduoersScript, noScriptData };
+  CommandError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// The one place the player starts system tools. Every run takes an argument list, never a shell
+// string; both runs block the calling thread until the child has exited.
+class HBProcessHelper {
+ public:
+  using Arguments = std::vector<std::string>;
+
+  // Runs the tool with the player's environment. Exit 0: its standard output, or none when that
+  // is not UTF-8. Otherwise throws runtimeError with the standard error, else the standard
+  // output, else "Process exited with non-zero code"; a tool that cannot start throws too.
+  static std::optional<std::string> executeCommand(const std::filesystem::path& command, const Arguments& arguments);
+
+  // Runs the tool as root under sudo, which reads the password from its standard input; the
+  // password is on no command line, in no environment and in no log. Every item is checked
+  // before anything starts. Throws runtimeError ("Process exited with non-zero code" for a
+  // refused password or a failed tool) or writingError.
+  static void executePrivileged(const std::string& password, const std::filesystem::path& command,
+                                const Arguments& arguments);
+
+  // The refusal of an item of a privileged run (not an absolute path, a control character), or
+  // none when the run may go ahead.
+  static std::optional<std::string> refusal(const std::filesystem::path& command, const Arguments& arguments);
+};
+
+}  // namespace oblanto

@@ -1,0 +1,46 @@
+#include "platform/process/tool_paths.h"
+
+#include <mutex>
+
+namespace oblanto {
+namespace {
+
+std::mutex& folderMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::filesystem::path& folder() {
+  static std::filesystem::path value;
+  return value;
+}
+
+const char* debianPath(Tool tool) {
+  switch (tool) {
+    case Tool::sudo: return "/usr/bin/sudo";
+    case Tool::systemctl: return "/usr/bin/systemctl";
+    case Tool::timedatectl: return "/usr/bin/timedatectl";
+    case Tool::hostnamectl: return "/usr/bin/hostnamectl";
+    case Tool::rtcwake: return "/usr/sbin/rtcwake";
+    case Tool::ethtool: return "/usr/sbin/ethtool";
+    case Tool::install: return "/usr/bin/install";
+    case Tool::visudo: return "/usr/sbin/visudo";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ToolPaths::fileName(Tool tool) { return std::filesystem::path(debianPath(tool)).filename().string(); }
+
+std::filesystem::path ToolPaths::path(Tool tool) {
+  std::lock_guard lock(folderMutex());
+  if (folder().empty()) return debianPath(tool);
+  return folder() / fileName(tool);
+}
+
+void ToolPaths::useFolder(const std::filesystem::path& f) {
+  std::lock_guard lock(folderMutex());
+  folder() = f;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace oblanto {
+
+// Every system tool the player starts, by what it is for.
+enum class Tool {
+  sudo,
+  systemctl,
+  timedatectl,
+  hostnamectl,
+  rtcwake,
+  ethtool,
+  install,
+  visudo,
+};
+
+// Where each tool lives: Debian's paths, or one folder for all of them (tests put recording
+// scripts there). Safe to read from any thread; the folder is set before the first run.
+class ToolPaths {
+ public:
+  static std::filesystem::path path(Tool tool);
+  // Every tool is then looked up as <folder>/<its file name>; an empty folder restores Debian's.
+  static void useFolder(const std::filesystem::path& folder);
+  static std::string fileName(Tool tool);
+};
+
+}  // namespace oblanto

@@ -1,0 +1,137 @@
+#include "tasks/machine/linux_machine_control.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+
+#include "core/logging/log.h"
+#include "core/settings/settings.h"
+#include "platform/machine/system_settings.h"
+#include "platform/process/hb_process_helper.h"
+#include "platform/wake_on_lan/awake.h"
+#include "tasks/hb_task_handler.h"
+#include "tasks/machine/hb_on_off_schedules_helper.h"
+#include "tasks/machine/machine_value_checks.h"
+#include "tasks/machine/power_commands.h"
+#include "tasks/model/task_records.h"
+
+namespace oblanto {
+
+void LinuxMachineControl::handle(const std::string& op, const Task& task, HBTaskHandler& handler, bool secondRun) {
+  auto reporter = handler.statusReporter();
+  std::shared_ptr<Task> record = task.clone();
+  if (op == "changetimezone") return worker_.post([this, record, reporter] { changeTimezone(*record, *reporter); });
+  if (op == "changedevicename") return worker_.post([this, record, reporter] { changeDeviceName(*record, *reporter); });
+  if (op == "setntp") return worker_.post([this, record, reporter] { setNtp(*record, *reporter); });
+  if (op == "clientwake") return clientWake(task, handler);
+  if (secondRun && op == "reboot") return worker_.post([this] { env_.power.restartCommand(); });
+  if (secondRun && op == "shutdownos") return worker_.post([this] { env_.power.shutdownCommand(); });
+  if (secondRun && op == "standby") return worker_.post([this] { env_.power.sleepCommand(); });
+  if (secondRun && op == "restartmediabrowser") {
+    LOG_INFO("the player ends to be started again by its service manager");
+    if (env_.restartPlayer) env_.restartPlayer();
+    return;
+  }
+  handler.updateTaskStatus(task, "Task is not available on this player yet", kTaskFailed);
+}
+
+void LinuxMachineControl::changeTimezone(const Task& task, HBTaskHandler::StatusReporter& handler) {
+  const auto& zone = static_cast<const ChangeTimezoneTask&>(task).definition.timezone;
+  auto fail = [&](const std::string& error) {
+    LOG_ERROR("Error trying to change timezone: {}", error);
+    handler.reportTaskStatus(task, "Error while trying to change timezone: " + error, kTaskFailed);
+  };
+  // A value that cannot go to the system is refused before a password is asked for.
+  if (auto refused = refuseTimeZone(zone)) return fail(*refused);
+  try {
+    const std::string password = env_.getPassword(task);
+    env_.system.setTimezone(zone, password);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
+  // The schedule's times are local times: they are put in force again in the new zone.
+  if (auto error = env_.schedules.applyForTask()) return fail(*error);
+  handler.reportTaskStatus(task, "Changed timezone.", kTaskDone);
+}
+
+void LinuxMachineControl::changeDeviceName(const Task& task, HBTaskHandler::StatusReporter& handler) {
+  const auto& name = static_cast<const ChangeDeviceNameTask&>(task).definition.devicename;
+  auto fail = [&](const std::string& error) {
+    handler.reportTaskStatus(task, "Error while trying to change devicename: " + error, kTaskFailed);
+  };
+  if (auto refused = refuseComputerName(name)) return fail(*refused);
+  try {
+    const std::string password = env_.getPassword(task);
+    env_.system.setComputerName(name, password);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
+  if (env_.computerNameChanged) env_.computerNameChanged();
+  handler.reportTaskStatus(task, "Changed Devicename.", kTaskDone);
+}
+
+void LinuxMachineControl::setNtp(const Task& task, HBTaskHandler::StatusReporter& handler) {
+  const auto& server = static_cast<const SetNTPTask&>(task).definition.ntpServer;
+  if (auto refused = refuseNtpServer(server)) {
+    handler.reportTaskStatus(task, "Error trying to set NTP server: " + *refused, kTaskFailed);
+    return;
+  }
+  std::string password;
+  try {
+    password = env_.getPassword(task);
+  } catch (const std::exception&) {
+    handler.reportTaskStatus(task, "Error trying to start task", kTaskFailed);
+    return;
+  }
+  try {
+    env_.system.setNtpServer(server, password);
+  } catch (const std::exception& error) {
+    handler.reportTaskStatus(task, std::string("Error trying to set NTP server: ") + error.what(), kTaskFailed);
+    return;
+  }
+  try {
+    env_.system.enableNetworkTime(password);
+  } catch (const std::exception& error) {
+    handler.reportTaskStatus(task, std::string("Error trying to enable network time: ") + error.what(), kTaskFailed);
+    return;
+  }
+  handler.reportTaskStatus(task, "NTP server changed", kTaskDone);
+}
+
+void LinuxMachineControl::clientWake(const Task& task, HBTaskHandler& handler) {
+  if (!settings::isCommandProxy.get()) {
+    handler.updateTaskStatus(task, "Player is not configured as WOL Proxy", kTaskFailed);
+    return;
+  }
+  std::string woken;
+  for (const auto& client : static_cast<const ClientWakeTask&>(task).definition.clients) {
+    if (!client.ip || client.ip->empty() || !client.mac || client.mac->empty()) continue;
+    if (auto error = Awake::sendMagicPacket({*client.mac, *client.ip, 9})) {
+      LOG_WARNING("no wake packet for {}: {}", *client.mac, error->reason);
+      continue;
+    }
+    if (!woken.empty()) woken += ", ";
+    woken += "\"" + *client.mac + "\"";
+  }
+  handler.updateTaskStatus(task, "Send wake to Players: [" + woken + "]", kTaskDone);
+}
+
+std::optional<std::string> runUpdateSudoersScript(const std::optional<std::filesystem::path>& script,
+                                                  const std::string& password) {
+  if (!script) return std::string(CommandError(CommandError::Kind::noUpdateSuduoersScript,
+                                               "No update sudoers script found").what());
+  // Root runs it: a script that the player's own user (or anybody but root) could change would
+  // hand that user root.
+  struct stat info {};
+  if (stat(script->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0 ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::string("the update sudoers script is not owned by root alone, not run");
+  try {
+    HBProcessHelper::executePrivileged(password, *script, {});
+  } catch (const std::exception& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace oblanto

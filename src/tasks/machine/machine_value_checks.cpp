@@ -1,0 +1,54 @@
+#include "tasks/machine/machine_value_checks.h"
+
+#include <arpa/inet.h>
+
+#include "core/base/text.h"
+#include "core/model/time_zone.h"
+
+namespace oblanto {
+
+std::optional<std::string> refuseTimeZone(const std::string& zone) {
+  if (zone.empty()) return "the time zone is empty";
+  // Only names of the zone database: letters, digits and "/_+-", never a path of another kind.
+  for (char c : zone) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                         c == '_' || c == '+' || c == '-';
+    if (!allowed) return "\"" + zone + "\" is not a time zone name";
+  }
+  if (zone.front() == '/' || zone.front() == '-' || zone.find("..") != std::string::npos)
+    return "\"" + zone + "\" is not a time zone name";
+  if (!TimeZone::named(zone)) return "the system does not know the time zone \"" + zone + "\"";
+  return std::nullopt;
+}
+
+std::optional<std::string> refuseComputerName(const std::string& name) {
+  if (name.empty()) return "the name is empty";
+  if (!isValidUtf8(name)) return "the name is not UTF-8 text";
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return "the name holds a control character";
+  return std::nullopt;
+}
+
+std::optional<std::string> refuseNtpServer(const std::string& server) {
+  if (server.empty()) return "the server is empty";
+  unsigned char address[16];
+  if (inet_pton(AF_INET, server.c_str(), address) == 1 || inet_pton(AF_INET6, server.c_str(), address) == 1)
+    return std::nullopt;
+  if (server.size() > 253) return "the server name is too long";
+  std::size_t start = 0;
+  while (start <= server.size()) {
+    const auto end = server.find('.', start);
+    const std::string label = server.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (label.empty() || label.size() > 63) return "\"" + server + "\" is not a host name or address";
+    if (label.front() == '-' || label.back() == '-') return "\"" + server + "\" is not a host name or address";
+    for (char c : label) {
+      const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+      if (!allowed) return "\"" + server + "\" is not a host name or address";
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/process/hb_process_helper.h"
+#include "platform/process/tool_paths.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+using testing::LogLines;
+using testing::TempDir;
+
+std::filesystem::path writeScript(const std::filesystem::path& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct PlainRun {
+  const char* name;
+  const char* script;
+  std::optional<std::string> output;  // nullopt: not UTF-8
+  std::optional<std::string> error;   // the runtimeError's text, when it fails
+};
+
+class PlainRuns : public ::testing::TestWithParam<PlainRun> {};
+
+TEST_P(PlainRuns, GiveTheOutputOrTheToolsOwnMessage) {
+  TempDir dir;
+  const PlainRun& run = GetParam();
+  const auto tool = writeScript(dir / "tool", run.script);
+  try {
+    const auto output = HBProcessHelper::executeCommand(tool, {});
+    ASSERT_FALSE(run.error) << "expected the failure " << *run.error;
+    EXPECT_EQ(output, run.output);
+  } catch (const CommandError& error) {
+    ASSERT_TRUE(run.error) << "unexpected failure " << error.what();
+    EXPECT_EQ(error.kind(), CommandError::Kind::runtimeError);
+    EXPECT_EQ(error.what(), *run.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainRuns,
+    ::testing::Values(
+        PlainRun{"empty", "exit 0", std::string(), std::nullopt},
+        PlainRun{"stdout", "printf 'hello\\nworld'", std::string("hello\nworld"), std::nullopt},
+        PlainRun{"stderrDiscardedOnSuccess", "echo out; echo err >&2", std::string("out\n"), std::nullopt},
+        PlainRun{"notUtf8", "printf '\\377\\376'", std::nullopt, std::nullopt},
+        PlainRun{"stderrWins", "echo out; echo oops >&2; exit 3", std::nullopt, std::string("oops\n")},
+        PlainRun{"stdoutWhenNoStderr", "echo only out; exit 1", std::nullopt, std::string("only out\n")},
+        PlainRun{"emptyStderrIsAbsent", "printf ''>&2; exit 1", std::nullopt,
+                 std::string("Process exited with non-zero code")},
+        PlainRun{"killed", "kill -9 $$", std::nullopt, std::string("Process exited with non-zero code")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlainRun, ArgumentsStayWholeAndNoShellReadsThem) {
+  TempDir dir;
+  const auto tool = writeScript(dir / "tool", "for a in \"$@\"; do printf '<%s>' \"$a\"; done");
+  EXPECT_EQ(HBProcessHelper::executeCommand(tool, {"two words", "$(id)", ";ls", ""}),
+            "<two words><$(id)><;ls><>");
+}
+
+TEST(PlainRun, SeveralHundredKilobytesOnBothPipesComeBackWhole) {
+  TempDir dir;
+  // 500 KB on standard output and as much on standard error: neither pipe may block the child.
+  const auto tool = writeScript(dir / "tool", "head -c 512000 /dev/zero | tr '\\0' a; head -c 512000 /dev/zero >&2");
+  const auto output = HBProcessHelper::executeCommand(tool, {});
+  ASSERT_TRUE(output);
+  EXPECT_EQ(output->size(), 512000u);
+  EXPECT_EQ(output->find_first_not_of('a'), std::string::npos);
+}
+
+TEST(PlainRun, AMissingToolIsAnErrorNotACrash) {
+  TempDir dir;
+  try {
+    HBProcessHelper::executeCommand(dir / "no-such-tool", {});
+    FAIL() << "a missing tool ran";
+  } catch (const CommandError& error) {
+    EXPECT_EQ(error.kind(), CommandError::Kind::runtimeError);
+    EXPECT_NE(std::string(error.what()).find("no-such-tool"), std::string::npos);
+  }
+}
+
+TEST(PlainRun, TheDebugLineShowsTheCommandAndItsArguments) {
+  TempDir dir;
+  LogLines log;
+  const auto tool = writeScript(dir / "tool", "exit 0");
+  HBProcessHelper::executeCommand(tool, {"-a", "b c"});
+  EXPECT_EQ(log.count("execute Command: " + tool.string() + " [\"-a\", \"b c\"]"), 1) << log.text();
+}
+
+// A recording sudo in the tool folder: what a privileged run starts, and what it hands on.
+class PrivilegedRefusals : public ::testing::Test {
+ protected:
+  PrivilegedRefusals() {
+    writeScript(dir_ / "sudo", "echo started >> '" + (dir_ / "started").string() + "'; cat > /dev/null");
+    ToolPaths::useFolder(dir_.path());
+  }
+  ~PrivilegedRefusals() override { ToolPaths::useFolder({}); }
+  bool started() { return std::filesystem::exists(dir_ / "started"); }
+  TempDir dir_;
+};
+
+TEST_F(PrivilegedRefusals, EveryItemIsCheckedBeforeAnythingStarts) {
+  struct Case {
+    std::filesystem::path command;
+    HBProcessHelper::Arguments arguments;
+  };
+  for (const Case& c : {Case{"/usr/bin/id", {"a\nb"}}, Case{"/usr/bin/id", {std::string("a\0b", 3)}},
+                        Case{"relative/tool", {}}, Case{"/usr/bin/i\nd", {}}, Case{"/usr/bin/id", {"ok", "tab\there"}}}) {
+    EXPECT_THROW(HBProcessHelper::executePrivileged("pw", c.command, c.arguments), CommandError);
+  }
+  EXPECT_THROW(HBProcessHelper::executePrivileged("two\nlines", "/usr/bin/id", {}), CommandError);
+  EXPECT_FALSE(started());
+}
+
+TEST_F(PrivilegedRefusals, SudoGetsThePasswordOnItsInputAndTheToolAfterDoubleDash) {
+  writeScript(dir_ / "sudo", "printf '%s|' \"$@\" > '" + (dir_ / "argv").string() + "'; cat > '" +
+                                 (dir_ / "stdin").string() + "'");
+  HBProcessHelper::executePrivileged("s3cret pw", "/usr/bin/timedatectl", {"set-timezone", "Europe/Berlin"});
+  EXPECT_EQ(readAll(dir_ / "argv"), "-S|-k|-p||--|/usr/bin/timedatectl|set-timezone|Europe/Berlin|");
+  EXPECT_EQ(readAll(dir_ / "stdin"), "s3cret pw\n");
+}
+
+TEST_F(PrivilegedRefusals, AFailingRunSaysSo) {
+  writeScript(dir_ / "sudo", "cat > /dev/null; echo 'Sorry, try again.' >&2; exit 1");
+  try {
+    HBProcessHelper::executePrivileged("pw", "/usr/bin/id", {});
+    FAIL();
+  } catch (const CommandError& error) {
+    EXPECT_STREQ(error.what(), "Process exited with non-zero code");
+  }
+}
+
+// Real sudo, for a throwaway user that a mount namespace of the test's own adds to the system's
+// user database and sudo rules; the machine's own files are never touched.
+class RealSudo : public ::testing::Test {
+ protected:
+  static constexpr const char* kPassword = "Right horse 42";
+
+  void SetUp() override {
+    probe_ = OBLANTO_PRIVILEGED_PROBE;
+    if (geteuid() != 0 || probe_.empty() || !std::filesystem::exists("/usr/bin/sudo") ||
+        !std::filesystem::exists("/usr/bin/unshare") || !std::filesystem::exists("/usr/bin/setpriv"))
+      GTEST_SKIP() << "needs root, sudo, unshare and setpriv";
+    chmod(dir_.path().c_str(), 0755);
+    QProcess hash;
+    hash.start("openssl", {"passwd", "-6", kPassword});
+    ASSERT_TRUE(hash.waitForFinished(30000));
+    const std::string hashed = hash.readAllStandardOutput().trimmed().toStdString();
+    ASSERT_FALSE(hashed.empty());
+    auto copyWith = [&](const char* from, const std::string& name, const std::string& line, mode_t mode) {
+      std::ofstream(dir_ / name) << readAll(from) << line << "\n";
+      chmod((dir_ / name).c_str(), mode);
+    };
+    copyWith("/etc/passwd", "passwd", "oblantotest:x:4242:4242::/nonexistent:/bin/sh", 0644);
+    copyWith("/etc/group", "group", "oblantotest:x:4242:", 0644);
+    copyWith("/etc/shadow", "shadow", "oblantotest:" + hashed + ":19000:0:99999:7:::", 0640);
+    std::ofstream(dir_ / "sudoers") << "Defaults !lecture\nDefaults !syslog\nroot ALL=(ALL) ALL\n"
+                                    << "oblantotest ALL=(root) ALL\n";
+    chmod((dir_ / "sudoers").c_str(), 0440);
+    // The privileged command: records who it runs as, its arguments and what its ancestors
+    // (sudo and the player) carry on their command lines and in their environments.
+    writeScript(dir_ / "record",
+                "out='" + (dir_ / "record.out").string() + "'\n"
+                "id -u > \"$out\"; printf '%s|' \"$@\" >> \"$out\"; echo >> \"$out\"\n"
+                "cat /proc/$$/environ >> \"$out\"\n"
+                "p=$PPID; for i in 1 2 3; do [ \"$p\" -gt 1 ] || break; cat /proc/$p/cmdline /proc/$p/environ >> \"$out\";"
+                " p=$(awk '{print $4}' /proc/$p/stat); done\n");
+  }
+
+  // Runs the probe as the throwaway user with `password` on its standard input.
+  std::string run(const std::string& password, const std::vector<std::string>& commandAndArguments) {
+    std::ofstream(dir_ / "password") << password << "\n";
+    std::string binds;
+    for (const char* file : {"passwd", "group", "shadow", "sudoers"})
+      binds += "mount --bind '" + (dir_ / file).string() + "' /etc/" + file + " && ";
+    std::string probe = "exec setpriv --reuid=4242 --regid=4242 --clear-groups '" + probe_ + "'";
+    for (const auto& a : commandAndArguments) probe += " '" + a + "'";
+    probe += " < '" + (dir_ / "password").string() + "'";
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    shell.setProcessEnvironment(env);
+    shell.start("/usr/bin/unshare", {"-m", "--", "/bin/sh", "-c", QString::fromStdString(binds + probe)});
+    EXPECT_TRUE(shell.waitForFinished(60000));
+    probeErrors_ = shell.readAllStandardError().toStdString();
+    return shell.readAllStandardOutput().toStdString();
+  }
+
+  TempDir dir_;
+  std::string probe_;
+  std::string probeErrors_;
+};
+
+TEST_F(RealSudo, TheRightPasswordRunsTheCommandAsRootAndIsSeenNowhere) {
+  const std::string answer = run(kPassword, {(dir_ / "record").string(), "one arg", "two"});
+  ASSERT_EQ(answer, "done\n") << probeErrors_;
+  const std::string recorded = readAll(dir_ / "record.out");
+  EXPECT_EQ(recorded.substr(0, recorded.find('\n', recorded.find('\n') + 1) + 1), "0\none arg|two|\n");
+  EXPECT_NE(recorded.find(probe_), std::string::npos) << "the ancestors were not recorded";
+  EXPECT_NE(recorded.find("sudo"), std::string::npos) << "the ancestors were not recorded";
+  EXPECT_EQ(recorded.find("horse"), std::string::npos) << "the password is on a command line or in an environment";
+  EXPECT_EQ(probeErrors_.find("horse"), std::string::npos) << "the password is in the log";
+  EXPECT_NE(probeErrors_.find("execute privileged Command"), std::string::npos) << probeErrors_;
+}
+
+TEST_F(RealSudo, AWrongPasswordRunsNothing) {
+  const std::string answer = run("wrong horse", {(dir_ / "record").string()});
+  EXPECT_EQ(answer, "error: Process exited with non-zero code\n") << probeErrors_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "record.out"));
+  EXPECT_EQ(probeErrors_.find("wrong horse"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace oblanto

@@ -1,0 +1,30 @@
+// Reads a password line from standard input and runs argv[1] with the remaining arguments
+// through the privileged run; prints "done" or the error. Every log level goes to standard error.
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <iostream>
+#include <string>
+
+#include "core/logging/log.h"
+#include "core/logging/log_center.h"
+#include "core/model/log_level.h"
+#include "platform/process/hb_process_helper.h"
+
+int main(int argc, char** argv) {
+  using namespace oblanto;
+  auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  sink->set_pattern("%l %v");
+  LogCenter::shared().addSink(sink, kAllLogLevels);
+  std::string password;
+  std::getline(std::cin, password);
+  if (argc < 2) return 2;
+  HBProcessHelper::Arguments arguments(argv + 2, argv + argc);
+  try {
+    HBProcessHelper::executePrivileged(password, argv[1], arguments);
+    std::cout << "done" << std::endl;
+  } catch (const CommandError& error) {
+    std::cout << "error: " << error.what() << std::endl;
+  }
+  log::flush();
+  return 0;
+}
