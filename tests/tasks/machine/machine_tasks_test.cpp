@@ -282,6 +282,21 @@ TEST_F(MachineTasks, WhenLogindRefusesSystemctlRunsUnderPasswordlessSudo) {
   EXPECT_THAT(tools_.toolRuns(), ElementsAre("systemctl|reboot"));
 }
 
+TEST_F(MachineTasks, AProxyPlayerWakesTheClientsWithAnAddressAndListsThoseItSentTo) {
+  const json clients = {{"clients",
+                         {{{"ip", "127.0.0.1"}, {"mac", "AA:BB:CC:DD:EE:FF"}},
+                          {{"mac", "11:22:33:44:55:66"}},
+                          {{"ip", "127.0.0.1"}, {"mac", "00:00:00:00:00:GG"}},
+                          {{"ip", ""}, {"mac", "22:22:22:22:22:22"}},
+                          {{"ip", "127.0.0.1"}, {"mac", "a:b:c:d:e:f"}}}}};
+  EXPECT_EQ(message(run("clientwake", {{"definition", clients}})), "Player is not configured as WOL Proxy");
+  settings::isCommandProxy.set(true);
+  EXPECT_EQ(message(run("clientwake", {{"definition", clients}})),
+            "Send wake to Players: [\"AA:BB:CC:DD:EE:FF\", \"a:b:c:d:e:f\"]");
+  EXPECT_EQ(message(run("clientwake", {{"definition", {{"clients", json::array()}}}})), "Send wake to Players: []");
+  settings::isCommandProxy.set(false);
+}
+
 TEST_F(MachineTasks, OtherMachineTasksAreNotAvailableYet) {
   for (const char* type : {"enablevpn", "disablevpn"})
     EXPECT_EQ(message(run(type)), "Task is not available on this player yet") << type;
