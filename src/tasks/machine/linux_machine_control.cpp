@@ -127,7 +127,8 @@ std::optional<std::string> runUpdateSudoersScript(const std::optional<std::files
       (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return std::string("the update sudoers script is not owned by root alone, not run");
   try {
-    HBProcessHelper::executePrivileged(password, *script, {});
+    // Read by the shell: the installed file needs no execute bit.
+    HBProcessHelper::executePrivileged(password, "/bin/sh", {script->string()});
   } catch (const std::exception& error) {
     return std::string(error.what());
   }

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include "core/files/hb_file_management_helper.h"
 #include "machine_test_rig.h"
 #include "tasks/machine/linux_machine_control.h"
 
@@ -36,8 +35,8 @@ TEST(UpdateSudoers, OnlyAScriptThatRootAloneMayChangeIsRunAsRoot) {
 // The shipped script, run as root in a mount namespace whose sudoers.d is a folder of the test.
 TEST(UpdateSudoers, TheShippedScriptInstallsExactRulesThatVisudoAccepts) {
   if (geteuid() != 0 || !std::filesystem::exists("/usr/sbin/visudo")) GTEST_SKIP() << "needs root and visudo";
-  const auto script = HBFileManagementHelper::updateSudoersScript();
-  ASSERT_TRUE(script);
+  const std::optional<std::filesystem::path> script =
+      std::filesystem::path(OBLANTO_SOURCE_DIR) / "packaging" / "scripts" / "updateSudoers.sh";
   testing::TempDir dir;
   QProcess shell;
   const QStringList runScript = {"-m", "--", "/bin/sh", "-c",
