@@ -79,8 +79,8 @@ def main():
             {"uuid": "info-1", "tasktype": "showsysteminfo", "taskdone": 0, "date": now + 3},
             {"uuid": "sched-1", "tasktype": "activatescheduler", "taskdone": 0, "date": now + 4},
             {"uuid": "stop-1", "tasktype": "stop", "taskdone": 0, "date": now + 5},
-            # The screens can be grabbed under X: the next heartbeat carries a picture. No power
-            # schedules on this player: no success for those.
+            # The screens can be grabbed under X: the next heartbeat carries a picture. The
+            # schedule's server cannot be reached.
             {"uuid": "shot-1", "tasktype": "screenshot", "taskdone": 0, "date": now + 6},
             {"uuid": "onoff-1", "tasktype": "updateonoffschedules", "taskdone": 0, "date": now + 7,
              "definition": {"url": "http://127.0.0.1:9/onoff"}},
@@ -157,14 +157,16 @@ def main():
             "sched-1": ("Activated scheduler", 1),
             "stop-1": ("stopped playback", 1),
             "shot-1": ("handled Screenshot", 1),
-            "onoff-1": ("Task is not available on this player yet", 2),
+            "onoff-1": ("Failed to update OnOff schedule: ", 2),
         }
         ended = lambda: all((reported(u) or {}).get("taskdone", 0) != 0 for u in expected)
         if not wait_for(ended, 60):
             fail("not every task ended: " + json.dumps({u: reported(u) for u in expected}), stderr)
         for uuid, (message, done) in expected.items():
             state = reported(uuid)
-            if state.get("message") != message or state.get("taskdone") != done:
+            # The schedule's failure ends with the network's own words.
+            said = state.get("message") or ""
+            if (said != message and not (uuid == "onoff-1" and said.startswith(message))) or state.get("taskdone") != done:
                 fail("%s reported %s, not %r (%d)" % (uuid, json.dumps(state), message, done))
         def screenshots():
             return [p for b in beats() for p in b.get("parts") or [] if p.get("name") == "screenshot"]

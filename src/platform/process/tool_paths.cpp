@@ -1,5 +1,6 @@
 #include "platform/process/tool_paths.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace oblanto {
@@ -9,8 +10,12 @@ std::mutex& folderMutex() {
   static std::mutex mutex;
   return mutex;
 }
+// OBLANTO_TOOL_FOLDER, for tests of the whole player: its tools then come from that folder.
 std::filesystem::path& folder() {
-  static std::filesystem::path value;
+  static std::filesystem::path value = [] {
+    const char* set = std::getenv("OBLANTO_TOOL_FOLDER");
+    return set != nullptr && *set != '\0' ? std::filesystem::path(set) : std::filesystem::path();
+  }();
   return value;
 }
 
