@@ -3,7 +3,8 @@
 python-dbusmock on a private bus that stands for the system bus, and its tools replaced by
 recording scripts: a time zone set over timedated ("Changed timezone."), a Monday-to-Friday
 07:30-22:00 schedule put in force as the next 07:30 wake alarm and a booked shutdown, and a
-shutdown that calls logind's PowerOff only once the server no longer lists the task. Nothing
+shutdown that calls logind's PowerOff only once the server no longer lists the task, and a
+restart of the player that ends it with the status its systemd unit restarts it on. Nothing
 reaches the machine's own bus or tools.
 
 Usage: player_machine_tasks_test.py <oblanto binary>   (under tests/support/with-xvfb)
@@ -162,9 +163,25 @@ def main():
         if not wait_for(lambda: "'PowerOff', [<false>]" in calls(address, "org.freedesktop.login1",
                                                                    "/org/freedesktop/login1"), 60):
             fail("logind was not asked to power off once the server dropped the task", player.stderr)
-        if player.stop() != 0:
-            fail("the player did not end in order", player.stderr)
-        print("time zone set over timedated, the schedule's next 07:30 is the wake alarm, shutdown after the server saw it")
+
+        # A restart of the player: announced, then the player ends with the status its unit
+        # starts it again on, once the server dropped the task.
+        restart = {"uuid": "restart-1", "tasktype": "restartmediabrowser", "taskdone": 0, "date": now + 3}
+        server.set_script({"routes": routes, "answers": [answer([restart])]})
+        if not wait_for(lambda: (server.reported("restart-1") or {}).get("message") == "oblanto will restart", 60):
+            fail("the restart was not announced: %s" % server.reported("restart-1"), player.stderr)
+        if player.process.poll() is not None:
+            fail("the player ended while the server still listed the restart")
+        server.set_script({"routes": routes, "answers": [answer([])]})
+        try:
+            status = player.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            fail("the player did not end for its restart", player.stderr)
+        player.process = None
+        if status != 75:
+            fail("the player ended with %d, not the restart status 75" % status, player.stderr)
+        print("time zone set over timedated, the schedule's next 07:30 is the wake alarm, shutdown after the server "
+              "saw it, the restart ends the player with status 75")
     finally:
         if player:
             player.kill()

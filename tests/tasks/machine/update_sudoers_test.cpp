@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "core/base/restart_exit_status.h"
 #include "machine_test_rig.h"
 #include "tasks/machine/linux_machine_control.h"
 
@@ -70,6 +71,14 @@ TEST(UpdateSudoers, TheShippedScriptInstallsExactRulesThatVisudoAccepts) {
   shell.start("/usr/bin/unshare", runScript);
   ASSERT_TRUE(shell.waitForFinished(60000));
   EXPECT_NE(shell.exitCode(), 0);
+}
+
+// The restart task ends the player with the status its shipped unit starts it again on.
+TEST(RestartStatus, TheShippedUnitRestartsThePlayerOnItWithoutCountingAFailure) {
+  const std::string unit = testing::readText(std::filesystem::path(OBLANTO_SOURCE_DIR) / "packaging" / "oblanto.service");
+  ASSERT_FALSE(unit.empty());
+  EXPECT_NE(unit.find("\nRestart=always\n"), std::string::npos);
+  EXPECT_NE(unit.find("\nSuccessExitStatus=" + std::to_string(kRestartExitStatus) + "\n"), std::string::npos);
 }
 
 }  // namespace
