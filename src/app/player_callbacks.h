@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/main_thread_gate.h"
-#include "core/model/clock.h"
 #include "content/download_hooks.h"
+#include "core/model/clock.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "monitoring/monitoring_player_view.h"
 #include "tasks/player_task_hooks.h"

@@ -39,6 +39,7 @@
 #include "playback/main_play_control.h"
 #include "platform/machine/power_backend_linux.h"
 #include "platform/machine/system_settings_linux.h"
+#include "playback/main_play_control.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_on_off_schedules_helper.h"
@@ -46,9 +47,9 @@
 #include "tasks/machine/on_off_timers.h"
 #include "tasks/machine/power_commands.h"
 #include "tasks/password_request.h"
-#include "tasks/wakeup_request.h"
 #include "tasks/player_task_hooks.h"
 #include "tasks/server_task_operations.h"
+#include "tasks/wakeup_request.h"
 
 namespace oblanto {
 namespace {
@@ -302,8 +303,8 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
                                     std::move(switchWebService));
   const auto settingsFolder = cleanupFolders().settings;
   buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged));
-  hooks.updateSudoersAndSchedules = [&requester = *h->requester, &schedules = *h->schedulesHelper](const Task& task)
-      -> std::optional<std::string> {
+  hooks.updateSudoersAndSchedules = [&requester = *h->requester,
+                                     &schedules = *h->schedulesHelper](const Task& task) -> std::optional<std::string> {
     std::string password;
     try {
       password = PasswordRequest::getPassword(requester, getServerHost(), task);
@@ -340,15 +341,17 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   return h;
 }
 
-void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player, const std::filesystem::path& settingsFolder,
+void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
+                                         const std::filesystem::path& settingsFolder,
                                          std::function<void()> computerNameChanged) {
   const QDBusConnection bus = QDBusConnection::systemBus();
   h.systemSettings = std::make_unique<LinuxSystemSettings>(bus);
   h.powerBackend = std::make_unique<LinuxPowerBackend>(bus);
   ManagementRequester& requester = *h.requester;
   PowerCommands::Environment power{h.clock, {}, {}, [&requester](TimePoint at) {
-    WakeupRequest::requestWakeup(requester, getServerHost(), at, settings::rebootOnWakeup.get());
-  }};
+                                     WakeupRequest::requestWakeup(requester, getServerHost(), at,
+                                                                  settings::rebootOnWakeup.get());
+                                   }};
   if (player) power.nextContentStart = [player] { return player->nextContentStart(); };
   h.power = std::make_unique<PowerCommands>(*h.powerBackend, std::move(power));
   h.onOffTimers = makeMainThreadOnOffTimers();
@@ -361,8 +364,8 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player, 
       *h.systemSettings, *h.power, *h.schedulesHelper, [] { return TimeZone::current().name(); },
       [&requester](const Task& task) { return PasswordRequest::getPassword(requester, getServerHost(), task); },
       [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(kRestartExitStatus); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(kRestartExitStatus); }, Qt::QueuedConnection);
       },
       std::move(computerNameChanged)});
 }
@@ -463,11 +466,14 @@ void PlayerServices::createBonjourService(PlaybackControl&) {
   LOG_INFO("BonjourService: discovery of other players is not available on this player yet");
 }
 void PlayerServices::restartDiscoveryForNewName() {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
-    if (!hasBonjourService()) return;
-    stopBonjourServer();
-    if (settings::flingoType.get() == "actor") configureAndStartBonjourServer();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this] {
+        if (!hasBonjourService()) return;
+        stopBonjourServer();
+        if (settings::flingoType.get() == "actor") configureAndStartBonjourServer();
+      },
+      Qt::QueuedConnection);
 }
 void PlayerServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjourServer: no discovery to stop"); }
 void PlayerServices::configureAndStartBonjourServer() {

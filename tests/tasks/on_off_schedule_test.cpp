@@ -26,13 +26,12 @@ OnOffScheduleDay on(Weekday day, const char* time) { return {day, std::string(ti
 
 TEST(OnOffScheduleParsing, KeysAndTheirSpellings) {
   const auto days = parseSchedules(json{
-      {"mondayfromon", false}, {"mondayfrom", "08:00"}, {"mondaytomode", "off"},                // no on, no "to"
-      {"tuesdayfromon", true}, {"tuesdayfrom", "07:30"}, {"tuesdaytomode", "off"}, {"tuesdayto", "22:00"},
-      {"wednesdayfromon", true}, {"wednesdayfrom", "07:30"}, {"wednesdaytomode", "Off"}, {"wednesdayto", "22:00"},
-      {"thursdaytomode", "shutdown"}, {"thursdayto", "22:00"},                                  // no such mode
-      {"fridaytomode", "reset"}, {"fridayto", "23:00"},
-      {"saturdaytomode", "sleep"}, {"saturdayto", "20:15"}, {"saturdayfromon", "true"}, {"saturdayfrom", "09:00"},
-      {"sundayfromon", true}, {"sundayfrom", 900}});
+      {"mondayfromon", false},        {"mondayfrom", "08:00"},    {"mondaytomode", "off"},  // no on, no "to"
+      {"tuesdayfromon", true},        {"tuesdayfrom", "07:30"},   {"tuesdaytomode", "off"},    {"tuesdayto", "22:00"},
+      {"wednesdayfromon", true},      {"wednesdayfrom", "07:30"}, {"wednesdaytomode", "Off"},  {"wednesdayto", "22:00"},
+      {"thursdaytomode", "shutdown"}, {"thursdayto", "22:00"},  // no such mode
+      {"fridaytomode", "reset"},      {"fridayto", "23:00"},      {"saturdaytomode", "sleep"}, {"saturdayto", "20:15"},
+      {"saturdayfromon", "true"},     {"saturdayfrom", "09:00"},  {"sundayfromon", true},      {"sundayfrom", 900}});
   const std::vector<OnOffScheduleDay> expected = {
       {Weekday::tuesday, "07:30", "22:00", OffMethod::shutdown},
       {Weekday::wednesday, "07:30", std::nullopt, OffMethod::none},
@@ -44,9 +43,12 @@ TEST(OnOffScheduleParsing, KeysAndTheirSpellings) {
 
 TEST(OnOffScheduleParsing, ATimeThatIsNotHourAndMinuteDropsItsDayOnly) {
   for (const char* bad : {"25:00", "7:30", "07:60", "07:30:00", "-o", "07;30", ""}) {
-    const auto days = parseSchedules(json{{"mondayfromon", true}, {"mondayfrom", bad},
-                                          {"tuesdayfromon", true}, {"tuesdayfrom", "08:00"},
-                                          {"wednesdaytomode", "off"}, {"wednesdayto", bad}});
+    const auto days = parseSchedules(json{{"mondayfromon", true},
+                                          {"mondayfrom", bad},
+                                          {"tuesdayfromon", true},
+                                          {"tuesdayfrom", "08:00"},
+                                          {"wednesdaytomode", "off"},
+                                          {"wednesdayto", bad}});
     ASSERT_EQ(days.size(), 1u) << bad;
     EXPECT_EQ(days[0].day, Weekday::tuesday) << bad;
   }
@@ -57,7 +59,8 @@ TEST(OnOffScheduleLetters, TheToolsLettersInListOrder) {
   EXPECT_EQ(pmSetWeekdayLetter("thursday"), "R");
   EXPECT_EQ(pmSetWeekdayLetter("sunday"), "U");
   EXPECT_EQ(pmSetWeekdayLetter("Sunday"), "");
-  EXPECT_EQ(pmSetWeekdays({on(Weekday::monday, "07:30"), on(Weekday::thursday, "07:30"),
+  EXPECT_EQ(pmSetWeekdays({on(Weekday::monday, "07:30"),
+                           on(Weekday::thursday, "07:30"),
                            {Weekday::friday, std::nullopt, "22:00", OffMethod::shutdown}},
                           true),
             "MR");
@@ -80,16 +83,23 @@ TEST_P(NextOnEvents, ArgumentsAndDate) {
   EXPECT_EQ(clock.nextDate(c.list, true), c.next);
 }
 
-const std::vector<OnOffScheduleDay> kMondayAndWednesday = {on(Weekday::monday, "08:00"), on(Weekday::wednesday, "09:00")};
+const std::vector<OnOffScheduleDay> kMondayAndWednesday = {on(Weekday::monday, "08:00"),
+                                                           on(Weekday::wednesday, "09:00")};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NextOnEvents,
     ::testing::Values(
         // Wednesday 10:00: today's wake has passed, the next is Monday; today is left out.
         NextOn{"afterTodaysTime", kMondayAndWednesday, 16, 10, 0, Args{"wakeorpoweron", "M", "08:00:00"}, at(21, 8, 0)},
-        NextOn{"beforeTodaysTime", kMondayAndWednesday, 16, 8, 0, Args{"wakeorpoweron", "MW", "09:00:00"}, at(16, 9, 0)},
+        NextOn{"beforeTodaysTime", kMondayAndWednesday, 16, 8, 0, Args{"wakeorpoweron", "MW", "09:00:00"},
+               at(16, 9, 0)},
         // One on time only: it is the next one even when today's has passed, a week on.
-        NextOn{"singleOnTime", {on(Weekday::wednesday, "09:00")}, 16, 10, 0, Args{"wakeorpoweron", "W", "09:00:00"},
+        NextOn{"singleOnTime",
+               {on(Weekday::wednesday, "09:00")},
+               16,
+               10,
+               0,
+               Args{"wakeorpoweron", "W", "09:00:00"},
                at(23, 9, 0)},
         // The current minute counts as passed.
         NextOn{"equalMinute", kMondayAndWednesday, 16, 9, 0, Args{"wakeorpoweron", "M", "08:00:00"}, at(21, 8, 0)},
@@ -97,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         NextOn{"workdays",
                {on(Weekday::monday, "07:30"), on(Weekday::tuesday, "07:30"), on(Weekday::wednesday, "07:30"),
                 on(Weekday::thursday, "07:30"), on(Weekday::friday, "07:30")},
-               14, 6, 0, Args{"wakeorpoweron", "MTWRF", "07:30:00"}, at(14, 7, 30)}),
+               14,
+               6,
+               0,
+               Args{"wakeorpoweron", "MTWRF", "07:30:00"},
+               at(14, 7, 30)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnOffPlan, TheSpecExampleWeek) {

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tasks/password_server.h"
 #include "tasks/model/task_records.h"
 #include "tasks/password_request.h"
+#include "tasks/password_server.h"
 #include "tasks/wakeup_request.h"
 
 namespace oblanto {
@@ -39,9 +39,9 @@ TEST_P(PasswordAnswers, TheBodyIsThePasswordOnlyForAPlain200) {
   }
   ASSERT_EQ(server.bodies.size(), 1u);
   EXPECT_EQ(server.urls[0], "https://manage.test/9.5/b2xjf9ew/gdofjwz");
-  EXPECT_EQ(server.bodies[0], (nlohmann::json{{"login", "SERIAL1"},
-                                              {"payload", R"({"uuid":"U-1"})"},
-                                              {"signature", R"(sig:{"uuid":"U-1"})"}}));
+  EXPECT_EQ(
+      server.bodies[0],
+      (nlohmann::json{{"login", "SERIAL1"}, {"payload", R"({"uuid":"U-1"})"}, {"signature", R"(sig:{"uuid":"U-1"})"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,11 +90,12 @@ struct WakeAnswer {
 };
 
 TEST(WakeupRequest, TheBookedTimeInMillisecondsAndTheServersAnswer) {
-  for (const WakeAnswer& a : {WakeAnswer{{std::nullopt, 200, ""}, std::nullopt},
-                              WakeAnswer{{std::nullopt, 404, "{\"error\":\"x\"}"}, std::string("endpoint not found")},
-                              WakeAnswer{{std::nullopt, 500, R"({"error":"player unknown"})"}, std::string("player unknown")},
-                              WakeAnswer{{std::nullopt, 500, ""}, std::string()},
-                              WakeAnswer{{std::string("timed out"), std::nullopt, ""}, std::string("timed out")}}) {
+  for (const WakeAnswer& a :
+       {WakeAnswer{{std::nullopt, 200, ""}, std::nullopt},
+        WakeAnswer{{std::nullopt, 404, "{\"error\":\"x\"}"}, std::string("endpoint not found")},
+        WakeAnswer{{std::nullopt, 500, R"({"error":"player unknown"})"}, std::string("player unknown")},
+        WakeAnswer{{std::nullopt, 500, ""}, std::string()},
+        WakeAnswer{{std::string("timed out"), std::nullopt, ""}, std::string("timed out")}}) {
     PasswordServer server;
     server.answer = a.outcome;
     const TimePoint at{std::chrono::seconds(1700000000)};

@@ -39,7 +39,8 @@ struct PasswordServer : ManagementRequester {
     }
     done(outcome);
   }
-  void postMultipart(const std::string&, const nlohmann::json&, FilePart, std::function<void(RequestOutcome)> done) override {
+  void postMultipart(const std::string&, const nlohmann::json&, FilePart,
+                     std::function<void(RequestOutcome)> done) override {
     done({"not here", std::nullopt, ""});
   }
   int count() {

@@ -45,10 +45,11 @@ class SettingsFetchTest : public ::testing::Test {
         applySchedules_(applySchedules),
         handler_(nullptr, clock_, nullptr, [this](HBTaskHandler& h) {
           PlayerTaskHooks hooks;
-          if (applySchedules_) hooks.updateSudoersAndSchedules = [this](const Task&) {
-            ++scheduleApplications_;
-            return scheduleError_;
-          };
+          if (applySchedules_)
+            hooks.updateSudoersAndSchedules = [this](const Task&) {
+              ++scheduleApplications_;
+              return scheduleError_;
+            };
           hooks.setPlayerVolume = [this](float v, std::chrono::duration<double>) { playerVolume_ = v; };
           hooks.setSystemVolume = [this](float v, bool) { systemVolume_ = v; };
           hooks.restartSync = [this] { ++syncRestarts_; };

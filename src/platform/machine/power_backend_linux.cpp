@@ -43,8 +43,9 @@ void LinuxPowerBackend::act(Action action) {
 }
 
 void LinuxPowerBackend::actByCommand(Action action) {
-  sudoNoPassword(Tool::systemctl,
-                 {action == Action::reboot ? "reboot" : action == Action::powerOff ? "poweroff" : "suspend"});
+  sudoNoPassword(Tool::systemctl, {action == Action::reboot     ? "reboot"
+                                   : action == Action::powerOff ? "poweroff"
+                                                                : "suspend"});
 }
 
 void LinuxPowerBackend::setWakeAlarm(TimePoint at) {

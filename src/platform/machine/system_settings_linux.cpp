@@ -67,12 +67,14 @@ void LinuxSystemSettings::setNtpServer(const std::string& server, const std::str
   const std::filesystem::path staged = std::filesystem::path(folder.path().toStdString()) / "oblanto.conf";
   if (const auto failure = writeFileAtomically(staged, ntpDropInText(server)))
     throw std::runtime_error("could not stage the time server setting: " + failure->reason);
-  HBProcessHelper::executePrivileged(password, ToolPaths::path(Tool::install),
-                                     {"-D", "-m", "0644", "-o", "root", "-g", "root", staged.string(), ntpDropIn_.string()});
+  HBProcessHelper::executePrivileged(
+      password, ToolPaths::path(Tool::install),
+      {"-D", "-m", "0644", "-o", "root", "-g", "root", staged.string(), ntpDropIn_.string()});
   if (call(bus_, "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
            "RestartUnit", {QStringLiteral("systemd-timesyncd.service"), QStringLiteral("replace")}) == Call::done)
     return;
-  HBProcessHelper::executePrivileged(password, ToolPaths::path(Tool::systemctl), {"restart", "systemd-timesyncd.service"});
+  HBProcessHelper::executePrivileged(password, ToolPaths::path(Tool::systemctl),
+                                     {"restart", "systemd-timesyncd.service"});
 }
 
 void LinuxSystemSettings::enableNetworkTime(const std::string& password) {

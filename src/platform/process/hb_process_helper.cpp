@@ -42,7 +42,7 @@ std::optional<std::string> utf8(const QByteArray& bytes) {
 }  // namespace
 
 std::optional<std::string> HBProcessHelper::executeCommand(const std::filesystem::path& command,
-                                                          const Arguments& arguments) {
+                                                           const Arguments& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -86,7 +86,8 @@ void HBProcessHelper::executePrivileged(const std::string& password, const std::
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.start(QString::fromStdString(ToolPaths::path(Tool::sudo).string()), qtArguments(sudoArguments));
   if (!process.waitForStarted(-1))
-    throw CommandError(CommandError::Kind::runtimeError, "could not start sudo: " + process.errorString().toStdString());
+    throw CommandError(CommandError::Kind::runtimeError,
+                       "could not start sudo: " + process.errorString().toStdString());
   std::string line = password + "\n";
   const qint64 written = process.write(line.data(), static_cast<qint64>(line.size()));
   std::fill(line.begin(), line.end(), '\0');

@@ -63,8 +63,7 @@ HBOnOffSchedulesHelper::~HBOnOffSchedulesHelper() {
 
 void HBOnOffSchedulesHelper::postUpdate(const std::shared_ptr<Liveness>& liveness) {
   std::lock_guard lock(liveness->mutex);
-  if (HBOnOffSchedulesHelper* helper = liveness->helper)
-    helper->thread_.post([helper] { helper->apply(); });
+  if (HBOnOffSchedulesHelper* helper = liveness->helper) helper->thread_.post([helper] { helper->apply(); });
 }
 
 HBOnOffSchedulesHelper::Read HBOnOffSchedulesHelper::readSchedules() const {

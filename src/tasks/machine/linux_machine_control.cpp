@@ -118,8 +118,9 @@ void LinuxMachineControl::clientWake(const Task& task, HBTaskHandler& handler) {
 
 std::optional<std::string> runUpdateSudoersScript(const std::optional<std::filesystem::path>& script,
                                                   const std::string& password) {
-  if (!script) return std::string(CommandError(CommandError::Kind::noUpdateSuduoersScript,
-                                               "No update sudoers script found").what());
+  if (!script)
+    return std::string(
+        CommandError(CommandError::Kind::noUpdateSuduoersScript, "No update sudoers script found").what());
   // Root runs it: a script that the player's own user (or anybody but root) could change would
   // hand that user root.
   struct stat info {};

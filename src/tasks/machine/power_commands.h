@@ -23,8 +23,7 @@ class PowerCommands {
     std::function<void(TimePoint)> announceWake;
   };
 
-  PowerCommands(PowerBackend& backend, Environment environment)
-      : backend_(backend), env_(std::move(environment)) {}
+  PowerCommands(PowerBackend& backend, Environment environment) : backend_(backend), env_(std::move(environment)) {}
 
   void restartCommand();
   void shutdownCommand();

@@ -9,7 +9,7 @@
 namespace oblanto {
 namespace {
 
-constexpr std::array<const char*, 7> kNames = {"monday", "tuesday", "wednesday", "thursday",
+constexpr std::array<const char*, 7> kNames = {"monday", "tuesday",  "wednesday", "thursday",
                                                "friday", "saturday", "sunday"};
 constexpr std::array<const char*, 7> kLetters = {"M", "T", "W", "R", "F", "S", "U"};
 
@@ -73,7 +73,8 @@ std::vector<OnOffScheduleDay> parseSchedules(const nlohmann::json& object) {
     OnOffScheduleDay day;
     day.day = static_cast<Weekday>(i);
     const auto fromOn = object.find(name + "fromon");
-    if (fromOn != object.end() && fromOn->is_boolean() && fromOn->get<bool>()) day.onTime = textAt(object, name + "from");
+    if (fromOn != object.end() && fromOn->is_boolean() && fromOn->get<bool>())
+      day.onTime = textAt(object, name + "from");
     const auto mode = textAt(object, name + "tomode");
     if (mode == "off") day.offMethod = OnOffScheduleDay::OffMethod::shutdown;
     else if (mode == "reset") day.offMethod = OnOffScheduleDay::OffMethod::restart;

@@ -53,23 +53,22 @@ TEST_P(PlainRuns, GiveTheOutputOrTheToolsOwnMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlainRuns,
-    ::testing::Values(
-        PlainRun{"empty", "exit 0", std::string(), std::nullopt},
-        PlainRun{"stdout", "printf 'hello\\nworld'", std::string("hello\nworld"), std::nullopt},
-        PlainRun{"stderrDiscardedOnSuccess", "echo out; echo err >&2", std::string("out\n"), std::nullopt},
-        PlainRun{"notUtf8", "printf '\\377\\376'", std::nullopt, std::nullopt},
-        PlainRun{"stderrWins", "echo out; echo oops >&2; exit 3", std::nullopt, std::string("oops\n")},
-        PlainRun{"stdoutWhenNoStderr", "echo only out; exit 1", std::nullopt, std::string("only out\n")},
-        PlainRun{"emptyStderrIsAbsent", "printf ''>&2; exit 1", std::nullopt,
-                 std::string("Process exited with non-zero code")},
-        PlainRun{"killed", "kill -9 $$", std::nullopt, std::string("Process exited with non-zero code")}),
+    ::testing::Values(PlainRun{"empty", "exit 0", std::string(), std::nullopt},
+                      PlainRun{"stdout", "printf 'hello\\nworld'", std::string("hello\nworld"), std::nullopt},
+                      PlainRun{"stderrDiscardedOnSuccess", "echo out; echo err >&2", std::string("out\n"),
+                               std::nullopt},
+                      PlainRun{"notUtf8", "printf '\\377\\376'", std::nullopt, std::nullopt},
+                      PlainRun{"stderrWins", "echo out; echo oops >&2; exit 3", std::nullopt, std::string("oops\n")},
+                      PlainRun{"stdoutWhenNoStderr", "echo only out; exit 1", std::nullopt, std::string("only out\n")},
+                      PlainRun{"emptyStderrIsAbsent", "printf ''>&2; exit 1", std::nullopt,
+                               std::string("Process exited with non-zero code")},
+                      PlainRun{"killed", "kill -9 $$", std::nullopt, std::string("Process exited with non-zero code")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlainRun, ArgumentsStayWholeAndNoShellReadsThem) {
   TempDir dir;
   const auto tool = writeScript(dir / "tool", "for a in \"$@\"; do printf '<%s>' \"$a\"; done");
-  EXPECT_EQ(HBProcessHelper::executeCommand(tool, {"two words", "$(id)", ";ls", ""}),
-            "<two words><$(id)><;ls><>");
+  EXPECT_EQ(HBProcessHelper::executeCommand(tool, {"two words", "$(id)", ";ls", ""}), "<two words><$(id)><;ls><>");
 }
 
 TEST(PlainRun, SeveralHundredKilobytesOnBothPipesComeBackWhole) {
@@ -118,8 +117,9 @@ TEST_F(PrivilegedRefusals, EveryItemIsCheckedBeforeAnythingStarts) {
     std::filesystem::path command;
     HBProcessHelper::Arguments arguments;
   };
-  for (const Case& c : {Case{"/usr/bin/id", {"a\nb"}}, Case{"/usr/bin/id", {std::string("a\0b", 3)}},
-                        Case{"relative/tool", {}}, Case{"/usr/bin/i\nd", {}}, Case{"/usr/bin/id", {"ok", "tab\there"}}}) {
+  for (const Case& c :
+       {Case{"/usr/bin/id", {"a\nb"}}, Case{"/usr/bin/id", {std::string("a\0b", 3)}}, Case{"relative/tool", {}},
+        Case{"/usr/bin/i\nd", {}}, Case{"/usr/bin/id", {"ok", "tab\there"}}}) {
     EXPECT_THROW(HBProcessHelper::executePrivileged("pw", c.command, c.arguments), CommandError);
   }
   EXPECT_THROW(HBProcessHelper::executePrivileged("two\nlines", "/usr/bin/id", {}), CommandError);
@@ -127,8 +127,8 @@ TEST_F(PrivilegedRefusals, EveryItemIsCheckedBeforeAnythingStarts) {
 }
 
 TEST_F(PrivilegedRefusals, SudoGetsThePasswordOnItsInputAndTheToolAfterDoubleDash) {
-  writeScript(dir_ / "sudo", "printf '%s|' \"$@\" > '" + (dir_ / "argv").string() + "'; cat > '" +
-                                 (dir_ / "stdin").string() + "'");
+  writeScript(dir_ / "sudo",
+              "printf '%s|' \"$@\" > '" + (dir_ / "argv").string() + "'; cat > '" + (dir_ / "stdin").string() + "'");
   HBProcessHelper::executePrivileged("s3cret pw", "/usr/bin/timedatectl", {"set-timezone", "Europe/Berlin"});
   EXPECT_EQ(readAll(dir_ / "argv"), "-S|-k|-p||--|/usr/bin/timedatectl|set-timezone|Europe/Berlin|");
   EXPECT_EQ(readAll(dir_ / "stdin"), "s3cret pw\n");
@@ -173,12 +173,14 @@ class RealSudo : public ::testing::Test {
     chmod((dir_ / "sudoers").c_str(), 0440);
     // The privileged command: records who it runs as, its arguments and what its ancestors
     // (sudo and the player) carry on their command lines and in their environments.
-    writeScript(dir_ / "record",
-                "out='" + (dir_ / "record.out").string() + "'\n"
-                "id -u > \"$out\"; printf '%s|' \"$@\" >> \"$out\"; echo >> \"$out\"\n"
-                "cat /proc/$$/environ >> \"$out\"\n"
-                "p=$PPID; for i in 1 2 3; do [ \"$p\" -gt 1 ] || break; cat /proc/$p/cmdline /proc/$p/environ >> \"$out\";"
-                " p=$(awk '{print $4}' /proc/$p/stat); done\n");
+    writeScript(
+        dir_ / "record",
+        "out='" + (dir_ / "record.out").string() +
+            "'\n"
+            "id -u > \"$out\"; printf '%s|' \"$@\" >> \"$out\"; echo >> \"$out\"\n"
+            "cat /proc/$$/environ >> \"$out\"\n"
+            "p=$PPID; for i in 1 2 3; do [ \"$p\" -gt 1 ] || break; cat /proc/$p/cmdline /proc/$p/environ >> \"$out\";"
+            " p=$(awk '{print $4}' /proc/$p/stat); done\n");
   }
 
   // Runs the probe as the throwaway user with `password` on its standard input.

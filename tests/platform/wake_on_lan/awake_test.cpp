@@ -35,8 +35,8 @@ TEST(MagicPacket, SixFfThenTheAddressTwentyTimes) {
 }
 
 TEST(MagicPacket, AnAddressThatIsNotSixHexBytesIsRefused) {
-  for (const char* mac : {"GG:BB:CC:DD:EE:FF", "AAA:BB:CC:DD:EE:FF", "AA::CC:DD:EE:FF", "AA:BB:CC:DD:EE", "AA:BB:CC:DD:EE:FF:00",
-                          "", "AA-BB-CC-DD-EE-FF", "AA:BB:CC:DD:EE:F "}) {
+  for (const char* mac : {"GG:BB:CC:DD:EE:FF", "AAA:BB:CC:DD:EE:FF", "AA::CC:DD:EE:FF", "AA:BB:CC:DD:EE",
+                          "AA:BB:CC:DD:EE:FF:00", "", "AA-BB-CC-DD-EE-FF", "AA:BB:CC:DD:EE:F "}) {
     EXPECT_FALSE(Awake::magicPacket(mac)) << mac;
     const auto error = Awake::sendMagicPacket({mac, "127.0.0.1", 9});
     ASSERT_TRUE(error) << mac;
@@ -109,21 +109,49 @@ TEST(WakeOnLan, OnTheWireOurPacketStartsWithTheReferencePacket) {
   const std::string mac = "52:54:00:12:34:56";
   const std::string script =
       "set -e\n"
-      "cleanup() { [ -n \"$dump\" ] && kill -INT $dump 2>/dev/null; wait 2>/dev/null; ip netns del " + a + " 2>/dev/null;"
-      " ip netns del " + b + " 2>/dev/null; }\ntrap cleanup EXIT\n"
-      "ip netns add " + a + "\nip netns add " + b + "\n"
-      "ip -n " + a + " link add veth0 type veth peer name veth1 netns " + b + "\n"
-      "ip -n " + a + " addr add 10.77.0.1/24 broadcast 10.77.0.255 dev veth0\n"
-      "ip -n " + b + " addr add 10.77.0.2/24 broadcast 10.77.0.255 dev veth1\n"
-      "ip -n " + a + " link set veth0 up\nip -n " + b + " link set veth1 up\n"
-      "ip -n " + a + " link set lo up\n"
-      "ip netns exec " + b + " tcpdump -i veth1 -U -n -w '" + capture + "' 'udp port 9 or ether proto 0x0842' 2>'" + log + "' &\n"
+      "cleanup() { [ -n \"$dump\" ] && kill -INT $dump 2>/dev/null; wait 2>/dev/null; ip netns del " +
+      a +
+      " 2>/dev/null;"
+      " ip netns del " +
+      b +
+      " 2>/dev/null; }\ntrap cleanup EXIT\n"
+      "ip netns add " +
+      a + "\nip netns add " + b +
+      "\n"
+      "ip -n " +
+      a + " link add veth0 type veth peer name veth1 netns " + b +
+      "\n"
+      "ip -n " +
+      a +
+      " addr add 10.77.0.1/24 broadcast 10.77.0.255 dev veth0\n"
+      "ip -n " +
+      b +
+      " addr add 10.77.0.2/24 broadcast 10.77.0.255 dev veth1\n"
+      "ip -n " +
+      a + " link set veth0 up\nip -n " + b +
+      " link set veth1 up\n"
+      "ip -n " +
+      a +
+      " link set lo up\n"
+      "ip netns exec " +
+      b + " tcpdump -i veth1 -U -n -w '" + capture + "' 'udp port 9 or ether proto 0x0842' 2>'" + log +
+      "' &\n"
       "dump=$!\n"
-      "i=0; until grep -q listening '" + log + "'; do i=$((i+1)); [ $i -lt 200 ] || exit 3; sleep 0.05; done\n"
-      "ip netns exec " + a + " '" + probe + "' " + mac + " 10.77.0.255 9\n"
-      "ip netns exec " + a + " wakeonlan -i 10.77.0.255 -p 9 " + mac + " >/dev/null\n"
-      "ip netns exec " + a + " etherwake -i veth0 " + mac + "\n"
-      "i=0; until [ $(tcpdump -r '" + capture + "' 2>/dev/null | wc -l) -ge 3 ]; do i=$((i+1)); [ $i -lt 200 ] || exit 4;"
+      "i=0; until grep -q listening '" +
+      log +
+      "'; do i=$((i+1)); [ $i -lt 200 ] || exit 3; sleep 0.05; done\n"
+      "ip netns exec " +
+      a + " '" + probe + "' " + mac +
+      " 10.77.0.255 9\n"
+      "ip netns exec " +
+      a + " wakeonlan -i 10.77.0.255 -p 9 " + mac +
+      " >/dev/null\n"
+      "ip netns exec " +
+      a + " etherwake -i veth0 " + mac +
+      "\n"
+      "i=0; until [ $(tcpdump -r '" +
+      capture +
+      "' 2>/dev/null | wc -l) -ge 3 ]; do i=$((i+1)); [ $i -lt 200 ] || exit 4;"
       " sleep 0.05; done\n";
   std::ofstream(dir / "run.sh") << script;
   const int status = std::system(("/bin/sh '" + (dir / "run.sh").string() + "'").c_str());

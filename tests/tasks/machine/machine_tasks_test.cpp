@@ -24,12 +24,12 @@ namespace oblanto {
 namespace {
 
 using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::PasswordServer;
 using testing::RecordedTimers;
 using testing::RecordingTools;
 using testing::SystemBusMock;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 constexpr const char* kPassword = "Right horse 42";
 
@@ -45,17 +45,18 @@ bool waitFor(F done, int tries = 800) {
 class MachineTasks : public ::testing::Test {
  protected:
   MachineTasks() : home_("OBLANTO_HOME", dir_.path().string()) {
-    std::ofstream(dir_ / "route") << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
-                                  << "eth7\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+    std::ofstream(dir_ / "route")
+        << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+        << "eth7\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
   }
   void SetUp() override {
     ASSERT_TRUE(mock_.ready());
     system_ = std::make_unique<LinuxSystemSettings>(mock_.bus(), dir_ / "timesyncd.conf.d" / "oblanto.conf");
     backend_ = std::make_unique<LinuxPowerBackend>(mock_.bus(), dir_ / "route");
     power_ = std::make_unique<PowerCommands>(*backend_, PowerCommands::Environment{clock_, {}, {}, {}});
-    schedules_ = std::make_unique<HBOnOffSchedulesHelper>(HBOnOffSchedulesHelper::Environment{
-        clock_, [] { return *TimeZone::named("Europe/Berlin"); }, dir_ / "settings" / "onOffSchedules.json", *backend_,
-        *power_, timers_});
+    schedules_ = std::make_unique<HBOnOffSchedulesHelper>(
+        HBOnOffSchedulesHelper::Environment{clock_, [] { return *TimeZone::named("Europe/Berlin"); },
+                                            dir_ / "settings" / "onOffSchedules.json", *backend_, *power_, timers_});
     machine_ = std::make_unique<LinuxMachineControl>(LinuxMachineControl::Environment{
         *system_, *power_, *schedules_, [this] { return zoneInForce_; },
         [this](const Task& task) { return PasswordRequest::getPassword(server_, "https://manage.test", task); },
@@ -140,8 +141,8 @@ TEST_F(MachineTasks, WherePolkitRefusesTheToolRunsUnderSudoWithThePasswordOnItsI
                                "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"));
   const auto uuid = run("changetimezone", {{"definition", {{"timezone", "America/Argentina/Buenos_Aires"}}}});
   EXPECT_EQ(message(uuid), "Changed timezone.");
-  EXPECT_THAT(privilegedRuns(),
-              ElementsAre("-S|-k|-p||--|" + tools_.path("timedatectl") + "|set-timezone|America/Argentina/Buenos_Aires|"));
+  EXPECT_THAT(privilegedRuns(), ElementsAre("-S|-k|-p||--|" + tools_.path("timedatectl") +
+                                            "|set-timezone|America/Argentina/Buenos_Aires|"));
   EXPECT_THAT(tools_.passwordsGiven(), ElementsAre(kPassword));
 }
 
@@ -153,19 +154,26 @@ struct Refusal {
 
 TEST_F(MachineTasks, HostileValuesAreRefusedBeforeAnyCall) {
   const std::vector<Refusal> cases = {
-      {"changetimezone", {{"timezone", "Europe/Nowhere"}},
+      {"changetimezone",
+       {{"timezone", "Europe/Nowhere"}},
        "Error while trying to change timezone: the system does not know the time zone \"Europe/Nowhere\""},
-      {"changetimezone", {{"timezone", "../etc"}}, "Error while trying to change timezone: \"../etc\" is not a time zone name"},
-      {"changetimezone", {{"timezone", "/etc/passwd"}},
+      {"changetimezone",
+       {{"timezone", "../etc"}},
+       "Error while trying to change timezone: \"../etc\" is not a time zone name"},
+      {"changetimezone",
+       {{"timezone", "/etc/passwd"}},
        "Error while trying to change timezone: \"/etc/passwd\" is not a time zone name"},
-      {"changedevicename", {{"devicename", "Lobby\nscreen"}},
+      {"changedevicename",
+       {{"devicename", "Lobby\nscreen"}},
        "Error while trying to change devicename: the name holds a control character"},
-      {"changedevicename", {{"devicename", "bell\x07"}},
+      {"changedevicename",
+       {{"devicename", "bell\x07"}},
        "Error while trying to change devicename: the name holds a control character"},
       {"changedevicename", {{"devicename", ""}}, "Error while trying to change devicename: the name is empty"},
       {"setntp", {{"ntp_server", "-o"}}, "Error trying to set NTP server: \"-o\" is not a host name or address"},
       {"setntp", {{"ntp_server", "a;b"}}, "Error trying to set NTP server: \"a;b\" is not a host name or address"},
-      {"setntp", {{"ntp_server", "pool.ntp.org\nNTP=evil"}},
+      {"setntp",
+       {{"ntp_server", "pool.ntp.org\nNTP=evil"}},
        "Error trying to set NTP server: \"pool.ntp.org\nNTP=evil\" is not a host name or address"},
   };
   for (const auto& c : cases) {
@@ -194,7 +202,8 @@ TEST_F(MachineTasks, ATimeServerIsADropInThenTimesyncdRestartsAndNetworkTimeIsOn
   const auto dropIn = dir_ / "timesyncd.conf.d" / "oblanto.conf";
   EXPECT_EQ(testing::readText(dropIn), LinuxSystemSettings::ntpDropInText("ntp1.example.org"));
   ASSERT_EQ(privilegedRuns().size(), 1u);
-  EXPECT_THAT(privilegedRuns()[0], ::testing::StartsWith("-S|-k|-p||--|" + tools_.path("install") + "|-D|-m|0644|-o|root|-g|root|"));
+  EXPECT_THAT(privilegedRuns()[0],
+              ::testing::StartsWith("-S|-k|-p||--|" + tools_.path("install") + "|-D|-m|0644|-o|root|-g|root|"));
   EXPECT_THAT(privilegedRuns()[0], ::testing::EndsWith("|" + dropIn.string() + "|"));
   const auto restarts = mock_.calls(SystemBusMock::systemd());
   ASSERT_FALSE(restarts.empty());
@@ -218,15 +227,17 @@ TEST_F(MachineTasks, PasswordAnswersThatAreNoPasswordRunNothingPrivileged) {
     RequestOutcome outcome;
     const char* message;
   };
-  for (const Answer& a : {Answer{{std::nullopt, 200, "PASSWORD_ERROR"}, "unprivilegedTask"},
-                          Answer{{std::nullopt, 401, "Right horse 42"}, "invalidResponse"},
-                          Answer{{std::nullopt, 200, ""}, "requestError(the answer had no body)"},
-                          Answer{{std::string("connection refused"), std::nullopt, ""}, "requestError(connection refused)"}}) {
+  for (const Answer& a :
+       {Answer{{std::nullopt, 200, "PASSWORD_ERROR"}, "unprivilegedTask"},
+        Answer{{std::nullopt, 401, "Right horse 42"}, "invalidResponse"},
+        Answer{{std::nullopt, 200, ""}, "requestError(the answer had no body)"},
+        Answer{{std::string("connection refused"), std::nullopt, ""}, "requestError(connection refused)"}}) {
     server_.answer = a.outcome;
     const auto uuid = run("changetimezone", {{"definition", {{"timezone", "Europe/Berlin"}}}});
     EXPECT_EQ(message(uuid), std::string("Error while trying to change timezone: ") + a.message);
     server_.answer = a.outcome;
-    EXPECT_EQ(message(run("setntp", {{"definition", {{"ntp_server", "ntp.example.org"}}}})), "Error trying to start task");
+    EXPECT_EQ(message(run("setntp", {{"definition", {{"ntp_server", "ntp.example.org"}}}})),
+              "Error trying to start task");
   }
   EXPECT_THAT(mock_.methods(SystemBusMock::timedated()), IsEmpty());
   EXPECT_THAT(tools_.sudoRuns(), IsEmpty());

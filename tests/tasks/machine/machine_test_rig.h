@@ -44,11 +44,15 @@ inline std::vector<std::string> lines(const std::filesystem::path& path) {
 class RecordingTools {
  public:
   RecordingTools() {
-    write("sudo", "log='" + path("sudo.log") + "'\n"
-                  "if [ \"$1\" = \"-S\" ]; then IFS= read -r pw; printf '%s\\n' \"$pw\" >> '" + path("sudo.stdin") + "'; fi\n"
-                  "printf '%s|' \"$@\" >> \"$log\"; echo >> \"$log\"\n"
-                  "while [ \"$1\" != \"--\" ]; do shift; done; shift\nexec \"$@\"\n");
-    for (Tool tool : {Tool::timedatectl, Tool::hostnamectl, Tool::systemctl, Tool::rtcwake, Tool::ethtool, Tool::install}) {
+    write("sudo", "log='" + path("sudo.log") +
+                      "'\n"
+                      "if [ \"$1\" = \"-S\" ]; then IFS= read -r pw; printf '%s\\n' \"$pw\" >> '" +
+                      path("sudo.stdin") +
+                      "'; fi\n"
+                      "printf '%s|' \"$@\" >> \"$log\"; echo >> \"$log\"\n"
+                      "while [ \"$1\" != \"--\" ]; do shift; done; shift\nexec \"$@\"\n");
+    for (Tool tool :
+         {Tool::timedatectl, Tool::hostnamectl, Tool::systemctl, Tool::rtcwake, Tool::ethtool, Tool::install}) {
       const std::string name = ToolPaths::fileName(tool);
       std::string body = "[ -f '" + path(name + ".status") + "' ] && exit $(cat '" + path(name + ".status") + "')\n";
       body += "printf '" + name + "|%s' \"$*\" >> '" + path("tools.log") + "'; echo >> '" + path("tools.log") + "'\n";
@@ -56,7 +60,8 @@ class RecordingTools {
       if (tool == Tool::install) body += "exec /usr/bin/install \"$@\"\n";
       // ethtool keeps its wake-on setting in a file and reports it when asked.
       if (tool == Tool::ethtool)
-        body += "state='" + path("ethtool.state") + "'\n"
+        body += "state='" + path("ethtool.state") +
+                "'\n"
                 "if [ \"$1\" = -s ]; then echo \"$4\" > \"$state\"; else echo \"	Supports Wake-on: pumbg\";"
                 " echo \"	Wake-on: $(cat \"$state\" 2>/dev/null || echo d)\"; fi\n";
       write(name, body);

@@ -16,15 +16,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::RecordedTimers;
 using testing::RecordingTools;
 using testing::SystemBusMock;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 TimeZone berlin() { return *TimeZone::named("Europe/Berlin"); }
 // 14 December 2026 is a Monday.
-TimePoint at(int day, int hour, int minute) { return berlin().fromLocal(LocalDateTime{2026, 12, day, hour, minute, 0}); }
+TimePoint at(int day, int hour, int minute) {
+  return berlin().fromLocal(LocalDateTime{2026, 12, day, hour, minute, 0});
+}
 std::string epoch(TimePoint t) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count());
 }
@@ -55,12 +57,12 @@ class OnOffScheduleHelper : public ::testing::Test {
     ASSERT_TRUE(mock_.ready());
     backend_ = std::make_unique<LinuxPowerBackend>(mock_.bus(), dir_ / "route");
     power_ = std::make_unique<PowerCommands>(
-        *backend_, PowerCommands::Environment{clock_, [this] { return nextContent_; },
-                                              [this] { return helper_->nextOnDate(); },
-                                              [this](TimePoint t) {
-                                                announced_.push_back(t);
-                                                if (announceFails_) throw std::runtime_error("endpoint not found");
-                                              }});
+        *backend_,
+        PowerCommands::Environment{clock_, [this] { return nextContent_; }, [this] { return helper_->nextOnDate(); },
+                                   [this](TimePoint t) {
+                                     announced_.push_back(t);
+                                     if (announceFails_) throw std::runtime_error("endpoint not found");
+                                   }});
     helper_ = std::make_unique<HBOnOffSchedulesHelper>(HBOnOffSchedulesHelper::Environment{
         clock_, berlin, dir_ / "settings" / "onOffSchedules.json", *backend_, *power_, timers_});
   }
@@ -186,9 +188,9 @@ TEST_F(OnOffScheduleHelper, AFailedPowerSettingFailsTheTaskButNotTheDailyRun) {
 struct ContentDriven {
   const char* name;
   std::optional<std::chrono::seconds> contentIn;  // next content start from now
-  bool shutdown;                                   // else sleep
-  std::optional<std::chrono::seconds> bookedIn;    // none: nothing booked
-  const char* logind;                              // the last call, "" for none
+  bool shutdown;                                  // else sleep
+  std::optional<std::chrono::seconds> bookedIn;   // none: nothing booked
+  const char* logind;                             // the last call, "" for none
 };
 
 class ContentDrivenPower : public OnOffScheduleHelper, public ::testing::WithParamInterface<ContentDriven> {};
@@ -210,13 +212,13 @@ TEST_P(ContentDrivenPower, BooksTheWakeThenGoes) {
   EXPECT_EQ(methods.empty() ? "" : methods.back(), c.logind);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ContentDrivenPower,
-    ::testing::Values(ContentDriven{"shutdownNotBeforeTwoMinutes", 60s, true, 120s, "PowerOff"},
-                      ContentDriven{"sleepRefusedUnderFiveMinutes", 240s, false, std::nullopt, ""},
-                      ContentDriven{"nothingKnownIsAWeek", std::nullopt, true, 604800s, "PowerOff"},
-                      ContentDriven{"sleepUntilContent", 5h, false, 5h, "Suspend"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ContentDrivenPower,
+                         ::testing::Values(ContentDriven{"shutdownNotBeforeTwoMinutes", 60s, true, 120s, "PowerOff"},
+                                           ContentDriven{"sleepRefusedUnderFiveMinutes", 240s, false, std::nullopt, ""},
+                                           ContentDriven{"nothingKnownIsAWeek", std::nullopt, true, 604800s,
+                                                         "PowerOff"},
+                                           ContentDriven{"sleepUntilContent", 5h, false, 5h, "Suspend"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnOffScheduleHelper, TheEarlierOfOnTimeAndContentStartWakes) {
   store(workdays("08:00", "22:00").dump());  // Monday 06:00: on in two hours

@@ -79,7 +79,8 @@ class SystemBusMock {
   }
 
   std::vector<Call> calls(Service service) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service.name, service.path, "org.freedesktop.DBus.Mock", "GetCalls");
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service.name, service.path, "org.freedesktop.DBus.Mock", "GetCalls");
     const QDBusMessage reply = connection_->call(message, QDBus::Block, 10000);
     std::vector<Call> out;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return out;
@@ -110,7 +111,8 @@ class SystemBusMock {
     return names;
   }
   QVariant property(Service service, const char* interface, const char* name) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service.name, service.path, "org.freedesktop.DBus.Properties", "Get");
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service.name, service.path, "org.freedesktop.DBus.Properties", "Get");
     message << QString(interface) << QString(name);
     const QDBusMessage reply = connection_->call(message, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -132,7 +134,8 @@ class SystemBusMock {
   }
   bool addMethod(Service service, const char* interface, const char* method, const char* in, const char* out,
                  const std::string& code) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service.name, service.path, "org.freedesktop.DBus.Mock", "AddMethod");
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service.name, service.path, "org.freedesktop.DBus.Mock", "AddMethod");
     message << QString(interface) << QString(method) << QString(in) << QString(out) << QString::fromStdString(code);
     return connection_->call(message, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
   }

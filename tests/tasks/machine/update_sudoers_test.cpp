@@ -50,8 +50,10 @@ TEST(UpdateSudoers, TheShippedScriptInstallsExactRulesThatVisudoAccepts) {
   ASSERT_TRUE(shell.waitForFinished(60000));
   ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
   const std::string rules = testing::readText(dir / "oblanto");
-  EXPECT_NE(rules.find("signage ALL=(root) NOPASSWD: /usr/sbin/rtcwake ^-m no -t [0-9]+$\n"), std::string::npos) << rules;
-  EXPECT_NE(rules.find("signage ALL=(root) NOPASSWD: /usr/sbin/ethtool ^-s [A-Za-z0-9_.-]+ wol [gd]$\n"), std::string::npos);
+  EXPECT_NE(rules.find("signage ALL=(root) NOPASSWD: /usr/sbin/rtcwake ^-m no -t [0-9]+$\n"), std::string::npos)
+      << rules;
+  EXPECT_NE(rules.find("signage ALL=(root) NOPASSWD: /usr/sbin/ethtool ^-s [A-Za-z0-9_.-]+ wol [gd]$\n"),
+            std::string::npos);
   EXPECT_EQ(rules.find('*'), std::string::npos) << "no wildcard rule";
   struct stat info {};
   ASSERT_EQ(stat((dir / "oblanto").c_str(), &info), 0);
@@ -75,7 +77,8 @@ TEST(UpdateSudoers, TheShippedScriptInstallsExactRulesThatVisudoAccepts) {
 
 // The restart task ends the player with the status its shipped unit starts it again on.
 TEST(RestartStatus, TheShippedUnitRestartsThePlayerOnItWithoutCountingAFailure) {
-  const std::string unit = testing::readText(std::filesystem::path(OBLANTO_SOURCE_DIR) / "packaging" / "oblanto.service");
+  const std::string unit =
+      testing::readText(std::filesystem::path(OBLANTO_SOURCE_DIR) / "packaging" / "oblanto.service");
   ASSERT_FALSE(unit.empty());
   EXPECT_NE(unit.find("\nRestart=always\n"), std::string::npos);
   EXPECT_NE(unit.find("\nSuccessExitStatus=" + std::to_string(kRestartExitStatus) + "\n"), std::string::npos);
