@@ -3,6 +3,7 @@
 #include "app/player_monitoring_view.h"
 #include "core/logging/log.h"
 #include "playback/main_play_control.h"
+#include "platform/location/hb_location_service.h"
 #include "core/volume/volume_state.h"
 
 namespace oblanto {
@@ -65,7 +66,11 @@ PlayerCallbacks::PlayerCallbacks(MainPlayControl& control, VolumeState& volume)
       control_(&control),
       content_(std::make_shared<ContentOnScreen>(gate_, control)),
       volume_(volume),
-      monitoringView_(std::make_unique<PlayerMonitoringView>(gate_, control)) {}
+      monitoringView_(std::make_unique<PlayerMonitoringView>(gate_, control, [] {
+        // The location service starts with the first read that wants a position.
+        auto fix = HBLocationService::shared().lastLocation();
+        return fix ? std::optional<GeoPosition>(GeoPosition{fix->latitude, fix->longitude}) : std::nullopt;
+      })) {}
 
 PlayerCallbacks::~PlayerCallbacks() { close(); }
 

@@ -17,12 +17,14 @@
 
 #include "core/image/jpeg_encoding.h"
 #include "core/settings/settings.h"
+#include "support/event_loop_wait.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
 
 using oblanto::testing::ScopedEnv;
+using oblanto::testing::spinUntil;
 using oblanto::testing::TempDir;
 
 class Quadrants final : public QRasterWindow {
@@ -41,16 +43,6 @@ bool near(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
 }
 
-// Runs the event loop until `done` or the bounded wait ends.
-bool spinUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
 
 // The heartbeat's call, from its own thread, while the main thread keeps its loop running.
 std::optional<QImage> takeFromAnotherThread(HBScreenshotHelper& helper) {

@@ -297,6 +297,14 @@ TEST_F(LinuxMonitoring, ABareMachineLeavesWhatItCannotTell) {
   EXPECT_EQ(handler.getPayload()["memory_physical"], 1024);
 }
 
+TEST_F(LinuxMonitoring, NoPositionWhileTheSettingIsOff) {
+  HBMonitoringHandlerLinux handler(clock_, sessions_, sources(), store_);
+  const json payload = handler.getPayload();
+  EXPECT_FALSE(payload.contains("geo_latitude"));
+  EXPECT_FALSE(payload.contains("geo_longitude"));
+  EXPECT_EQ(payload["use_live_coordinates"], false);
+}
+
 TEST_F(LinuxMonitoring, VpnAddressFromTheVpnProgramsOutput) {
   put(home_.path(), "/config/settings.json", R"({"playerVpnIsRunning": true})");
   put(home_.path(), "/vpn.out", "2026-12-17 net_addr_v4_add: 10.8.0.6/24 dev tun0\n");
