@@ -99,7 +99,8 @@ function(oblanto_add_test name)
   target_compile_definitions(${name} PRIVATE
     OBLANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OBLANTO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    OBLANTO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    OBLANTO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    OBLANTO_DEFAULT_CONTENT_DIR="${OBLANTO_DEFAULT_CONTENT_STAGE}")
   set(env "QT_QPA_PLATFORM=offscreen" ${T_ENVIRONMENT})
   if(T_NO_DISCOVERY)
     add_test(NAME ${name} COMMAND ${name})
@@ -149,7 +150,8 @@ function(oblanto_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/bench")
-  target_compile_definitions(${name} PRIVATE OBLANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE OBLANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    OBLANTO_DEFAULT_CONTENT_DIR="${OBLANTO_DEFAULT_CONTENT_STAGE}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
 endfunction()
 

@@ -268,7 +268,7 @@ TEST_F(ClockModel, TheFactoryMakesItForClockAndForTheWidgetCorrection) {
 }
 
 TEST_F(ClockModel, TheDefaultContentHasAnAnalogueAndADigitalClock) {
-  const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+  const auto content = std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR);
   auto root = loadGroupPlayNode("welcome", content);
   ASSERT_NE(root, nullptr);
   const PlayNode* slide = root->findGroup("clock");

@@ -12,7 +12,7 @@
 namespace oblanto {
 namespace {
 
-const std::filesystem::path kContent = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+const std::filesystem::path kContent = std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR);
 
 TEST(DefaultContent, LoadsAsPlayNodes) {
   auto root = loadGroupPlayNode("welcome", kContent);

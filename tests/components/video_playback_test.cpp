@@ -274,7 +274,7 @@ struct DefaultContentPlayer {
 
 // The default content's film slide plays its video full-screen to its end, then moves on.
 TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
-  const auto content = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+  const auto content = std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR);
   ASSERT_TRUE(std::filesystem::exists(content / "welcome" / "media" / "film.mp4")) << "the film is made by the build";
   ::oblanto::testing::TempDir home;
   ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
@@ -320,7 +320,7 @@ TEST(DefaultContentFilm, AMissingOrEmptyFilmEndsItsSlideAndIsNotLoggedAsPlayed) 
     ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
     const auto content = home.path() / "content";
     std::filesystem::create_directories(content);
-    std::filesystem::copy(std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent", content,
+    std::filesystem::copy(std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR), content,
                           std::filesystem::copy_options::recursive);
     const auto film = content / "welcome" / "media" / "film.mp4";
     std::filesystem::remove(film);

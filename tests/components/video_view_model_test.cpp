@@ -341,7 +341,7 @@ TEST(DefaultContentFilmSlide, TheVideoEndMovesTheShowOn) {
     ::oblanto::testing::TempDir home;
     ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
     const auto content = home.path() / "content";
-    std::filesystem::copy(std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent", content,
+    std::filesystem::copy(std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR), content,
                           std::filesystem::copy_options::recursive);
     if (film == Film::refused) {
       const auto file = content / "welcome" / "slides" / "film.xml";

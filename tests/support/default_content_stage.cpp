@@ -17,7 +17,7 @@
 namespace oblanto::testing {
 namespace {
 
-const std::filesystem::path kContent = std::filesystem::path(OBLANTO_SOURCE_DIR) / "examples" / "DefaultContent";
+const std::filesystem::path kContent = std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR);
 
 }  // namespace
 
