@@ -76,7 +76,13 @@ TEST(DefaultContentFrames, NoChangeShowsBlack) {
   };
   const Run runs[] = {
       {"2026-12-16 10:00",
-       {{"welcome", "pictures"}, {"pictures", "about"}, {"about", "clock"}, {"clock", "film"}, {"film", "welcome"}}},
+       {{"welcome", "pictures"},
+        {"pictures", "about"},
+        {"about", "clock"},
+        {"clock", "ticker"},
+        {"ticker", "calendar"},
+        {"calendar", "film"},
+        {"film", "welcome"}}},
       {"2026-12-16 19:00", {{"evening", "night"}, {"night", "evening"}}},
   };
   for (const Run& run : runs) {
