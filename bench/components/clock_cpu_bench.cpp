@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "components/bench_display.h"
 #include "components/clock_widget_view_model.h"
 #include "components/default_component_factory.h"
 #include "playback/play_control.h"
@@ -33,11 +34,7 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace oblanto {
 namespace {
 
-int seconds() {
-  const char* s = std::getenv("OBLANTO_BENCH_SECONDS");
-  const int n = s != nullptr ? std::atoi(s) : 0;
-  return n > 0 ? n : 60;
-}
+using bench::seconds;
 
 double cpuSeconds() {
   rusage usage{};
@@ -46,12 +43,7 @@ double cpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop, sleeping while nothing happens.
-void runFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using bench::runFor;
 
 struct Run {
   double cpuSeconds = 0;
@@ -147,18 +139,8 @@ void BM_SecondsClockAgainstIdleSlide(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondsClockAgainstIdleSlide)->Iterations(1)->Unit(benchmark::kSecond);
 
-struct Setup {
-  Setup() {
-    if (std::getenv("DISPLAY") != nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "clock_cpu_bench";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt's own statics go first at exit.
-    app = new QGuiApplication(argc, argv);
-  }
-  QGuiApplication* app;
-};
-const Setup setup;
+char benchName[] = "clock_cpu_bench";
+QGuiApplication* const app = bench::startGuiApplication(benchName);
 
 }  // namespace
 }  // namespace oblanto
