@@ -31,6 +31,10 @@
 #include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/model/heartbeat_timing.h"
+#include "input/input_playback.h"
+#include "input/rfid_reader.h"
+#include "input/serial_input.h"
+#include "input/serial_port_catalog.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "platform/audio/system_audio.h"
@@ -478,15 +482,22 @@ void PlayerServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjourS
 void PlayerServices::configureAndStartBonjourServer() {
   LOG_INFO("BonjourService configureAndStartBonjourServer: no discovery to start");
 }
+InputPlayback* PlayerServices::inputPlayback() {
+  if (!control_) return nullptr;
+  if (!serialPorts_) serialPorts_ = makeSerialPortCatalog();
+  if (!inputPlayback_) inputPlayback_ = std::make_unique<PlayControlInputPlayback>(*control_);
+  return inputPlayback_.get();
+}
+
 void PlayerServices::createSerialInput(PlaybackControl&) {
-  if (settings::serialInputPort.get()) {
-    LOG_INFO("SerialInput: serial input is not available on this player yet");
-  } else {
-    LOG_INFO("SerialInput: no serial-input port configured");
-  }
+  InputPlayback* playback = inputPlayback();
+  if (playback != nullptr) serialInput_ = SerialInput::create(*playback, *serialPorts_);
+  if (!serialInput_) LOG_INFO("SerialInput: no serial-input port configured");
 }
 void PlayerServices::createRFIDReader(PlaybackControl&) {
-  LOG_INFO("RFIDReader: RFID input is not available on this player yet");
+  InputPlayback* playback = inputPlayback();
+  if (playback != nullptr) rfidReader_ = RFIDReader::create(*playback, *serialPorts_);
+  if (!rfidReader_) LOG_INFO("RFIDReader: the RFID reader is off");
 }
 void PlayerServices::loadDisplayArrangement() {
   LOG_INFO("HBDisplayHelper loadArrangement: the display arrangement is not available on this player yet");

@@ -14,8 +14,12 @@
 namespace oblanto {
 
 class HBThread;
+class InputPlayback;
 class MainPlayControl;
 class PlayerApiControl;
+class RFIDReader;
+class SerialInput;
+class SerialPortCatalog;
 class PlayerCallbacks;
 class SystemAudio;
 class VolumeState;
@@ -24,9 +28,10 @@ class WebService;
 // The services the start-up creates beside the window, and where each is wired: the playback
 // controller, then the heartbeat with everything it drives (the player key, the request sender,
 // monitoring, the task handler and its operations, the content clean-up and downloads), and the
-// local HTTP API, which the server tasks start and stop. Bonjour, the serial and RFID inputs, the
-// display arrangement and the hand-over have no implementation on this player: they log their
-// step, so the start-up order shows in the log. Made and called on the main thread.
+// local HTTP API, which the server tasks start and stop. The serial text input and the RFID reader
+// play the codes they read. Bonjour, the display arrangement and the hand-over have no
+// implementation on this player: they log their step, so the start-up order shows in the log.
+// Made and called on the main thread.
 class PlayerServices final : public StartupServices {
  public:
   // `audio` is the machine's output that the volume tasks set.
@@ -64,6 +69,9 @@ class PlayerServices final : public StartupServices {
   void configureAndStartBonjourServer() override;
   void createSerialInput(PlaybackControl& control) override;
   void createRFIDReader(PlaybackControl& control) override;
+  // None when the setting is off or no port is configured.
+  RFIDReader* rfidReader() { return rfidReader_.get(); }
+  SerialInput* serialInput() { return serialInput_.get(); }
   void loadDisplayArrangement() override;
   void clearFlingoOnPeers() override;
 
@@ -90,6 +98,12 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<PlayerApiControl> apiControl_;
   std::mutex webMutex_;  // guards web_ against the task hooks
   std::unique_ptr<WebService> web_;
+  // The code readers, after what they use.
+  std::unique_ptr<SerialPortCatalog> serialPorts_;
+  std::unique_ptr<InputPlayback> inputPlayback_;
+  std::unique_ptr<SerialInput> serialInput_;
+  std::unique_ptr<RFIDReader> rfidReader_;
+  InputPlayback* inputPlayback();
 };
 
 }  // namespace oblanto

@@ -65,6 +65,19 @@ void ComponentViewModel::setSlideModel(SlideViewModel* slide) {
   updateButtonState();
 }
 
+bool ComponentViewModel::selectRFIDEntry(const std::string& tag) {
+  RFIDList& list = content_->rfidList;
+  for (const RFIDEntry& entry : list.rfids) {
+    if (entry.rfid() != tag) continue;
+    list.mustacheData[entry.variableName()] = entry.data();
+    updateButtonState();  // renders the templates with the new value
+    return true;
+  }
+  return false;
+}
+
+void ComponentViewModel::resetRFIDData() { content_->rfidList.resetMustacheData(); }
+
 nlohmann::json ComponentViewModel::mustacheData() const {
   nlohmann::json data = control_.mustacheData();
   if (!data.is_object()) data = nlohmann::json::object();

@@ -82,6 +82,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void clearError() override;
   void setZ(double z) override;
   void setSlideModel(SlideViewModel* slide) override;
+  bool selectRFIDEntry(const std::string& tag) override;
+  void resetRFIDData() override;
 
   // Hides the component with a fade of `seconds`; its timing stops.
   virtual void stop(double seconds);

@@ -78,10 +78,18 @@ PlaybackComponent* PlayControl::findComponentModel(const std::string& id) const 
   for (auto* m : models)
     if (m->name() == id) return m;
   for (auto* m : models)
-    if (!m->content().rfid.empty() && m->content().rfid == id) return m;
+    if ((!m->content().rfid.empty() && m->content().rfid == id) || m->selectRFIDEntry(id)) return m;
   for (auto* m : models)
     if (m->kind() == id) return m;
   return nullptr;
+}
+
+void PlayControl::resetRFIDData(std::initializer_list<Timeline> layers) {
+  for (Timeline t : layers) {
+    if (const SlideViewModel* model = current_.layer(t).model()) {
+      for (PlaybackComponent* c : model->componentModels()) c->resetRFIDData();
+    }
+  }
 }
 
 void PlayControl::play() {
@@ -138,8 +146,10 @@ bool PlayControl::play(const PlayNode* element, std::optional<PlaylistLevel> lev
   Timeline target = start->layer.value_or(Timeline::main);
   if (level == PlaylistLevel::content && start->program == current_.observableProgram().program() && start->layer) {
     showOnLayer(*start->layer, start->slide);
+    resetRFIDData({*start->layer});
   } else {
     startProgram(*start->program, start->layer, start->slide);
+    resetRFIDData({Timeline::main, Timeline::foreground, Timeline::background});
   }
   if (manual) markManual(element);
   scope_ = *element->type();

@@ -106,6 +106,8 @@ class PlayControl : public QObject {
   void showOnLayer(Timeline layer, const PlayNode* slide);
   void clearAll();
   void markManual(const PlayNode* node);
+  // The RFID variables of the components just started show the empty text again.
+  void resetRFIDData(std::initializer_list<Timeline> layers);
 
   PlaybackEnvironment env_;
   CurrentState current_;

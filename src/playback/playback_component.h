@@ -31,6 +31,11 @@ class PlaybackComponent {
   virtual void setZ(double z) = 0;
   // The slide model that shows the component, told when the model joins it.
   virtual void setSlideModel(SlideViewModel*) {}
+  // Sets the variable of the first row of the content's RFID list that carries the tag to the
+  // row's data; false when no row does.
+  virtual bool selectRFIDEntry(const std::string&) { return false; }
+  // Every variable of the content's RFID list back to the empty text.
+  virtual void resetRFIDData() {}
 };
 
 // Makes the component model of one content element of a shown slide.

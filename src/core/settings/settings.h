@@ -131,6 +131,9 @@ inline const Storage<std::uint64_t> serialInputDataBits{"serialInputDataBits", 8
 inline const Storage<std::uint64_t> serialInputStopBits{"serialInputStopBits", 1u};
 inline const Storage<std::string> serialInputParity{"serialInputParity", "N"};
 
+// The network interface whose address the TUIO client listens on; none: loopback only.
+inline const Storage<std::optional<std::string>> tuioInterface{"tuioInterface", std::nullopt};
+
 // Why the player starts without content: "local" (the setting `startWithoutContent`), else "mdm"
 // (the managed configuration); none when it starts with content.
 std::optional<std::string> startWithoutContentSource();

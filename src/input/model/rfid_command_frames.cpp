@@ -1,0 +1,27 @@
+#include "input/model/rfid_command_frames.h"
+
+#include <algorithm>
+
+namespace oblanto {
+
+std::string rfidResetFrame() { return std::string("\xBB\x00\xD0\x00\x00\xD0\x7E", 7); }
+
+std::string rfidBuzzerFrame(bool on) {
+  return on ? std::string("\xBB\x00\xCF\x00\x03\x19\x01\x01\xED\x7E", 10)
+            : std::string("\xBB\x00\xCF\x00\x03\x19\x01\x00\xEC\x7E", 10);
+}
+
+std::string rfidRangeFrame(std::int64_t percent) {
+  const double r = static_cast<double>(std::clamp<std::int64_t>(percent, 0, 100));
+  const auto v = static_cast<std::int64_t>(r / 100.0 * 1400.0 + 1200.0);
+  const auto high = static_cast<unsigned char>((v >> 8) & 0xFF);
+  const auto low = static_cast<unsigned char>(v & 0xFF);
+  const auto sum = static_cast<unsigned char>((0x00 + 0xB6 + 0x00 + 0x02 + high + low) & 0xFF);
+  std::string frame("\xBB\x00\xB6\x00\x02", 5);
+  frame.push_back(static_cast<char>(high));
+  frame.push_back(static_cast<char>(low));
+  frame.push_back(static_cast<char>(sum));
+  return frame;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,41 @@
+#include "input/model/serial_code_buffer.h"
+
+#include <vector>
+
+#include "core/base/text.h"
+#include "core/logging/log.h"
+
+namespace oblanto {
+
+std::optional<std::string> SerialCodeBuffer::feed(std::string_view chunk) {
+  pending_.append(chunk);
+  const std::size_t lastEnd = pending_.rfind("\r\n");
+  if (lastEnd == std::string::npos) {
+    if (pending_.size() > kMaxCodeBytes) {
+      LOG_WARNING("Serial Input dropped {} bytes without a line end", pending_.size());
+      pending_.clear();
+    }
+    return std::nullopt;
+  }
+  const std::string lines = pending_.substr(0, lastEnd);
+  pending_.erase(0, lastEnd + 2);
+  if (pending_.size() > kMaxCodeBytes) pending_.clear();
+  std::optional<std::string> code;
+  std::size_t from = 0;
+  while (from <= lines.size()) {
+    std::size_t end = lines.find("\r\n", from);
+    if (end == std::string::npos) end = lines.size();
+    std::string_view piece(lines.data() + from, end - from);
+    if (!piece.empty() && isValidUtf8(piece) && piece.size() <= kMaxCodeBytes) code = std::string(piece);
+    from = end + 2;
+  }
+  return code;
+}
+
+SerialParity serialParityFromSetting(const std::string& text) {
+  if (text == "O") return SerialParity::odd;
+  if (text == "E") return SerialParity::even;
+  return SerialParity::none;
+}
+
+}  // namespace oblanto

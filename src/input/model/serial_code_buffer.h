@@ -1,0 +1,32 @@
+#pragma once
+
+// Turns the bytes a code reader writes to its serial line into codes: a code is a text line ended
+// by CR LF. The line may arrive cut into any number of chunks, so text is kept until its CR LF;
+// of several lines completed at once only the last counts.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace oblanto {
+
+class SerialCodeBuffer {
+ public:
+  // Text without a line end longer than this is no code: it is dropped.
+  static constexpr std::size_t kMaxCodeBytes = 256;
+
+  // The code that this chunk completes, if any. Lines that are not UTF-8 are dropped.
+  std::optional<std::string> feed(std::string_view chunk);
+  void clear() { pending_.clear(); }
+  const std::string& pending() const { return pending_; }
+
+ private:
+  std::string pending_;
+};
+
+enum class SerialParity { none, odd, even };
+// "O" odd, "E" even, every other text no parity (exact, so "e" is none).
+SerialParity serialParityFromSetting(const std::string& text);
+
+}  // namespace oblanto

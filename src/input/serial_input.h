@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "input/model/serial_code_buffer.h"
+
+namespace oblanto {
+
+class InputPlayback;
+class SerialLine;
+class SerialPortCatalog;
+
+// A code reader, button box or controller on the serial port "serialInputPort" that writes text
+// lines ended by CR LF: each new code plays the content it names. While the port is not open it
+// is tried every 5 s, also after the port closed or its device went away. Main thread only.
+class SerialInput final : public QObject {
+  Q_OBJECT
+
+ public:
+  // None when "serialInputPort" holds no value.
+  static std::unique_ptr<SerialInput> create(InputPlayback& playback, const SerialPortCatalog& ports);
+  SerialInput(InputPlayback& playback, const SerialPortCatalog& ports,
+              std::chrono::milliseconds recovery = std::chrono::milliseconds(5000), QObject* parent = nullptr);
+  ~SerialInput() override;
+
+  void tryOpeningPort();
+  bool isOpen() const { return line_ != nullptr; }
+  bool isWaiting() const { return recoveryTimer_ != nullptr; }
+  const std::string& lastScan() const { return lastScan_; }
+
+ private:
+  void openAttempt();
+  void received(const QByteArray& bytes);
+  void dropLine();
+
+  InputPlayback& playback_;
+  const SerialPortCatalog& ports_;
+  std::chrono::milliseconds recovery_;
+  std::string lastScan_;
+  SerialCodeBuffer codes_;
+  QPointer<QTimer> recoveryTimer_;
+  SerialLine* line_ = nullptr;
+};
+
+}  // namespace oblanto

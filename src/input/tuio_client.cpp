@@ -1,0 +1,99 @@
+#include "input/tuio_client.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include "core/logging/log.h"
+#include "core/settings/settings.h"
+#include "input/osc_packet_decoder.h"
+
+namespace oblanto {
+
+TUIOClient::TUIOClient(std::uint16_t port, QObject* parent) : QObject(parent), port_(port) {}
+
+TUIOClient::~TUIOClient() = default;
+
+QHostAddress TUIOClient::listenAddress() const {
+  const std::optional<std::string> name = settings::tuioInterface.get();
+  if (!name || name->empty()) return QHostAddress(QHostAddress::LocalHost);
+  const QNetworkInterface iface = QNetworkInterface::interfaceFromName(QString::fromStdString(*name));
+  for (const QNetworkAddressEntry& entry : iface.addressEntries())
+    if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) return entry.ip();
+  LOG_WARNING("TuioClient: interface {} has no IPv4 address, listening on loopback", *name);
+  return QHostAddress(QHostAddress::LocalHost);
+}
+
+std::uint16_t TUIOClient::boundPort() const { return udp_ != nullptr ? udp_->localPort() : 0; }
+
+bool TUIOClient::connect() {
+  model_.startSession();
+  delete udp_;
+  delete tcp_;
+  udp_ = new QUdpSocket(this);
+  tcp_ = new QTcpServer(this);
+  const QHostAddress address = listenAddress();
+  bool ok = udp_->bind(address, port_);
+  if (ok) ok = tcp_->listen(address, udp_->localPort());
+  if (ok) {
+    QObject::connect(udp_, &QUdpSocket::readyRead, this, &TUIOClient::readDatagrams);
+    QObject::connect(tcp_, &QTcpServer::newConnection, this, &TUIOClient::acceptConnection);
+    LOG_DEBUG("Listening for messages on port {}", port_);
+  } else {
+    LOG_ERROR("TuioClient: failed to connect to port {}", port_);
+    delete udp_;
+    delete tcp_;
+    udp_ = nullptr;
+    tcp_ = nullptr;
+  }
+  connected_ = ok;
+  return ok;
+}
+
+void TUIOClient::takePacket(const char* data, std::size_t size) {
+  if (size > kMaxPacketBytes) return;
+  for (const OscMessage& message : decodeOscPacket(data, size)) model_.take(message);
+  emit packetTaken();
+}
+
+void TUIOClient::readDatagrams() {
+  while (udp_ != nullptr && udp_->hasPendingDatagrams()) {
+    const QNetworkDatagram datagram = udp_->receiveDatagram(static_cast<qint64>(kMaxPacketBytes));
+    const QByteArray data = datagram.data();
+    takePacket(data.constData(), static_cast<std::size_t>(data.size()));
+  }
+}
+
+void TUIOClient::acceptConnection() {
+  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+    // OSC over TCP: each packet after its length, a 32-bit big-endian number.
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      while (buffer->size() >= 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
+        const std::uint32_t length =
+            (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+        if (length > kMaxPacketBytes) {
+          LOG_WARNING("TuioClient: a TCP packet of {} bytes, connection closed", length);
+          buffer->clear();
+          socket->abort();
+          return;
+        }
+        if (static_cast<std::uint32_t>(buffer->size()) < 4 + length) return;
+        takePacket(buffer->constData() + 4, length);
+        buffer->remove(0, static_cast<qsizetype>(4 + length));
+      }
+    });
+  }
+}
+
+TUIOClient& tuioClient() {
+  static TUIOClient* client = new TUIOClient(3333);  // lives as long as the application
+  return *client;
+}
+
+}  // namespace oblanto

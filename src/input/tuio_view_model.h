@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "input/model/tuio_touch_listener.h"
+#include "input/play_control_touch_control.h"
+#include "input/qt_touch_tasks.h"
+#include "input/window_pointer_injector.h"
+
+class QWindow;
+
+namespace oblanto {
+
+class PlayControl;
+
+// The touch overlay's model: owns the player's TUIO listener, keeps it with the TUIO client as
+// long as it lives, and lists the live cursors with where and how each is drawn.
+class TUIOViewModel final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The player makes the touch overlay's model.")
+  // Each cursor as {x, y, image}: its place on the overlay and its picture ("" when none).
+  Q_PROPERTY(QVariantList cursors READ cursors NOTIFY cursorsChanged)
+
+ public:
+  // `window` receives the pointer events; `width` and `height` are the player's content area.
+  TUIOViewModel(PlayControl& control, QWindow* window, double width, double height, QObject* parent = nullptr);
+  ~TUIOViewModel() override;
+
+  QVariantList cursors() const;
+  TUIOTouchListener& listener() { return *listener_; }
+  // The content area changed size.
+  Q_INVOKABLE void setGeometry(double width, double height);
+  void setWindow(QWindow* window) { pointer_.setWindow(window); }
+
+  // The image name of a cursor: "cursorName" (default "cursor"), then its hand and whether it
+  // is open; the picture is one of the player's cursor images, none when there is none.
+  static QString cursorImage(const TuioCursor& cursor);
+
+ signals:
+  void cursorsChanged();
+
+ private:
+  void rebuild(double width, double height);
+
+  PlayControlTouchControl control_;
+  QtTouchTasks tasks_;
+  WindowPointerInjector pointer_;
+  std::unique_ptr<TUIOTouchListener> listener_;
+};
+
+}  // namespace oblanto

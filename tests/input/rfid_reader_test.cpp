@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "core/base/encoding.h"
+#include "core/settings/settings.h"
+#include "input/rfid_reader.h"
+#include "input/serial_port_catalog.h"
+#include "pty_pair.h"
+#include "recording_input_playback.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PtyPair;
+using testing::waitUntil;
+
+constexpr std::uint16_t kFTDI = 0x0403;
+
+class RFIDReaderTest : public ::testing::Test {
+ protected:
+  RFIDReaderTest() : home_("OBLANTO_HOME", dir_.path().string()) {
+    settings::RFIDReaderActive.set(true);
+    settings::RFIDReaderPort.set(std::nullopt);
+    settings::serialInputPort.set(std::nullopt);
+    settings::RFIDReaderUrl.set("");
+    settings::RFIDReaderBuzzer.set(true);
+    settings::RFIDReaderRange.set(100);
+    settings::RFIDReaderTimeout.set(10);
+  }
+  std::unique_ptr<RFIDReader> makeReader(std::chrono::milliseconds reset = 30s) {
+    return std::make_unique<RFIDReader>(playback_, catalog_, clock_, RFIDReader::Timing{50ms, reset});
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedEnv home_;
+  testing::RecordingInputPlayback playback_{{"E2801160"}};
+  ListedSerialPortCatalog catalog_{{}};
+  ManualClock clock_{TimePoint{std::chrono::seconds(1'000'000)}};
+};
+
+TEST_F(RFIDReaderTest, OffSettingMakesNoReader) {
+  settings::RFIDReaderActive.set(false);
+  EXPECT_EQ(RFIDReader::create(playback_, catalog_), nullptr);
+  settings::RFIDReaderActive.set(true);
+  EXPECT_NE(RFIDReader::create(playback_, catalog_), nullptr);
+}
+
+TEST_F(RFIDReaderTest, AdmittedPtySendsFramesAndPlaysTags) {
+  PtyPair pty(dir_.path());
+  ASSERT_TRUE(pty.ok());
+  catalog_.setPorts({{pty.playerEnd(), "ttyA", kFTDI}});
+  testing::LogLines log;
+  auto reader = makeReader(300ms);
+  // The first search finds the adapter, the next opens it; the reader gets buzzer and range.
+  ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 18; }));
+  EXPECT_EQ(toHex(pty.received().substr(0, 18)), "bb00cf0003190101ed7e"
+                                                 "bb00b600020a28ea");
+  EXPECT_FALSE(settings::RFIDReaderPort.get()) << "the operator's setting stays as it was";
+  EXPECT_EQ(reader->foundPort(), pty.playerEnd());
+  ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 25; }));
+  EXPECT_EQ(toHex(pty.received().substr(18)), "bb00d00000d07e");
+
+  pty.send("\x02"
+           "E2801160\x03");
+  ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == 1; }));
+  EXPECT_EQ(playback_.plays[0], "E2801160");
+  EXPECT_EQ(playback_.triggers.back(), TriggerKind::RFIDREADER_PLAY);
+  EXPECT_EQ(playback_.touchTimeouts, 1);
+
+  // Held at the reader: suppressed within the timeout, played again after it.
+  clock_.advance(3s);
+  pty.send("E2801160\r\n");
+  ASSERT_TRUE(waitUntil([&] { return log.count("RFID Reader last scan was 3.000000 sec ago timeout is: 10") == 1; }));
+  EXPECT_EQ(playback_.plays.size(), 1u);
+  clock_.advance(8s);
+  pty.send("E2801160\r\n");
+  ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == 2; }));
+
+  // A tag that no content carries is not remembered: each read says so.
+  pty.send("\x02"
+           "FFFF\x03");
+  ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == 3; }));
+  pty.send("\x02"
+           "FFFF\x03");
+  ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == 4; }));
+  EXPECT_EQ(log.count("RFID Reader Port: FFFF was not found in content"), 2);
+}
+
+TEST_F(RFIDReaderTest, PortSearchTakesTheLastAdapterAndLeavesOthersAlone) {
+  PtyPair first(dir_.path(), "ttyA", "ttyB");
+  PtyPair second(dir_.path(), "ttyC", "ttyD");
+  PtyPair serial(dir_.path(), "ttyE", "ttyF");
+  PtyPair other(dir_.path(), "ttyG", "ttyH");
+  ASSERT_TRUE(first.ok() && second.ok() && serial.ok() && other.ok());
+  settings::serialInputPort.set(serial.playerEnd());
+  catalog_.setPorts({{first.playerEnd(), "ttyA", 1659},
+                     {second.playerEnd(), "ttyC", kFTDI},
+                     {serial.playerEnd(), "ttyE", kFTDI},
+                     {other.playerEnd(), "ttyG", 0x1234},
+                     {"/dev/null", "null", std::nullopt}});
+  testing::LogLines log;
+  auto reader = makeReader();
+  ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
+  EXPECT_EQ(reader->foundPort(), second.playerEnd());
+  EXPECT_GE(log.count("RFID Reader Port could not be opened"), 1);
+  ASSERT_TRUE(waitUntil([&] { return second.received().size() >= 18; }));
+  EXPECT_EQ(first.received(), "");
+  EXPECT_EQ(serial.received(), "");
+  EXPECT_EQ(other.received(), "");
+}
+
+TEST_F(RFIDReaderTest, ConfiguredPortOfAnotherVendorIsNeverOpened) {
+  PtyPair pty(dir_.path());
+  ASSERT_TRUE(pty.ok());
+  settings::RFIDReaderPort.set(pty.playerEnd());
+  catalog_.setPorts({{pty.playerEnd(), "ttyA", 0x1234}});
+  testing::LogLines log;
+  auto reader = makeReader();
+  ASSERT_TRUE(waitUntil([&] { return log.count("RFID Reader Port could not be opened") >= 3; }));
+  EXPECT_FALSE(reader->isOpen());
+  EXPECT_EQ(pty.received(), "");
+  EXPECT_EQ(settings::RFIDReaderPort.get(), pty.playerEnd());
+}
+
+TEST_F(RFIDReaderTest, UnlistedPathIsNeverOpened) {
+  const auto file = dir_ / "not-a-port";
+  settings::RFIDReaderPort.set(file.string());
+  testing::LogLines log;
+  auto reader = makeReader();
+  ASSERT_TRUE(waitUntil([&] { return log.count("RFID Reader Port could not be opened") >= 2; }));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(RFIDReaderTest, VanishedPortIsSearchedAgainAndReopened) {
+  auto pty = std::make_unique<PtyPair>(dir_.path());
+  ASSERT_TRUE(pty->ok());
+  settings::RFIDReaderPort.set(pty->playerEnd());
+  catalog_.setPorts({{pty->playerEnd(), "ttyA", kFTDI}});
+  testing::LogLines log;
+  auto reader = makeReader();
+  ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
+  pty->send("E28");  // half a code, forgotten with the port
+  QThread::msleep(50);
+  pty.reset();
+  ASSERT_TRUE(waitUntil([&] { return reader->isSearching(); }));
+  EXPECT_FALSE(reader->isOpen());
+  pty = std::make_unique<PtyPair>(dir_.path());
+  ASSERT_TRUE(pty->ok());
+  ASSERT_TRUE(waitUntil([&] { return reader->isOpen() && pty->received().size() >= 18; }));
+  pty->send("01160\r\n");
+  ASSERT_TRUE(waitUntil([&] { return !playback_.plays.empty(); }));
+  EXPECT_EQ(playback_.plays[0], "01160");
+}
+
+TEST_F(RFIDReaderTest, DroppedReaderTakesItsResetAlong) {
+  PtyPair pty(dir_.path());
+  ASSERT_TRUE(pty.ok());
+  settings::RFIDReaderPort.set(pty.playerEnd());
+  catalog_.setPorts({{pty.playerEnd(), "ttyA", kFTDI}});
+  auto reader = makeReader(200ms);
+  ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
+  reader->shutDown();
+  EXPECT_FALSE(reader->isSearching());
+  reader.reset();
+  QThread::msleep(300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pty.received().find(std::string("\xBB\x00\xD0", 3)), std::string::npos);
+}
+
+TEST_F(RFIDReaderTest, WebServiceGetsTheTagAndAnErrorStatusIsLogged) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  std::string request;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = server.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
+      request += socket->readAll().toStdString();
+      if (request.find("\r\n\r\n") == std::string::npos) return;
+      socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      socket->disconnectFromHost();
+    });
+  });
+  settings::RFIDReaderUrl.set("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/tag?c={{rfid}}&d={{rfid}}");
+  testing::LogLines log;
+  auto reader = makeReader();
+  bool finished = false;
+  QObject::connect(reader.get(), &RFIDReader::webCallFinished, [&] { finished = true; });
+  reader->playTag("\x02"
+                  "E2 80\x03");
+  ASSERT_TRUE(waitUntil([&] { return finished; }));
+  EXPECT_NE(request.find("GET /tag?c=E2%2080&d=E2%2080 "), std::string::npos) << request;
+  EXPECT_EQ(log.count("RFID webservice answered 404"), 1);
+  EXPECT_EQ(log.count("made webservice call"), 0);
+  EXPECT_TRUE(playback_.plays.empty());
+
+  settings::RFIDReaderUrl.set("http://[bad/{{rfid}}");
+  reader->playTag("E2");
+  EXPECT_EQ(log.count("RFID Reader webservice URL is not valid"), 1);
+}
+
+}  // namespace
+}  // namespace oblanto
