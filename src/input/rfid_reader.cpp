@@ -220,7 +220,7 @@ void RFIDReader::callWebService(const std::string& urlTemplate, const std::strin
   });
 }
 
-void RFIDReader::restartRecovery() {
+void RFIDReader::dropPort() {
   for (SerialLine* line : {line_, opening_}) {
     if (line == nullptr) continue;
     disconnect(line, nullptr, this, nullptr);
@@ -231,6 +231,10 @@ void RFIDReader::restartRecovery() {
   opening_ = nullptr;
   delete resetTimer_;
   resetTimer_ = nullptr;
+}
+
+void RFIDReader::restartRecovery() {
+  dropPort();
   chunks_.clear();
   tags_.clear();
   startRecoveryTimer();
@@ -247,16 +251,7 @@ void RFIDReader::reconfigure() {
 }
 
 void RFIDReader::shutDown() {
-  for (SerialLine* line : {line_, opening_}) {
-    if (line == nullptr) continue;
-    disconnect(line, nullptr, this, nullptr);
-    line->close();
-    line->deleteLater();
-  }
-  line_ = nullptr;
-  opening_ = nullptr;
-  delete resetTimer_;
-  resetTimer_ = nullptr;
+  dropPort();
   stopRecoveryTimer();
 }
 

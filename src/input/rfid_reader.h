@@ -66,6 +66,8 @@ class RFIDReader final : public QObject {
   void startRecoveryTimer();
   void openPort(const SerialPortEntry& port);
   void stopRecoveryTimer();
+  // Closes the port, open or opening, without telling this reader.
+  void dropPort();
   void portOpened();
   void received(const QByteArray& bytes);
   void callWebService(const std::string& urlTemplate, const std::string& code);
