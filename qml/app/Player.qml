@@ -24,6 +24,8 @@ Item {
     }
     // The notification set through the local API, drawn above the content.
     property PlayerNotification notification: null
+    // The overlays above the content: the screen's number.
+    property FrontViewStates frontStates: null
 
     Rectangle {
         anchors.fill: parent
@@ -42,6 +44,19 @@ Item {
         rotation: player.display.rotation + player.extraRotation
         clip: true
 
+        // The background answers a drag of at least 100 points with a swipe of the controller.
+        MouseArea {
+            objectName: "playerBackground"
+            anchors.fill: parent
+            property point start
+            onPressed: (mouse) => start = Qt.point(mouse.x, mouse.y)
+            onReleased: (mouse) => {
+                const dx = mouse.x - start.x
+                const dy = mouse.y - start.y
+                if (player.playback !== null && Math.sqrt(dx * dx + dy * dy) >= 100) player.playback.swipe(dx, dy)
+            }
+        }
+
         Item {
             id: content
             objectName: "playerContent"
@@ -51,7 +66,25 @@ Item {
 
             PlayerProgram {
                 anchors.fill: parent
+                visible: !sky.visible
                 playback: player.playback
+            }
+
+            // No playlist loaded: the starry sky with a small white dot at its centre.
+            Image {
+                id: sky
+                objectName: "starrySky"
+                anchors.fill: parent
+                visible: player.playback !== null && player.playback.playlistCount === 0
+                source: visible ? "qrc:/Oblanto/App/Sternenhimmel.png" : ""
+                fillMode: Image.Stretch
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    radius: 6
+                    color: "white"
+                }
             }
         }
 
@@ -76,6 +109,17 @@ Item {
             source: contrast
             visible: player.display.filtered
             radius: Math.max(0, player.display.blur)
+        }
+
+        // The front layer over the visible area, outside the colour filters.
+        Item {
+            objectName: "playerFrontView"
+            anchors.fill: parent
+
+            IdentificationView {
+                anchors.fill: parent
+                states: player.frontStates
+            }
         }
     }
 

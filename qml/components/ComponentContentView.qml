@@ -305,7 +305,9 @@ Item {
                                    : view.componentModel.componentKind === "video" ? videoView
                                    : view.componentModel.componentKind === "clock" ? clockView
                                    : view.componentModel.componentKind === "ticker" ? tickerView
-                                   : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView : null
+                                   : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView
+                                   : view.componentModel.componentKind === "qrcode" ? qrCodeView
+                                   : view.componentModel.componentKind === "line" ? lineView : null
                 }
 
                 Rectangle {
@@ -350,6 +352,14 @@ Item {
             model: view.componentModel as VideoViewModel
             gate: view.entryGate
         }
+    }
+    Component {
+        id: qrCodeView
+        QRCodeComponentView { model: view.componentModel as QRCodeViewModel }
+    }
+    Component {
+        id: lineView
+        LineComponentView { model: view.componentModel as LineViewModel }
     }
     Component {
         id: clockView

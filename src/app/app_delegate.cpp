@@ -126,7 +126,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
                                    {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
                                    {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},
-                                   {QStringLiteral("notification"), QVariant::fromValue(control_->notification())}});
+                                   {QStringLiteral("notification"), QVariant::fromValue(control_->notification())},
+                                   {QStringLiteral("frontStates"), QVariant::fromValue(control_->frontStates())}});
     window_->setSource(env_.playerView);
     if (window_->status() == QQuickView::Error) {
       for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());

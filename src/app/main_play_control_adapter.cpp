@@ -73,6 +73,8 @@ QObject* MainPlayControlAdapter::viewState() { return &control_->current(); }
 QObject* MainPlayControlAdapter::playerState() { return &control_->player(); }
 QObject* MainPlayControlAdapter::notification() { return &control_->notificationModel(); }
 
+QObject* MainPlayControlAdapter::frontStates() { return &control_->frontStates(); }
+
 void MainPlayControlAdapter::restartSyncSocket() {
   // Not awaited by the path handler: queued, and only when a sync controller exists then.
   QTimer::singleShot(0, control_.get(), [control = control_.get()] {

@@ -38,6 +38,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   QObject* viewState() override;
   QObject* playerState() override;
   QObject* notification() override;
+  QObject* frontStates() override;
 
   MainPlayControl& control() { return *control_; }
 

@@ -43,6 +43,8 @@ class PlaybackControl {
   // shows; none when the controller has no views.
   virtual QObject* playerState() { return nullptr; }
   virtual QObject* notification() { return nullptr; }
+  // The front overlays the root view draws above the content; none without views.
+  virtual QObject* frontStates() { return nullptr; }
 };
 
 }  // namespace oblanto

@@ -3,10 +3,12 @@
 #include "components/calendar_widget_view_model.h"
 #include "components/clock_widget_view_model.h"
 #include "components/html_text_view_model.h"
+#include "components/line_view_model.h"
 #include "components/media_video_player.h"
 #include "components/model/content_element_node.h"
 #include "components/model/component_kind.h"
 #include "components/placeholder_view_model.h"
+#include "components/qr_code_view_model.h"
 #include "components/text_view_model.h"
 #include "components/ticker_view_model.h"
 
@@ -114,6 +116,10 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<HTMLTextViewModel>(std::move(content), corrected, control,
                                                  source ? source->designWidth() : 1920.0,
                                                  source ? source->designHeight() : 1080.0);
+    case ComponentType::qrcode:
+      return std::make_unique<QRCodeViewModel>(std::move(content), corrected, control);
+    case ComponentType::line:
+      return std::make_unique<LineViewModel>(std::move(content), corrected, control);
     case ComponentType::clock:
       return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::ticker:

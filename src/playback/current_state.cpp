@@ -2,7 +2,9 @@
 
 namespace oblanto {
 
-CurrentState::CurrentState(QObject* parent) : QObject(parent) {}
+CurrentState::CurrentState(QObject* parent) : QObject(parent) {
+  connect(&playlistState_, &PlaylistState::playlistsChanged, this, &CurrentState::playlistCountChanged);
+}
 
 void CurrentState::setState(const PlaybackState& state) {
   if (state_ == state) return;

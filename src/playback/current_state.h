@@ -29,6 +29,8 @@ class CurrentState : public QObject {
   Q_PROPERTY(oblanto::SlideState* backgroundSlide READ backgroundSlide CONSTANT)
   Q_PROPERTY(oblanto::SlideState* mainSlide READ mainSlide CONSTANT)
   Q_PROPERTY(oblanto::SlideState* foregroundSlide READ foregroundSlide CONSTANT)
+  // How many playlists are loaded: with none the root view shows the starry sky.
+  Q_PROPERTY(int playlistCount READ playlistCount NOTIFY playlistCountChanged)
 
  public:
   explicit CurrentState(QObject* parent = nullptr);
@@ -43,6 +45,9 @@ class CurrentState : public QObject {
   void setSyncState(SYNC_STATE s);
 
   PlaylistState& playlistState() { return playlistState_; }
+  int playlistCount() const { return playlistState_.count(); }
+  // A drag on the root view's background, end point minus start point, for the controller.
+  Q_INVOKABLE void swipe(double dx, double dy) { emit swiped(dx, dy); }
   const PlaylistState& playlistState() const { return playlistState_; }
   ProgramState& observableProgram() { return program_; }
   const ProgramState& observableProgram() const { return program_; }
@@ -64,6 +69,8 @@ class CurrentState : public QObject {
   SlideState* foregroundSlide() { return &foreground_; }
 
  signals:
+  void playlistCountChanged();
+  void swiped(double dx, double dy);
   void playbackStateChanged();
   void syncStateChanged();
 

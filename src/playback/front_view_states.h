@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -12,8 +13,12 @@ namespace oblanto {
 // and the download progress.
 class FrontViewStates final : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The play control owns the front overlays.")
   Q_PROPERTY(bool infobarVisible READ infobarVisible WRITE setInfobarVisible NOTIFY infobarVisibleChanged)
   Q_PROPERTY(bool identifying READ identifying NOTIFY identificationChanged)
+  // The screen's number as its badge shows it; empty while there is none.
+  Q_PROPERTY(QString identificationText READ identificationText NOTIFY identificationChanged)
   Q_PROPERTY(double downloadProgress READ downloadProgress WRITE setDownloadProgress NOTIFY downloadProgressChanged)
 
  public:
@@ -23,6 +28,9 @@ class FrontViewStates final : public QObject {
   void setInfobarVisible(bool visible);
   const std::optional<std::int64_t>& identification() const { return identification_; }
   bool identifying() const { return identification_.has_value(); }
+  QString identificationText() const {
+    return identification_ ? QString::number(static_cast<qlonglong>(*identification_)) : QString();
+  }
   void setIdentification(std::optional<std::int64_t> number);
   double downloadProgress() const { return downloadProgress_; }
   void setDownloadProgress(double progress);

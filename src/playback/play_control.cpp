@@ -17,6 +17,7 @@ PlayControl::PlayControl(PlaybackEnvironment env, QObject* parent)
   for (Timeline t : kStartOrder) {
     connect(&current_.layer(t), &SlideState::modelChanged, this, [this] { emit playbackChanged(); });
   }
+  connect(&current_, &CurrentState::swiped, this, &PlayControl::handleSwipe);
   updateMustacheData();
 }
 

@@ -11,6 +11,7 @@
 
 #include "playback/current_state.h"
 #include "playback/front_view_states.h"
+#include "playback/identification_timeout.h"
 #include "playback/menu_state.h"
 #include "playback/model/playlist_walker.h"
 #include "playback/playback_environment.h"
@@ -113,6 +114,7 @@ class PlayControl : public QObject {
   CurrentState current_;
   MenuState menuState_;
   FrontViewStates frontStates_;
+  IdentificationTimeout identificationTimeout_{frontStates_, env_.timers};
   PlayerState player_;
   PlaylistWalker walker_;
   std::unique_ptr<Scheduler> scheduler_;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The player opens a black window over the whole screen, writes today's log file with the
+# The player opens a window over the whole screen showing the starry sky while it has no content, writes today's log file with the
 # start-up steps in their order, and on SIGTERM runs its termination and stops in order.
 set -euo pipefail
 player="$1"
@@ -7,7 +7,7 @@ work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$work"' EXIT
 export OBLANTO_HOME="$work/home"
-# No content to play: the window stays black.
+# No content to play: the starry sky.
 mkdir -p "$work/no-content"
 export OBLANTO_DEFAULT_CONTENT="$work/no-content"
 export XDG_RUNTIME_DIR="$work/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -33,13 +33,14 @@ height=$(awk '/Height:/ {print $2}' <<<"$geometry")
 [ "$width" = 1920 ] && [ "$height" = 1080 ] || { echo "window is ${width}x${height}, not full-screen"; exit 1; }
 
 import -window root "$work/screen.png"
-for point in 0,0 960,540 1919,1079; do
-  pixel=$(convert "$work/screen.png" -format "%[pixel:p{$point}]" info:)
-  case "$pixel" in
-    "srgb(0,0,0)"|"black"|"gray(0)") ;;
-    *) echo "pixel $point is $pixel, not black"; exit 1 ;;
-  esac
-done
+# Night blue at the top, near black at the bottom, the white dot at the centre.
+pixel() { convert "$work/screen.png" -format "%[fx:int(255*p{$1}.r)] %[fx:int(255*p{$1}.g)] %[fx:int(255*p{$1}.b)]" info:; }
+read -r r g b <<<"$(pixel 0,0)"
+[ "$b" -ge 30 ] && [ "$b" -le 80 ] && [ "$r" -lt 30 ] || { echo "pixel 0,0 is $r $g $b, not the sky's blue"; exit 1; }
+read -r r g b <<<"$(pixel 1919,1079)"
+[ "$r" -lt 20 ] && [ "$g" -lt 20 ] && [ "$b" -lt 30 ] || { echo "pixel 1919,1079 is $r $g $b, not the sky's dark"; exit 1; }
+read -r r g b <<<"$(pixel 960,540)"
+[ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] || { echo "pixel 960,540 is $r $g $b, not the white dot"; exit 1; }
 
 logfile=$(ls "$OBLANTO_HOME/state/Logs/"oblanto\ *.log 2>/dev/null | head -n1)
 [ -n "$logfile" ] || { echo "no log file"; exit 1; }
@@ -70,4 +71,4 @@ wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || { echo "player ended with $status on SIGTERM"; exit 1; }
 grep -q "Oblanto stopped" "$logfile" || { echo "no orderly stop"; exit 1; }
-echo "window ${width}x${height}, black, start-up in order, log file $(basename "$logfile")"
+echo "window ${width}x${height}, starry sky, start-up in order, log file $(basename "$logfile")"

@@ -18,6 +18,8 @@ TEST(TemplatedText, RendersEscapesAndFallsBack) {
   for (const auto& [raw, expected] : cases) EXPECT_EQ(renderTemplatedText(raw, data), expected) << raw;
   EXPECT_FALSE(renderTemplate("broken {{name", data).has_value());
   EXPECT_EQ(renderTemplatedText("{{x}}", nlohmann::json::array()), "");  // data that is no map is empty
+  EXPECT_EQ(renderTemplatedTextUnescaped("?a={{name}}&b={{{name}}}", data), "?a=A&B&b=A&B");
+  EXPECT_EQ(renderTemplatedTextUnescaped("broken {{name", data), "broken {{name");
 }
 
 }  // namespace

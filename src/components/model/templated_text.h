@@ -11,7 +11,11 @@ namespace oblanto {
 // nothing. None when the template does not compile or render.
 std::optional<std::string> renderTemplate(const std::string& text, const nlohmann::json& data);
 
+// As renderTemplate, with {{x}} inserted as is too: for texts that are not HTML, such as a QR code's.
+std::optional<std::string> renderTemplateUnescaped(const std::string& text, const nlohmann::json& data);
+
 // The text of text-like components: the rendered template, else the raw text unchanged.
 std::string renderTemplatedText(const std::string& raw, const nlohmann::json& data);
+std::string renderTemplatedTextUnescaped(const std::string& raw, const nlohmann::json& data);
 
 }  // namespace oblanto

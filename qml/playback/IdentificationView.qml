@@ -1,0 +1,33 @@
+import QtQuick
+import Oblanto.Playback
+
+// The screen's number in white digits on a black disc at the top-left corner of the area, while
+// the player is asked to identify itself. The disc's side is a tenth of the area's larger side.
+Item {
+    id: root
+    property FrontViewStates states: null
+    readonly property bool shown: states !== null && states.identifying
+    readonly property real side: 0.1 * Math.max(width, height)
+    // A small margin of the kind a view framework puts around a badge.
+    readonly property real margin: 16
+
+    Rectangle {
+        objectName: "identificationBadge"
+        visible: root.shown
+        x: root.margin
+        y: root.margin
+        width: root.side
+        height: root.side
+        radius: root.side / 2
+        color: "black"
+
+        Text {
+            anchors.fill: parent
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: "white"
+            font.pixelSize: Math.max(1, root.side * 0.5)
+            text: root.shown ? root.states.identificationText : ""
+        }
+    }
+}
