@@ -10,7 +10,7 @@ namespace oblanto {
 
 // Paints a handed-over drawing by its mode over the item's size: a free-hand stroke, an arrow, a
 // line, a rectangle, a triangle, a circle or a glowing pointer dot.
-class LineDrawingCanvas final : public QQuickPaintedItem {
+class LineDrawingCanvas : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(oblanto::LineViewModel* model READ model WRITE setModel NOTIFY modelChanged)

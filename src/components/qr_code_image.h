@@ -9,7 +9,7 @@
 namespace oblanto {
 
 // Draws the model's QR code at the item's size in device pixels, so the modules keep sharp edges.
-class QRCodeImage final : public QQuickPaintedItem {
+class QRCodeImage : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(oblanto::QRCodeViewModel* model READ model WRITE setModel NOTIFY modelChanged)

@@ -11,7 +11,8 @@ namespace oblanto {
 
 // The front overlays: the info bar (kept in the setting "infobar"), the identification screen
 // and the download progress.
-class FrontViewStates final : public QObject {
+// Not final: QML's type registration derives from every default-constructible type it knows.
+class FrontViewStates : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The play control owns the front overlays.")

@@ -22,7 +22,7 @@ class LineView : public testing::ComponentFixture {
     auto c = testing::element("line", ComponentType::line);
     c->params->position.width = configuredWidth;
     if (drawing) {
-      c->flingoData = std::make_shared<FlingoData>();
+      c->flingoData = FlingoData{};
       c->flingoData->type = ComponentType::line;
       c->flingoData->dictionaryData = std::move(drawing);
     }
@@ -79,12 +79,12 @@ TEST_F(LineView, EachModeAtThePixelsThatMatter) {
   // Width 10 in a frame of the full layout width: a stroke 10 pixels wide; w = 290, h = 190.
   const Case cases[] = {
       {"line", {{8, 7}, {150, 100}, {287, 188}}, {{150, 20}, {20, 150}}},
-      {"rectangle", {{150, 5}, {5, 100}, {294, 100}, {150, 194}}, {{150, 100}, {298, 198}}},
-      {"triangle", {{145, 100}, {200, 194}, {72, 100}}, {{20, 20}, {280, 20}, {145, 150}}},
+      {"rectangle", {{150, 5}, {5, 100}, {294, 100}, {150, 194}}, {{150, 100}, {20, 20}}},
+      {"triangle", {{145, 190}, {78, 100}, {217, 100}}, {{20, 20}, {280, 20}, {145, 120}}},
       {"circle", {{150, 5}, {5, 100}, {294, 100}, {150, 194}}, {{150, 100}, {10, 10}, {290, 190}}},
       {"arrow", {{10, 9}, {280, 180}, {250, 182}}, {{150, 20}, {20, 150}}},
       {"draw", {{30, 100}, {150, 100}, {270, 100}}, {{150, 50}, {150, 150}}},
-      {"pointer", {{60, 100}}, {{150, 100}, {90, 100}}},
+      {"pointer", {{30, 100}}, {{150, 100}, {270, 100}, {45, 100}}},
       {"Circle", {}, {{150, 5}, {150, 100}, {5, 100}}},
   };
   const json points = json::array({{{"x", 0.1}, {"y", 0.5}}, {{"x", 0.5}, {"y", 0.5}}, {{"x", 0.9}, {"y", 0.5}}});

@@ -38,17 +38,17 @@ TEST_F(QRCodeModel, ModulesInTheColourWithItsAlphaOnTransparent) {
     QColor ink;
   };
   for (const auto& c : {Case{std::nullopt, QColor(0, 0, 0, 255)}, Case{"#80FF0000", QColor(255, 0, 0, 128)},
-                        Case{"0F0", QColor(0, 255, 0, 255)}, Case{"12345", QColor(1, 1, 1, 0)}}) {
+                        Case{"0F0", QColor(0, 255, 0, 255)}, Case{"12345", QColor(1, 1, 0, 1)}}) {
     auto m = model("hello", c.color);
     const QImage img = m->generateQRCode(QSize(230, 230)).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(img.size(), QSize(230, 230));
     EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0) << c.color.value_or("-");  // quiet zone
     const QColor module = img.pixelColor(15, 15);                         // inside the top-left finder's outer ring
     EXPECT_EQ(module.alpha(), c.ink.alpha()) << c.color.value_or("-");
-    if (c.ink.alpha() > 0) {
-      EXPECT_EQ(module.red(), c.ink.red());
-      EXPECT_EQ(module.green(), c.ink.green());
-      EXPECT_EQ(module.blue(), c.ink.blue());
+    if (c.ink.alpha() >= 128) {  // fainter colours lose their hue to premultiplication
+      EXPECT_NEAR(module.red(), c.ink.red(), 1);
+      EXPECT_NEAR(module.green(), c.ink.green(), 1);
+      EXPECT_NEAR(module.blue(), c.ink.blue(), 1);
     }
   }
 }

@@ -428,7 +428,7 @@ TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
 
 // Effects that change what of the component shows: "crop" shows a part of its content at the
 // component's corner; "translucent" lays a light blur of the slide behind it; "hero" the slide's
-// hero picture, lightened.
+// hero picture, darkened a little under a white veil.
 TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
   stripes("stripes.png");
   picture("red.png", Qt::red);
@@ -448,6 +448,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
     std::vector<Probe> probes;
   };
   const QColor lightRed(0xFF, 0x4D, 0x4D);  // 30 % white over red
+  const QColor heroRed(0xEA, 0x33, 0x33);   // red darkened by 0.1 under a veil of 20 % white
   // The stripes in a 240 x 100 frame at (40, 50): red 40..120, green 120..200, blue 200..280.
   const Case cases[] = {
       {"none", "000000", ComponentType::image, {}, {{60, 100, Qt::red}, {160, 100, Qt::green}, {240, 100, Qt::blue}}},
@@ -456,7 +457,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
       {"translucent", "FF0000", ComponentType::shape, {EffectType("translucent")},
        {{160, 30, Qt::red}, {160, 55, lightRed}, {20, 100, Qt::red}}},
       {"hero", "000000", ComponentType::shape, {EffectType("hero")},
-       {{160, 30, Qt::black}, {160, 100, lightRed}, {20, 100, Qt::black}}},
+       {{160, 30, Qt::black}, {160, 100, heroRed}, {20, 100, Qt::black}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

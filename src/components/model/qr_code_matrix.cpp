@@ -3,7 +3,6 @@
 #include <qrencode.h>
 
 #include <memory>
-#include <string>
 
 namespace oblanto {
 
@@ -24,11 +23,14 @@ std::optional<QrCodeMatrix> encodeQrCode(std::string_view text, QrCorrectionLeve
     case QrCorrectionLevel::quartile: l = QR_ECLEVEL_Q; break;
     case QrCorrectionLevel::high: l = QR_ECLEVEL_H; break;
   }
-  const std::string bytes(text);
-  // Version 0 lets the library pick the smallest symbol that holds the data.
-  std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-      QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0, l),
-      QRcode_free);
+  // Version 0 lets the library pick the smallest symbol that holds the data. An input without
+  // data still makes a symbol, as the empty text has a code of its own.
+  std::unique_ptr<QRinput, void (*)(QRinput*)> input(QRinput_new2(0, l), QRinput_free);
+  if (!input) return std::nullopt;
+  if (!text.empty() && QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()),
+                                      reinterpret_cast<const unsigned char*>(text.data())) != 0)
+    return std::nullopt;
+  std::unique_ptr<QRcode, void (*)(QRcode*)> code(QRcode_encodeInput(input.get()), QRcode_free);
   if (!code || code->width <= 0) return std::nullopt;
   QrCodeMatrix m;
   const int w = code->width;
