@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include "components/line_view_model.h"
 #include "support/component_fixture.h"
+#include "support/qml_view_shot.h"
 
 namespace oblanto {
 namespace {
@@ -30,32 +26,14 @@ class LineView : public testing::ComponentFixture {
     return models_.back();
   }
   QImage draw(LineViewModel& m) {
-    window_ = std::make_unique<QQuickWindow>();
-    window_->setColor(Qt::white);
-    window_->resize(300, 200);
-    QQmlComponent component(&engine_, QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/components/LineComponentView.qml"));
-    EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-    auto* object = component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(&m)}});
-    item_.reset(qobject_cast<QQuickItem*>(object));
-    EXPECT_NE(item_, nullptr);
-    if (!item_) return {};
-    item_->setParentItem(window_->contentItem());
-    item_->setSize(QSizeF(300, 200));
-    window_->show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!window_->isExposed() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    const QImage shot = window_->grabWindow();
-    return shot.scaled(300, 200).convertToFormat(QImage::Format_RGB32);
+    return view_.show("qml/components/LineComponentView.qml", {{"model", QVariant::fromValue<QObject*>(&m)}},
+                      QSize(300, 200), Qt::white);
   }
   static bool blue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90; }
   static bool white(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }
 
   std::vector<std::shared_ptr<LineViewModel>> models_;  // outlive the views
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
-  std::unique_ptr<QQuickItem> item_;
+  testing::QmlViewShot view_;
 };
 
 TEST_F(LineView, WithoutHandOverDataNothingRedAndPlainWidth) {

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include "components/qr_code_view_model.h"
 #include "support/component_fixture.h"
+#include "support/qml_view_shot.h"
 
 namespace oblanto {
 namespace {
@@ -25,28 +21,10 @@ class QRCodeView : public testing::ComponentFixture {
   }
 
   QImage draw(QRCodeViewModel& m, QSize size) {
-    window_ = std::make_unique<QQuickWindow>();
-    window_->setColor(Qt::white);
-    window_->resize(size);
-    QQmlComponent component(&engine_,
-                            QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/components/QRCodeComponentView.qml"));
-    EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-    auto* object = component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(&m)}});
-    item_.reset(qobject_cast<QQuickItem*>(object));
-    EXPECT_NE(item_, nullptr);
-    if (!item_) return {};
-    item_->setParentItem(window_->contentItem());
-    item_->setSize(QSizeF(size));
-    window_->show();
-    return grab();
+    return view_.show("qml/components/QRCodeComponentView.qml", {{"model", QVariant::fromValue<QObject*>(&m)}}, size,
+                      Qt::white);
   }
-  QImage grab() {
-    QElapsedTimer waited;
-    waited.start();
-    while (!window_->isExposed() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return window_->grabWindow();
-  }
+  QImage grab() { return view_.grab(); }
   // What zbarimg reads in the picture, without its type prefix; empty when it finds no code.
   std::string decode(const QImage& shot) {
     const QString file = QString::fromStdString((dir_.path() / "shot.png").string());
@@ -58,9 +36,7 @@ class QRCodeView : public testing::ComponentFixture {
   }
 
   std::vector<std::shared_ptr<QRCodeViewModel>> models_;  // outlive the views
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
-  std::unique_ptr<QQuickItem> item_;
+  testing::QmlViewShot view_;
 };
 
 TEST_F(QRCodeView, TheDrawnCodeReadsAsTheTemplatesText) {
@@ -77,7 +53,7 @@ TEST_F(QRCodeView, TheDrawnCodeReadsAsTheTemplatesText) {
 
 TEST_F(QRCodeView, ModulesAreSharpAndStretchedToTheFrame) {
   auto m = model("hello");
-  const QImage shot = draw(*m, QSize(400, 200)).convertToFormat(QImage::Format_RGB32);
+  const QImage shot = draw(*m, QSize(400, 200));
   ASSERT_FALSE(shot.isNull());
   const double s = shot.width() / 400.0;
   auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 128; };
@@ -102,11 +78,11 @@ TEST_F(QRCodeView, ModulesAreSharpAndStretchedToTheFrame) {
 
 TEST_F(QRCodeView, ATextThatCannotBeEncodedShowsNothing) {
   auto m = model("gr\xC3\xBCn");
-  const QImage shot = draw(*m, QSize(200, 200)).convertToFormat(QImage::Format_RGB32);
+  const QImage shot = draw(*m, QSize(200, 200));
   ASSERT_FALSE(shot.isNull());
   for (int y = 0; y < shot.height(); y += 5)
     for (int x = 0; x < shot.width(); x += 5) ASSERT_EQ(shot.pixel(x, y), qRgb(255, 255, 255));
-  EXPECT_FALSE(item_->property("hasCode").toBool());
+  EXPECT_FALSE(view_.item()->property("hasCode").toBool());
 }
 
 }  // namespace

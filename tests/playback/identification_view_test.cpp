@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include "playback/front_view_states.h"
+#include "support/qml_view_shot.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -22,25 +18,10 @@ TEST(IdentificationView, ABlackDiscOfATenthOfTheLargerSideAtTheTopLeft) {
   };
   for (const Case c : {Case{960, 540, 96}, Case{540, 960, 96}, Case{500, 500, 50}}) {
     FrontViewStates states;
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.setColor(Qt::white);
-    window.resize(c.w, c.h);
-    QQmlComponent component(&engine, QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/playback/IdentificationView.qml"));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{"states", QVariant::fromValue<QObject*>(&states)}})));
-    ASSERT_NE(item, nullptr);
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(c.w, c.h));
-    window.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!window.isExposed() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    auto shot = [&] {
-      QCoreApplication::processEvents();
-      return window.grabWindow().scaled(c.w, c.h).convertToFormat(QImage::Format_RGB32);
-    };
+    testing::QmlViewShot view;
+    auto shot = [&] { return view.grab(); };
+    view.show("qml/playback/IdentificationView.qml", {{"states", QVariant::fromValue<QObject*>(&states)}},
+              QSize(c.w, c.h), Qt::white);
     const int m = 16;  // the margin
     QImage img = shot();
     EXPECT_EQ(img.pixel(m + c.side / 2, m + c.side / 8), qRgb(255, 255, 255)) << "nothing while there is no number";
