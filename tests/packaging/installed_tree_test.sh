@@ -2,7 +2,7 @@
 # The player as installed (cmake --install, stripped), copied to another folder and run there with
 # the source and build trees out of reach (a private mount namespace lays empty folders over them):
 # it plays the default content from beside itself. With the default content removed from the copy,
-# it says so in one log line and shows a black screen, and still stops in order on SIGTERM.
+# it says so in one log line and shows the starry sky, and still stops in order on SIGTERM.
 # Runs under tests/support/with-xvfb.
 set -euo pipefail
 build="$1"
@@ -38,7 +38,7 @@ fi
 (out_of_reach /usr/bin/python3 "$work/default_content_screen_test.py" "$player") \
   || fail "the installed copy did not play the default content ($hidden)"
 
-# 2. No default content: one clear line, a black screen, an orderly stop.
+# 2. No default content: one clear line, the starry sky, an orderly stop.
 rm -rf "$work/copy/share/oblanto/DefaultContent"
 export OBLANTO_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -60,17 +60,18 @@ missing=$(grep -c "The default content is missing" "$log" || true)
 grep "The default content is missing" "$log" | grep -q "$work/copy/share/oblanto/DefaultContent" \
   || { grep "default content" "$log"; fail "the line does not name the folder looked in"; }
 import -window root "$work/screen.png"
-for point in 5,5 960,540 1914,1074; do
-  pixel=$(convert "$work/screen.png" -format "%[pixel:p{$point}]" info:)
-  case "$pixel" in
-    "srgb(0,0,0)"|"black"|"gray(0)") ;;
-    *) fail "pixel $point is $pixel, not black, without content" ;;
-  esac
-done
+# Night blue at the top, near black at the bottom, the white dot at the centre.
+pixel() { convert "$work/screen.png" -format "%[fx:int(255*p{$1}.r)] %[fx:int(255*p{$1}.g)] %[fx:int(255*p{$1}.b)]" info:; }
+read -r r g b <<<"$(pixel 5,5)"
+[ "$b" -ge 30 ] && [ "$b" -le 80 ] && [ "$r" -lt 30 ] || fail "pixel 5,5 is $r $g $b, not the starry sky's blue, without content"
+read -r r g b <<<"$(pixel 1914,1074)"
+[ "$r" -lt 20 ] && [ "$g" -lt 20 ] && [ "$b" -lt 30 ] || fail "pixel 1914,1074 is $r $g $b, not the sky's dark, without content"
+read -r r g b <<<"$(pixel 960,540)"
+[ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] || fail "pixel 960,540 is $r $g $b, not the white dot, without content"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "the player without content ended with $status on SIGTERM"
 
-echo "installed copy plays the default content ($hidden); without it: one log line, black, orderly stop"
+echo "installed copy plays the default content ($hidden); without it: one log line, starry sky, orderly stop"
