@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "components/media_aspect_ratios.h"
+#include "components/media_shape_cache.h"
 #include "components/media_probe.h"
 #include "components/model/ticker_feed.h"
 #include "components/model/ticker_layout.h"

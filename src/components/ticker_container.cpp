@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "components/media_aspect_ratios.h"
+#include "components/media_shape_cache.h"
 #include "components/model/ticker_layout.h"
 
 namespace oblanto {

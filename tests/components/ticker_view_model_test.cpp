@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "components/media_aspect_ratios.h"
+#include "components/media_shape_cache.h"
 #include "components/media_probe.h"
 #include "components/ticker_view_model.h"
 #include "core/bounded_fetch.h"

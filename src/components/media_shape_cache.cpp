@@ -1,4 +1,4 @@
-#include "components/media_aspect_ratios.h"
+#include "components/media_shape_cache.h"
 
 #include <QCoreApplication>
 #include <QPointer>
