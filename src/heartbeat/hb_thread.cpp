@@ -97,10 +97,10 @@ bool HBThread::sleepRest(std::chrono::milliseconds duration) {
   for (int step = 0; step < 1000; ++step) {
     const TimePoint now = env_.clock.now();
     if (now >= end) return true;
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     if (auto due = pendingVpnStop()) {
       wait = std::min(wait, std::max(std::chrono::milliseconds(0),
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(*due - now)));
+                                     std::chrono::ceil<std::chrono::milliseconds>(*due - now)));
     }
     switch (env_.sleeper.sleepFor(wait)) {
       case WakeReason::stopped: return false;

@@ -138,7 +138,9 @@ void Scheduler::idleCheck(bool hasWinner) {
 
 void Scheduler::arm(TimePoint at) {
   if (timer_) control_.timers().cancel(*timer_);
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(at - control_.now());
+  // Rounded up: a delay rounded down to 0 just before a boundary would fire before it and re-arm
+  // for the same boundary again and again.
+  const auto delay = std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(at - control_.now()));
   timer_ = control_.timers().start(delay, [this] {
     timer_.reset();
     onBoundary();

@@ -67,6 +67,24 @@ TEST(SchedulerPlayback, FollowsTheSchedulesThroughTheDay) {
   EXPECT_LT(h.timers.pendingCount(), 10U);
 }
 
+// The boundary timer is armed for at least the time left, so a start just before a window opens
+// neither fires early and re-arms for the same boundary in a loop nor misses the window.
+TEST(SchedulerPlayback, AStartJustBeforeABoundaryWaitsForItOnce) {
+  using std::chrono::microseconds;
+  for (microseconds before : {microseconds(1000), microseconds(800), microseconds(0)}) {
+    SCOPED_TRACE(before.count());
+    PlaybackHarness h(localTime("2026-12-16 08:00:00") - before);
+    h.addGroup("g", sampleGroup, kSchedules);
+    auto& c = h.start();
+    const std::size_t fired = h.timers.advanceTo(localTime("2026-12-16 08:00:01"));
+    ASSERT_NE(c.scheduler()->running(), nullptr);
+    EXPECT_EQ(c.scheduler()->running()->id, "morning");
+    EXPECT_EQ(h.program(), "p2");
+    EXPECT_LT(fired, 20U);
+    EXPECT_LT(h.timers.pendingCount(), 10U);
+  }
+}
+
 TEST(SchedulerPlayback, ManualPlayLastsUntilTheNextBoundary) {
   PlaybackHarness h(localTime("2026-12-16 08:30:00"));
   h.addGroup("g", sampleGroup, kSchedules);

@@ -18,8 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using OffMethod = OnOffScheduleDay::OffMethod;
 
+// Rounded up, so a timer never fires just before the moment it waits for.
 std::chrono::milliseconds until(TimePoint from, TimePoint to) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
+  return std::chrono::ceil<std::chrono::milliseconds>(to - from);
 }
 
 }  // namespace
