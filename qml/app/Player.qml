@@ -4,6 +4,8 @@ import Qt5Compat.GraphicalEffects
 import Oblanto.App
 import Oblanto.Playback
 import Oblanto.PlaybackViews
+import Oblanto.Input
+import Oblanto.InputViews
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
 // the display settings of the first display and filtered by the colour settings.
@@ -26,6 +28,8 @@ Item {
     property PlayerNotification notification: null
     // The overlays above the content: the screen's number.
     property FrontViewStates frontStates: null
+    // The touch overlay's model: TUIO cursors drawn over the content.
+    property TUIOViewModel touch: null
 
     Rectangle {
         anchors.fill: parent
@@ -120,6 +124,12 @@ Item {
                 anchors.fill: parent
                 states: player.frontStates
             }
+        }
+
+        // The live TUIO cursors, over everything in the visible area.
+        TouchOverlay {
+            anchors.fill: parent
+            model: player.touch
         }
     }
 

@@ -13,6 +13,8 @@
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
 #include "core/volume/volume_state.h"
+#include "input/hid_backend.h"
+#include "input/hid_device.h"
 #include "playback/main_play_control.h"
 #include "playlist/model/component_type.h"
 
@@ -43,8 +45,19 @@ bool opacityWasSet(const ComponentViewModel& model) {
 
 }  // namespace
 
-PlayerApiControl::PlayerApiControl(MainPlayControl& control)
-    : control_(&control), volumeState_(control.volumeState()) {}
+PlayerApiControl::PlayerApiControl(MainPlayControl& control, std::unique_ptr<HidBackend> hid)
+    : control_(&control), volumeState_(control.volumeState()), hid_(hid ? std::move(hid) : makeHidapiBackend()) {}
+
+UsbReportOutcome PlayerApiControl::writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) {
+  HIDDevice device(vendor, product, *hid_);
+  switch (device.sendHex(hex)) {
+    case HIDDevice::Outcome::sent: return UsbReportOutcome::sent;
+    case HIDDevice::Outcome::invalidHex: return UsbReportOutcome::invalidHex;
+    case HIDDevice::Outcome::noDevice: return UsbReportOutcome::noDevice;
+    case HIDDevice::Outcome::writeFailed: return UsbReportOutcome::writeFailed;
+  }
+  return UsbReportOutcome::writeFailed;
+}
 
 PlayerApiControl::~PlayerApiControl() = default;
 

@@ -9,6 +9,7 @@
 
 #include "api/main_thread_call.h"
 #include "api/model/api_player.h"
+#include "input/hid_backend.h"
 
 namespace oblanto {
 
@@ -23,8 +24,9 @@ class PlayerApiControl final : public ApiPlayer {
  public:
   static constexpr std::chrono::seconds kMainThreadWait{5};
 
-  // Made on the main thread.
-  explicit PlayerApiControl(MainPlayControl& control);
+  // Made on the main thread. USB output reports go through `hid`, the machine's hidraw devices
+  // without one.
+  explicit PlayerApiControl(MainPlayControl& control, std::unique_ptr<HidBackend> hid = nullptr);
   ~PlayerApiControl() override;
 
   void close() override { main_.close(); }
@@ -53,6 +55,7 @@ class PlayerApiControl final : public ApiPlayer {
   std::optional<float> opacity(const std::string& id) override;
   std::vector<std::string> adPlan(std::int64_t number, bool single) override;
   std::optional<std::string> saveArrangement() override;
+  UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override;
 
  private:
   // Runs `body` on the main thread with the controller; throws MainThreadUnavailable.
@@ -65,6 +68,7 @@ class PlayerApiControl final : public ApiPlayer {
   QPointer<MainPlayControl> control_;  // read on the main thread only
   VolumeState& volumeState_;           // the player's level, read from any thread
   std::string syncIdentifier_;         // main thread
+  std::unique_ptr<HidBackend> hid_;    // any thread
 };
 
 }  // namespace oblanto

@@ -123,11 +123,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
     // The views' own modules are compiled into the program, under qrc:/.
     window_->engine()->addImportPath(QStringLiteral("qrc:/"));
-    window_->setInitialProperties({{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
-                                   {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
-                                   {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},
-                                   {QStringLiteral("notification"), QVariant::fromValue(control_->notification())},
-                                   {QStringLiteral("frontStates"), QVariant::fromValue(control_->frontStates())}});
+    QVariantMap properties{{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
+                           {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
+                           {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},
+                           {QStringLiteral("notification"), QVariant::fromValue(control_->notification())},
+                           {QStringLiteral("frontStates"), QVariant::fromValue(control_->frontStates())}};
+    if (QObject* touch = env_.services.createTouchOverlay(window_.get()))
+      properties.insert(QStringLiteral("touch"), QVariant::fromValue(touch));
+    window_->setInitialProperties(properties);
     window_->setSource(env_.playerView);
     if (window_->status() == QQuickView::Error) {
       for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());

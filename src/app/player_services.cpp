@@ -35,6 +35,7 @@
 #include "input/rfid_reader.h"
 #include "input/serial_input.h"
 #include "input/serial_port_catalog.h"
+#include "input/tuio_view_model.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "platform/audio/system_audio.h"
@@ -499,6 +500,13 @@ void PlayerServices::createRFIDReader(PlaybackControl&) {
   if (playback != nullptr) rfidReader_ = RFIDReader::create(*playback, *serialPorts_);
   if (!rfidReader_) LOG_INFO("RFIDReader: the RFID reader is off");
 }
+QObject* PlayerServices::createTouchOverlay(QWindow* window) {
+  if (!control_) return nullptr;
+  const QSize size = window != nullptr ? window->size() : QSize();
+  touchOverlay_ = std::make_unique<TUIOViewModel>(*control_, window, size.width(), size.height());
+  return touchOverlay_.get();
+}
+
 void PlayerServices::loadDisplayArrangement() {
   LOG_INFO("HBDisplayHelper loadArrangement: the display arrangement is not available on this player yet");
 }

@@ -20,6 +20,7 @@ class PlayerApiControl;
 class RFIDReader;
 class SerialInput;
 class SerialPortCatalog;
+class TUIOViewModel;
 class PlayerCallbacks;
 class SystemAudio;
 class VolumeState;
@@ -69,6 +70,7 @@ class PlayerServices final : public StartupServices {
   void configureAndStartBonjourServer() override;
   void createSerialInput(PlaybackControl& control) override;
   void createRFIDReader(PlaybackControl& control) override;
+  QObject* createTouchOverlay(QWindow* window) override;
   // None when the setting is off or no port is configured.
   RFIDReader* rfidReader() { return rfidReader_.get(); }
   SerialInput* serialInput() { return serialInput_.get(); }
@@ -103,6 +105,7 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<InputPlayback> inputPlayback_;
   std::unique_ptr<SerialInput> serialInput_;
   std::unique_ptr<RFIDReader> rfidReader_;
+  std::unique_ptr<TUIOViewModel> touchOverlay_;
   InputPlayback* inputPlayback();
 };
 

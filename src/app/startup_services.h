@@ -1,5 +1,8 @@
 #pragma once
 
+class QObject;
+class QWindow;
+
 namespace oblanto {
 
 class PlaybackControl;
@@ -23,6 +26,9 @@ class StartupServices {
   // No serial input when no port is configured.
   virtual void createSerialInput(PlaybackControl& control) = 0;
   virtual void createRFIDReader(PlaybackControl& control) = 0;
+  // The model of the root view's touch overlay, whose touch frames reach `window`; none when
+  // the player has no touch input.
+  virtual QObject* createTouchOverlay(QWindow* /*window*/) { return nullptr; }
   // Applies the saved display arrangement; its errors are its own to report.
   virtual void loadDisplayArrangement() = 0;
   // Tells the peer screens to drop what this player handed to them (no address, forced).

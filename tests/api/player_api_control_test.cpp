@@ -10,6 +10,7 @@
 #include "core/volume/volume_state.h"
 #include "playback/fixture_trees.h"
 #include "playback/playback_harness.h"
+#include "support/fake_hid_backend.h"
 
 namespace oblanto::testing {
 namespace {
@@ -21,7 +22,7 @@ class PlayerApiControlTest : public ::testing::Test {
     harness_.addGroup("group", sampleGroup);
   }
 
-  void start(std::function<bool(PlayControl&)> sleepCommand = {}) {
+  void start(std::function<bool(PlayControl&)> sleepCommand = {}, std::unique_ptr<HidBackend> hid = nullptr) {
     auto env = harness_.environment();
     env.volumeState = &volume_;
     env.sleepCommand = std::move(sleepCommand);
@@ -29,7 +30,7 @@ class PlayerApiControlTest : public ::testing::Test {
     harness_.driver = std::make_unique<HeadlessSlideDriver>(*harness_.control);
     harness_.control->start();
     harness_.timers.runDue();
-    player_ = std::make_unique<PlayerApiControl>(*harness_.control);
+    player_ = std::make_unique<PlayerApiControl>(*harness_.control, std::move(hid));
     service_ = std::make_unique<WebService>(WebService::Options{.port = 0, .address = "127.0.0.1"}, *player_);
   }
 
@@ -140,6 +141,33 @@ TEST_F(PlayerApiControlTest, SleepGoesToThePowerServiceWhenThereIsOne) {
   start([&](PlayControl&) { return ++sleeps > 0; });
   EXPECT_EQ(get("/sleep?x=1").status, 200);
   EXPECT_EQ(sleeps, 1);
+}
+
+// usbcall writes through the HID devices: the answer says whether the report went out.
+TEST_F(PlayerApiControlTest, UsbcallAnswersWhatBecameOfTheReport) {
+  settings::usbcallAllowedDevices.set({"5824:1503", "2766:1", "4660:22136"});
+  auto backend = std::make_unique<FakeHidBackend>();
+  FakeHidBackend& hid = *backend;
+  hid.attached = {{"/dev/hidraw0", {0x16C0, 0x05DF}}, {"/dev/hidraw1", {0x0ACE, 0x0001}}};
+  hid.broken = {"/dev/hidraw1"};
+  start({}, std::move(backend));
+  EXPECT_EQ(get("/usbcall?vendor=5824&product=1503&data=01%2002%20ff").status, 200);
+  ASSERT_EQ(hid.writes.size(), 1u);
+  EXPECT_EQ(hid.writes[0].second, (std::vector<std::uint8_t>{1, 2, 255}));
+  // Invalid hex writes nothing, not zero bytes.
+  EXPECT_EQ(get("/usbcall?vendor=5824&product=1503&data=0G1").status, 400);
+  EXPECT_EQ(get("/usbcall?vendor=5824&product=1503&data=" + std::string(1000, 'a')).status, 400);
+  EXPECT_EQ(hid.writes.size(), 1u);
+  EXPECT_EQ(get("/usbcall?vendor=4660&product=22136&data=01").status, 404);
+  EXPECT_EQ(get("/usbcall?vendor=2766&product=1&data=01").status, 500);
+  EXPECT_EQ(hid.writes.size(), 2u);
+}
+
+// On the machine's own hidraw devices, an allowed pair that is not attached answers 404.
+TEST_F(PlayerApiControlTest, UsbcallToAnAbsentDeviceAnswersNotFound) {
+  settings::usbcallAllowedDevices.set({"4660:22136"});
+  start();
+  EXPECT_EQ(get("/usbcall?vendor=4660&product=22136&data=01ff").status, 404);
 }
 
 TEST(RequestLogLimit, AFewLinesASecondThenACount) {

@@ -19,6 +19,7 @@ class RecordingApiPlayer final : public ApiPlayer {
   std::optional<float> opacityAnswer;
   std::vector<std::string> plan;
   bool busy = false;
+  UsbReportOutcome usbAnswer = UsbReportOutcome::sent;
 
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
@@ -85,6 +86,10 @@ class RecordingApiPlayer final : public ApiPlayer {
   std::optional<std::string> saveArrangement() override {
     record("saveArrangement");
     return std::string("no arrangement");
+  }
+  UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override {
+    record("usbReport " + std::to_string(vendor) + ":" + std::to_string(product) + " " + hex);
+    return usbAnswer;
   }
 
  private:

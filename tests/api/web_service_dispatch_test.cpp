@@ -30,6 +30,7 @@ struct Case {
   std::vector<std::string> plan{};
   bool playFinds = true;
   bool busy = false;
+  UsbReportOutcome usbAnswer = UsbReportOutcome::sent;
   // Expected.
   int status = 200;
   std::vector<std::string> calls{};
@@ -292,10 +293,32 @@ std::vector<Case> cases() {
        .body_ = "[\n\"a\",\n\"b\"\n]"},
       {.name = "debug other", .target = "/debug/other?number=0", .body_ = "[\n\n]"},
       {.name = "usbcall not allowed", .target = "/usbcall?vendor=1234&product=5678&data=01ff", .status = 403},
-      {.name = "usbcall allowed but not built",
+      {.name = "usbcall sent",
        .target = "/usbcall?vendor=1234&product=5678&data=01ff",
        .settings = ApiSettingsValues{.usbDevices = {"1234:5678"}},
-       .status = 501},
+       .calls = {"usbReport 1234:5678 01ff"}},
+      {.name = "usbcall invalid hex",
+       .target = "/usbcall?vendor=1234&product=5678&data=0G1",
+       .settings = ApiSettingsValues{.usbDevices = {"1234:5678"}},
+       .usbAnswer = UsbReportOutcome::invalidHex,
+       .status = 400,
+       .calls = {"usbReport 1234:5678 0G1"}},
+      {.name = "usbcall no device",
+       .target = "/usbcall?vendor=1234&product=5678&data=01",
+       .settings = ApiSettingsValues{.usbDevices = {"1234:5678"}},
+       .usbAnswer = UsbReportOutcome::noDevice,
+       .status = 404,
+       .calls = {"usbReport 1234:5678 01"}},
+      {.name = "usbcall write failed",
+       .target = "/usbcall?vendor=1234&product=5678&data=01",
+       .settings = ApiSettingsValues{.usbDevices = {"1234:5678"}},
+       .usbAnswer = UsbReportOutcome::writeFailed,
+       .status = 500,
+       .calls = {"usbReport 1234:5678 01"}},
+      {.name = "usbcall without data",
+       .target = "/usbcall?vendor=1234&product=5678",
+       .settings = ApiSettingsValues{.usbDevices = {"1234:5678"}},
+       .status = 400},
       {.name = "usbcall hex id", .target = "/usbcall?vendor=0x4d8&product=1&data=01", .status = 400},
       {.name = "savearrangement", .target = "/savearrangement?x=1", .status = 500, .calls = {"saveArrangement"}},
   };
@@ -313,6 +336,7 @@ TEST_P(WebServiceDispatch, Answers) {
   player.plan = c.plan;
   player.playFinds = c.playFinds;
   player.busy = c.busy;
+  player.usbAnswer = c.usbAnswer;
   WebService service(WebService::Options{.port = 0, .address = "127.0.0.1"}, player);
 
   const ApiResponse response = service.answer(requestOf(c));

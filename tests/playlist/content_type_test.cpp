@@ -7,6 +7,7 @@
 #include "playlist/model/content_type.h"
 #include "playlist/model/epg_data.h"
 #include "playlist/model/keyed_writer.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -287,8 +288,14 @@ TEST(ContentDataSourceType, FileShapes) {
     const ContentDataSourceType source{"o", "t.txt", "i", "f", "n", ";"};
     EXPECT_EQ(source.loadRFIDEntries("g", root.path()), row.entries) << row.text;
   }
+  // A file that cannot be read, or is no UTF-8 text, gives no rows and an error in the log.
+  oblanto::testing::LogLines log;
   std::filesystem::create_directories(root / "g/media/dir");
   EXPECT_TRUE((ContentDataSourceType{"o", "dir", "i", "f", "n", ";"}).loadRFIDEntries("g", root.path()).empty());
+  std::ofstream(root / "g/media/t.txt", std::ios::trunc) << "h;V\nA;\xff\xfe\n";
+  EXPECT_TRUE((ContentDataSourceType{"o", "t.txt", "i", "f", "n", ";"}).loadRFIDEntries("g", root.path()).empty());
+  EXPECT_EQ(log.count("error could not read data source file dir"), 1);
+  EXPECT_EQ(log.count("error could not read data source file t.txt"), 1);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ class StubApiPlayer : public ApiPlayer {
   std::optional<float> opacity(const std::string&) override { return std::nullopt; }
   std::vector<std::string> adPlan(std::int64_t, bool) override { return {}; }
   std::optional<std::string> saveArrangement() override { return std::nullopt; }
+  UsbReportOutcome writeUsbReport(std::int64_t, std::int64_t, const std::string&) override {
+    return UsbReportOutcome::noDevice;
+  }
 };
 
 }  // namespace oblanto::testing

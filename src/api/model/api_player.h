@@ -37,6 +37,14 @@ struct NotificationRecord {
   bool operator==(const NotificationRecord&) const = default;
 };
 
+// What became of a usbcall's output report.
+enum class UsbReportOutcome {
+  sent,         // every device with the ids took it
+  invalidHex,   // the data is no hex report of at most 64 bytes
+  noDevice,     // no device with the ids is attached
+  writeFailed,  // a device with the ids did not take it
+};
+
 // The main thread did not take a call in time (or the player is quitting).
 struct MainThreadUnavailable : std::runtime_error {
   MainThreadUnavailable() : std::runtime_error("the main thread did not answer in time") {}
@@ -88,6 +96,9 @@ class ApiPlayer {
   virtual std::vector<std::string> adPlan(std::int64_t number, bool single) = 0;
   // The error text, none when the arrangement was stored.
   virtual std::optional<std::string> saveArrangement() = 0;
+  // Writes one output report, given as hex text, to the USB HID devices with these ids; on the
+  // calling thread, answering at once.
+  virtual UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) = 0;
 };
 
 }  // namespace oblanto

@@ -314,9 +314,17 @@ ApiResponse ApiRoutes::handleUsbcall(const ApiQuery& query, const ApiSettings& s
     LOG_WARNING("usbcall to device {}:{} refused: not in usbcallAllowedDevices", device.first, device.second);
     return status(403);
   }
-  // Writing reports to HID devices is not built on this player yet.
-  LOG_INFO("usbcall to device {}:{}: Task is not available on this player yet", device.first, device.second);
-  return status(501);
+  switch (player_.writeUsbReport(device.first, device.second, *textOf(query, "data"))) {
+    case UsbReportOutcome::sent: return ok();
+    case UsbReportOutcome::invalidHex: return status(400);
+    case UsbReportOutcome::noDevice:
+      LOG_INFO("usbcall: no device {}:{} attached", device.first, device.second);
+      return status(404);
+    case UsbReportOutcome::writeFailed:
+      LOG_ERROR("usbcall: device {}:{} did not take the report", device.first, device.second);
+      return status(500);
+  }
+  return status(500);
 }
 
 ApiResponse ApiRoutes::handleSavearrangement() {

@@ -1,6 +1,5 @@
 #include "playlist/model/content_data_source_type.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -98,7 +97,7 @@ std::vector<RFIDEntry> ContentDataSourceType::loadRFIDEntries(
     std::ostringstream buffer;
     if (in && std::filesystem::is_regular_file(path, ec)) buffer << in.rdbuf();
     if (!in || !std::filesystem::is_regular_file(path, ec) || in.bad() || !isValidUtf8(buffer.str())) {
-      std::printf("could not read data source file %s\n", path.filename().c_str());
+      LOG_ERROR("could not read data source file {}", path.filename().string());
       return {};
     }
     text = buffer.str();
