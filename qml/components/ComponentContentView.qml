@@ -307,7 +307,9 @@ Item {
                                    : view.componentModel.componentKind === "ticker" ? tickerView
                                    : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView
                                    : view.componentModel.componentKind === "qrcode" ? qrCodeView
-                                   : view.componentModel.componentKind === "line" ? lineView : null
+                                   : view.componentModel.componentKind === "line" ? lineView
+                                   : view.componentModel.componentKind === "document" ? pdfView
+                                   : view.componentModel.componentKind === "slider" ? sliderView : null
                 }
 
                 Rectangle {
@@ -368,6 +370,14 @@ Item {
     Component {
         id: tickerView
         TickerComponentView { model: view.componentModel as TickerViewModel }
+    }
+    Component {
+        id: pdfView
+        PDFComponentView { model: view.componentModel as PDFViewModel }
+    }
+    Component {
+        id: sliderView
+        SliderComponentView { model: view.componentModel as SliderComponentViewModel }
     }
     Component {
         id: calendarView

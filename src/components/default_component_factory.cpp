@@ -5,10 +5,12 @@
 #include "components/html_text_view_model.h"
 #include "components/line_view_model.h"
 #include "components/media_video_player.h"
-#include "components/model/content_element_node.h"
 #include "components/model/component_kind.h"
+#include "components/model/content_element_node.h"
+#include "components/pdf_view_model.h"
 #include "components/placeholder_view_model.h"
 #include "components/qr_code_view_model.h"
+#include "components/slider_component_view_model.h"
 #include "components/text_view_model.h"
 #include "components/ticker_view_model.h"
 
@@ -108,6 +110,27 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<VideoViewModel>(std::move(content), corrected, control, std::move(url), mode, mediaFolder,
                                               makeVideoPlayer_);
     }
+    case ComponentType::document: {
+      // A document handed over by another screen brings its bytes or URL and is fitted, turned
+      // by hand; a slide's own document plays its pages by itself.
+      std::optional<QUrl> url;
+      std::optional<QByteArray> bytes;
+      bool autoPlay = true;
+      if (content->flingoData) {
+        if (content->flingoData->url) url = QUrl(QString::fromStdString(*content->flingoData->url));
+        if (content->flingoData->data) {
+          const auto& d = *content->flingoData->data;
+          bytes = QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size()));
+        }
+        mode = ContentMode::fit;
+        autoPlay = false;
+      }
+      auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      return std::make_unique<PDFViewModel>(std::move(content), corrected, control, std::move(url), std::move(bytes),
+                                            mode.value_or(ContentMode::stretch), autoPlay, std::nullopt, mediaFolder);
+    }
+    case ComponentType::slider:
+      return std::make_unique<SliderComponentViewModel>(std::move(content), corrected, control);
     case ComponentType::text:
       return std::make_unique<TextViewModel>(std::move(content), corrected, control,
                                              source ? source->designWidth() : 1920.0,

@@ -9,19 +9,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "components/model/media_file_name.h"
 #include "core/image/scaled_image.h"
 #include "core/logging/log.h"
 
 namespace oblanto {
-namespace {
-
-// A media file name is a plain name inside the folder: no separators, no "..".
-bool isPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos;
-}
-
-}  // namespace
 
 ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
@@ -32,7 +24,7 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
   } else if (url && url->isValid()) {
     url_ = std::move(url);
   } else if (const auto& d = element().data; d && d->media_file && mediaFolder) {
-    if (isPlainName(*d->media_file)) {
+    if (isPlainMediaName(*d->media_file)) {
       const std::filesystem::path file = *mediaFolder / *d->media_file;
       url_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
       std::error_code error;

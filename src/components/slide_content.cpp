@@ -1,6 +1,7 @@
 #include "components/slide_content.h"
 
 #include "components/model/content_element_node.h"
+#include "components/model/media_file_name.h"
 #include "components/model/slide_background.h"
 #include "core/logging/log.h"
 
@@ -12,15 +13,9 @@ const ContentElementSource* sourceOf(const SlideViewModel* model) {
   return dynamic_cast<const ContentElementSource*>(model->slide());
 }
 
-// A file name from content is a plain name inside its folder.
-bool isPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos;
-}
-
 std::optional<QUrl> fileIn(const std::optional<std::filesystem::path>& folder, const std::string& name) {
   if (!folder) return std::nullopt;
-  if (!isPlainName(name)) {
+  if (!isPlainMediaName(name)) {
     LOG_WARNING("Slide background: file name {} leaves its folder; not shown", name);
     return std::nullopt;
   }
