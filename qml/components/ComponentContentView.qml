@@ -303,6 +303,7 @@ Item {
                                    : view.componentModel.componentKind === "text" ? textView
                                    : view.componentModel.componentKind === "htmltext" ? htmlTextView
                                    : view.componentModel.componentKind === "video" ? videoView
+                                   : view.componentModel.componentKind === "stream" ? streamView
                                    : view.componentModel.componentKind === "clock" ? clockView
                                    : view.componentModel.componentKind === "ticker" ? tickerView
                                    : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView
@@ -354,6 +355,10 @@ Item {
             model: view.componentModel as VideoViewModel
             gate: view.entryGate
         }
+    }
+    Component {
+        id: streamView
+        StreamComponentView { model: view.componentModel as StreamViewModel }
     }
     Component {
         id: qrCodeView

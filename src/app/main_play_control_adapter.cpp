@@ -10,6 +10,7 @@
 #include "playback/play_log_slide_recorder.h"
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"
+#include "playlist/epg_data_loader.h"
 
 namespace oblanto {
 
@@ -24,6 +25,7 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.volumeState = &volume;
   // The content root is HBFileManagementHelper's: the shipped default content until registered.
   env.loadGroup = loadGroupPlayNode;
+  env.loadEPGData = [] { loadEPGData(); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
   QTimer::singleShot(0, control_.get(), [control = control_.get()] { control->start(); });

@@ -11,8 +11,10 @@
 #include "components/placeholder_view_model.h"
 #include "components/qr_code_view_model.h"
 #include "components/slider_component_view_model.h"
+#include "components/stream_view_model.h"
 #include "components/text_view_model.h"
 #include "components/ticker_view_model.h"
+#include "components/vlc_stream_player.h"
 
 namespace oblanto {
 namespace {
@@ -51,12 +53,13 @@ std::optional<QUrl> mediaUrl(const ContentType& content) {
 }  // namespace
 
 DefaultComponentFactory::DefaultComponentFactory()
-    : makeVideoPlayer_([](const QUrl& url, PlaybackTimers& timers) {
+    : DefaultComponentFactory([](const QUrl& url, PlaybackTimers& timers) {
         return sharedVideoPlayer(new MediaVideoPlayer(url, timers));
       }) {}
 
 DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer)
-    : makeVideoPlayer_(std::move(makeVideoPlayer)) {}
+    : makeVideoPlayer_(std::move(makeVideoPlayer)),
+      makeStreamPlayer_([] { return sharedStreamPlayer(new VlcStreamPlayer()); }) {}
 
 std::unique_ptr<PlaybackComponent> DefaultComponentFactory::makeComponentViewModel(const ContentRef& content,
                                                                                    PlayControl& control,
@@ -131,6 +134,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     }
     case ComponentType::slider:
       return std::make_unique<SliderComponentViewModel>(std::move(content), corrected, control);
+    case ComponentType::stream:
+      return std::make_unique<StreamViewModel>(std::move(content), corrected, control, makeStreamPlayer_);
     case ComponentType::text:
       return std::make_unique<TextViewModel>(std::move(content), corrected, control,
                                              source ? source->designWidth() : 1920.0,

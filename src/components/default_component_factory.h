@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "components/image_view_model.h"
+#include "components/stream_player.h"
 #include "components/video_view_model.h"
 #include "playback/playback_component.h"
 
@@ -16,6 +17,8 @@ class DefaultComponentFactory final : public ComponentFactory {
   // Videos play through Qt Multimedia unless another player is given (tests).
   DefaultComponentFactory();
   explicit DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer);
+  // Streams play through libVLC unless another player is given (tests).
+  void setStreamPlayerMaker(StreamPlayerMaker makeStreamPlayer) { makeStreamPlayer_ = std::move(makeStreamPlayer); }
 
   std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
                                                             const PlayNode& slide) override;
@@ -27,6 +30,7 @@ class DefaultComponentFactory final : public ComponentFactory {
 
  private:
   VideoPlayerMaker makeVideoPlayer_;
+  StreamPlayerMaker makeStreamPlayer_;
 };
 
 }  // namespace oblanto

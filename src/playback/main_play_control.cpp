@@ -7,6 +7,7 @@
 #include "core/files/hb_file_management_helper.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
+#include "playlist/model/epg_data.h"
 
 namespace oblanto {
 
@@ -55,6 +56,8 @@ void MainPlayControl::runContentLoad() {
   const std::optional<std::filesystem::path> folder =
       env_.contentDirectory ? std::optional(env_.contentDirectory()) : HBFileManagementHelper::contentDirectory();
   if (!folder) LOG_WARNING("no content folder: nothing to load");
+  // The groups decoded now register the guides to load; those of groups no longer loaded go.
+  EPGData::shared().clear();
   if (folder) {
     const std::filesystem::path groups = *folder;
     std::vector<std::string> names;

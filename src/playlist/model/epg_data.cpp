@@ -22,4 +22,20 @@ void EPGData::clear() {
   epgToLoad_.clear();
 }
 
+std::shared_ptr<const ChannelGuide> EPGData::epgData(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  auto it = epgData_.find(id);
+  return it == epgData_.end() ? nullptr : it->second;
+}
+
+void EPGData::setEPGData(const std::string& id, std::shared_ptr<const ChannelGuide> guide) {
+  std::lock_guard lock(mutex_);
+  epgData_[id] = std::move(guide);
+}
+
+void EPGData::clearEPGData() {
+  std::lock_guard lock(mutex_);
+  epgData_.clear();
+}
+
 }  // namespace oblanto
