@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -160,11 +161,16 @@ Run playInThePlayer(const std::string& url, int seconds) {
 }
 
 // cvlc showing the stream in an X window for the same time, from its first second on.
+// cvlc refuses to run as root; there it runs as nobody.
 Run playWithCvlc(const std::string& url, int seconds) {
-  const char* argv[] = {"cvlc", "-I", "dummy", "--quiet", "--no-audio", "--avcodec-hw=none", "--vout=xcb_x11",
-                        url.c_str(), nullptr};
+  std::vector<const char*> argv;
+  if (geteuid() == 0) argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "HOME=/tmp"};
+  for (const char* a : {"cvlc", "-I", "dummy", "--quiet", "--no-audio", "--avcodec-hw=none", "--vout=xcb_x11"})
+    argv.push_back(a);
+  argv.push_back(url.c_str());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, "cvlc", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return {};
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return {};
   std::this_thread::sleep_for(std::chrono::seconds(seconds + 1));
   kill(pid, SIGTERM);
   rusage usage{};
@@ -201,24 +207,29 @@ double bareFirstFrame(const std::string& url) {
   return bare.readAllStandardOutput().trimmed().toDouble();
 }
 
-bool haveDisplay(benchmark::State& state) {
-  if (std::getenv("DISPLAY") != nullptr) return true;
-  state.SkipWithError("needs an X display: run it under tests/support/with-xvfb");
-  return false;
+// The clip, once there is a display to show it on; none (the run skipped) otherwise.
+std::optional<fs::path> readyClip(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs an X display: run it under tests/support/with-xvfb");
+    return std::nullopt;
+  }
+  auto file = clip();
+  if (!file) state.SkipWithError("ffmpeg could not make the clip");
+  return file;
 }
 
 void BM_StreamCpuAgainstCvlc(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
-  const auto file = clip();
-  if (!file) {
-    state.SkipWithError("ffmpeg could not make the clip");
-    return;
-  }
+  const auto file = readyClip(state);
+  if (!file) return;
   const int port = freePort();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/live.ts";
   QProcess server;
-  server.start("cvlc", {"-I", "dummy", "--quiet", "--no-video", "--no-audio", "--loop", QString::fromStdString(file->string()),
-                        "--sout", QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)});
+  QStringList serve{"cvlc", "-I", "dummy", "--quiet", "--no-video", "--no-audio", "--loop",
+                    QString::fromStdString(file->string()), "--sout",
+                    QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
+  if (geteuid() == 0) serve = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "HOME=/tmp"} + serve;
+  const QString program = serve.takeFirst();
+  server.start(program, serve);
   waitUntilServing(port);
   const int seconds = bench::seconds();
   Run player, cvlc;
@@ -240,12 +251,8 @@ void BM_StreamCpuAgainstCvlc(benchmark::State& state) {
 BENCHMARK(BM_StreamCpuAgainstCvlc)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_StreamFirstFrameAgainstBareLibvlc(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
-  const auto file = clip();
-  if (!file) {
-    state.SkipWithError("ffmpeg could not make the clip");
-    return;
-  }
+  const auto file = readyClip(state);
+  if (!file) return;
   const int port = freePort();
   QProcess http;
   http.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory",

@@ -4,18 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "components/default_component_factory.h"
 #include "components/fake_stream_player.h"
 #include "components/stream_test_support.h"
 #include "core/settings/settings.h"
-#include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "playlist/model/epg_data.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
 #include "support/log_lines.h"
-#include "support/temp_dir.h"
+#include "support/component_fixture.h"
 
 namespace oblanto {
 namespace {
@@ -35,20 +33,14 @@ EPGDataProgrammeType programme(std::string title, TimePoint start, TimePoint sto
   return p;
 }
 
-class StreamViewModelTest : public ::testing::Test {
+class StreamViewModelTest : public testing::ComponentFixture {
  protected:
-  StreamViewModelTest() : home_("OBLANTO_HOME", dir_.path().string()), timers_(start_) {
+  StreamViewModelTest() {
     factory_.setStreamPlayerMaker([this] {
       auto* p = new FakeStreamPlayer();
       made_.push_back(p);
       return sharedStreamPlayer(p);
     });
-    PlaybackEnvironment env;
-    env.timers = &timers_;
-    env.factory = &factory_;
-    env.volumeState = &volume_;
-    env.contentDirectory = [this] { return dir_.path(); };
-    control_ = std::make_unique<PlayControl>(env);
     // The guide of "chan": three programmes, the second on air at the start.
     ChannelGuide guide;
     guide.channel = EPGDataChannelType{"chan", std::nullopt, EPGDataChannelImageType{"http://127.0.0.1/logo.png"}};
@@ -74,14 +66,8 @@ class StreamViewModelTest : public ::testing::Test {
   FakeStreamPlayer* fake(StreamViewModel* m) { return static_cast<FakeStreamPlayer*>(m->player()); }
   void ms(long long n) { timers_.advance(milliseconds(n)); }
 
-  const TimePoint start_ = sys_days(year(2026) / 5 / 17) + hours(20);
-  ::oblanto::testing::TempDir dir_;
-  ::oblanto::testing::ScopedEnv home_;
-  VolumeState volume_;
-  ManualPlaybackTimers timers_;
-  DefaultComponentFactory factory_;
+  const TimePoint start_ = timers_.now();
   std::vector<FakeStreamPlayer*> made_;
-  std::unique_ptr<PlayControl> control_;
   std::unique_ptr<ElementSlide> slide_;
   std::unique_ptr<SlideViewModel> slideModel_;
 };

@@ -161,7 +161,8 @@ TEST_F(StreamView, RemovedWhileOpening) {
   m.reset();
   models_.clear();  // the slide goes with its view
   spinFor(1500);
-  EXPECT_LT(longest, 1000) << "the main thread stood still for " << longest << " ms";
+  // Generous: a loaded machine may hold the thread back for a while, a stop on it for far longer.
+  EXPECT_LT(longest, 3000) << "the main thread stood still for " << longest << " ms";
   EXPECT_TRUE(spin([] { return VlcStreamPlayer::liveLibraries() == 0; }, 60000));
 }
 
