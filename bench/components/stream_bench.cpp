@@ -66,7 +66,8 @@ std::optional<fs::path> clip() {
   std::fprintf(stderr, "making %s with ffmpeg...\n", path.c_str());
   const fs::path part = benchFolder() / ".stream.part.ts";
   const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1280x720:r=30:d=75 "
-                              "-c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -f mpegts '" + part.string() + "'";
+                              "-c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -f mpegts '" +
+                              part.string() + "'";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   fs::rename(part, path);
   return path;
@@ -224,10 +225,13 @@ void BM_StreamCpuAgainstCvlc(benchmark::State& state) {
   const int port = freePort();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/live.ts";
   QProcess server;
-  QStringList serve{"cvlc", "-I", "dummy", "--quiet", "--no-video", "--no-audio", "--loop",
-                    QString::fromStdString(file->string()), "--sout",
-                    QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
-  if (geteuid() == 0) serve = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "HOME=/tmp"} + serve;
+  QStringList serve{"cvlc",       "-I",
+                    "dummy",      "--quiet",
+                    "--no-video", "--no-audio",
+                    "--loop",     QString::fromStdString(file->string()),
+                    "--sout",     QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
+  if (geteuid() == 0)
+    serve = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "HOME=/tmp"} + serve;
   const QString program = serve.takeFirst();
   server.start(program, serve);
   waitUntilServing(port);

@@ -37,19 +37,16 @@ Item {
         }
         visible: root.model !== null && root.model.epg !== null && rise > 0
 
-        Loader {
-            id: guideLoader
-            active: root.model !== null && root.model.epg !== null
+        EPGView {
+            id: guide
+            model: root.model ? root.model.epg : null
             x: guideLayer.margin
             width: guideLayer.width * 0.96
             height: guideLayer.height * 0.33
             // In: its bottom 2 % of the width above the component's; out: below the bottom edge.
             y: guideLayer.height - guideLayer.rise * (guideLayer.margin + height)
-            sourceComponent: EPGView {
-                model: root.model.epg
-                backdrop: output
-                backdropRect: Qt.rect(guideLoader.x, guideLoader.y, guideLoader.width, guideLoader.height)
-            }
+            backdrop: output
+            backdropRect: Qt.rect(x, y, width, height)
         }
     }
 

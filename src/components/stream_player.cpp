@@ -34,7 +34,8 @@ std::shared_ptr<StreamPlayer> sharedStreamPlayer(StreamPlayer* player) {
       return;
     }
     // A queued call, not deleteLater(): it also runs in an event loop of a nested or no exec().
-    QMetaObject::invokeMethod(app, [p] { delete p; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [p] { delete p; }, Qt::QueuedConnection);
   });
 }
 

@@ -176,9 +176,7 @@ void StreamViewModel::restartLoop() {
 void StreamViewModel::mediaPlayerStateChanged(StreamState state) {
   LOG_DEBUG("Media state is now: {}", static_cast<int>(state));
   switch (state) {
-    case StreamState::opening:
-      restarting_ = false;
-      break;
+    case StreamState::opening: restarting_ = false; break;
     case StreamState::stopped:
     case StreamState::ended:
       // Our own stop, or the stop of a restart under way, is no end of the stream.
@@ -206,8 +204,7 @@ void StreamViewModel::mediaPlayerStateChanged(StreamState state) {
       // A looping stream comes back with its server, trying at most once a second.
       if (loop_ && !ownStop_->load()) restartLoop();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

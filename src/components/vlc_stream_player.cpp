@@ -37,9 +37,9 @@ std::optional<StreamState> stateOfEvent(int type) {
   }
 }
 
-constexpr libvlc_event_e kEvents[] = {libvlc_MediaPlayerOpening, libvlc_MediaPlayerBuffering,
-                                      libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused,
-                                      libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
+constexpr libvlc_event_e kEvents[] = {libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering,
+                                      libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerPaused,
+                                      libvlc_MediaPlayerStopped,         libvlc_MediaPlayerEndReached,
                                       libvlc_MediaPlayerEncounteredError};
 
 }  // namespace

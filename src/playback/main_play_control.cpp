@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/logging/cloud_log.h"
 #include "core/files/hb_file_management_helper.h"
+#include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
 #include "playlist/model/epg_data.h"

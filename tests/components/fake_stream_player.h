@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QVideoFrame>
 #include <QColor>
+#include <QVideoFrame>
 #include <QVideoFrameFormat>
 
 #include <optional>

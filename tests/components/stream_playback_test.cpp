@@ -154,7 +154,8 @@ TEST_F(StreamPlaybackTest, LoopingStreamReturnsWithItsServer) {
   spinFor(3000);
   const std::size_t before = view.count();
   server = ffmpegHttp(kClip, port);
-  EXPECT_TRUE(spin([&] { return view.rising(before) >= 20; }, 60000)) << "frames after the restart: " << view.count() - before;
+  EXPECT_TRUE(spin([&] { return view.rising(before) >= 20; }, 60000))
+      << "frames after the restart: " << view.count() - before;
   // No more restarts than one a second of the outage (and the first one at the end of the stream).
   const double seconds = outage.elapsed() / 1000.0;
   EXPECT_LE(log.count("Media state is now: 1"), static_cast<int>(seconds) + 3) << seconds << " s";

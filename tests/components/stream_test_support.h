@@ -85,23 +85,24 @@ class Server {
 // ffmpeg sending the clip as MPEG-TS at its own pace, looping, to a UDP port or as the one client
 // of an HTTP server.
 inline std::unique_ptr<Server> ffmpegUdp(const QString& clip, int port) {
-  return std::make_unique<Server>("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1",
-                                                        "-i", clip, "-c", "copy", "-f", "mpegts",
-                                                        QString("udp://127.0.0.1:%1?pkt_size=1316").arg(port)});
+  return std::make_unique<Server>(
+      "ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", clip, "-c", "copy",
+                            "-f", "mpegts", QString("udp://127.0.0.1:%1?pkt_size=1316").arg(port)});
 }
 
 inline std::unique_ptr<Server> ffmpegHttp(const QString& clip, int port) {
-  auto s = std::make_unique<Server>("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1",
-                                                          "-i", clip, "-c", "copy", "-f", "mpegts", "-listen", "1",
-                                                          QString("http://127.0.0.1:%1/live.ts").arg(port)});
+  auto s = std::make_unique<Server>(
+      "ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", clip, "-c", "copy",
+                            "-f", "mpegts", "-listen", "1", QString("http://127.0.0.1:%1/live.ts").arg(port)});
   spin([port] { return listening(port); }, 20000);
   return s;
 }
 
 // cvlc refuses to run as root: there it runs as nobody.
 inline std::unique_ptr<Server> cvlcHttp(const QString& clip, int port) {
-  QStringList args{"-I", "dummy", "--no-video", "--no-audio", "--loop", clip, "--sout",
-                   QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
+  QStringList args{
+      "-I",     "dummy", "--no-video", "--no-audio",
+      "--loop", clip,    "--sout",     QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
   QString program = "cvlc";
   if (geteuid() == 0) {
     args = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "HOME=/tmp", "cvlc"} + args;

@@ -10,10 +10,10 @@
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "playlist/model/epg_data.h"
+#include "support/component_fixture.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
 #include "support/log_lines.h"
-#include "support/component_fixture.h"
 
 namespace oblanto {
 namespace {
@@ -22,8 +22,8 @@ using namespace std::chrono;
 using testing::ElementSlide;
 using testing::FakeStreamPlayer;
 using testing::LogLines;
-using testing::StreamSpec;
 using testing::streamElement;
+using testing::StreamSpec;
 
 EPGDataProgrammeType programme(std::string title, TimePoint start, TimePoint stop) {
   EPGDataProgrammeType p;
@@ -99,7 +99,8 @@ TEST_F(StreamViewModelTest, Guide) {
   }
   // All programmes past: the first one.
   ChannelGuide past;
-  past.program = {programme("a", start_ - hours(3), start_ - hours(2)), programme("b", start_ - hours(2), start_ - hours(1))};
+  past.program = {programme("a", start_ - hours(3), start_ - hours(2)),
+                  programme("b", start_ - hours(2), start_ - hours(1))};
   EPGData::shared().setEPGData("past", std::make_shared<const ChannelGuide>(past));
   auto* m = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "past"});
   ASSERT_NE(m->epg(), nullptr);
@@ -231,11 +232,9 @@ TEST_F(StreamViewModelTest, SubtitleChoiceWhileBuffering) {
     int want;
   };
   const Case cases[] = {
-      {true, {-1, 3, 5}, -1, 5},
-      {true, {-1, 3, 5}, 5, 5},  // already chosen: no call
-      {true, {-1}, -1, -1},      // one entry: nothing changes
-      {true, {}, -1, -1},
-      {false, {-1, 3, 5}, -1, -1},
+      {true, {-1, 3, 5}, -1, 5}, {true, {-1, 3, 5}, 5, 5},  // already chosen: no call
+      {true, {-1}, -1, -1},                                 // one entry: nothing changes
+      {true, {}, -1, -1},        {false, {-1, 3, 5}, -1, -1},
   };
   for (const Case& c : cases) {
     LogLines log;

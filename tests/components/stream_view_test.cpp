@@ -136,12 +136,14 @@ TEST_F(StreamView, ViewLetsThePlayerGo) {
 // answers): the stop runs on a worker and a main-thread timer keeps its time meanwhile.
 TEST_F(StreamView, RemovedWhileOpening) {
   const int port = testing::freeTcpPort();
-  testing::Server silent("python3", {"-c",
-                                     "import socket,time\n"
-                                     "s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-                                     "s.bind(('127.0.0.1'," + QString::number(port) + ")); s.listen(8)\n"
-                                     "held=[]\n"
-                                     "while True: held.append(s.accept())\n"});
+  testing::Server silent("python3",
+                         {"-c", "import socket,time\n"
+                                "s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                                "s.bind(('127.0.0.1'," +
+                                    QString::number(port) +
+                                    ")); s.listen(8)\n"
+                                    "held=[]\n"
+                                    "while True: held.append(s.accept())\n"});
   ASSERT_TRUE(spin([&] { return testing::listening(port); }, 20000));
   auto m = model({.url = "http://127.0.0.1:" + std::to_string(port) + "/live.ts"},
                  [] { return sharedStreamPlayer(new VlcStreamPlayer()); });

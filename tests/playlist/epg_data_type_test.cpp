@@ -212,7 +212,9 @@ TEST(ChannelGuides, StartOrderAgreesWithTvSort) {
   }
   const std::string in = std::string(OBLANTO_BINARY_DIR) + "/epg_tv_sort_in.xml";
   std::ofstream(in) << withOffsets;
-  ASSERT_EQ(std::system(("XMLTV_SUPPLEMENT=/usr/share/xmltv tv_sort --output '" + out + "' '" + in + "' 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("XMLTV_SUPPLEMENT=/usr/share/xmltv tv_sort --output '" + out + "' '" + in + "' 2>/dev/null").c_str()),
+            0);
   std::ifstream sorted(out);
   std::stringstream s;
   s << sorted.rdbuf();
@@ -228,10 +230,8 @@ TEST(ChannelGuides, StartOrderAgreesWithTvSort) {
 TEST(ChannelGuides, ProgrammeOnAir) {
   const TimePoint t = utc(2026, 5, 17, 20, 0);
   const std::vector<EPGDataProgrammeType> list{
-      programme("past", t - hours(3), t - hours(2)),
-      programme("no stop", t - hours(1), {}),
-      programme("swapped", t + minutes(30), t - minutes(30)),
-      programme("also now", t - minutes(10), t + minutes(10)),
+      programme("past", t - hours(3), t - hours(2)),          programme("no stop", t - hours(1), {}),
+      programme("swapped", t + minutes(30), t - minutes(30)), programme("also now", t - minutes(10), t + minutes(10)),
       programme("later", t + hours(1), t + hours(2)),
   };
   struct Case {
@@ -239,10 +239,10 @@ TEST(ChannelGuides, ProgrammeOnAir) {
     std::size_t want;
   };
   const Case cases[] = {
-      {t, 2},                      // swapped dates count; the first of two on air wins
-      {t - minutes(30), 2},        // both ends count
+      {t, 2},                // swapped dates count; the first of two on air wins
+      {t - minutes(30), 2},  // both ends count
       {t + minutes(30), 2},
-      {t + minutes(31), 0},        // none on air
+      {t + minutes(31), 0},  // none on air
       {t + hours(2), 4},
       {t - hours(2) - seconds(1), 0},
       {t - hours(2), 0},

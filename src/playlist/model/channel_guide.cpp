@@ -8,9 +8,10 @@
 namespace oblanto {
 
 void sortByStart(std::vector<EPGDataProgrammeType>& programmes) {
-  std::stable_sort(programmes.begin(), programmes.end(), [](const EPGDataProgrammeType& a, const EPGDataProgrammeType& b) {
-    return a.startDate && b.startDate && *a.startDate < *b.startDate;
-  });
+  std::stable_sort(programmes.begin(), programmes.end(),
+                   [](const EPGDataProgrammeType& a, const EPGDataProgrammeType& b) {
+                     return a.startDate && b.startDate && *a.startDate < *b.startDate;
+                   });
 }
 
 std::map<std::string, ChannelGuide> channelGuides(const EPGDataType& document, const std::vector<std::string>& ids) {
