@@ -58,7 +58,8 @@ void decodeAndStore(EPGData& store, const std::string& url, QByteArray body, Don
 
 int loadEPGData(EPGData& store, Done done) {
   int started = 0;
-  for (const auto& [url, ids] : store.epgToLoad()) {
+  for (const auto& entry : store.epgToLoad()) {
+    const std::string url = entry.first;
     const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty()) continue;
     ++started;
