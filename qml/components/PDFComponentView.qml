@@ -1,8 +1,9 @@
 import QtQuick
 import Oblanto.ComponentModels
 
-// The current page of a PDF model over the whole frame. A new page is rendered behind the one on
-// screen and cross-fades in once its pixels are there, in the model's page-change time. A
+// The current page of a PDF model over the whole frame. A new page is rendered while the one on
+// screen stays, and dissolves in over it once its pixels are there, in the model's page-change
+// time; the old page goes when the new one is whole, so the slide never shows through. A
 // horizontal drag turns the page (to the right: back), a double tap straightens, maximises or
 // restores the component. The page timer runs in the model.
 Item {
@@ -50,17 +51,22 @@ Item {
     }
     function follow() {
         if (crossFade.running || coming.page < 0 || !coming.ready || coming.page === shown.page) return
-        fadeIn.target = coming
-        fadeOut.target = shown
+        coming.z = 1
+        shown.z = 0
+        crossFade.target = coming
         crossFade.start()
     }
-    ParallelAnimation {
+    NumberAnimation {
         id: crossFade
-        NumberAnimation { id: fadeIn; property: "opacity"; from: 0; to: 1; duration: view.fadeMs; easing.type: Easing.InOutQuad }
-        NumberAnimation { id: fadeOut; property: "opacity"; from: 1; to: 0; duration: view.fadeMs; easing.type: Easing.InOutQuad }
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: view.fadeMs
+        easing.type: Easing.InOutQuad
         onFinished: {
             const old = view.shown
             view.shown = view.coming
+            old.opacity = 0
             old.page = -1
             view.turn()
         }

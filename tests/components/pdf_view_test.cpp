@@ -188,6 +188,16 @@ TEST_F(PdfView, AutoPlayCrossFadesToTheNextPageOnTheInjectedClock) {
   testing::spinUntil([] { return false; }, 200);
   EXPECT_EQ(shownPage()->page(), 0);
   seconds(0.05);
+  // While the pages dissolve, the paper stays paper: the slide never shows through.
+  int palest = 255;
+  testing::spinUntil(
+      [&] {
+        palest = std::min(palest, qGray(view_.grab().pixel(size.width() / 2, size.height() * 3 / 10)));
+        auto* shown = shownPage();
+        return shown && shown->page() == 2;
+      },
+      20000);
+  EXPECT_GT(palest, 240);
   ASSERT_TRUE(waitForPage(2)) << "the second page did not come";
   EXPECT_EQ(numberIn(view_.grab(), QRect(QPoint(), size)), 3);
   m->forward(15);
