@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "components/pdf_file.h"
+#include "core/logging/log.h"
 
 namespace oblanto {
 
@@ -67,6 +68,8 @@ QSize PdfPageImage::framePixels() const {
 void PdfPageImage::request() {
   const QSize size = renderer_ && page_ >= 0 ? renderSize(file_->pageSize(page_), framePixels(), mode_) : QSize();
   if (size.isEmpty()) {
+    // A laid-out frame whose picture would have no pixels, or too many, draws nothing.
+    if (renderer_ && page_ >= 0 && width() > 0 && height() > 0) LOG_VERBOSE("Failed to create CGContext");
     pending_ = 0;
     if (page_ != imagePage_ || !renderer_) {
       image_ = {};
@@ -94,6 +97,7 @@ void PdfPageImage::rendered(int page, QSize size, const QImage& image, quint64 r
   if (requestId != pending_ || page != page_) return;
   pending_ = 0;
   image_ = image.size() == size ? image : QImage();
+  if (image_.isNull()) LOG_VERBOSE("Failed to create CGContext");
   imagePage_ = image_.isNull() ? -1 : page;
   imageChanged_ = true;
   update();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "components/pdf_file.h"
+#include "components/pdf_page_image.h"
 #include "support/component_fixture.h"
 #include "support/element_slide.h"
 #include "support/log_lines.h"
@@ -263,6 +264,24 @@ TEST_F(PdfModel, TheFactoryMakesDocumentsThatPlayByThemselvesAndHandedOverOnesTh
   EXPECT_FALSE(pdf->autoPlay());
   EXPECT_EQ(pdf->mode(), ContentMode::fit);
   EXPECT_EQ(pdf->pagesToBeShown().size(), 3u);
+}
+
+}  // namespace
+}  // namespace oblanto
+
+namespace oblanto {
+namespace {
+
+TEST(PdfRenderSize, ThePictureHasThePixelsTheFrameShowsByMode) {
+  const QSizeF a4(595, 842);
+  EXPECT_EQ(PdfPageImage::renderSize(a4, QSize(1920, 1080), ContentMode::stretch), QSize(1920, 1080));
+  EXPECT_EQ(PdfPageImage::renderSize(a4, QSize(1920, 1080), ContentMode::fit), QSize(763, 1080));
+  EXPECT_EQ(PdfPageImage::renderSize(a4, QSize(1920, 1080), ContentMode::fill), QSize(1920, 2717));
+  // A page without width, a frame without pixels, or a picture past what an image holds: none.
+  EXPECT_TRUE(PdfPageImage::renderSize(QSizeF(0, 842), QSize(1920, 1080), ContentMode::fit).isEmpty());
+  EXPECT_TRUE(PdfPageImage::renderSize(a4, QSize(0, 1080), ContentMode::stretch).isEmpty());
+  EXPECT_TRUE(PdfPageImage::renderSize(QSizeF(1, 842), QSize(1920, 1080), ContentMode::fill).isEmpty());
+  EXPECT_EQ(PdfPageImage::renderSize(QSizeF(1, 842), QSize(1920, 1080), ContentMode::fit), QSize(1, 1080));
 }
 
 }  // namespace
