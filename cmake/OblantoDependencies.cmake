@@ -5,6 +5,8 @@ find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick DBus Multimedia)
 qt_standard_project_setup()
 find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS WebEngineQuick WebChannel Pdf SerialPort Positioning Core5Compat)
+# Web pages on slides.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineQuick WebChannel)
 
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(pugixml 1.13 REQUIRED)

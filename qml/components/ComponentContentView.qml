@@ -310,7 +310,8 @@ Item {
                                    : view.componentModel.componentKind === "qrcode" ? qrCodeView
                                    : view.componentModel.componentKind === "line" ? lineView
                                    : view.componentModel.componentKind === "document" ? pdfView
-                                   : view.componentModel.componentKind === "slider" ? sliderView : null
+                                   : view.componentModel.componentKind === "slider" ? sliderView
+                                   : view.componentModel.componentKind === "website" ? websiteView : null
                 }
 
                 Rectangle {
@@ -383,6 +384,10 @@ Item {
     Component {
         id: sliderView
         SliderComponentView { model: view.componentModel as SliderComponentViewModel }
+    }
+    Component {
+        id: websiteView
+        WebsiteComponentView { model: view.componentModel as WebViewModel }
     }
     Component {
         id: calendarView

@@ -1,14 +1,18 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QUrl>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 #include "app/app_delegate.h"
 #include "app/collector_cloud_log_state.h"
 #include "app/command_line.h"
 #include "app/player_services.h"
 #include "app/timer_source.h"
+#include "components/icon_font.h"
 #include "core/base/atomic_file.h"
 #include "core/identity/serial_number.h"
 #include "core/logging/log.h"
@@ -59,10 +63,15 @@ int main(int argc, char* argv[]) {
   }
 
   useSessionBusOnlyWhenOneExists();
+  // The web engine's sandbox cannot run as root (kiosk set-ups often do).
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // Before the application object: web pages share the views' graphics contexts.
+  QtWebEngineQuick::initialize();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
   QGuiApplication::setDesktopFileName("oblanto");
+  loadIconFont();
 
   // One player per set of player folders.
   InstanceLock lock(dataRoot() / "oblanto.lock");

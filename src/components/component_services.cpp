@@ -1,12 +1,16 @@
 #include "components/component_services.h"
 
 #include "components/component_view_model.h"
+#include "components/page_flingo.h"
+#include "platform/printing/page_printer.h"
 #include "playback/play_control.h"
 
 namespace oblanto {
 
 ComponentServices::ComponentServices(PlayControl& control)
-    : QObject(&control), flingos_(new FlingoViewModel(control.timers(), this)) {}
+    : QObject(&control),
+      pagePrinter(std::make_shared<CupsPagePrinter>()),
+      flingos_(new FlingoViewModel(control.timers(), this)) {}
 
 ComponentServices& ComponentServices::of(PlayControl& control) {
   if (auto* s = control.findChild<ComponentServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;

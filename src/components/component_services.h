@@ -15,6 +15,8 @@
 namespace oblanto {
 
 class ComponentViewModel;
+class PageFlingo;
+class PagePrinter;
 class PlayControl;
 
 // What the component models of one playback controller share: the Flingo layers and the seams where the player groups and the input events plug in. One per
@@ -42,6 +44,10 @@ class ComponentServices final : public QObject {
   FlingoSender sendFlingo;
   SoundPlayer playSound;
   TouchActions runTouchActions;
+  // The hand-over that web pages reach through their messages; none until the player groups set it.
+  std::shared_ptr<PageFlingo> pageFlingo;
+  // Prints what web pages ask to print; the system's default printer unless a test sets another.
+  std::shared_ptr<PagePrinter> pagePrinter;
 
  private:
   explicit ComponentServices(PlayControl& control);

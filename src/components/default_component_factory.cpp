@@ -15,6 +15,7 @@
 #include "components/text_view_model.h"
 #include "components/ticker_view_model.h"
 #include "components/vlc_stream_player.h"
+#include "components/web_view_model.h"
 
 namespace oblanto {
 namespace {
@@ -152,6 +153,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::ticker:
       return std::make_unique<TickerViewModel>(std::move(content), corrected, control);
+    case ComponentType::website: return std::make_unique<WebViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))

@@ -26,6 +26,13 @@ NOISE = [
     # module shows up as other messages.
     re.compile(r'Warnings occurred while importing module "Qt5Compat\.GraphicalEffects":'),
     re.compile(r"QML types file does not exist: .*/Qt5Compat/GraphicalEffects/private/plugins\.qmltypes"),
+    # Debian's QtWebChannel qmltypes export the channel at version 1.0 from a meta object of
+    # revision 0; QtWebEngine, which imports it, passes the complaint on. The types themselves
+    # are read and checked.
+    re.compile(r'Warnings occurred while importing module "QtWebEngine":'),
+    re.compile(r'Warnings occurred while importing module "QtWebChannel":'),
+    re.compile(r"[^\n]*/QtWebChannel/plugins\.qmltypes:\d+:\d+: Meta object revision and export version differ\.\n"
+               r"Revision 0 corresponds to version 0\.0; it should be 1\.0\.\n?"),
 ]
 
 

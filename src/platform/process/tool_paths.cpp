@@ -29,6 +29,8 @@ const char* debianPath(Tool tool) {
     case Tool::ethtool: return "/usr/sbin/ethtool";
     case Tool::install: return "/usr/bin/install";
     case Tool::visudo: return "/usr/sbin/visudo";
+    case Tool::lp: return "/usr/bin/lp";
+    case Tool::lpstat: return "/usr/bin/lpstat";
   }
   return "";
 }

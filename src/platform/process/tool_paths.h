@@ -15,6 +15,8 @@ enum class Tool {
   ethtool,
   install,
   visudo,
+  lp,
+  lpstat,
 };
 
 // Where each tool lives: Debian's paths, or one folder for all of them (tests put recording
