@@ -311,7 +311,9 @@ Item {
                                    : view.componentModel.componentKind === "line" ? lineView
                                    : view.componentModel.componentKind === "document" ? pdfView
                                    : view.componentModel.componentKind === "slider" ? sliderView
-                                   : view.componentModel.componentKind === "website" ? websiteView : null
+                                   : view.componentModel.componentKind === "website" ? websiteView
+                                   : view.componentModel.componentKind === "dynamic" ? dynamicView
+                                   : view.componentModel.componentKind === "playlist" ? playlistView : null
                 }
 
                 Rectangle {
@@ -388,6 +390,14 @@ Item {
     Component {
         id: websiteView
         WebsiteComponentView { model: view.componentModel as WebViewModel }
+    }
+    Component {
+        id: dynamicView
+        DynamicComponentView { model: view.componentModel as DynamicComponentViewModel }
+    }
+    Component {
+        id: playlistView
+        PlaylistComponentView { model: view.componentModel as PlaylistViewModel }
     }
     Component {
         id: calendarView

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "components/default_component_factory.h"
+#include "content/cache_manager.h"
 #include "components/model/group_play_node.h"
 #include "core/logging/log.h"
 #include "core/play_log/play_log_collector.h"
@@ -26,6 +27,7 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   // The content root is HBFileManagementHelper's: the shipped default content until registered.
   env.loadGroup = loadGroupPlayNode;
   env.loadEPGData = [] { loadEPGData(); };
+  env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
   QTimer::singleShot(0, control_.get(), [control = control_.get()] { control->start(); });

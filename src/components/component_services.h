@@ -28,6 +28,11 @@ class ComponentServices final : public QObject {
   // Hands a media file to the peer screen in a region (the player groups' Flingo request).
   using FlingoSender = std::function<void(const std::string& contentGroupId, const std::string& media,
                                           MediaTypeEnum type, ScreenRegion region)>;
+  // Hands a media file to the peer screen that the player groups choose.
+  using FlingoHandOver =
+      std::function<void(const std::string& contentGroupId, const std::string& media, MediaTypeEnum type)>;
+  // Opens (true) or closes the choice of the screen that gets handed-over media.
+  using FlingoSelection = std::function<void(bool enabled)>;
   // Plays the hand-over sound at a volume.
   using SoundPlayer = std::function<void(float volume, int type)>;
   // Runs the actions of a touch listener.
@@ -42,6 +47,8 @@ class ComponentServices final : public QObject {
   ComponentViewModel* findComponent(const std::string& contentId);
 
   FlingoSender sendFlingo;
+  FlingoHandOver flingo;
+  FlingoSelection setFlingoSettingsEnabled;
   SoundPlayer playSound;
   TouchActions runTouchActions;
   // The hand-over that web pages reach through their messages; none until the player groups set it.

@@ -2,6 +2,7 @@
 
 #include "components/calendar_widget_view_model.h"
 #include "components/clock_widget_view_model.h"
+#include "components/dynamic_component_view_model.h"
 #include "components/html_text_view_model.h"
 #include "components/line_view_model.h"
 #include "components/media_video_player.h"
@@ -9,6 +10,7 @@
 #include "components/model/content_element_node.h"
 #include "components/pdf_view_model.h"
 #include "components/placeholder_view_model.h"
+#include "components/playlist_view_model.h"
 #include "components/qr_code_view_model.h"
 #include "components/slider_component_view_model.h"
 #include "components/stream_view_model.h"
@@ -61,6 +63,18 @@ DefaultComponentFactory::DefaultComponentFactory()
 DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer)
     : makeVideoPlayer_(std::move(makeVideoPlayer)),
       makeStreamPlayer_([] { return sharedStreamPlayer(new VlcStreamPlayer()); }) {}
+
+DynamicComponentViewModel::Services DefaultComponentFactory::dynamicServices(VideoPlayerMaker makeVideoPlayer) {
+  DynamicComponentViewModel::Services services;
+  services.makeVideoPlayer = std::move(makeVideoPlayer);
+  // A document of the list shows its first page, turned by hand.
+  services.makeDocumentModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl,
+                                  const QUrl& url, std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+    return std::make_shared<PDFViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
+                                          false, std::vector<PageSpan>{PageSpan{1, 1}}, std::nullopt);
+  };
+  return services;
+}
 
 std::unique_ptr<PlaybackComponent> DefaultComponentFactory::makeComponentViewModel(const ContentRef& content,
                                                                                    PlayControl& control,
@@ -154,6 +168,13 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::ticker:
       return std::make_unique<TickerViewModel>(std::move(content), corrected, control);
     case ComponentType::website: return std::make_unique<WebViewModel>(std::move(content), corrected, control);
+    case ComponentType::dynamic: {
+      return std::make_unique<DynamicComponentViewModel>(std::move(content), corrected, control, std::nullopt,
+                                                         source ? source->mediaFolder() : std::nullopt,
+                                                         dynamicServices(makeVideoPlayer_));
+    }
+    case ComponentType::playlist:
+      return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))

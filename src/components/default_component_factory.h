@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "components/dynamic_component_view_model.h"
 #include "components/image_view_model.h"
 #include "components/stream_player.h"
 #include "components/video_view_model.h"
@@ -27,6 +28,10 @@ class DefaultComponentFactory final : public ComponentFactory {
   std::unique_ptr<ComponentViewModel> make(std::shared_ptr<ContentType> content, const ContentRef& ref,
                                            PlayControl& control, const PlayNode* slide,
                                            std::optional<ContentMode> mode = std::nullopt);
+
+  // What the dynamic components' elements are made with: videos by that player, documents by
+  // the PDF model.
+  static DynamicComponentViewModel::Services dynamicServices(VideoPlayerMaker makeVideoPlayer);
 
  private:
   VideoPlayerMaker makeVideoPlayer_;

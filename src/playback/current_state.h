@@ -4,6 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "playback/slide_state.h"
 
 namespace oblanto {
+
+class MediaType;
 
 // What plays now: the playback state, the loaded roots, the program and the three layers.
 // Not final: QML's type registration derives from every default-constructible type it knows.
@@ -59,6 +62,10 @@ class CurrentState : public QObject {
 
   // Nodes registered under an RFID text, built at each load.
   std::map<std::string, std::vector<const PlayNode*>> rfidMap;
+  // The media libraries of the loaded content groups, built anew at each load (off the main
+  // thread) and replaced as a whole on the main thread; never changed once published, so a
+  // holder of the pointer may read it on any thread.
+  std::shared_ptr<const MediaType> mediaLibrary;
 
   QString playerStateText() const;
   QString schedulerStateText() const;

@@ -1,8 +1,10 @@
 #include "playback/main_play_control.h"
 
 #include <algorithm>
+#include <future>
 #include <system_error>
 
+#include "content/model/media_type.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
@@ -58,6 +60,11 @@ void MainPlayControl::runContentLoad() {
   if (!folder) LOG_WARNING("no content folder: nothing to load");
   // The groups decoded now register the guides to load; those of groups no longer loaded go.
   EPGData::shared().clear();
+  // The media libraries are read on a worker while the trees are decoded here.
+  std::future<std::shared_ptr<const MediaType>> library =
+      std::async(std::launch::async, [folder]() -> std::shared_ptr<const MediaType> {
+        return std::make_shared<const MediaType>(folder ? MediaType::build(*folder) : MediaType{});
+      });
   if (folder) {
     const std::filesystem::path groups = *folder;
     std::vector<std::string> names;
@@ -74,6 +81,7 @@ void MainPlayControl::runContentLoad() {
     if (roots.empty()) LOG_WARNING("no content group to play in {}", groups.string());
   }
   if (env_.loadEPGData) env_.loadEPGData();
+  current_.mediaLibrary = library.get();
 
   auto scheduler = std::make_unique<Scheduler>(*this);
   for (const auto& root : roots) scheduler->loadSchedules(root);

@@ -27,6 +27,7 @@ PlayControl::PlayControl(PlaybackEnvironment env, PlaylistState::Roots playlists
   // A nested controller follows the player's one volume level.
   if (env_.volumeState == nullptr && main != nullptr) env_.volumeState = main->env_.volumeState;
   current_.playlistState().setPlaylists(std::move(playlists));
+  if (main != nullptr) current_.mediaLibrary = main->current_.mediaLibrary;
 }
 
 PlayControl::~PlayControl() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "content/model/media_type.h"
 #include "core/play_log/play_log_collector.h"
 #include "fixture_trees.h"
 #include "playback/play_log_slide_recorder.h"
@@ -258,6 +259,41 @@ TEST(PlayControlLifecycle, ReloadWhilePlaying) {
   ASSERT_EQ(h.recorder.plays.size(), 4U);
   EXPECT_EQ(h.recorder.plays[1].slide, "p1-main-s2");
   EXPECT_EQ(h.recorder.plays[1].end - h.recorder.plays[1].start, std::chrono::seconds(2));
+}
+
+// A media record file of a group, as the content download leaves it.
+void writeMediaRecord(const std::filesystem::path& group, const std::string& uuid, const std::string& file) {
+  std::filesystem::create_directories(group / "media");
+  std::ofstream(group / "media" / (uuid + ".meta"))
+      << "<m uuid=\"" << uuid << "\" filename=\"" << file << "\" mediatype=\"image\"/>";
+}
+
+TEST(PlayControlLifecycle, EachLoadPublishesANewMediaLibrary) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  writeMediaRecord(h.contentRoot() / "g", "m-1", "a.jpg");
+  auto& c = h.start();
+  const std::shared_ptr<const MediaType> first = c.current().mediaLibrary;
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->getMediaFile("m-1", "g"));
+  EXPECT_EQ(first->getMediaFile("m-1", "g")->filename, "a.jpg");
+  EXPECT_FALSE(first->getMediaFile("m-2", "new"));
+
+  // A content download adds a group: after the reload its files are found by id, and the
+  // library read before stays as it was for whoever still holds it.
+  h.addGroup("new", sampleGroup);
+  writeMediaRecord(h.contentRoot() / "new", "m-2", "b.mp4");
+  bool done = false;
+  c.reload([&] { done = true; });
+  h.timers.runDue();
+  ASSERT_TRUE(done);
+  const std::shared_ptr<const MediaType> second = c.current().mediaLibrary;
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(second->getMediaFile("m-2", "new"));
+  EXPECT_EQ(second->getMediaFile("m-2", "new")->filename, "b.mp4");
+  EXPECT_TRUE(second->getMediaFile("m-1", "g"));
+  EXPECT_FALSE(first->getMediaFile("m-2", "new"));
 }
 
 TEST(PlayControlLifecycle, StartWithoutContent) {

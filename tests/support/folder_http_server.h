@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -21,12 +22,13 @@ bool waitFor(Done done, int ms = 60000) {
   return done();
 }
 
-class FolderHttpServer {
+// A Python HTTP server on 127.0.0.1: python3 with the given arguments, which prints "port N"
+// once it listens (as http.server does).
+class LocalHttpServer {
  public:
-  explicit FolderHttpServer(const QString& folder) {
+  explicit LocalHttpServer(const QStringList& arguments) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+    process_.start(QStringLiteral("/usr/bin/python3"), arguments);
     const QRegularExpression served(QStringLiteral("port (\\d+)"));
     QByteArray out;
     waitFor([&] {
@@ -36,12 +38,12 @@ class FolderHttpServer {
       return port_ != 0 || process_.state() == QProcess::NotRunning;
     }, 20000);
   }
-  ~FolderHttpServer() {
+  ~LocalHttpServer() {
     process_.kill();
     process_.waitForFinished(5000);
   }
-  FolderHttpServer(const FolderHttpServer&) = delete;
-  FolderHttpServer& operator=(const FolderHttpServer&) = delete;
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
   int port() const { return port_; }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
@@ -49,6 +51,13 @@ class FolderHttpServer {
  private:
   QProcess process_;
   int port_ = 0;
+};
+
+// python3 -m http.server on a free port, serving one folder.
+class FolderHttpServer : public LocalHttpServer {
+ public:
+  explicit FolderHttpServer(const QString& folder)
+      : LocalHttpServer({"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder}) {}
 };
 
 }  // namespace oblanto::testing

@@ -35,6 +35,37 @@ void ComponentPlaylistController::addMediaFiles(const std::vector<std::shared_pt
   }
 }
 
+void ComponentPlaylistController::loadMediaFiles(const CustomRSS& feed) {
+  if (!feed.item) return;
+  for (const CustomRSSItem& item : *feed.item) {
+    auto element = std::make_shared<ComponentPlaylistElement>();
+    element->title = item.title.value_or("");
+    element->description = item.description.value_or("");
+    element->link = item.link.value_or("");
+    element->author = item.author.value_or("");
+    element->duration = item.duration.value_or(fillseconds);
+    element->source = DynamicMediaSource::url;
+    element->local = false;
+    MediaTypeEnum kind = MediaTypeEnum::NONE;
+    if (item.enclosure && item.enclosure->type) {
+      const std::string& type = *item.enclosure->type;
+      const std::string major = type.substr(0, type.find('/'));
+      if (major == "image") kind = MediaTypeEnum::IMAGE;
+      else if (major == "video") kind = MediaTypeEnum::VIDEO;
+      else if (major == "audio") kind = MediaTypeEnum::AUDIO;
+      else if (major == "pdf") kind = MediaTypeEnum::PDF;
+    }
+    auto file = std::make_shared<MediaFileType>();
+    file->id = element->title;
+    file->fileData = std::make_shared<MediaFileDataType>();
+    file->fileData->filename = item.enclosure ? item.enclosure->url.value_or("") : "";
+    file->fileData->originalname = element->title;
+    file->fileData->mediatype = kind;
+    element->file = std::move(file);
+    normalElements.push_back(std::move(element));
+  }
+}
+
 std::vector<ComponentPlaylistElementPtr> ComponentPlaylistController::currentElement(TimePoint now,
                                                                                      const TimeZone& zone) const {
   std::vector<ComponentPlaylistElementPtr> out;

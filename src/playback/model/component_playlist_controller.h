@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "playback/model/component_playlist_element.h"
+#include "playback/model/custom_rss.h"
 #include "playback/model/random_source.h"
 
 namespace oblanto {
@@ -33,6 +34,10 @@ class ComponentPlaylistController {
   // second element), any other is a normal element weighted by its importance (at least 1).
   void addMediaFiles(const std::vector<std::shared_ptr<MediaFileType>>& files,
                      const AssetDuration& assetDuration = {});
+
+  // One normal element per feed item, in order, appended: its texts, its duration (else the fill
+  // seconds) and the enclosure as the media file, its kind from the MIME type's first part.
+  void loadMediaFiles(const CustomRSS& feed);
 
   // The playable normal elements, then the playable repeating ones; the fallback elements when
   // none plays and they are not merged.

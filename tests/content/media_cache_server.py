@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The far end of the media-cache tests, on 127.0.0.1 and a free port (printed as "port N").
+
+/echo/<name>   200, the body names the path and query it was asked for
+/missing/<name> 404 with a small body
+/silent/<name> accepts the request and answers nothing until the client gives up (at most 30 s)
+/count         how many requests for /echo/ arrived so far
+"""
+import http.server
+import socketserver
+import sys
+import threading
+import time
+
+counts = {"echo": 0}
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body):
+        data = body.encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        if self.path.startswith("/echo/"):
+            with lock:
+                counts["echo"] += 1
+            time.sleep(0.2)  # two quick asks overlap with this one
+            self.answer(200, "echo " + self.path)
+        elif self.path.startswith("/missing/"):
+            self.answer(404, "no such file")
+        elif self.path.startswith("/silent/"):
+            end = time.time() + 30
+            while time.time() < end:
+                time.sleep(0.1)
+        elif self.path == "/count":
+            with lock:
+                self.answer(200, str(counts["echo"]))
+        else:
+            self.answer(404, "unknown")
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    print("port %d" % server.server_address[1], flush=True)
+    # Ends by itself however the test goes.
+    threading.Timer(300, server.shutdown).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
