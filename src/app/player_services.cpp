@@ -524,6 +524,15 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
     return;
   }
   apiControl_ = std::make_unique<PlayerApiControl>(*control_);
+  // The installer's "savearrangement" keeps how the displays stand now (on the API's thread).
+  apiControl_->setArrangementSaver([&helper = displays()]() -> std::optional<std::string> {
+    try {
+      helper.saveArrangement();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::nullopt;
+  });
   std::lock_guard lock(webMutex_);
   web_ = std::make_unique<WebService>(WebService::Options{.port = port}, *apiControl_);
   LOG_INFO("WebService on port {} created", port);
