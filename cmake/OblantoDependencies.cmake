@@ -39,6 +39,11 @@ pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # The screen saver and DPMS held off while the player is full-screen.
 pkg_check_modules(XSCREENSAVER REQUIRED IMPORTED_TARGET x11 xscrnsaver xext)
+# Display modes, positions and rotation over X RandR; the screen-arrangement property list;
+# the VPN and update archives.
+pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET x11 xrandr)
+pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 find_path(KAINJOW_MUSTACHE_INCLUDE_DIR kainjow/mustache.hpp)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h)

@@ -12,16 +12,31 @@ case "$user" in
     exit 1 ;;
 esac
 
+# The VPN unit's install scripts lie beside this one, in the player's root-owned resources.
+scripts=$(cd "$(dirname "$0")" && pwd)
+case "$scripts" in
+  *[!A-Za-z0-9/._+-]*)
+    echo "updateSudoers: the scripts' folder $scripts cannot be named in a rule" >&2
+    exit 1 ;;
+esac
+vpn_unit=/etc/systemd/system/oblanto-openvpn.service
+
 target=/etc/sudoers.d/oblanto
 # sudo reads no file of sudoers.d whose name holds a dot, so the half-written file is never read.
 staged=$(mktemp /etc/sudoers.d/.oblanto.XXXXXX)
 trap 'rm -f "$staged"' EXIT
 cat >"$staged" <<EOF
-# Written by the player's updateSudoers script; the power commands of the on/off schedule.
+# Written by the player's updateSudoers script; the power commands of the on/off schedule
+# and the VPN unit.
 $user ALL=(root) NOPASSWD: /usr/sbin/rtcwake -m disable
 $user ALL=(root) NOPASSWD: /usr/sbin/rtcwake ^-m no -t [0-9]+\$
 $user ALL=(root) NOPASSWD: /usr/bin/systemctl reboot, /usr/bin/systemctl poweroff, /usr/bin/systemctl suspend
 $user ALL=(root) NOPASSWD: /usr/sbin/ethtool ^-s [A-Za-z0-9_.-]+ wol [gd]\$
+# The VPN: its unit (a plain path of the player's) put in place by the scripts that check it,
+# started and stopped.
+$user ALL=(root) NOPASSWD: /bin/sh ^$scripts/installOpenVPN.sh $vpn_unit /[A-Za-z0-9/._@+-]+\$
+$user ALL=(root) NOPASSWD: /bin/sh ^$scripts/updateOpenVPN.sh $vpn_unit /[A-Za-z0-9/._@+-]+\$
+$user ALL=(root) NOPASSWD: /usr/bin/systemctl start oblanto-openvpn.service, /usr/bin/systemctl stop oblanto-openvpn.service
 EOF
 chmod 0440 "$staged"
 visudo -c -q -f "$staged"

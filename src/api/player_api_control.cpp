@@ -326,6 +326,7 @@ std::vector<std::string> PlayerApiControl::adPlan(std::int64_t, bool) {
 }
 
 std::optional<std::string> PlayerApiControl::saveArrangement() {
+  if (arrangementSaver_) return arrangementSaver_();
   return std::string("the display arrangement is not available on this player yet");
 }
 

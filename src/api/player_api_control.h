@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ class PlayerApiControl final : public ApiPlayer {
   std::optional<float> opacity(const std::string& id) override;
   std::vector<std::string> adPlan(std::int64_t number, bool single) override;
   std::optional<std::string> saveArrangement() override;
+  // What saves the display arrangement (any thread; set before the server starts): the failure
+  // text, or none. Without one the route says it is not available.
+  void setArrangementSaver(std::function<std::optional<std::string>()> save) { arrangementSaver_ = std::move(save); }
   UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override;
 
  private:
@@ -69,6 +73,7 @@ class PlayerApiControl final : public ApiPlayer {
   VolumeState& volumeState_;           // the player's level, read from any thread
   std::string syncIdentifier_;         // main thread
   std::unique_ptr<HidBackend> hid_;    // any thread
+  std::function<std::optional<std::string>()> arrangementSaver_;
 };
 
 }  // namespace oblanto

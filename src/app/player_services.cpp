@@ -4,6 +4,9 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <fstream>
 
 #include <functional>
 
@@ -40,16 +43,23 @@
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "platform/audio/system_audio.h"
 #include "platform/devices/serial_ports.h"
+#include "platform/display/randr_display_backend.h"
 #include "platform/machine/power_backend_linux.h"
+#include "platform/machine/service_units.h"
 #include "platform/machine/system_settings_linux.h"
+#include "platform/network/application_proxy.h"
 #include "platform/network/network_manager_info.h"
+#include "platform/update/release_folders.h"
 #include "playback/main_play_control.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
+#include "tasks/machine/hb_display_helper.h"
 #include "tasks/machine/hb_on_off_schedules_helper.h"
+#include "tasks/machine/hb_vpn_helper.h"
 #include "tasks/machine/linux_machine_control.h"
 #include "tasks/machine/on_off_timers.h"
 #include "tasks/machine/power_commands.h"
+#include "tasks/model/vpn_unit.h"
 #include "tasks/password_request.h"
 #include "tasks/player_task_hooks.h"
 #include "tasks/server_task_operations.h"
@@ -126,6 +136,43 @@ class AssignedContentCleanup final : public HeartbeatContentCleanup {
   HBTaskHandler& handler_;
   HeartbeatPlayback& playback_;
 };
+
+// The heartbeat's VPN: the unit the VPN helper installs and starts; failures come back as text.
+class HelperVpnControl final : public VpnControl {
+ public:
+  explicit HelperVpnControl(HBVPNHelper& helper) : helper_(helper) {}
+  std::optional<std::string> startVpn() override {
+    try {
+      helper_.startVpn();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> stopVpn() override {
+    try {
+      helper_.stopVpn();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::nullopt;
+  }
+
+ private:
+  HBVPNHelper& helper_;
+};
+
+// The publisher's public key that updates are signed with: PEM text pinned in the managed
+// configuration ("updatePublicKey"), else the file the installation put in place. No key is
+// built into the player.
+constexpr const char* kUpdatePublicKey = "updatePublicKey";
+constexpr const char* kInstalledUpdateKey = "/etc/oblanto/update-public.pem";
+std::optional<std::string> publisherKey() {
+  if (auto pinned = settings::managedConfiguration.text(kUpdatePublicKey); pinned && !pinned->empty()) return pinned;
+  std::ifstream in(kInstalledUpdateKey);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The heartbeat's daily application of the on/off schedule.
 class HelperOnOffSchedules final : public OnOffSchedules {
@@ -213,8 +260,10 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
 }
 
 // The machine as the monitoring reads it, and the player when there is one.
-MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio, NetworkServices& network) {
+MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio, NetworkServices& network,
+                                    HBDisplayHelper* displays) {
   MonitoringSources sources;
+  if (displays) sources.displayProfile = [displays] { return displays->parseDisplayProfile(); };
   sources.networkServices = &network;
   if (player) sources.player = &player->monitoringView();
   sources.serialPorts = [] { return availableSerialPortPaths(); };
@@ -275,8 +324,12 @@ struct PlayerServices::Heartbeat {
   std::unique_ptr<OnOffTimers> onOffTimers;
   std::unique_ptr<HBOnOffSchedulesHelper> schedulesHelper;
   std::unique_ptr<HelperOnOffSchedules> onOffSchedules;
+  std::unique_ptr<ServiceUnits> serviceUnits;
+  std::unique_ptr<HBVPNHelper> vpnHelper;
+  std::unique_ptr<ApplicationProxy> proxy;
+  std::unique_ptr<ReleaseFolders> releases;
   std::unique_ptr<LinuxMachineControl> machine;
-  NullVpnControl vpn;
+  std::unique_ptr<VpnControl> vpn;
   std::unique_ptr<HBScreenshotHelper> screenshots;
   std::unique_ptr<NetworkManagerInfo> networkManager;
   std::unique_ptr<HBThread> thread;
@@ -284,7 +337,8 @@ struct PlayerServices::Heartbeat {
 
 std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
                                                                           std::function<void(bool)> switchWebService,
-                                                                          std::function<void()> computerNameChanged) {
+                                                                          std::function<void()> computerNameChanged,
+                                                                          MachineParts machineParts) {
   auto h = std::make_unique<Heartbeat>();
   // 1. The player key (made on the first start) and the server key it trusts.
   h->signing = std::make_unique<HBSigningHelper>(usableKeyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
@@ -294,7 +348,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   h->cloudMonitoring = std::make_unique<HBCloudMonitoringHelper>(h->clock);
   h->networkManager = std::make_unique<NetworkManagerInfo>();
   h->monitoringHandler = std::make_unique<HBMonitoringHandlerLinux>(
-      h->clock, *h->cloudMonitoring, monitoringSources(player, audio, *h->networkManager));
+      h->clock, *h->cloudMonitoring, monitoringSources(player, audio, *h->networkManager, machineParts.displays));
   h->monitoring = std::make_unique<HandlerMonitoringSection>(*h->monitoringHandler);
   h->systemLogs = std::make_unique<CollectedSystemLogs>(SystemLogCollector::shared());
   // 4. The task handler's signed requests and content downloads, then the handler with its
@@ -306,7 +360,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->screenshots->canTakeScreenshots(), h->loop,
                                     std::move(switchWebService));
   const auto settingsFolder = cleanupFolders().settings;
-  buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged));
+  buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged), std::move(machineParts));
   hooks.updateSudoersAndSchedules = [&requester = *h->requester,
                                      &schedules = *h->schedulesHelper](const Task& task) -> std::optional<std::string> {
     std::string password;
@@ -339,7 +393,9 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   // 6. The heartbeat loop over all of it.
   h->thread = std::make_unique<HBThread>(HBThreadEnvironment{
       h->clock, h->sleeper, *h->signing, *h->transport, *h->monitoring, *h->cloudMonitoring, *h->tasks, *h->systemLogs,
-      playback, h->vpn, *h->onOffSchedules, *h->screenshots, *h->content});
+      playback, *h->vpn, *h->onOffSchedules, *h->screenshots, *h->content});
+  // A heartbeat that was verified: the launcher counts this start as good.
+  h->thread->setHeartbeatVerifiedHandler([releases = h->releases.get()] { releases->clearStartAttempts(); });
   std::lock_guard lock(h->loop->mutex);
   h->loop->thread = h->thread.get();
   return h;
@@ -347,7 +403,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
 
 void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
                                          const std::filesystem::path& settingsFolder,
-                                         std::function<void()> computerNameChanged) {
+                                         std::function<void()> computerNameChanged, MachineParts parts) {
   const QDBusConnection bus = QDBusConnection::systemBus();
   h.systemSettings = std::make_unique<LinuxSystemSettings>(bus);
   h.powerBackend = std::make_unique<LinuxPowerBackend>(bus);
@@ -364,6 +420,16 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
       *h.onOffTimers});
   // Set after the helper exists: the content-driven wake asks it for the next on time.
   h.onOffSchedules = std::make_unique<HelperOnOffSchedules>(*h.schedulesHelper);
+  // The VPN unit, the proxy of the player's own requests, the releases of the player.
+  h.serviceUnits = std::make_unique<ServiceUnits>(bus);
+  h.vpnHelper = std::make_unique<HBVPNHelper>(
+      HBVPNHelper::Environment{*h.serviceUnits, [] { return getSerialNumber(); }, kInstalledVpnUnit, std::nullopt});
+  h.vpn = std::make_unique<HelperVpnControl>(*h.vpnHelper);
+  const auto keys = HBFileManagementHelper::keyDirectory();
+  h.proxy = std::make_unique<ApplicationProxy>(keys.value_or(dataRoot()) / "proxy.json");
+  h.proxy->restore();
+  h.releases = std::make_unique<ReleaseFolders>(ReleaseFolders::defaultRoot());
+  std::shared_ptr<LoopRef> loop = h.loop;
   h.machine = std::make_unique<LinuxMachineControl>(LinuxMachineControl::Environment{
       *h.systemSettings, *h.power, *h.schedulesHelper, [] { return TimeZone::current().name(); },
       [&requester](const Task& task) { return PasswordRequest::getPassword(requester, getServerHost(), task); },
@@ -371,7 +437,12 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(kRestartExitStatus); }, Qt::QueuedConnection);
       },
-      std::move(computerNameChanged)});
+      std::move(computerNameChanged), &requester, h.proxy.get(), h.vpnHelper.get(),
+      [loop] {
+        std::lock_guard lock(loop->mutex);
+        if (loop->thread) loop->thread->cancelPendingVpnStop();
+      },
+      std::move(parts.reconfigureRfidReader), parts.displays, h.releases.get(), publisherKey});
 }
 
 PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio), volume_(std::make_unique<VolumeState>()) {}
@@ -394,6 +465,7 @@ void PlayerServices::startHeartbeatThread() { startHeartbeat(control_); }
 
 void PlayerServices::startHeartbeat(MainPlayControl* control) {
   if (runner_.joinable()) return;
+  displays();  // made on the main thread, before the heartbeat's tasks use it
   if (control) {
     callbacks_ = std::make_unique<PlayerCallbacks>(*control, *volume_);
   } else {
@@ -401,8 +473,17 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
   }
   LOG_INFO("HBThread created and started");
   runner_ = std::thread([this] {
-    auto heartbeat = buildHeartbeat(callbacks_.get(), audio_, [this](bool start) { switchWebService(start); },
-                                    [this] { restartDiscoveryForNewName(); });
+    MachineParts parts;
+    parts.displays = displays_.get();
+    // Handed to the main thread, not waited for: the task's worker must never wait for a main
+    // thread that may itself be waiting for the heartbeat to stop.
+    parts.reconfigureRfidReader = [this] {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [this] { reconfigureRfidReader(); }, Qt::QueuedConnection);
+    };
+    auto heartbeat = buildHeartbeat(
+        callbacks_.get(), audio_, [this](bool start) { switchWebService(start); },
+        [this] { restartDiscoveryForNewName(); }, std::move(parts));
     HBThread* loop = nullptr;
     {
       std::lock_guard lock(mutex_);
@@ -443,6 +524,15 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
     return;
   }
   apiControl_ = std::make_unique<PlayerApiControl>(*control_);
+  // The installer's "savearrangement" keeps how the displays stand now (on the API's thread).
+  apiControl_->setArrangementSaver([&helper = displays()]() -> std::optional<std::string> {
+    try {
+      helper.saveArrangement();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::nullopt;
+  });
   std::lock_guard lock(webMutex_);
   web_ = std::make_unique<WebService>(WebService::Options{.port = port}, *apiControl_);
   LOG_INFO("WebService on port {} created", port);
@@ -507,8 +597,44 @@ QObject* PlayerServices::createTouchOverlay(QWindow* window) {
   return touchOverlay_.get();
 }
 
+void PlayerServices::reconfigureRfidReader() {
+  if (settings::RFIDReaderActive.get()) {
+    if (rfidReader_) {
+      rfidReader_->reconfigure();
+    } else if (control_) {
+      InputPlayback* playback = inputPlayback();
+      if (playback != nullptr) rfidReader_ = RFIDReader::create(*playback, *serialPorts_);
+    }
+  } else if (rfidReader_) {
+    rfidReader_->shutDown();
+    rfidReader_.reset();
+  }
+}
+
+HBDisplayHelper& PlayerServices::displays() {
+  if (!displays_) {
+    displayBackend_ = std::make_unique<RandrDisplayBackend>();
+    displayPower_ = std::make_unique<LinuxPowerBackend>(QDBusConnection::systemBus());
+    const auto settingsFolder = HBFileManagementHelper::directory(
+        HBFileManagementHelper::settingsFolder, HBFileManagementHelper::applicationSupportDirectory());
+    displays_ = std::make_unique<HBDisplayHelper>(HBDisplayHelper::Environment{
+        *displayBackend_, SystemClock::shared(),
+        settingsFolder ? *settingsFolder / "ScreenArrangement.plist" : std::filesystem::path(),
+        [](std::chrono::milliseconds after, std::function<void()> action) {
+          QTimer::singleShot(after, QCoreApplication::instance(), std::move(action));
+        },
+        displayPower_.get(), [] { SystemLogCollector::shared().saveUnsentLogs(); }});
+  }
+  return *displays_;
+}
+
 void PlayerServices::loadDisplayArrangement() {
-  LOG_INFO("HBDisplayHelper loadArrangement: the display arrangement is not available on this player yet");
+  // Both failures (no arrangement saved yet, a file of another kind) leave the displays as they are.
+  try {
+    displays().loadArrangement();
+  } catch (const std::exception& error) {
+    LOG_INFO("HBDisplayHelper loadArrangement: {}", error.what());
+  }
 }
 void PlayerServices::clearFlingoOnPeers() {
   LOG_INFO("Flingo clearFlingo: hand-over between screens is not available on this player yet");

@@ -13,6 +13,7 @@
 
 namespace oblanto {
 
+class HBDisplayHelper;
 class HBThread;
 class InputPlayback;
 class MainPlayControl;
@@ -20,8 +21,10 @@ class PlayerApiControl;
 class RFIDReader;
 class SerialInput;
 class SerialPortCatalog;
+class LinuxPowerBackend;
 class TUIOViewModel;
 class PlayerCallbacks;
+class RandrDisplayBackend;
 class SystemAudio;
 class VolumeState;
 class WebService;
@@ -30,8 +33,10 @@ class WebService;
 // controller, then the heartbeat with everything it drives (the player key, the request sender,
 // monitoring, the task handler and its operations, the content clean-up and downloads), and the
 // local HTTP API, which the server tasks start and stop. The serial text input and the RFID reader
-// play the codes they read. Bonjour, the display arrangement and the hand-over have no
-// implementation on this player: they log their step, so the start-up order shows in the log.
+// play the codes they read; the server's RFID settings start, reconfigure or stop the reader. The
+// displays are those of the X server: their saved arrangement is applied at start and after each
+// change. Bonjour and the hand-over have no implementation on this player: they log their step,
+// so the start-up order shows in the log.
 // Made and called on the main thread.
 class PlayerServices final : public StartupServices {
  public:
@@ -75,16 +80,26 @@ class PlayerServices final : public StartupServices {
   RFIDReader* rfidReader() { return rfidReader_.get(); }
   SerialInput* serialInput() { return serialInput_.get(); }
   void loadDisplayArrangement() override;
+  // The displays and their arrangement; none until the first use on the main thread.
+  HBDisplayHelper& displays();
+  // The RFID settings just stored: the reader starts, takes them or stops (main thread).
+  void reconfigureRfidReader();
   void clearFlingoOnPeers() override;
 
  private:
   struct Heartbeat;  // what the heartbeat's thread builds
+  // What the machine tasks reach of the player's main-thread services.
+  struct MachineParts {
+    HBDisplayHelper* displays = nullptr;
+    std::function<void()> reconfigureRfidReader;  // hands the work to the main thread
+  };
   // The start-up order of the heartbeat and everything it drives.
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
                                                    std::function<void(bool)> switchWebService,
-                                                   std::function<void()> computerNameChanged);
+                                                   std::function<void()> computerNameChanged,
+                                                   MachineParts machineParts);
   static void buildMachineControl(Heartbeat& h, PlayerCallbacks* player, const std::filesystem::path& settingsFolder,
-                                  std::function<void()> computerNameChanged);
+                                  std::function<void()> computerNameChanged, MachineParts parts);
   // A renamed computer: discovery starts again under the new name (on the main thread).
   void restartDiscoveryForNewName();
 
@@ -106,6 +121,9 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<SerialInput> serialInput_;
   std::unique_ptr<RFIDReader> rfidReader_;
   std::unique_ptr<TUIOViewModel> touchOverlay_;
+  std::unique_ptr<RandrDisplayBackend> displayBackend_;
+  std::unique_ptr<LinuxPowerBackend> displayPower_;  // the missing-display restart
+  std::unique_ptr<HBDisplayHelper> displays_;
   InputPlayback* inputPlayback();
 };
 

@@ -266,6 +266,7 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
   }
 
   settings::lastSuccessfulHeartbeat.set(env_.clock.now());
+  if (heartbeatVerified_) heartbeatVerified_();
   if (payload.heartbeatFrequency) {
     if (auto accepted = acceptedHeartbeatFrequency(*payload.heartbeatFrequency))
       env_.cloudMonitoring.setHeartBeatFrequency(*accepted);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,6 +78,8 @@ class HBThread {
   bool recoverServerPublicKey(const std::optional<std::string>& baseUrl);
   void checkOfflineTime();
   void handleOnOffScheduling();
+  // Called on the loop's thread after every verified heartbeat answer; set before the loop runs.
+  void setHeartbeatVerifiedHandler(std::function<void()> handler) { heartbeatVerified_ = std::move(handler); }
   void startAndKillVpn(std::chrono::milliseconds delay);
   // The JSON POST of the management-server requests, decoded as a heartbeat answer.
   DecodedAnswer<HeartbeatResponse> requestHeartbeat(const std::string& url, const nlohmann::json& parameters);
@@ -127,6 +130,7 @@ class HBThread {
   std::atomic<bool> placeholderServerNoted_{false};
   mutable std::mutex mutex_;  // guards the two optional dates and the cycle counts below
   std::optional<TimePoint> heartbeatOfflineSince_;
+  std::function<void()> heartbeatVerified_;
   std::optional<TimePoint> vpnStopDue_;
   std::uint64_t cyclesStarted_ = 0;
   std::uint64_t cyclesEnded_ = 0;

@@ -67,6 +67,7 @@ HBMonitoringHandlerLinux::HBMonitoringHandlerLinux(const Clock& clock, HBCloudMo
     : HBMonitoringHandler(clock, sessions, std::move(sources), store),
       boardId_("board_id", "", store),
       temps_(nlohmann::json::object(), store),
+      displays_(nlohmann::json::object(), store),
       hardwareVolume_("hardwarevolume", 0.0f, store),
       serialPorts_("serialports", {}, store),
       cpuType_("cpu_type", "", store),
@@ -267,6 +268,8 @@ void HBMonitoringHandlerLinux::updatePayload() {
   if (sources().hardwareVolume)
     if (auto volume = sources().hardwareVolume()) hardwareVolume_ = *volume;
   serialPorts_ = getSerialPorts();
+  // 17. The displays.
+  if (sources().displayProfile) displays_ = sources().displayProfile();
 }
 
 }  // namespace oblanto

@@ -38,6 +38,7 @@ class HBMonitoringHandlerLinux : public HBMonitoringHandler {
   HBIPAddressHelper ipAddressHelper_;
   PayloadProperty<std::string> boardId_;
   PayloadPropertyDictionary temps_;
+  PayloadPropertyDictionary displays_;
   PayloadProperty<float> hardwareVolume_;
   PayloadProperty<std::vector<std::string>> serialPorts_;
   PayloadProperty<std::string> cpuType_;

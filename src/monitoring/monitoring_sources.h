@@ -3,6 +3,8 @@
 // Where the monitoring handlers read the machine and the player. Defaults read this machine; tests
 // give a fixture root and their own sources.
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,6 +27,8 @@ struct MonitoringSources {
   std::function<std::optional<std::string>(const char* name)> environment;  // none: the process's
   std::optional<std::filesystem::path> versionFile;       // none: the build's "version.json"
   std::optional<std::filesystem::path> vpnOutputFile;     // none: "tmpFiles/oblanto_vpn.out"
+  // The "display_<i>_" keys of the online displays; none: no display keys.
+  std::function<nlohmann::json()> displayProfile;
 };
 
 }  // namespace oblanto

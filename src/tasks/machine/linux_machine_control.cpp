@@ -11,8 +11,10 @@
 #include "platform/wake_on_lan/awake.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_on_off_schedules_helper.h"
+#include "tasks/machine/hb_vpn_helper.h"
 #include "tasks/machine/machine_value_checks.h"
 #include "tasks/machine/power_commands.h"
+#include "tasks/management_requester.h"
 #include "tasks/model/task_records.h"
 
 namespace oblanto {
@@ -20,19 +22,101 @@ namespace oblanto {
 void LinuxMachineControl::handle(const std::string& op, const Task& task, HBTaskHandler& handler, bool secondRun) {
   auto reporter = handler.statusReporter();
   std::shared_ptr<Task> record = task.clone();
-  if (op == "changetimezone") return worker_.post([this, record, reporter] { changeTimezone(*record, *reporter); });
-  if (op == "changedevicename") return worker_.post([this, record, reporter] { changeDeviceName(*record, *reporter); });
-  if (op == "setntp") return worker_.post([this, record, reporter] { setNtp(*record, *reporter); });
+  if (op == "changetimezone") return worker_->post([this, record, reporter] { changeTimezone(*record, *reporter); });
+  if (op == "changedevicename")
+    return worker_->post([this, record, reporter] { changeDeviceName(*record, *reporter); });
+  if (op == "setntp") return worker_->post([this, record, reporter] { setNtp(*record, *reporter); });
   if (op == "clientwake") return clientWake(task, handler);
-  if (secondRun && op == "reboot") return worker_.post([this] { env_.power.restartCommand(); });
-  if (secondRun && op == "shutdownos") return worker_.post([this] { env_.power.shutdownCommand(); });
-  if (secondRun && op == "standby") return worker_.post([this] { env_.power.sleepCommand(); });
+  if (secondRun && op == "reboot") return worker_->post([this] { env_.power.restartCommand(); });
+  if (secondRun && op == "shutdownos") return worker_->post([this] { env_.power.shutdownCommand(); });
+  if (secondRun && op == "standby") return worker_->post([this] { env_.power.sleepCommand(); });
   if (secondRun && op == "restartmediabrowser") {
     LOG_INFO("the player ends to be started again by its service manager");
     if (env_.restartPlayer) env_.restartPlayer();
     return;
   }
-  handler.updateTaskStatus(task, "Task is not available on this player yet", kTaskFailed);
+  using namespace std::chrono_literals;
+  auto notAvailable = [&] { handler.updateTaskStatus(task, "Task is not available on this player yet", kTaskFailed); };
+  const auto& url = [&]() -> const std::string& {
+    static const std::string none;
+    if (const auto* fetching = dynamic_cast<const UpdateProxyTask*>(&task)) return fetching->definition.url;
+    if (const auto* fetching = dynamic_cast<const VPNConfigTask*>(&task)) return fetching->definition.url;
+    if (const auto* fetching = dynamic_cast<const UpdateRFIDSettingsTask*>(&task)) return fetching->definition.url;
+    if (const auto* fetching = dynamic_cast<const UpdateDisplaysTask*>(&task)) return fetching->definition.url;
+    return none;
+  }();
+  auto bind = [this](auto member) {
+    return [this, member](const Task& t, const RequestOutcome& a, HBTaskHandler::StatusReporter& r) {
+      (this->*member)(t, a, r);
+    };
+  };
+  // Where the player's traffic goes, and what root's VPN runs, comes from a trusted place only.
+  if ((op == "updateproxy" || op == "vpnconfig") && env_.requester && !isTrustedConfigurationUrl(url)) {
+    LOG_ERROR("{}: {} is neither https nor loopback, not fetched", op, url);
+    handler.updateTaskStatus(
+        task,
+        op == "updateproxy" ? "Failed to update proxy settings" : "Error updating VPN config: could not read data",
+        kTaskFailed);
+    return;
+  }
+  if (op == "updateproxy" && env_.requester && env_.proxy)
+    return fetchSigned(task, handler, url, 15s, bind(&LinuxMachineControl::updateProxy));
+  if (op == "updaterfidsettings" && env_.requester && env_.reconfigureRfidReader)
+    return fetchSigned(task, handler, url, 15s, bind(&LinuxMachineControl::updateRfidSettings));
+  if (op == "updatedisplays" && env_.requester && env_.displays)
+    return fetchSigned(task, handler, url, 15s, bind(&LinuxMachineControl::updateDisplays));
+  if (op == "vpnconfig" && env_.requester)
+    return fetchSigned(task, handler, url, 120s, bind(&LinuxMachineControl::vpnConfig));
+  if ((op == "enablevpn" || op == "disablevpn") && env_.vpn) return vpnStartOrStop(op, task, handler);
+  if (op == "updateplayer" && env_.releases && env_.publisherKey) {
+    if (secondRun) return worker_->post([this, record] { switchToUpdatedPlayer(*record); });
+    handler.updateTaskStatus(task, "started Handling Task...", kTaskOpen);
+    return worker_->post([this, record, reporter] { updatePlayer(*record, *reporter); });
+  }
+  notAvailable();
+}
+
+void LinuxMachineControl::fetchSigned(const Task& task, HBTaskHandler& handler, const std::string& url,
+                                      std::chrono::seconds timeout, Answered answered) {
+  const std::string payload = nlohmann::json{{"uuid", task.uuid}}.dump();
+  const auto signature = env_.requester->signatureFor(payload);
+  if (!signature) {
+    LOG_ERROR("failed to get required params");
+    return;
+  }
+  const nlohmann::json body = {
+      {"login", env_.requester->serialNumber()}, {"payload", payload}, {"signature", *signature}};
+  handler.updateTaskStatus(task, "Started handling task...", kTaskOpen);
+  std::shared_ptr<Task> record = task.clone();
+  auto reporter = handler.statusReporter();
+  std::weak_ptr<SerialExecutor> worker = worker_;
+  env_.requester->postJson(url, body, timeout, [worker, record, reporter, answered](RequestOutcome outcome) {
+    if (auto running = worker.lock())
+      running->post(
+          [record, reporter, answered, outcome = std::move(outcome)] { answered(*record, outcome, *reporter); });
+  });
+}
+
+void LinuxMachineControl::vpnStartOrStop(const std::string& op, const Task& task, HBTaskHandler& handler) {
+  std::shared_ptr<Task> record = task.clone();
+  auto reporter = handler.statusReporter();
+  worker_->post([this, op, record, reporter] {
+    try {
+      if (op == "enablevpn") {
+        // A VPN the heartbeat started for a while stays up now.
+        if (env_.cancelPendingVpnStop) env_.cancelPendingVpnStop();
+        env_.vpn->startVpn();
+        reporter->reportTaskStatus(*record, "VPN started!", kTaskDone);
+      } else {
+        env_.vpn->stopVpn();
+        reporter->reportTaskStatus(*record, "VPN stopped.", kTaskDone);
+      }
+    } catch (const std::exception& error) {
+      reporter->reportTaskStatus(
+          *record, std::string(op == "enablevpn" ? "Could not start VPN: " : "Could not stop VPN: ") + error.what(),
+          kTaskFailed);
+    }
+  });
 }
 
 void LinuxMachineControl::changeTimezone(const Task& task, HBTaskHandler::StatusReporter& handler) {

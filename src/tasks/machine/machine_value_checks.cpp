@@ -2,6 +2,11 @@
 
 #include <arpa/inet.h>
 
+#include <QHostAddress>
+#include <QUrl>
+
+#include <algorithm>
+
 #include "core/base/text.h"
 #include "core/model/time_zone.h"
 
@@ -49,6 +54,42 @@ std::optional<std::string> refuseNtpServer(const std::string& server) {
     start = end + 1;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> proxyBypassEntries(const std::string& excluded) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start <= excluded.size()) {
+    const auto end = std::min(excluded.find(',', start), excluded.size());
+    std::string entry = excluded.substr(start, end - start);
+    const auto first = entry.find_first_not_of(" \t");
+    const auto last = entry.find_last_not_of(" \t");
+    if (first != std::string::npos) entries.push_back(entry.substr(first, last - first + 1));
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::optional<std::string> refuseProxy(const std::string& host, long long port, const std::string& excluded) {
+  if (auto refused = refuseNtpServer(host)) return "proxy host: " + *refused;
+  if (port < 1 || port > 65535) return "the proxy port " + std::to_string(port) + " is not between 1 and 65535";
+  for (const auto& entry : proxyBypassEntries(excluded))
+    for (char c : entry) {
+      const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == ':' || c == '*';
+      if (!allowed) return "the bypass entry \"" + entry + "\" holds \"" + std::string(1, c) + "\"";
+    }
+  return std::nullopt;
+}
+
+bool isTrustedConfigurationUrl(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  const QString host = parsed.host().toLower();
+  return host == "localhost" || QHostAddress(host).isLoopback();
 }
 
 }  // namespace oblanto

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace oblanto {
 
@@ -12,5 +13,15 @@ std::optional<std::string> refuseComputerName(const std::string& name);
 // A host name (letters, digits, hyphens and dots, no label starting with a hyphen), an IPv4 or
 // an IPv6 address.
 std::optional<std::string> refuseNtpServer(const std::string& server);
+
+// The proxy's bypass entries: `excluded` split at ",", each trimmed, empty ones dropped.
+std::vector<std::string> proxyBypassEntries(const std::string& excluded);
+// A proxy with a host: the host as for a time server, a port of 1 to 65535, and bypass entries
+// of letters, digits, hyphens, dots, colons and "*" only.
+std::optional<std::string> refuseProxy(const std::string& host, long long port, const std::string& excluded);
+
+// A configuration that decides where the player's traffic goes, or what root runs, comes over
+// https (verified) or from this machine: plain http only to a loopback address.
+bool isTrustedConfigurationUrl(const std::string& url);
 
 }  // namespace oblanto

@@ -88,4 +88,10 @@ std::optional<nlohmann::json> flattenCustomMetadata(const nlohmann::json& body) 
   return out;
 }
 
+RFIDConfiguration RFIDConfiguration::decode(const nlohmann::json& body) {
+  const TaskJsonReader r(body, "");
+  return {r.optionalBool("rfid_active"),    r.optionalString("serial_port"), r.optionalInteger("reader_range"),
+          r.optionalInteger("tag_timeout"), r.optionalBool("enable_buzzer"), r.optionalString("call_url")};
+}
+
 }  // namespace oblanto

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,5 +77,16 @@ std::optional<double> numberFromText(std::string_view text);
 // The custom-metadata body, flattened one level: a member whose value is an object with a
 // "value" member stands for that inner value. Null when the body is not a JSON object.
 std::optional<nlohmann::json> flattenCustomMetadata(const nlohmann::json& body);
+
+// The RFID reader's settings; a member that is missing or null leaves its setting as it is.
+struct RFIDConfiguration {
+  std::optional<bool> rfidActive;           // "rfid_active"
+  std::optional<std::string> serialPort;    // "serial_port"
+  std::optional<std::int64_t> readerRange;  // "reader_range"
+  std::optional<std::int64_t> tagTimeout;   // "tag_timeout"
+  std::optional<bool> enableBuzzer;         // "enable_buzzer"
+  std::optional<std::string> callURL;       // "call_url"
+  static RFIDConfiguration decode(const nlohmann::json& body);
+};
 
 }  // namespace oblanto

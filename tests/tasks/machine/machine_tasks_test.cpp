@@ -30,17 +30,9 @@ using testing::PasswordServer;
 using testing::RecordedTimers;
 using testing::RecordingTools;
 using testing::SystemBusMock;
+using testing::waitFor;
 
 constexpr const char* kPassword = "Right horse 42";
-
-template <class F>
-bool waitFor(F done, int tries = 800) {
-  for (int i = 0; i < tries; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
 
 class MachineTasks : public ::testing::Test {
  protected:

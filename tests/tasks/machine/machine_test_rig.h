@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process/tool_paths.h"
@@ -23,6 +24,16 @@ inline void ensureApplication() {
   static char name[] = "tasks_machine_tests";
   static char* argv[] = {name, nullptr};
   if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+}
+
+// Polls until `done` holds, at most `tries` times 25 ms; the last answer.
+template <class F>
+bool waitFor(F done, int tries = 800) {
+  for (int i = 0; i < tries; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return done();
 }
 
 inline std::string readText(const std::filesystem::path& path) {
@@ -50,6 +61,10 @@ class RecordingTools {
                       path("sudo.stdin") +
                       "'; fi\n"
                       "printf '%s|' \"$@\" >> \"$log\"; echo >> \"$log\"\n"
+                      // sudo -l only says whether the rules allow the command.
+                      "case \" $* \" in *\" -l \"*) [ -f '" +
+                      path("sudo-l.status") + "' ] && exit $(cat '" + path("sudo-l.status") +
+                      "'); exit 0;; esac\n"
                       "while [ \"$1\" != \"--\" ]; do shift; done; shift\nexec \"$@\"\n");
     for (Tool tool :
          {Tool::timedatectl, Tool::hostnamectl, Tool::systemctl, Tool::rtcwake, Tool::ethtool, Tool::install}) {

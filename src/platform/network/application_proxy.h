@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace oblanto {
+
+// The HTTP proxy of the player's own clients. Linux has no proxy per network service, so the one
+// proxy applies to every request the player makes: Qt Network and WebEngine through the
+// application's proxy factory, libVLC and the programs the player starts through http_proxy,
+// https_proxy and no_proxy. Hosts of the bypass list, and loopback, go direct.
+struct ProxySettings {
+  std::string host;  // empty: no proxy
+  int port = 0;
+  std::string username;  // empty: no credentials
+  std::string password;
+  std::vector<std::string> bypass;  // host names, "*.domain" or ".domain" patterns, addresses
+
+  bool operator==(const ProxySettings&) const = default;
+};
+
+class ApplicationProxy {
+ public:
+  // `storeFile` keeps the proxy and its credentials (mode 0600) across restarts.
+  explicit ApplicationProxy(std::filesystem::path storeFile) : store_(std::move(storeFile)) {}
+
+  // Stores the proxy, replacing the stored one (a new password replaces the old), and puts it in
+  // force. The failure text, or none.
+  std::optional<std::string> apply(const ProxySettings& proxy);
+  // Puts the stored proxy in force (at start); nothing when none is stored.
+  void restore();
+  std::optional<ProxySettings> stored() const;
+
+  // Whether a request to `host` bypasses the proxy.
+  static bool bypasses(const std::vector<std::string>& bypass, const std::string& host);
+
+ private:
+  static void putInForce(const ProxySettings& proxy);
+  std::filesystem::path store_;
+};
+
+}  // namespace oblanto

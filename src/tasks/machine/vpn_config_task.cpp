@@ -1,0 +1,106 @@
+// The "vpnconfig" task: the OpenVPN configuration archive, unpacked safely into the "VPN" folder.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "core/files/hb_file_management_helper.h"
+#include "core/logging/log.h"
+#include "core/settings/settings.h"
+#include "platform/archive/safe_archive_extract.h"
+#include "tasks/hb_task_handler.h"
+#include "tasks/machine/hb_vpn_helper.h"
+#include "tasks/machine/linux_machine_control.h"
+#include "tasks/management_requester.h"
+#include "tasks/model/openvpn_config_check.h"
+
+namespace oblanto {
+namespace {
+
+using Files = HBFileManagementHelper;
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first configuration in the unpacked tree that root's openvpn must not run, or none.
+std::optional<std::string> refuseConfigurations(const fs::path& folder) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const auto extension = it->path().extension().string();
+    if (!it->is_regular_file() || (extension != ".ovpn" && extension != ".conf")) continue;
+    if (auto refused = refuseOpenVpnConfiguration(readFile(it->path())))
+      return fs::relative(it->path(), folder).string() + ", " + *refused;
+  }
+  return std::nullopt;
+}
+
+// Moves each entry of the unpacked folder into the VPN folder, replacing an entry of the same
+// name; the other entries of the VPN folder stay.
+std::optional<std::string> moveIntoPlace(const fs::path& unpacked, const fs::path& vpn) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(unpacked, ec)) {
+    const auto target = vpn / entry.path().filename();
+    const auto old = vpn / (".replaced-" + entry.path().filename().string());
+    fs::remove_all(old, ec);
+    if (fs::exists(fs::symlink_status(target))) fs::rename(target, old, ec);
+    fs::rename(entry.path(), target, ec);
+    if (ec) return "could not move " + entry.path().filename().string() + " into the VPN folder: " + ec.message();
+    fs::remove_all(old, ec);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void LinuxMachineControl::vpnConfig(const Task& task, const RequestOutcome& answer,
+                                    HBTaskHandler::StatusReporter& handler) {
+  if (answer.error || answer.status != 200 || answer.body.empty())
+    return handler.reportTaskStatus(task, "Error updating VPN config: could not read data", kTaskFailed);
+  const auto support = Files::applicationSupportDirectory();
+  const auto tmp = Files::directory(Files::tmpFilesFolder, support);
+  const auto archive = Files::createFile("vpnconfig.tgz", tmp);
+  // The VPN folder holds the client's private keys: the player's alone.
+  const auto vpn = Files::directory(Files::vpnFolder, support);
+  if (!tmp || !archive || !vpn)
+    return handler.reportTaskStatus(task, "Error updating VPN config: could not find config file", kTaskFailed);
+  ::chmod(vpn->c_str(), 0700);
+  if (!Files::write(answer.body, *archive, 0600))
+    return handler.reportTaskStatus(task, "Error updating VPN config: could not write config file", kTaskFailed);
+
+  // The sudo rules the VPN's start needs. A failed update fails the task unless rules that
+  // allow the VPN commands are in place already.
+  std::optional<std::string> sudoers;
+  try {
+    sudoers = runUpdateSudoersScript(Files::updateSudoersScript(), env_.getPassword(task));
+  } catch (const std::exception& error) {
+    sudoers = error.what();
+  }
+  if (sudoers) {
+    LOG_ERROR("Could not update Sudoers: {}", *sudoers);
+    if (env_.vpn == nullptr || !env_.vpn->sudoAllowsItsCommands())
+      return handler.reportTaskStatus(task, "Error updating VPN config: could not update Sudoers: " + *sudoers,
+                                      kTaskFailed);
+  }
+
+  // A fresh folder beside the VPN folder, renamed into it only once everything was checked.
+  const auto unpacked = *vpn / (".incoming-" + task.uuid);
+  std::error_code ec;
+  fs::remove_all(unpacked, ec);
+  std::optional<std::string> refused = extractArchiveSafely(*archive, unpacked, {16ull << 20, 0600, 0700, 0});
+  if (!refused) refused = refuseConfigurations(unpacked);
+  if (!refused) refused = moveIntoPlace(unpacked, *vpn);
+  fs::remove_all(unpacked, ec);
+  if (refused) {
+    LOG_ERROR("VPN configuration refused: {}", *refused);
+    return handler.reportTaskStatus(task, "Error updating VPN config: " + *refused, kTaskFailed);
+  }
+  if (const auto out = Files::createFile("oblanto_vpn.out", tmp); out && !Files::removeItem(*out))
+    LOG_WARNING("could not remove old open vpn output file, this might cause issues with our VPN routine");
+  settings::playerHasVpnConfiguration.set(true);
+  handler.reportTaskStatus(task, "Successfully updated VPN config", kTaskDone);
+}
+
+}  // namespace oblanto
