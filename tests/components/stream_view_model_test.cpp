@@ -120,6 +120,18 @@ TEST_F(StreamViewModelTest, Guide) {
   EXPECT_TRUE(shown["onAir"].toBool());
   EXPECT_DOUBLE_EQ(shown["progress"].toDouble(), 0.5);
   EXPECT_FALSE(now->epg()->programAt(0)["onAir"].toBool());
+  // Times without an offset: never on air, and no time row.
+  ChannelGuide untimed;
+  EPGDataProgrammeType bare;
+  bare.title = "untimed";
+  bare.start = "20260517200000";
+  bare.startDate = parseEPGTime(bare.start);
+  untimed.program = {programme("past", start_ - hours(2), start_ - hours(1)), bare};
+  EPGData::shared().setEPGData("untimed", std::make_shared<const ChannelGuide>(untimed));
+  auto* plain = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "untimed"});
+  EXPECT_EQ(plain->epg()->element(), 0);
+  EXPECT_FALSE(plain->epg()->programAt(1)["hasTimes"].toBool());
+  EXPECT_FALSE(plain->epg()->programAt(1).contains("onAir"));
 }
 
 // A guide that a load stores after the stream was made (the first slide of a content load) is
