@@ -1,6 +1,8 @@
 // Live streams in the player against libVLC on its own, both decoding in software:
 // - CPU over the run (OBLANTO_BENCH_SECONDS, 60 s) of one 720p stream shown in the player's slide
-//   view against cvlc showing the same HTTP stream on the same display (target: within 1.3x);
+//   view against cvlc showing the same HTTP stream on the same display (target: within 1.3x),
+//   also without the threads of Mesa's software GL rasteriser: without a GPU (Xvfb) Qt Quick draws
+//   through it, where cvlc puts its pictures on the X server directly;
 // - slide start to the first stream frame in the view against a bare libVLC program timing its
 //   first display callback on the same URL (bare_libvlc_first_frame; target: within 1.2x).
 // The stream comes from cvlc and the start from python3 -m http.server, both on loopback. Needs an
@@ -23,7 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +54,29 @@ double processCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU seconds of this process's threads that Mesa's software rasteriser runs (the display's GL
+// without a GPU, as under Xvfb), so the figure can also be given without them.
+double rasteriserCpuSeconds() {
+  double ticks = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("llvmpipe", 0) != 0) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the name in parentheses: utime and stime are the 12th and 13th.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i) rest >> field;
+    double user = 0, system = 0;
+    rest >> user >> system;
+    ticks += user + system;
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 fs::path benchFolder() {
@@ -147,6 +174,7 @@ bool spinUntil(Done done, int ms) {
 struct Run {
   double cpuSeconds = 0;
   long long frames = 0;
+  double rasteriserSeconds = 0;  // of cpuSeconds, Mesa's software GL
 };
 
 Run playInThePlayer(const std::string& url, int seconds) {
@@ -154,9 +182,10 @@ Run playInThePlayer(const std::string& url, int seconds) {
   StreamViewModel* stream = stage.start();
   if (stream == nullptr || !spinUntil([&] { return stream->player()->framesShown() > 0; }, 30000)) return {};
   const double cpu0 = processCpuSeconds();
+  const double raster0 = rasteriserCpuSeconds();
   const long long frames0 = stream->player()->framesShown();
   bench::runFor(seconds * 1000);
-  Run run{processCpuSeconds() - cpu0, stream->player()->framesShown() - frames0};
+  Run run{processCpuSeconds() - cpu0, stream->player()->framesShown() - frames0, rasteriserCpuSeconds() - raster0};
   stage.end();
   return run;
 }
@@ -244,13 +273,18 @@ void BM_StreamCpuAgainstCvlc(benchmark::State& state) {
   server.kill();
   server.waitForFinished(5000);
   const double ratio = cvlc.cpuSeconds > 0 ? player.cpuSeconds / cvlc.cpuSeconds : 0;
+  const double own = player.cpuSeconds - player.rasteriserSeconds;
+  const double ownRatio = cvlc.cpuSeconds > 0 ? own / cvlc.cpuSeconds : 0;
   state.counters["player_cpu_s"] = player.cpuSeconds;
+  state.counters["player_rasteriser_cpu_s"] = player.rasteriserSeconds;
+  state.counters["cpu_ratio_without_rasteriser"] = ownRatio;
   state.counters["cvlc_cpu_s"] = cvlc.cpuSeconds;
   state.counters["player_frames"] = static_cast<double>(player.frames);
   state.counters["cpu_ratio"] = ratio;
-  std::printf("720p30 HTTP stream, %d s, software decoding: player %.2f s CPU (%lld frames shown), cvlc %.2f s CPU\n"
-              "CPU ratio player / cvlc: %.2f (target 1.3)\n",
-              seconds, player.cpuSeconds, player.frames, cvlc.cpuSeconds, ratio);
+  std::printf("720p30 HTTP stream, %d s, software decoding: player %.2f s CPU (%lld frames shown; %.2f s of it in "
+              "Mesa's software GL rasteriser), cvlc %.2f s CPU\n"
+              "CPU ratio player / cvlc: %.2f (target 1.3); without the software rasteriser: %.2f\n",
+              seconds, player.cpuSeconds, player.frames, player.rasteriserSeconds, cvlc.cpuSeconds, ratio, ownRatio);
 }
 BENCHMARK(BM_StreamCpuAgainstCvlc)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -12,6 +12,7 @@
 #include "core/settings/settings.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"
+#include "playlist/epg_data_loader.h"
 #include "playlist/model/epg_data.h"
 
 namespace oblanto {
@@ -50,12 +51,32 @@ void StreamViewModel::cancel(std::optional<PlaybackTimers::Id>& timer) {
   timer.reset();
 }
 
-void StreamViewModel::loadEPG() {
+std::string StreamViewModel::epgId() const {
   const MetaType* entry = MetaType::first("epgid", element().metadata);
-  const std::string id = entry && entry->value ? *entry->value : "";
-  auto guide = EPGData::shared().epgData(id);
-  if (!guide) return;
-  epg_ = new EPGModel(guide->channel, guide->program, control().timers().clock(), this);
+  return entry && entry->value ? *entry->value : "";
+}
+
+void StreamViewModel::loadEPG() {
+  const std::string id = epgId();
+  auto makeModel = [this](const ChannelGuide& guide) {
+    epg_ = new EPGModel(guide.channel, guide.program, control().timers().clock(), this);
+  };
+  if (auto guide = EPGData::shared().epgData(id)) {
+    makeModel(*guide);
+    return;
+  }
+  if (id.empty()) return;
+  // The content load fetches the guides while its first slide is made already: a guide that
+  // arrives for a stream without one is taken up, once.
+  auto* events = &EPGDataEvents::shared();
+  connect(events, &EPGDataEvents::guideStored, this, [this, events, id, makeModel](const QString& stored) {
+    if (epg_ != nullptr || stored.toStdString() != id) return;
+    auto guide = EPGData::shared().epgData(id);
+    if (!guide) return;
+    disconnect(events, nullptr, this, nullptr);
+    makeModel(*guide);
+    emit epgChanged();
+  });
 }
 
 void StreamViewModel::setShowEPG(bool v) {

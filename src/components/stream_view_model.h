@@ -24,7 +24,7 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
   QML_ELEMENT
   QML_UNCREATABLE("Component models are made by the component factory.")
   Q_PROPERTY(bool showEPG READ showEPG NOTIFY showEPGChanged)
-  Q_PROPERTY(oblanto::EPGModel* epg READ epg CONSTANT)
+  Q_PROPERTY(oblanto::EPGModel* epg READ epg NOTIFY epgChanged)
 
  public:
   // A looping stream restarts at most this often, so a dead server is not hammered.
@@ -65,9 +65,11 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
 
  signals:
   void showEPGChanged();
+  void epgChanged();
 
  private:
   void loadEPG();
+  std::string epgId() const;
   void setShowEPG(bool v);
   void scheduleGuideTick();
   void restartLoop();

@@ -48,6 +48,7 @@ void decodeAndStore(EPGData& store, const std::string& url, QByteArray body, Don
       for (auto& [id, guide] : *guides) {
         store.setEPGData(id, std::make_shared<const ChannelGuide>(std::move(guide)));
         LOG_DEBUG("Added EPG Data for: {}", id);
+        emit EPGDataEvents::shared().guideStored(QString::fromStdString(id));
       }
       if (done) done(url);
     });
@@ -55,6 +56,11 @@ void decodeAndStore(EPGData& store, const std::string& url, QByteArray body, Don
 }
 
 }  // namespace
+
+EPGDataEvents& EPGDataEvents::shared() {
+  static EPGDataEvents events;
+  return events;
+}
 
 int loadEPGData(EPGData& store, Done done) {
   int started = 0;

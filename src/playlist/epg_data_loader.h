@@ -1,11 +1,26 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
+
 #include <functional>
 #include <string>
 
 namespace oblanto {
 
 class EPGData;
+
+// Says, on the main thread, that a load stored the guide of a channel id: a stream made before
+// its guide arrived (the first slide after a content load) takes it up then.
+class EPGDataEvents final : public QObject {
+  Q_OBJECT
+
+ public:
+  static EPGDataEvents& shared();
+
+ signals:
+  void guideStored(const QString& id);
+};
 
 // Fetches every guide address registered in `store` and keeps the guide of each channel id
 // registered under it, from the list of ids as it stands when the answer is decoded. Documents are

@@ -9,6 +9,7 @@
 #include "core/settings/settings.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
+#include "playlist/epg_data_loader.h"
 #include "playlist/model/epg_data.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
@@ -119,6 +120,49 @@ TEST_F(StreamViewModelTest, Guide) {
   EXPECT_TRUE(shown["onAir"].toBool());
   EXPECT_DOUBLE_EQ(shown["progress"].toDouble(), 0.5);
   EXPECT_FALSE(now->epg()->programAt(0)["onAir"].toBool());
+  // Times without an offset: never on air, and no time row.
+  ChannelGuide untimed;
+  EPGDataProgrammeType bare;
+  bare.title = "untimed";
+  bare.start = "20260517200000";
+  bare.startDate = parseEPGTime(bare.start);
+  untimed.program = {programme("past", start_ - hours(2), start_ - hours(1)), bare};
+  EPGData::shared().setEPGData("untimed", std::make_shared<const ChannelGuide>(untimed));
+  auto* plain = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "untimed"});
+  EXPECT_EQ(plain->epg()->element(), 0);
+  EXPECT_FALSE(plain->epg()->programAt(1)["hasTimes"].toBool());
+  EXPECT_FALSE(plain->epg()->programAt(1).contains("onAir"));
+}
+
+// A guide that a load stores after the stream was made (the first slide of a content load) is
+// taken up; one for another channel, or a later one once it has a guide, is not.
+TEST_F(StreamViewModelTest, GuideArrivingLater) {
+  auto* m = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "late"});
+  ASSERT_EQ(m->epg(), nullptr);
+  int changes = 0;
+  QObject::connect(m, &StreamViewModel::epgChanged, [&] { ++changes; });
+  ChannelGuide other;
+  other.program = {programme("other", start_, start_ + hours(1))};
+  EPGData::shared().setEPGData("elsewhere", std::make_shared<const ChannelGuide>(other));
+  emit EPGDataEvents::shared().guideStored("elsewhere");
+  EXPECT_EQ(m->epg(), nullptr);
+  ChannelGuide late;
+  late.program = {programme("first", start_ - hours(1), start_ - minutes(1)),
+                  programme("on air", start_, start_ + hours(1))};
+  EPGData::shared().setEPGData("late", std::make_shared<const ChannelGuide>(late));
+  emit EPGDataEvents::shared().guideStored("late");
+  ASSERT_NE(m->epg(), nullptr);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(m->epg()->element(), 1);
+  EXPECT_EQ(m->epg()->program(1)->title, "on air");
+  EPGModel* taken = m->epg();
+  EPGData::shared().setEPGData("late", std::make_shared<const ChannelGuide>(other));
+  emit EPGDataEvents::shared().guideStored("late");
+  EXPECT_EQ(m->epg(), taken);
+  EXPECT_EQ(changes, 1);
+  // Shown at 1 s like any guide.
+  ms(1000);
+  EXPECT_TRUE(m->showEPG());
 }
 
 // In after 1 s, out at the 6 s tick, nothing else shows it again; each start has its own pair.
