@@ -1,13 +1,16 @@
 #include "components/html_text_view_model.h"
 
+#include "components/html_text_import.h"
 #include "components/model/html_text_document.h"
 #include "components/model/templated_text.h"
 #include "core/main_thread.h"
 
+#include <QQmlEngine>
+
 namespace oblanto {
 
-HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
-                                     PlayControl& control, double designWidth, double designHeight, QObject* parent)
+HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
+                                     double designWidth, double designHeight, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       designWidth_(designWidth > 0 ? designWidth : 1920),
       designHeight_(designHeight > 0 ? designHeight : 1080) {
@@ -28,17 +31,22 @@ void HTMLTextViewModel::updateButtonState() {
 
 void HTMLTextViewModel::updateTemplate() {
   std::string next = renderTemplatedText(rawText_, mustacheData());
-  if (next == text_ && !htmlText_.isEmpty()) return;
+  if (next == text_ && textDocument_) return;
   text_ = std::move(next);
   updateText();
 }
 
 void HTMLTextViewModel::updateText() {
   document_ = htmlTextDocument(htmlFragment(text_), designWidth_);
-  const QString html = QString::fromStdString(remToPixels(document_, designWidth_ / 100.0));
-  if (html == htmlText_) return;
-  htmlText_ = html;
+  textDocument_ = importHtmlText(text_, designWidth_);
+  QQmlEngine::setObjectOwnership(textDocument_.get(), QQmlEngine::CppOwnership);
+  htmlText_.reset();
   emit htmlTextChanged();
+}
+
+QString HTMLTextViewModel::htmlText() const {
+  if (!htmlText_) htmlText_ = textDocument_ ? textDocument_->toHtml() : QString();
+  return *htmlText_;
 }
 
 }  // namespace oblanto

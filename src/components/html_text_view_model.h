@@ -1,22 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "components/component_view_model.h"
 
 namespace oblanto {
 
-// A fragment of HTML with inline styles, rendered from its template over the template data and
-// wrapped in the component's fixed document. The view draws it as rich text in design pixels.
+// A fragment of HTML with inline styles, rendered from its template over the template data,
+// wrapped in the component's fixed document and imported as corrected rich text (see
+// importHtmlText). The view paints that document in design pixels.
 class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Component models are made by the component factory.")
-  // The document as the view's rich-text engine reads it; empty until the first render.
-  Q_PROPERTY(QString htmlText READ htmlText NOTIFY htmlTextChanged)
+  // The corrected rich text; empty until the first render.
+  Q_PROPERTY(QTextDocument* textDocument READ textDocument NOTIFY htmlTextChanged)
   Q_PROPERTY(bool hasHtml READ hasHtml NOTIFY htmlTextChanged)
+  // The same as HTML, for an input component's editable field.
+  Q_PROPERTY(QString htmlText READ htmlText NOTIFY htmlTextChanged)
   Q_PROPERTY(bool isInput READ isInput CONSTANT)
   // "top", "middle" or "bottom".
   Q_PROPERTY(QString verticalAlignment READ verticalAlignment CONSTANT)
@@ -25,8 +31,8 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   Q_PROPERTY(double designHeight READ designHeight CONSTANT)
 
  public:
-  HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                    double designWidth, double designHeight, QObject* parent = nullptr);
+  HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control, double designWidth,
+                    double designHeight, QObject* parent = nullptr);
 
   void updateButtonState() override;
   // Renders the template again; the document is rebuilt only when the rendered text changed.
@@ -37,8 +43,9 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   const std::string& text() const { return text_; }
   // The document of the fixed wrapper, as the content describes it (lengths in rem).
   const std::string& document() const { return document_; }
-  QString htmlText() const { return htmlText_; }
-  bool hasHtml() const { return !htmlText_.isEmpty(); }
+  QTextDocument* textDocument() const { return textDocument_.get(); }
+  QString htmlText() const;
+  bool hasHtml() const { return textDocument_ && !textDocument_->isEmpty(); }
   bool isInput() const { return isInput_; }
   QString verticalAlignment() const { return valign_; }
   double padding() const { return padding_; }
@@ -52,7 +59,8 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   std::string rawText_;
   std::string text_;
   std::string document_;
-  QString htmlText_;
+  std::unique_ptr<QTextDocument> textDocument_;
+  mutable std::optional<QString> htmlText_;  // made when first asked for
   bool isInput_ = false;
   QString valign_ = QStringLiteral("top");
   double padding_ = 0;

@@ -10,10 +10,10 @@
 
 #include "components/html_text_view_model.h"
 #include "support/component_fixture.h"
+#include "support/log_lines.h"
 
 namespace oblanto {
 namespace {
-
 
 constexpr int kWidth = 480, kHeight = 270;  // a quarter of the 1920 x 1080 design space
 
@@ -33,11 +33,12 @@ class HtmlTextView : public testing::ComponentFixture {
     return models_.back();
   }
 
-  QImage draw(HTMLTextViewModel& m) {
+  QImage draw(HTMLTextViewModel& m, QColor ground = Qt::black) {
     window_ = std::make_unique<QQuickWindow>();
-    window_->setColor(Qt::black);
+    window_->setColor(ground);
     window_->resize(kWidth, kHeight);
-    QQmlComponent component(&engine_, QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/components/HtmlTextComponentView.qml"));
+    QQmlComponent component(&engine_,
+                            QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/components/HtmlTextComponentView.qml"));
     EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
     auto* object = component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(&m)}});
     item_.reset(qobject_cast<QQuickItem*>(object));
@@ -130,6 +131,87 @@ TEST_F(HtmlTextView, AnInputShowsTheTextInAnEditableField) {
   EXPECT_TRUE(field->isVisible());
   EXPECT_FALSE(label->isVisible());
   EXPECT_TRUE(near(shot.pixelColor(int(10 * s), int(6 * s)), Qt::red));  // the field starts at the top
+}
+
+// The box around every pixel of a colour, in window points.
+QRect ink(const QImage& shot, QColor colour) {
+  const double s = shot.width() / double(kWidth);
+  QRect box;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (std::abs(shot.pixelColor(x, y).red() - colour.red()) < 60 &&
+          std::abs(shot.pixelColor(x, y).green() - colour.green()) < 60 &&
+          std::abs(shot.pixelColor(x, y).blue() - colour.blue()) < 60)
+        box |= QRect(int(x / s), int(y / s), 1, 1);
+  return box;
+}
+
+TEST_F(HtmlTextView, LetterAndWordSpacingAndLineHeightMoveTheText) {
+  const std::string red = "font-size: 5rem; color: #ff0000;";
+  struct Case {
+    const char* name;
+    std::string plain, changed;
+    bool wider, lower;
+  };
+  const Case cases[] = {
+      {"letter spacing", "<span style=\"" + red + "\">III</span>",
+       "<span style=\"" + red + " letter-spacing: 3.0rem;\">III</span>", true, false},
+      {"word spacing", "<span style=\"" + red + "\">I I</span>",
+       "<span style=\"" + red + " word-spacing: 5.0rem;\">I I</span>", true, false},
+      {"line height", "<p><span style=\"" + red + "\">I<br>I</span></p>",
+       "<p style=\"line-height: 250%;\"><span style=\"" + red + "\">I<br>I</span></p>", false, true},
+  };
+  for (const Case& c : cases) {
+    auto plain = model(c.plain);
+    const QRect before = ink(draw(*plain), Qt::red);
+    auto changed = model(c.changed);
+    const QRect after = ink(draw(*changed), Qt::red);
+    ASSERT_FALSE(before.isEmpty()) << c.name;
+    ASSERT_FALSE(after.isEmpty()) << c.name;
+    if (c.wider) {
+      EXPECT_GT(after.right(), before.right() + 15) << c.name;
+    }
+    if (c.lower) {
+      EXPECT_GT(after.bottom(), before.bottom() + 15) << c.name;
+    }
+    EXPECT_NEAR(after.top(), before.top(), c.lower ? 40 : 2) << c.name;
+  }
+}
+
+TEST_F(HtmlTextView, TheMeasuredHeightPlacesTheTextAtTheBottom) {
+  auto m = model("<span style=\"font-size: 5rem; color: #ff0000\">I<br>I<br>I</span>", "bottom");
+  const QRect box = ink(draw(*m), Qt::red);
+  auto* canvas = item_->findChild<QQuickItem*>("htmlText");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_GT(canvas->property("textHeight").toDouble(), 3 * 96);  // three lines of 96 design pixels
+  EXPECT_GT(box.top(), kHeight - 4 * 96 / 4);
+  EXPECT_GT(box.bottom(), kHeight - 15);
+}
+
+TEST_F(HtmlTextView, BrokenMarkupIsDrawnAndAnUnimportableTextShownAsWritten) {
+  std::string big;
+  while (big.size() < 100 * 1024) big += "<p style=\"color: #ff0000\">Lorem <b>ipsum <i>dolor </p>";
+  auto m = model(big);
+  EXPECT_GT(ink(draw(*m), Qt::red).height(), kHeight / 2);
+
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<b>x";
+  m = model(deep);
+  // The wrapper and the tags as plain text: small, black (the default) on the white ground.
+  const QImage raw = draw(*m, Qt::white);
+  const double s = raw.width() / double(kWidth);
+  int dark = 0;
+  for (int y = 0; y < int(6 * s); ++y)
+    for (int x = 0; x < raw.width(); ++x) dark += qGray(raw.pixel(x, y)) < 160 ? 1 : 0;
+  EXPECT_GT(dark, 100);
+}
+
+TEST_F(HtmlTextView, NothingIsDrawnBeforeThereIsAText) {
+  testing::LogLines log;
+  auto m = model("");
+  const QImage shot = draw(*m);
+  EXPECT_TRUE(ink(shot, QColor(0xDD, 0xDD, 0xDD)).isEmpty());
+  EXPECT_GE(log.count("hmtl text not created yet"), 1);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class RecordingSound final : public VolumeViewModel {
   std::vector<float> applied;
 };
 
-// A playback controller over manual timers in a private home.
+// A playback controller over manual timers in a private home, its sounds recorded.
 class ComponentFixture : public ::testing::Test {
  protected:
   ComponentFixture() : home_("OBLANTO_HOME", dir_.path().string()), timers_(TimePoint{} + std::chrono::hours(1000)) {
@@ -40,6 +40,7 @@ class ComponentFixture : public ::testing::Test {
     env.factory = &factory_;
     env.volumeState = &volume_;
     env.contentDirectory = [this] { return dir_.path(); };
+    env.playSound = [this](const std::string& sound, float) { sounds_.push_back(sound); };
     control_ = std::make_unique<PlayControl>(env);
   }
 
@@ -62,6 +63,8 @@ class ComponentFixture : public ::testing::Test {
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<PlayControl> control_;
+  // The sounds the controller played, by name.
+  std::vector<std::string> sounds_;
 };
 
 }  // namespace oblanto::testing
