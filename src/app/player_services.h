@@ -13,6 +13,8 @@
 
 namespace oblanto {
 
+class EventActionIo;
+class EventActionRunner;
 class HBThread;
 class InputPlayback;
 class MainPlayControl;
@@ -106,6 +108,9 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<SerialInput> serialInput_;
   std::unique_ptr<RFIDReader> rfidReader_;
   std::unique_ptr<TUIOViewModel> touchOverlay_;
+  // What touched content runs: the listeners' actions, their network and serial work.
+  std::unique_ptr<EventActionIo> actionIo_;
+  std::unique_ptr<EventActionRunner> actionRunner_;
   InputPlayback* inputPlayback();
 };
 
