@@ -38,6 +38,7 @@
 #include "input/serial_input.h"
 #include "input/serial_port_catalog.h"
 #include "input/tuio_view_model.h"
+#include "input/web_page_code.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "platform/audio/system_audio.h"
@@ -394,6 +395,7 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   if (!serialPorts_) serialPorts_ = makeSerialPortCatalog();
   actionIo_ = std::make_unique<EventActionIo>();
   actionRunner_ = std::make_unique<EventActionRunner>(*actionIo_, *serialPorts_);
+  actionRunner_->setWebPageCode(showScannedCodeOnWebPage);
   ComponentServices::of(*control_).runTouchActions = [runner = actionRunner_.get()](const EventListenerItem& item,
                                                                                       PlayControl& control) {
     runner->handleActions(item, control);
