@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
+import Oblanto.Input
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
@@ -24,6 +25,16 @@ Item {
 
     x: live ? componentModel.x * slideWidth : 0
     y: live ? componentModel.y * slideHeight : 0
+    // A thrown draggable component glides to where the flick carries it.
+    Behavior on x { enabled: touch.draggable.throwing; NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+    Behavior on y { enabled: touch.draggable.throwing; NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+    // Where the component lies on the slide, for what touch and clicks land on (zoomed about its
+    // centre, shifted by a running drag).
+    readonly property real shownZoom: live ? componentModel.zoom : 1
+    readonly property rect shape: Qt.rect(x + width * (1 - shownZoom) / 2 + touch.draggable.offsetX,
+                                          y + height * (1 - shownZoom) / 2 + touch.draggable.offsetY,
+                                          width * shownZoom, height * shownZoom)
+    onShapeChanged: if (live) componentModel.setCurrentShape(shape.x, shape.y, shape.width, shape.height)
     z: live ? componentModel.z : 0
     width: live ? componentModel.width * slideWidth : 0
     height: live ? componentModel.height * slideHeight : 0
@@ -148,6 +159,18 @@ Item {
             xScale: fx.mirrorX ? -1 : 1
             yScale: fx.mirrorY ? -1 : 1
         },
+        // Touch: the zoom and turn of the placement.
+        Scale {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            xScale: view.shownZoom
+            yScale: view.shownZoom
+        },
+        Rotation {
+            origin.x: view.width / 2
+            origin.y: view.height / 2
+            angle: view.live ? view.componentModel.rotation * 180 / Math.PI : 0
+        },
         // The mirror of the remote "mirror" command (0 is not mirrored), on top of the effect's,
         // turned over in the default animation.
         Scale {
@@ -197,6 +220,11 @@ Item {
                 + (view.leaveKind === "move" ? view.leaveProgress * view.outEdge.x : 0)) * view.slideWidth
             y: ((view.enterKind === "move" ? (1 - view.enterProgress) * view.inEdge.y : 0)
                 + (view.leaveKind === "move" ? view.leaveProgress * view.outEdge.y : 0)) * view.slideHeight
+        },
+        // The offset of a running drag.
+        Translate {
+            x: touch.draggable.offsetX
+            y: touch.draggable.offsetY
         }
     ]
 
@@ -337,6 +365,20 @@ Item {
                 verticalOffset: fx.innerShadowOffsetY * view.unit
             }
         }
+    }
+
+    // Dragging, pinching and tapping a draggable component; the element's listener gestures.
+    DraggableHandlers {
+        id: touch
+        anchors.fill: parent
+        component: view.componentModel
+        areaWidth: view.slideWidth
+        areaHeight: view.slideHeight
+    }
+    ListenerGestureSet {
+        anchors.fill: parent
+        componentModel: view.componentModel
+        shown: view.visible
     }
 
     // qmllint disable unqualified

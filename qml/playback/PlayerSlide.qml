@@ -193,6 +193,12 @@ Item {
                 }
             }
 
+            ListenerGestureSet {
+                anchors.fill: parent
+                slideModel: slide.model
+                shown: slide.visible && !slide.leavingScreen
+            }
+
             Item {
                 id: stack
                 anchors.fill: parent

@@ -1,6 +1,7 @@
 #include "app/player_callbacks.h"
 
 #include "app/player_monitoring_view.h"
+#include "components/component_view_model.h"
 #include "core/logging/log.h"
 #include "playback/main_play_control.h"
 #include "platform/location/hb_location_service.h"
@@ -131,8 +132,16 @@ void PlayerCallbacks::activateScheduler() {
 
 void PlayerCallbacks::inputEvent(double x, double y) {
   gate_->call([&] {
-    // No component view takes clicks: the point has no component to land on.
-    LOG_INFO("input event at {:.3f}, {:.3f} of the player's picture: no component takes clicks", x, y);
+    if (!control_) return;
+    const auto [width, height] = contentSize_ ? contentSize_() : std::pair<double, double>{0, 0};
+    const double px = x * width;
+    const double py = y * height;
+    auto* model = dynamic_cast<ComponentViewModel*>(control_->componentAt(px, py));
+    if (model == nullptr) {
+      LOG_INFO("input event at {:.3f}, {:.3f} of the player's picture: no component there", x, y);
+      return;
+    }
+    model->handleTap(px, py);
   });
 }
 

@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -39,7 +41,10 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   void activateScheduler();
   // The next start of an active content schedule; none without a scheduler or schedule.
   std::optional<TimePoint> nextContentStart();
+  // `x` and `y` are fractions of the content area; the component there takes the click.
   void inputEvent(double x, double y);
+  // The size of the content area in points (main thread); none: no click lands anywhere.
+  void setContentSize(std::function<std::pair<double, double>()> size) { contentSize_ = std::move(size); }
   void setPlayerVolume(float level, std::chrono::duration<double> fade);
   // ---- queued on the main thread, not awaited ----
   void updateMustacheData();
@@ -66,6 +71,7 @@ class PlayerCallbacks final : public HeartbeatPlayback {
 
   std::shared_ptr<MainThreadGate> gate_;
   QPointer<MainPlayControl> control_;
+  std::function<std::pair<double, double>()> contentSize_;
   std::shared_ptr<ContentOnScreen> content_;
   VolumeState& volume_;
   std::unique_ptr<MonitoringPlayerView> monitoringView_;

@@ -34,11 +34,14 @@
 #include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/model/heartbeat_timing.h"
+#include "input/event_action_io.h"
+#include "input/event_action_runner.h"
 #include "input/input_playback.h"
 #include "input/rfid_reader.h"
 #include "input/serial_input.h"
 #include "input/serial_port_catalog.h"
 #include "input/tuio_view_model.h"
+#include "input/web_page_code.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "platform/audio/system_audio.h"
@@ -51,6 +54,7 @@
 #include "platform/network/network_manager_info.h"
 #include "platform/update/release_folders.h"
 #include "playback/main_play_control.h"
+#include "components/component_services.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_display_helper.h"
@@ -449,6 +453,7 @@ PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio), volume_(std:
 PlayerServices::PlayerServices() : PlayerServices(SystemAudio::system()) {}
 
 PlayerServices::~PlayerServices() {
+  if (control_) ComponentServices::of(*control_).runTouchActions = nullptr;
   stop();
   heartbeat_.reset();
   std::lock_guard lock(webMutex_);
@@ -458,6 +463,14 @@ PlayerServices::~PlayerServices() {
 std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   auto made = std::make_unique<MainPlayControlAdapter>(*volume_);
   control_ = &made->control();
+  if (!serialPorts_) serialPorts_ = makeSerialPortCatalog();
+  actionIo_ = std::make_unique<EventActionIo>();
+  actionRunner_ = std::make_unique<EventActionRunner>(*actionIo_, *serialPorts_);
+  actionRunner_->setWebPageCode(showScannedCodeOnWebPage);
+  ComponentServices::of(*control_).runTouchActions = [runner = actionRunner_.get()](const EventListenerItem& item,
+                                                                                      PlayControl& control) {
+    runner->handleActions(item, control);
+  };
   return made;
 }
 
@@ -468,6 +481,11 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
   displays();  // made on the main thread, before the heartbeat's tasks use it
   if (control) {
     callbacks_ = std::make_unique<PlayerCallbacks>(*control, *volume_);
+    // The server's clicks land in the content area the touch overlay covers.
+    callbacks_->setContentSize([this]() -> std::pair<double, double> {
+      if (!touchOverlay_) return {0, 0};
+      return {touchOverlay_->width(), touchOverlay_->height()};
+    });
   } else {
     LOG_WARNING("the heartbeat runs without the player's playback");
   }

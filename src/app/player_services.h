@@ -14,6 +14,8 @@
 namespace oblanto {
 
 class HBDisplayHelper;
+class EventActionIo;
+class EventActionRunner;
 class HBThread;
 class InputPlayback;
 class MainPlayControl;
@@ -124,6 +126,9 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<RandrDisplayBackend> displayBackend_;
   std::unique_ptr<LinuxPowerBackend> displayPower_;  // the missing-display restart
   std::unique_ptr<HBDisplayHelper> displays_;
+  // What touched content runs: the listeners' actions, their network and serial work.
+  std::unique_ptr<EventActionIo> actionIo_;
+  std::unique_ptr<EventActionRunner> actionRunner_;
   InputPlayback* inputPlayback();
 };
 

@@ -330,6 +330,10 @@ void ComponentViewModel::handleTap(double x, double y) {
   }
 }
 
+bool ComponentViewModel::hitTest(double x, double y) const {
+  return (currentShape_ && currentShape_->contains(x, y)) || (closeShape_ && closeShape_->contains(x, y));
+}
+
 void ComponentViewModel::touchDown(double, double) {}
 
 void ComponentViewModel::touchMoved(double, double) {}

@@ -81,6 +81,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   bool hasError() const override { return error_; }
   void clearError() override;
   void setZ(double z) override;
+  bool hitTest(double x, double y) const override;
   void setSlideModel(SlideViewModel* slide) override;
   bool selectRFIDEntry(const std::string& tag) override;
   void resetRFIDData() override;
@@ -159,7 +160,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   QString componentKind() const { return QString::fromStdString(ref_.kind); }
   double x() const { return position_.x; }
   double y() const { return position_.y; }
-  double z() const { return position_.z; }
+  double z() const override { return position_.z; }
   double width() const { return position_.width; }
   double height() const { return position_.height; }
   double mirrorX() const { return position_.mirrorX; }

@@ -14,9 +14,7 @@ class PlayControlTouchControl final : public TouchControl {
  public:
   explicit PlayControlTouchControl(PlayControl& control);
   void startTouchTimeoutTimer() override;
-  // The foreground slide first, then the main and the background one; within a slide the
-  // highest component first; hidden ones are skipped; the component's shape or its close
-  // button's must hold the point.
+  // The controller's hit test.
   std::shared_ptr<TouchTarget> componentAt(ScreenPoint point) override;
   void handleSwipe(double dx, double dy) override;
 

@@ -25,6 +25,8 @@ TUIOViewModel::TUIOViewModel(PlayControl& control, QWindow* window, double width
 TUIOViewModel::~TUIOViewModel() { tuioClient().removeTuioListener(*listener_); }
 
 void TUIOViewModel::rebuild(double width, double height) {
+  width_ = width;
+  height_ = height;
   if (listener_) tuioClient().removeTuioListener(*listener_);
   listener_ = std::make_unique<TUIOTouchListener>(control_, tasks_, pointer_, TouchGeometry{width, height},
                                                   calibrationSettings);

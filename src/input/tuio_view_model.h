@@ -36,6 +36,8 @@ class TUIOViewModel final : public QObject {
   TUIOTouchListener& listener() { return *listener_; }
   // The content area changed size.
   Q_INVOKABLE void setGeometry(double width, double height);
+  double width() const { return width_; }
+  double height() const { return height_; }
   void setWindow(QWindow* window) { pointer_.setWindow(window); }
 
   // The image name of a cursor: "cursorName" (default "cursor"), then its hand and whether it
@@ -52,6 +54,8 @@ class TUIOViewModel final : public QObject {
   QtTouchTasks tasks_;
   WindowPointerInjector pointer_;
   std::unique_ptr<TUIOTouchListener> listener_;
+  double width_ = 0;
+  double height_ = 0;
 };
 
 }  // namespace oblanto

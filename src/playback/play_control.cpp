@@ -1,5 +1,6 @@
 #include "playback/play_control.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/logging/cloud_log.h"
@@ -7,6 +8,7 @@
 #include "core/identity/serial_number.h"
 #include "core/settings/settings.h"
 #include "playback/model/template_data.h"
+#include "playback/view_state.h"
 
 namespace oblanto {
 
@@ -71,6 +73,24 @@ std::vector<PlaybackComponent*> PlayControl::currentComponentModels() const {
     }
   }
   return out;
+}
+
+PlaybackComponent* PlayControl::componentAt(double x, double y) const {
+  for (Timeline t : {Timeline::foreground, Timeline::main, Timeline::background}) {
+    const SlideViewModel* model = current_.layer(t).model();
+    if (model == nullptr) continue;
+    const auto components = model->componentModels();
+    std::vector<std::size_t> order(components.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return components[a]->z() > components[b]->z(); });
+    for (std::size_t i : order) {
+      const ViewState* state = model->viewState(i);
+      if (state != nullptr && (state->hidden() || state->delayed())) continue;
+      if (components[i]->hitTest(x, y)) return components[i];
+    }
+  }
+  return nullptr;
 }
 
 PlaybackComponent* PlayControl::findComponentModel(const std::string& id) const {
@@ -319,6 +339,12 @@ void PlayControl::menuButtonPressed() {}
 
 void PlayControl::startTouchTimeoutTimer() {
   if (main_ != nullptr) main_->startTouchTimeoutTimer();
+}
+
+void PlayControl::cancelTouchTimeoutTimer() {
+  if (main_ != nullptr) return main_->cancelTouchTimeoutTimer();
+  if (touchTimeoutTimer_) env_.timers->cancel(*touchTimeoutTimer_);
+  touchTimeoutTimer_.reset();
 }
 
 void PlayControl::handleSwipe(double dx, double dy) {

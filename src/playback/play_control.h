@@ -57,6 +57,9 @@ class PlayControl : public QObject {
   const std::shared_ptr<const PlayNode>* rootOf(const PlayNode* node) const;
   std::vector<PlaybackComponent*> currentComponentModels() const;
   PlaybackComponent* findComponentModel(const std::string& id) const;
+  // The component under a point of the content area: the foreground slide first, then the main
+  // and the background one; within a slide the highest z first; hidden and delayed ones skipped.
+  PlaybackComponent* componentAt(double x, double y) const;
 
   // Regular playback in a queued task; calls while one is pending are coalesced.
   virtual void play();
@@ -77,6 +80,8 @@ class PlayControl : public QObject {
   virtual void addToManualPlayHistory(const PlayNode* previous);
   virtual void menuButtonPressed();
   virtual void startTouchTimeoutTimer();
+  // While a viewer handles a component the player does not go home.
+  void cancelTouchTimeoutTimer();
   void handleSwipe(double dx, double dy);
 
   const nlohmann::json& mustacheData() const { return mustacheData_; }

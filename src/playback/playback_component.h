@@ -29,6 +29,10 @@ class PlaybackComponent {
   virtual void clearError() = 0;
   // The stacking value (z of the position state).
   virtual void setZ(double z) = 0;
+  virtual double z() const { return 0; }
+  // Whether the component's shape on screen, or else its close button's, holds a point of the
+  // player's content area.
+  virtual bool hitTest(double /*x*/, double /*y*/) const { return false; }
   // The slide model that shows the component, told when the model joins it.
   virtual void setSlideModel(SlideViewModel*) {}
   // Sets the variable of the first row of the content's RFID list that carries the tag to the

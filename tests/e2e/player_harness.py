@@ -23,6 +23,21 @@ def fail(message, log=None):
     sys.exit(1)
 
 
+def screen_pixels():
+    """The private X server's screen: width, height and its RGB bytes, row by row."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
 def wait_for(condition, limit):
     end = time.time() + limit
     while time.time() < end:

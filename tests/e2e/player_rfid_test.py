@@ -17,26 +17,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import SOURCE, fail, wait_for  # noqa: E402
+from player_harness import SOURCE, fail, screen_pixels, wait_for  # noqa: E402
 
 FRAMES = bytes.fromhex("bb00cf0003190101ed7e" "bb00b600020a28ea")
 
 
 def white_points():
     """How many white points the screen shows in the text's frame (rows 35-65 %)."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    pos += 1
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos:]
+    width, height, pixels = screen_pixels()
     count = 0
     for y in range(int(height * 0.35), int(height * 0.65), 3):
         for x in range(0, width, 3):

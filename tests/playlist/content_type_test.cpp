@@ -79,6 +79,16 @@ const std::string kTouchListener =
        <actions><action delay="1"><target type="player" name="self"/><method type="play"/></action></actions>
        </listener></eventlisteners>)";
 
+TEST(ContentType, UnreadableListenersAreLoggedWithTheElement) {
+  oblanto::testing::LogLines log;
+  const auto c = decodeOk<ContentType>(content(
+      R"(<eventlisteners><listener event="touch" dispatch="p"><source id="i" type="t" name="n"/>)"
+      R"(<actions><action delay="soon"><target type="t" name="n"/><method type="play"/></action></actions>)"
+      R"(</listener></eventlisteners>)"));
+  EXPECT_FALSE(c.eventlisteners);
+  EXPECT_EQ(log.count("error the event listeners of c1 cannot be read, it has none"), 1);
+}
+
 TEST(ContentType, ButtonRule) {
   const auto created = decodeOk<ContentType>(content(R"(<button linktag="L" state="S" ontouch="T"/>)"));
   ASSERT_TRUE(created.eventlisteners && created.eventlisteners->touch);

@@ -1,4 +1,5 @@
 #include "playlist/model/content_type.h"
+#include "playlist/model/event_listeners_reading.h"
 
 #include <cmath>
 
@@ -103,7 +104,7 @@ ContentType ContentType::decode(const XmlValue& value) {
   c.params = node.require<std::shared_ptr<ContentParamsType>>("params");
   c.data = node.require<std::shared_ptr<DataType>>("data");
   c.button = node.attempt<ButtonType>("button").value_or(ButtonType{});
-  c.eventlisteners = node.attempt<EventListeners>("eventlisteners");
+  c.eventlisteners = readEventListeners(node, c.id);
   applyButtonRule(c);
   c.effects = node.listOrEmpty<EffectType>("effects");
   c.metadata = node.listOrEmpty<MetaType>("metadata");

@@ -1,5 +1,7 @@
 #include "playlist/model/event_listeners.h"
 
+#include "core/logging/log.h"
+#include "playlist/model/event_listeners_reading.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 
@@ -148,5 +150,14 @@ EventListeners EventListeners::decode(const XmlValue& value) {
 }
 
 void EventListeners::encode(KeyedWriter& writer) const { writer.writeRepeated("listener", listener); }
+
+std::optional<EventListeners> readEventListeners(const KeyedNode& node, const std::string& owner) {
+  try {
+    return node.optional<EventListeners>("eventlisteners");
+  } catch (const PlaylistException& error) {
+    LOG_ERROR("the event listeners of {} cannot be read, it has none: {}", owner, error.what());
+    return std::nullopt;
+  }
+}
 
 }  // namespace oblanto

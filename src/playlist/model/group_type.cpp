@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
+#include "playlist/model/event_listeners_reading.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/xml_document.h"
 
@@ -65,7 +66,7 @@ std::shared_ptr<GroupType> GroupType::decode(const XmlValue& value) {
   group->id = node.require<std::string>("id");
   group->version = node.require<std::string>("version");
   group->params = node.require<ParamsType>("params");
-  group->eventlisteners = node.attempt<EventListeners>("eventlisteners");
+  group->eventlisteners = readEventListeners(node, group->id);
 
   group->subelements = decodeSubelements(node);
   std::erase_if(group->subelements, [](const ImportOrContent& entry) {
