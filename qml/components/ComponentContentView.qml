@@ -306,6 +306,7 @@ Item {
                                    : view.componentModel.componentKind === "stream" ? streamView
                                    : view.componentModel.componentKind === "clock" ? clockView
                                    : view.componentModel.componentKind === "ticker" ? tickerView
+                                   : view.componentModel.componentKind === "weather" ? weatherView
                                    : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView
                                    : view.componentModel.componentKind === "qrcode" ? qrCodeView
                                    : view.componentModel.componentKind === "line" ? lineView
@@ -388,6 +389,10 @@ Item {
     Component {
         id: websiteView
         WebsiteComponentView { model: view.componentModel as WebViewModel }
+    }
+    Component {
+        id: weatherView
+        WeatherWidgetComponentView { model: view.componentModel as WeatherWidgetViewModel }
     }
     Component {
         id: calendarView

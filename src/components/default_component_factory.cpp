@@ -16,6 +16,7 @@
 #include "components/ticker_view_model.h"
 #include "components/vlc_stream_player.h"
 #include "components/web_view_model.h"
+#include "components/weather_widget_view_model.h"
 
 namespace oblanto {
 namespace {
@@ -154,6 +155,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::ticker:
       return std::make_unique<TickerViewModel>(std::move(content), corrected, control);
     case ComponentType::website: return std::make_unique<WebViewModel>(std::move(content), corrected, control);
+    case ComponentType::weather:
+      return std::make_unique<WeatherWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))
