@@ -5,6 +5,7 @@ Image {
     property string name: ""
     anchors.fill: parent
     source: name !== "" ? Qt.resolvedUrl("weather/pictures/" + name + ".svg") : ""
-    sourceSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
+    sourceSize.width: Math.max(1, Math.ceil(width))
+    sourceSize.height: Math.max(1, Math.ceil(height))
     fillMode: Image.Stretch
 }

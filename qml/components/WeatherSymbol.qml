@@ -12,7 +12,8 @@ Item {
     Image {
         anchors.fill: parent
         source: symbol.name !== "" ? Qt.resolvedUrl("weather/symbols/" + symbol.name + ".svg") : ""
-        sourceSize: Qt.size(Math.max(1, Math.ceil(symbol.size)), Math.max(1, Math.ceil(symbol.size)))
+        sourceSize.width: Math.max(1, Math.ceil(symbol.size))
+        sourceSize.height: Math.max(1, Math.ceil(symbol.size))
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

@@ -10,7 +10,7 @@ Item {
     anchors.fill: parent
     readonly property string state_: model !== null ? model.weatherState : "loading"
     readonly property string forecast: model !== null ? model.forecast : "currentWeather"
-    readonly property int style: model !== null ? model.style : 1
+    readonly property int look: model !== null ? model.look : 1
 
     Loader {
         anchors.fill: parent
@@ -18,12 +18,12 @@ Item {
                        : root.state_ === "loading" ? loadingRing
                        : root.state_ === "error" || root.forecast === "forecastHourly" ? errorSign
                        : root.forecast === "forecastDaily" ? daily
-                       : root.style === 1 ? style1
-                       : root.style === 2 ? style2
-                       : root.style === 3 ? style3
-                       : root.style === 4 ? style4
-                       : root.style === 5 ? style5
-                       : root.style === 6 ? style6 : notAvailable
+                       : root.look === 1 ? style1
+                       : root.look === 2 ? style2
+                       : root.look === 3 ? style3
+                       : root.look === 4 ? style4
+                       : root.look === 5 ? style5
+                       : root.look === 6 ? style6 : notAvailable
     }
 
     // qmllint disable unqualified

@@ -49,7 +49,8 @@ class WeatherWidgetViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Component models are made by the component factory.")
-  Q_PROPERTY(qint64 style READ style CONSTANT)
+  // The look of the current weather: the style number 1 ... 6, else 0 (no look).
+  Q_PROPERTY(int look READ look CONSTANT)
   // "forecastHourly", "forecastDaily" or "currentWeather".
   Q_PROPERTY(QString forecast READ forecastName CONSTANT)
   // "loading", "loaded" or "error".
@@ -88,6 +89,7 @@ class WeatherWidgetViewModel final : public oblanto::ComponentViewModel {
 
   const WeatherSettings& settings() const { return settings_; }
   std::int64_t style() const { return settings_.style; }
+  int look() const { return settings_.style >= 1 && settings_.style <= 6 ? static_cast<int>(settings_.style) : 0; }
   ForecastType forecast() const { return settings_.forecast; }
   TempsType temp() const { return settings_.temp; }
   const std::string& language() const { return settings_.language; }
