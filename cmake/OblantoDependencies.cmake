@@ -36,6 +36,9 @@ pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
 pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
 pkg_check_modules(GST_PBUTILS IMPORTED_TARGET gstreamer-pbutils-1.0)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
+# Locale texts of the weather's day names, and the offline city database of its geocoder.
+pkg_check_modules(ICU IMPORTED_TARGET icu-i18n icu-uc)
+pkg_check_modules(GEONAMES IMPORTED_TARGET geonames)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # The screen saver and DPMS held off while the player is full-screen.
 pkg_check_modules(XSCREENSAVER REQUIRED IMPORTED_TARGET x11 xscrnsaver xext)

@@ -334,6 +334,7 @@ Item {
                                    : view.componentModel.componentKind === "stream" ? streamView
                                    : view.componentModel.componentKind === "clock" ? clockView
                                    : view.componentModel.componentKind === "ticker" ? tickerView
+                                   : view.componentModel.componentKind === "weather" ? weatherView
                                    : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView
                                    : view.componentModel.componentKind === "qrcode" ? qrCodeView
                                    : view.componentModel.componentKind === "line" ? lineView
@@ -440,6 +441,10 @@ Item {
     Component {
         id: playlistView
         PlaylistComponentView { model: view.componentModel as PlaylistViewModel }
+    }
+    Component {
+        id: weatherView
+        WeatherWidgetComponentView { model: view.componentModel as WeatherWidgetViewModel }
     }
     Component {
         id: calendarView

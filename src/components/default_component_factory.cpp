@@ -18,6 +18,7 @@
 #include "components/ticker_view_model.h"
 #include "components/vlc_stream_player.h"
 #include "components/web_view_model.h"
+#include "components/weather_widget_view_model.h"
 
 namespace oblanto {
 namespace {
@@ -175,6 +176,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     }
     case ComponentType::playlist:
       return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
+    case ComponentType::weather:
+      return std::make_unique<WeatherWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))

@@ -42,7 +42,12 @@ struct Transfer {
 
 void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& limits,
                   std::function<void(FetchResult)> done) {
-  network.post([&network, url, limits, done = std::move(done)]() mutable {
+  boundedFetch(network, url, FetchHeaders{}, limits, std::move(done));
+}
+
+void boundedFetch(NetworkThread& network, const QUrl& url, const FetchHeaders& headers, const FetchLimits& limits,
+                  std::function<void(FetchResult)> done) {
+  network.post([&network, url, headers, limits, done = std::move(done)]() mutable {
     auto transfer = std::make_shared<Transfer>();
     transfer->done = std::move(done);
     QNetworkAccessManager* manager = network.manager();
@@ -51,7 +56,10 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& li
       return;
     }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, headers.isEmpty()
+                                                                       ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                       : QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     request.setMaximumRedirectsAllowed(limits.maxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
@@ -92,7 +100,8 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& li
       }
       const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
       if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        transfer->report(FetchResult{std::nullopt, QStringLiteral("the server answered %1").arg(status.toInt())});
+        transfer->report(
+            FetchResult{std::nullopt, QStringLiteral("the server answered %1").arg(status.toInt()), status.toInt()});
         return;
       }
       if (reply->error() != QNetworkReply::NoError) {
@@ -105,7 +114,7 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& li
             FetchResult{std::nullopt, QStringLiteral("the answer is larger than ") + sizeText(limits.maxBytes)});
         return;
       }
-      transfer->report(FetchResult{std::move(transfer->body), {}});
+      transfer->report(FetchResult{std::move(transfer->body), {}, status.isValid() ? status.toInt() : 0});
     });
   });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -23,11 +25,18 @@ struct FetchLimits {
 struct FetchResult {
   std::optional<QByteArray> body;  // none on failure
   QString error;                   // why there is no body
+  int status = 0;                  // the HTTP status of an answer; 0 without one
 };
+
+// Request headers: name and value.
+using FetchHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // A GET of `url` on the network thread, the local cache bypassed. An answer outside 2xx is a
 // failure. `done` runs once, on the network thread.
 void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& limits,
+                  std::function<void(FetchResult)> done);
+// The same with request headers, which may carry credentials: redirects stay on the same origin.
+void boundedFetch(NetworkThread& network, const QUrl& url, const FetchHeaders& headers, const FetchLimits& limits,
                   std::function<void(FetchResult)> done);
 
 // The network thread of the widgets' fetches (feeds, pictures, calendars): made on first use on

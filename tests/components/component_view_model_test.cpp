@@ -8,6 +8,7 @@
 #include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"
+#include "components/weather_widget_view_model.h"
 #include "core/settings/settings.h"
 #include "core/volume/volume_state.h"
 #include "playback/play_control.h"
@@ -79,7 +80,7 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
   EXPECT_NE(at<TextViewModel>(model, 1), nullptr);
   EXPECT_EQ(at(model, 2)->metaObject(), &ComponentViewModel::staticMetaObject);
   EXPECT_NE(at<PlaceholderViewModel>(model, 3), nullptr);
-  EXPECT_NE(at<PlaceholderViewModel>(model, 4), nullptr);
+  EXPECT_NE(at<WeatherWidgetViewModel>(model, 4), nullptr);
   EXPECT_EQ(at(model, 4)->kind(), "weather");
   EXPECT_EQ(weather->data->type, ComponentType::weather);  // the correction stays in the record
   // Placement from the content's position; z by slide order, not the stored z.

@@ -81,7 +81,8 @@ TEST(DefaultContentFrames, NoChangeShowsBlack) {
         {"about", "clock"},
         {"clock", "ticker"},
         {"ticker", "calendar"},
-        {"calendar", "film"},
+        {"calendar", "weather"},
+        {"weather", "film"},
         {"film", "welcome"}}},
       {"2026-12-16 19:00", {{"evening", "night"}, {"night", "evening"}}},
   };

@@ -134,6 +134,11 @@ inline const Storage<std::string> serialInputParity{"serialInputParity", "N"};
 // The network interface whose address the TUIO client listens on; none: loopback only.
 inline const Storage<std::optional<std::string>> tuioInterface{"tuioInterface", std::nullopt};
 
+// The weather service: its base URL (https; http only to a loopback address) and the bearer
+// token of its requests. Neither has a built-in value; the token is never logged.
+inline const Storage<std::optional<std::string>> weatherServiceHost{"weatherServiceHost", std::nullopt};
+inline const Storage<std::optional<std::string>> weatherServiceToken{"weatherServiceToken", std::nullopt};
+
 // Why the player starts without content: "local" (the setting `startWithoutContent`), else "mdm"
 // (the managed configuration); none when it starts with content.
 std::optional<std::string> startWithoutContentSource();

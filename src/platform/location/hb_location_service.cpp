@@ -6,6 +6,7 @@
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
+#include "platform/geocoder/geonames_geocoder.h"
 
 namespace oblanto {
 namespace {
@@ -71,6 +72,10 @@ std::optional<LocationFix> HBLocationService::lastLocation() const {
   return std::nullopt;
 }
 
-std::optional<std::string> HBLocationService::getCurrentLocality() const { return std::nullopt; }
+std::optional<std::string> HBLocationService::getCurrentLocality() const {
+  const auto location = lastLocation();
+  if (!location) return std::nullopt;
+  return GeonamesGeocoder::shared().reverseGeocode(location->latitude, location->longitude);
+}
 
 }  // namespace oblanto

@@ -31,8 +31,8 @@ class HBLocationService final : public QObject {
   void startLocationUpdates();
   // The last position the source delivered; none before the first.
   std::optional<LocationFix> lastLocation() const;
-  // The town of the last position. Reverse geocoding needs a geocoder, which this player does not
-  // have yet: none.
+  // The town of the last position (the nearest city of the offline geocoder); none without a
+  // position or a town.
   std::optional<std::string> getCurrentLocality() const;
 
   bool updating() const { return updating_; }

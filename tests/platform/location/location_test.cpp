@@ -1,6 +1,6 @@
 // The position from Qt Positioning's NMEA plugin replaying a file the test writes: the fix as
 // the file gives it, nothing while the setting keeps a registered player from asking, and no
-// position (and no crash) from a broken file.
+// position (and no crash) from a broken file; the town of the fix from the offline city database.
 #include "platform/location/hb_location_service.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,8 @@ TEST_F(Location, TheFixOfTheNmeaSource) {
   ASSERT_TRUE(spinUntil([&] { return service.lastLocation().has_value(); }, 30000));
   EXPECT_NEAR(service.lastLocation()->latitude, 48 + 7.038 / 60, 1e-6);
   EXPECT_NEAR(service.lastLocation()->longitude, 11 + 31.0 / 60, 1e-6);
-  EXPECT_FALSE(service.getCurrentLocality());  // no geocoder on this player
+  // The town is the nearest city of the offline database.
+  EXPECT_EQ(service.getCurrentLocality().value_or("(none)"), "Munich");
 }
 
 TEST_F(Location, ARegisteredPlayerWithTheSettingOffDoesNotStart) {
