@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -199,16 +201,37 @@ class PlayerPages {
   std::vector<std::unique_ptr<QQuickItem>> items_;
 };
 
-// chromium-headless-shell with a fresh profile, showing one page per tab.
+// chromium-headless-shell with a fresh profile, showing one page per tab: the first from its
+// command line, the others opened through its DevTools endpoint on loopback.
 class Chromium {
  public:
   explicit Chromium(const std::vector<QString>& urls) {
     QStringList args{QStringLiteral("--no-sandbox"), QStringLiteral("--user-data-dir=") + profile_.path().c_str(),
-                     QStringLiteral("--window-size=1920,1080"), QStringLiteral("--remote-debugging-port=0")};
-    for (const QString& u : urls) args << u;
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                     QStringLiteral("--window-size=1920,1080"), QStringLiteral("--remote-debugging-address=127.0.0.1"),
+                     QStringLiteral("--remote-debugging-port=0")};
+    if (!urls.empty()) args << urls.front();
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(QStringLiteral("/usr/bin/chromium-headless-shell"), args);
     process_.waitForStarted(20000);
+    // "DevTools listening on ws://127.0.0.1:<port>/..." on its error output.
+    const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
+    QByteArray err;
+    int port = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (port == 0 && waited.elapsed() < 30000) {
+      runFor(50);
+      err += process_.readAllStandardError();
+      if (const auto m = listening.match(QString::fromUtf8(err)); m.hasMatch()) port = m.captured(1).toInt();
+    }
+    for (std::size_t i = 1; i < urls.size() && port != 0; ++i) {
+      QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/json/new?%2").arg(port).arg(urls[i])));
+      QNetworkReply* reply = manager_.put(request, QByteArray());
+      QElapsedTimer answered;
+      answered.start();
+      while (!reply->isFinished() && answered.elapsed() < 20000) runFor(20);
+      reply->deleteLater();
+    }
   }
   ~Chromium() {
     process_.terminate();
@@ -220,6 +243,7 @@ class Chromium {
  private:
   testing::TempDir profile_;
   QProcess process_;
+  QNetworkAccessManager manager_;
 };
 
 // Waits (bounded) for the paint report of a tag.

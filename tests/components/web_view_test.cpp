@@ -582,5 +582,91 @@ TEST_F(WebView, PrintingThePageIsHandedToThePrinterOnceAMinute) {
   EXPECT_EQ(printer->printed.size(), 1u);
 }
 
+// A CUPS scheduler of its own for a test, on a socket in a private folder: a printer with the
+// cups-pdf driver's description whose device is a file, so printing reaches no real printer and
+// no home folder. The player's lp and lpstat find it through CUPS_SERVER.
+class PrivateCups {
+ public:
+  explicit PrivateCups(bool withPrinter) {
+    const auto root = dir_.path();
+    for (const char* sub : {"spool", "cache", "state", "log", "out", "tmp"})
+      std::filesystem::create_directories(root / sub);
+    // The filters run as lp: they write their temporary files and the device file there.
+    std::filesystem::permissions(root / "tmp", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::permissions(root / "out", std::filesystem::perms::all);
+    socket_ = (root / "cups.sock").string();
+    std::ofstream(root / "cupsd.conf")
+        << "Listen " << socket_ << "\nLogLevel warn\nWebInterface No\n"
+        << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+        << "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+        << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    std::ofstream(root / "cups-files.conf")
+        << "FileDevice Yes\nServerRoot " << root.string() << "\nRequestRoot " << (root / "spool").string()
+        << "\nCacheDir " << (root / "cache").string() << "\nStateDir " << (root / "state").string() << "\nTempDir "
+        << (root / "tmp").string() << "\nErrorLog " << (root / "log/error_log").string() << "\nAccessLog "
+        << (root / "log/access_log").string() << "\nPageLog " << (root / "log/page_log").string() << "\n";
+    cupsd_.start(QStringLiteral("/usr/sbin/cupsd"),
+                 {"-f", "-c", QString::fromStdString((root / "cupsd.conf").string()), "-s",
+                  QString::fromStdString((root / "cups-files.conf").string())});
+    testing::spinUntil([&] { return std::filesystem::exists(socket_); }, 30000);
+    qputenv("CUPS_SERVER", socket_.c_str());
+    if (withPrinter) {
+      run("/usr/sbin/lpadmin", {"-p", "Page", "-v", QString::fromStdString("file://" + printed().string()), "-E", "-P",
+                                "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"});
+      run("/usr/sbin/lpadmin", {"-d", "Page"});
+    }
+  }
+  ~PrivateCups() {
+    qunsetenv("CUPS_SERVER");
+    cupsd_.terminate();
+    if (!cupsd_.waitForFinished(10000)) cupsd_.kill();
+    cupsd_.waitForFinished(5000);
+  }
+  std::filesystem::path printed() const { return dir_.path() / "out" / "printed"; }
+  std::string printedHead() const {
+    std::ifstream in(printed(), std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    return in ? head : std::string();
+  }
+
+ private:
+  static void run(const char* program, const QStringList& args) {
+    QProcess p;
+    p.start(QString::fromLatin1(program), args);
+    p.waitForFinished(30000);
+  }
+  testing::TempDir dir_;
+  std::string socket_;
+  QProcess cupsd_;
+};
+
+TEST_F(WebView, PagesPrintOnTheDefaultCupsPrinter) {
+  Reports reports;
+  page("print.html", "<html><body style='margin:0;background:#ff0000'>print me</body></html>");
+  {
+    PrivateCups cups(true);
+    show(content(peer().url(peer().main, "/print.html")));
+    ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/print.html")));
+    ASSERT_TRUE(testing::spinUntil(
+        [&] {
+          return js(QStringLiteral("window.print.toString()"))
+              .toString()
+              .contains(QLatin1String("messageHandlers.print"));
+        },
+        20000));
+    js(QStringLiteral("window.print(); 1"));
+    // The driver's filters turn the page's PDF into PostScript for the device.
+    EXPECT_TRUE(testing::spinUntil([&] { return cups.printedHead() == "%!PS"; }, 60000)) << cups.printedHead();
+  }
+  {
+    PrivateCups cups(false);
+    seconds(61);
+    js(QStringLiteral("window.print(); 1"));
+    EXPECT_TRUE(
+        testing::spinUntil([&] { return reports.has("trying to print but no default printer configured"); }, 30000));
+  }
+}
+
 }  // namespace
 }  // namespace oblanto
