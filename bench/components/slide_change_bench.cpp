@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -64,6 +66,7 @@ class Bench {
     view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerProgram.qml")));
     for (const auto& e : view_.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
     view_.resize(1920, 1080);
+    keepDrawing();
     QObject::connect(&view_, &QQuickWindow::frameSwapped, [this] { frames_.push_back(clock_.nsecsElapsed()); });
     clock_.start();
     view_.show();
@@ -75,14 +78,24 @@ class Bench {
   bool ok() const { return view_.status() == QQuickView::Ready; }
   std::size_t changes() const { return changes_; }
 
-  // Moves the slide clock on to the next slide change.
-  void nextSlide() {
+  // Moves the slide clock on to the next slide change. A slide that ends with its film, not on
+  // a timer, is given real time to end (a minute at most); false when no change came.
+  bool nextSlide() {
     const std::size_t before = changes_;
-    for (int i = 0; i < 1000 && changes_ == before; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (changes_ == before && waited.elapsed() < 60000) {
       auto next = timers_.nextFireTime();
-      if (!next) break;
-      timers_.advanceTo(*next);
+      if (next && *next <= timers_.now() + std::chrono::seconds(1)) {
+        timers_.advanceTo(*next);
+        QCoreApplication::processEvents();  // a change may be posted, not made at once
+        continue;
+      }
+      // Nothing due within a second: let the views run; then move on to the next timer.
+      spin(0.02);
+      if (changes_ == before && next) timers_.advanceTo(*next);
     }
+    return changes_ != before;
   }
   // Lets the views run for a while in real time.
   void spin(double seconds) {
@@ -94,11 +107,25 @@ class Bench {
   const std::vector<qint64>& frames() const { return frames_; }
 
  private:
+  // A one-point item turning every frame keeps the window drawing, so that a gap between two
+  // frames is a frame the window could not make in time, not a moment with nothing new to draw.
+  void keepDrawing() {
+    QQmlComponent component(view_.engine());
+    component.setData(QByteArrayLiteral("import QtQuick\nRectangle { width: 1; height: 1; color: \"black\"; z: 1e6; "
+                                        "RotationAnimation on rotation { from: 0; to: 360; duration: 1000; "
+                                        "loops: Animation.Infinite } }"),
+                      QUrl());
+    heartbeat_.reset(qobject_cast<QQuickItem*>(component.create(view_.rootContext())));
+    if (heartbeat_ && view_.rootObject()) heartbeat_->setParentItem(view_.rootObject());
+    for (const auto& e : component.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+  }
+
   VolumeState volume_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
   std::unique_ptr<MainPlayControl> control_;
   QQuickView view_;
+  std::unique_ptr<QQuickItem> heartbeat_;
   QElapsedTimer clock_;
   std::vector<qint64> frames_;
   std::size_t changes_ = 0;
@@ -125,8 +152,9 @@ int main(int argc, char** argv) {
   // that would have fitted in it.
   constexpr double kFrameMs = 1000.0 / 60.0;
   bench.clearFrames();
+  const std::size_t seenBefore = bench.changes();
   for (int i = 0; i < changes; ++i) {
-    bench.nextSlide();
+    if (!bench.nextSlide()) std::fprintf(stderr, "slide change %d did not come within a minute\n", i + 1);
     bench.spin(period);
   }
   const auto& f = bench.frames();
@@ -141,7 +169,8 @@ int main(int argc, char** argv) {
     }
   }
   const double span = f.size() > 1 ? static_cast<double>(f.back() - f.front()) / 1e9 : 0;
-  std::printf("slide changes with transitions: %d every %.2f s (%zu seen)\n", changes, period, bench.changes());
+  std::printf("slide changes with transitions: %d asked for every %.2f s, %zu made\n", changes, period,
+              bench.changes() - seenBefore);
   std::printf("frames: %zu in %.1f s (%.1f per second), dropped %ld in %ld gaps, longest gap %.1f ms\n", f.size(), span,
               span > 0 ? static_cast<double>(f.size()) / span : 0.0, dropped, longGaps, worst);
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -78,6 +80,20 @@ void addClip(testing::ElementSlide& slide, const fs::path& file) {
   slide.add(std::move(c));
 }
 
+// Runs the event loop, sleeping between events, until `done` holds; polled every 10 ms. A loop
+// around processEvents() would return at once when no event is waiting and spin a core, which
+// the player's CPU figure would then include.
+template <typename Done>
+void waitUntil(Done done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(10);
+  if (!done()) loop.exec();
+}
+
 struct Run {
   double cpuSeconds = 0;
   long long frames = 0;
@@ -110,13 +126,11 @@ Run playInThePlayer(const fs::path& file) {
   view.show();
   QElapsedTimer wall;
   wall.start();
-  while (player->framesReceived() == 0 && wall.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  waitUntil([&] { return player->framesReceived() > 0 || wall.elapsed() >= 20000; });
   const double cpu0 = processCpuSeconds();
   const long long frames0 = player->framesReceived();
   wall.restart();
-  while (wall.elapsed() < kSeconds * 1000 - 200 && !player->isAtEnd()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  waitUntil([&] { return wall.elapsed() >= kSeconds * 1000 - 200 || player->isAtEnd(); });
   return {processCpuSeconds() - cpu0, player->framesReceived() - frames0 + 1};
 }
 

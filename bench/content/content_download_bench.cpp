@@ -1,5 +1,6 @@
 // Downloads a content group of 200 files (1 KiB to 20 MiB, about 400 MB) from a local s3rver with
-// the downloader, then fetches the same objects with curl, five at a time, and prints both
+// the downloader and the same objects with curl, five at a time, followed by an fsync of curl's
+// files (the downloader's writes are durable), twice, alternating which goes first; prints both
 // throughputs and their ratio. Skipped with a message when the disk has less than 2 GB free.
 
 #include <benchmark/benchmark.h>
@@ -7,6 +8,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -41,6 +45,15 @@ struct NoDelays final : DelayRunner {
   void after(std::chrono::milliseconds, std::function<void()> job) override { job(); }
 };
 
+// Flushes a file or folder to disk, as the downloader does for what it writes.
+bool fsyncPath(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::vector<std::int64_t> groupSizes() {
   std::vector<std::int64_t> sizes;
   const double ratio = std::pow(20.0 * 1024, 1.0 / 199);
@@ -72,7 +85,9 @@ void DownloadGroupAgainstCurl(benchmark::State& state) {
   }
   seed.putObject("content", "cg/B/timestamp", "bench");
 
-  for (auto _ : state) {
+  // The downloader's files are durable when it reports the task done; curl's are followed by an
+  // fsync of each file and of their folder, so both sides pay for durable writes.
+  auto runOurs = [&]() -> std::pair<double, bool> {
     fs::remove_all(dir / "data");
     WaitingSink sink;
     auto shared = std::shared_ptr<WaitingSink>(&sink, [](WaitingSink*) {});
@@ -102,10 +117,13 @@ void DownloadGroupAgainstCurl(benchmark::State& state) {
       std::unique_lock lock(sink.mutex);
       sink.changed.wait_for(lock, std::chrono::minutes(10), [&] { return sink.finalState >= 0; });
     }
-    const double oursSeconds = ours.elapsed() / 1000.0;
+    const double seconds = ours.elapsed() / 1000.0;
     downloader.reset();
-
-    // curl, five transfers at a time, the same objects.
+    return {seconds, sink.finalState == kTaskDone};
+  };
+  // curl, five transfers at a time, the same objects, then fsync.
+  auto runCurl = [&]() -> std::pair<double, bool> {
+    fs::remove_all(dir / "curl");
     fs::create_directories(dir / "curl");
     QStringList args{"-s", "-f", "-Z", "--parallel-max", "5", "--aws-sigv4", "aws:amz:eu-central-1:s3", "--user",
                      "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD"};
@@ -116,21 +134,44 @@ void DownloadGroupAgainstCurl(benchmark::State& state) {
     theirs.start();
     QProcess curl;
     curl.start("curl", args);
-    curl.waitForFinished(600'000);
-    const double curlSeconds = theirs.elapsed() / 1000.0;
-
-    const double mb = double(total) / 1e6;
-    state.counters["ours_MBps"] = mb / oursSeconds;
-    state.counters["curl_MBps"] = mb / curlSeconds;
-    state.counters["time_ratio"] = oursSeconds / curlSeconds;
-    std::printf("group of %zu files, %.1f MB: downloader %.2f s (%.1f MB/s), curl -Z x5 %.2f s (%.1f MB/s), "
-                "ratio %.2f (target <= 1.2)%s\n",
-                keys.size(), mb, oursSeconds, mb / oursSeconds, curlSeconds, mb / curlSeconds,
-                oursSeconds / curlSeconds, sink.finalState == kTaskDone ? "" : " [download did not finish]");
+    const bool finished = curl.waitForFinished(600'000) && curl.exitCode() == 0;
+    bool synced = true;
+    for (std::size_t i = 0; i < keys.size(); ++i) synced = fsyncPath(dir / "curl" / ("f" + std::to_string(i))) && synced;
+    synced = fsyncPath(dir / "curl") && synced;
+    const double seconds = theirs.elapsed() / 1000.0;
     fs::remove_all(dir / "curl");
+    return {seconds, finished && synced};
+  };
+
+  const double mb = double(total) / 1e6;
+  double oursTotal = 0, curlTotal = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    // Alternate which side goes first, so neither always meets a cold or a warm server and disk.
+    const bool oursFirst = runs % 2 == 0;
+    std::pair<double, bool> ours, theirs;
+    if (oursFirst) {
+      ours = runOurs();
+      theirs = runCurl();
+    } else {
+      theirs = runCurl();
+      ours = runOurs();
+    }
+    ++runs;
+    oursTotal += ours.first;
+    curlTotal += theirs.first;
+    std::printf("run %d (%s first), group of %zu files, %.1f MB: downloader %.2f s (%.1f MB/s), curl -Z x5 + fsync "
+                "%.2f s (%.1f MB/s), ratio %.2f%s%s\n",
+                runs, oursFirst ? "downloader" : "curl", keys.size(), mb, ours.first, mb / ours.first, theirs.first,
+                mb / theirs.first, ours.first / theirs.first, ours.second ? "" : " [download did not finish]",
+                theirs.second ? "" : " [curl or its fsync failed]");
   }
+  state.counters["ours_MBps"] = mb * runs / oursTotal;
+  state.counters["curl_MBps"] = mb * runs / curlTotal;
+  state.counters["time_ratio"] = oursTotal / curlTotal;
+  std::printf("over %d runs: ratio downloader / (curl + fsync) %.2f (target <= 1.2)\n", runs, oursTotal / curlTotal);
 }
-BENCHMARK(DownloadGroupAgainstCurl)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(DownloadGroupAgainstCurl)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace oblanto

@@ -1,7 +1,8 @@
 // Decoding a generated content group: 100 content elements on each slide, ten slides per
 // timeline, one timeline per program, one channel. The floor is parsing the same files with bare
 // pugixml; "ratio" is the tree's time over the floor's. "heap_per_element" is the heap the finished
-// tree holds, divided by the number of content elements.
+// tree holds, divided by the number of content elements. The first decode of the process is
+// reported on its own (first_decode_ms, first_ratio): the steady figures leave it out.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,9 +109,39 @@ double parseFloorSeconds(const Group& g) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The first decode in a process, the one a player pays at start, before any heap is warm: timed
+// once, on the group of whichever size runs first, and reported apart from the steady figures.
+struct FirstDecode {
+  int elements = 0;
+  double seconds = 0;
+  double floorSeconds = 0;
+};
+
+const FirstDecode& firstDecode(const Group& g, int elements) {
+  static const FirstDecode first = [&] {
+    FirstDecode f;
+    f.elements = elements;
+    const auto start = std::chrono::steady_clock::now();
+    auto root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path());
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    root.reset();
+    f.floorSeconds = parseFloorSeconds(g);
+    std::printf("first decode in this process: %d elements in %.1f ms, %.1f x a bare pugixml parse (%.1f ms)\n",
+                f.elements, f.seconds * 1000, f.floorSeconds > 0 ? f.seconds / f.floorSeconds : 0.0,
+                f.floorSeconds * 1000);
+    return f;
+  }();
+  return first;
+}
+
 void BM_DecodeContentGroup(benchmark::State& state) {
   const int elements = static_cast<int>(state.range(0));
   const Group& g = generated(elements);
+  const FirstDecode& first = firstDecode(g, elements);
+  if (first.elements == elements) {
+    state.counters["first_decode_ms"] = first.seconds * 1000;
+    state.counters["first_ratio"] = first.floorSeconds > 0 ? first.seconds / first.floorSeconds : 0;
+  }
   double treeSeconds = 0;
   double floorSeconds = 0;
   double heapPerElement = 0;
