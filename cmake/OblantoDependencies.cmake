@@ -33,6 +33,8 @@ pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
+# Only linked: its headers are included as <taglib/...>, so no include path changes for the rest.
+pkg_check_modules(TAGLIB REQUIRED taglib)
 pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
 pkg_check_modules(GST_PBUTILS IMPORTED_TARGET gstreamer-pbutils-1.0)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)

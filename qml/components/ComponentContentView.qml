@@ -332,6 +332,7 @@ Item {
                                    : view.componentModel.componentKind === "htmltext" ? htmlTextView
                                    : view.componentModel.componentKind === "video" ? videoView
                                    : view.componentModel.componentKind === "stream" ? streamView
+                                   : view.componentModel.componentKind === "audio" ? audioView
                                    : view.componentModel.componentKind === "clock" ? clockView
                                    : view.componentModel.componentKind === "ticker" ? tickerView
                                    : view.componentModel.componentKind === "weather" ? weatherView
@@ -405,6 +406,10 @@ Item {
     Component {
         id: streamView
         StreamComponentView { model: view.componentModel as StreamViewModel }
+    }
+    Component {
+        id: audioView
+        AudioComponentView { model: view.componentModel as AudioViewModel }
     }
     Component {
         id: qrCodeView

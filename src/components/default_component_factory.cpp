@@ -1,5 +1,6 @@
 #include "components/default_component_factory.h"
 
+#include "components/audio_view_model.h"
 #include "components/calendar_widget_view_model.h"
 #include "components/clock_widget_view_model.h"
 #include "components/dynamic_component_view_model.h"
@@ -147,6 +148,15 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<PDFViewModel>(std::move(content), corrected, control, std::move(url), std::move(bytes),
                                             mode.value_or(ContentMode::stretch), autoPlay, std::nullopt, mediaFolder);
+    }
+    case ComponentType::audio: {
+      // The file comes from the content's configuration; only handed-over content brings a URL.
+      std::optional<QUrl> url;
+      if (content->flingoData && content->flingoData->url)
+        url = QUrl(QString::fromStdString(*content->flingoData->url));
+      auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      return std::make_unique<AudioViewModel>(std::move(content), corrected, control, std::move(url), mediaFolder,
+                                              nullptr);
     }
     case ComponentType::slider:
       return std::make_unique<SliderComponentViewModel>(std::move(content), corrected, control);
