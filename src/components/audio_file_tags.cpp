@@ -66,7 +66,9 @@ AudioFileTags readAudioFileTags(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) == 0) return tags;
   TagLib::FileRef ref(file.string().c_str(), true, TagLib::AudioProperties::Average);
   if (ref.isNull()) return tags;
-  tags.readable = ref.audioProperties() != nullptr;
+  // TagLib opens text named like an MPEG file too; a sound has a rate and a length.
+  const auto* props = ref.audioProperties();
+  tags.readable = props != nullptr && props->sampleRate() > 0 && props->lengthInMilliseconds() > 0;
   if (ref.tag() != nullptr) tags.title = ref.tag()->title().to8Bit(true);
   if (ref.audioProperties() != nullptr) tags.lengthSeconds = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
   tags.artwork = artworkOf(file);
