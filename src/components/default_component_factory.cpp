@@ -19,6 +19,8 @@
 #include "components/ticker_view_model.h"
 #include "components/vlc_stream_player.h"
 #include "components/web_view_model.h"
+#include "content/model/media_type.h"
+#include "playback/play_control.h"
 #include "components/weather_widget_view_model.h"
 
 namespace oblanto {
@@ -156,7 +158,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
         url = QUrl(QString::fromStdString(*content->flingoData->url));
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<AudioViewModel>(std::move(content), corrected, control, std::move(url), mediaFolder,
-                                              nullptr);
+                                              control.current().mediaLibrary.get());
     }
     case ComponentType::slider:
       return std::make_unique<SliderComponentViewModel>(std::move(content), corrected, control);

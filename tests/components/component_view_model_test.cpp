@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "components/audio_view_model.h"
 #include "components/default_component_factory.h"
 #include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
@@ -79,7 +80,7 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
   EXPECT_NE(at<ImageViewModel>(model, 0), nullptr);
   EXPECT_NE(at<TextViewModel>(model, 1), nullptr);
   EXPECT_EQ(at(model, 2)->metaObject(), &ComponentViewModel::staticMetaObject);
-  EXPECT_NE(at<PlaceholderViewModel>(model, 3), nullptr);
+  EXPECT_NE(at<AudioViewModel>(model, 3), nullptr);
   EXPECT_NE(at<WeatherWidgetViewModel>(model, 4), nullptr);
   EXPECT_EQ(at(model, 4)->kind(), "weather");
   EXPECT_EQ(weather->data->type, ComponentType::weather);  // the correction stays in the record
@@ -92,7 +93,7 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
 TEST_F(ComponentsTest, TimingOfDelayedAndPlaceholderComponents) {
   ElementSlide slide("10", dir_.path());
   slide.add(element("a", ComponentType::shape));
-  slide.add(element("b", ComponentType::audio, 2));  // a placeholder: plays for its duration
+  slide.add(element("b", ComponentType::keyboard, 2));  // a placeholder: plays for its duration
   auto model = show(slide);
   auto* a = at(*model, 0);
   auto* b = at(*model, 1);
