@@ -25,22 +25,30 @@ while [ "$SECONDS" -lt "$deadline" ]; do
   sleep 0.1
 done
 [ -n "$win" ] || { echo "no player window"; cat "$work/stderr"; exit 1; }
-sleep 0.5
+
+# Night blue at the top, near black at the bottom, the white dot at the centre. The first frames
+# may come late on a loaded machine, so the screen is read again until it shows the sky (bounded).
+pixel() { convert "$work/screen.png" -format "%[fx:int(255*p{$1}.r)] %[fx:int(255*p{$1}.g)] %[fx:int(255*p{$1}.b)]" info:; }
+sky_shown() {
+  import -window root "$work/screen.png" || { why="no screenshot"; return 1; }
+  read -r r g b <<<"$(pixel 0,0)"
+  [ "$b" -ge 30 ] && [ "$b" -le 80 ] && [ "$r" -lt 30 ] || { why="pixel 0,0 is $r $g $b, not the sky's blue"; return 1; }
+  read -r r g b <<<"$(pixel 1919,1079)"
+  [ "$r" -lt 20 ] && [ "$g" -lt 20 ] && [ "$b" -lt 30 ] || { why="pixel 1919,1079 is $r $g $b, not the sky's dark"; return 1; }
+  read -r r g b <<<"$(pixel 960,540)"
+  [ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] || { why="pixel 960,540 is $r $g $b, not the white dot"; return 1; }
+}
+why=""
+deadline=$((SECONDS + 60))
+until sky_shown; do
+  [ "$SECONDS" -lt "$deadline" ] || { echo "$why"; exit 1; }
+  sleep 0.5
+done
 
 geometry=$(xwininfo -id "$win")
 width=$(awk '/Width:/ {print $2}' <<<"$geometry")
 height=$(awk '/Height:/ {print $2}' <<<"$geometry")
 [ "$width" = 1920 ] && [ "$height" = 1080 ] || { echo "window is ${width}x${height}, not full-screen"; exit 1; }
-
-import -window root "$work/screen.png"
-# Night blue at the top, near black at the bottom, the white dot at the centre.
-pixel() { convert "$work/screen.png" -format "%[fx:int(255*p{$1}.r)] %[fx:int(255*p{$1}.g)] %[fx:int(255*p{$1}.b)]" info:; }
-read -r r g b <<<"$(pixel 0,0)"
-[ "$b" -ge 30 ] && [ "$b" -le 80 ] && [ "$r" -lt 30 ] || { echo "pixel 0,0 is $r $g $b, not the sky's blue"; exit 1; }
-read -r r g b <<<"$(pixel 1919,1079)"
-[ "$r" -lt 20 ] && [ "$g" -lt 20 ] && [ "$b" -lt 30 ] || { echo "pixel 1919,1079 is $r $g $b, not the sky's dark"; exit 1; }
-read -r r g b <<<"$(pixel 960,540)"
-[ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] || { echo "pixel 960,540 is $r $g $b, not the white dot"; exit 1; }
 
 logfile=$(ls "$OBLANTO_HOME/state/Logs/"oblanto\ *.log 2>/dev/null | head -n1)
 [ -n "$logfile" ] || { echo "no log file"; exit 1; }
@@ -51,7 +59,12 @@ esac
 grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} INFO: main - Oblanto .* starting$' "$logfile" \
   || { echo "log line format:"; cat "$logfile"; exit 1; }
 
-# The start-up steps, in their order.
+# The start-up steps, in their order, once the start-up has finished (bounded).
+deadline=$((SECONDS + 60))
+until grep -q "start-up finished" "$logfile"; do
+  [ "$SECONDS" -lt "$deadline" ] || break
+  sleep 0.2
+done
 steps=("INFO: main - Oblanto .* starting" "crash reporting: " "sleep and wake" "network path"
        "player window created" "setting FullscreenMode" "AirServer checker" "MainPlayControl created"
        "root view created" "key monitor installed" "HBThread created" "WebService on port 8005"
