@@ -122,11 +122,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       if (content->flingoData) {
         mode = ContentMode::fit;
       } else if (!mode && content->data && content->data->contentfit) {
-        // The element's own fit: "fit" or "contain" letterbox, "stretch" stretches, others fill.
-        const std::string& fit = *content->data->contentfit;
-        mode = fit == "fit" || fit == "contain" ? ContentMode::fit
-               : fit == "stretch"              ? ContentMode::stretch
-                                               : ContentMode::fill;
+        mode = contentModeOf(*content->data->contentfit);  // the element's own fit
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<VideoViewModel>(std::move(content), corrected, control, std::move(url), mode, mediaFolder,

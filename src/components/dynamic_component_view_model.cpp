@@ -35,9 +35,10 @@ std::chrono::milliseconds millis(double seconds) {
 }
 
 std::optional<ContentMode> modeOf(const std::optional<std::string>& fit) {
-  if (fit && (*fit == "fit" || *fit == "contain")) return ContentMode::fit;
-  if (fit && *fit == "stretch") return std::nullopt;
-  return ContentMode::fill;
+  if (!fit) return ContentMode::fill;
+  const ContentMode mode = contentModeOf(*fit);
+  if (mode == ContentMode::stretch) return std::nullopt;  // the video model's stretch
+  return mode;
 }
 
 double itemDuration(const ContentType& content) {

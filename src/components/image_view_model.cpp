@@ -78,12 +78,7 @@ QSize ImageViewModel::decodeSize(double width, double height, double screenScale
 }
 
 QString ImageViewModel::fillMode() const {
-  switch (mode_) {
-    case ContentMode::fit: return QStringLiteral("fit");
-    case ContentMode::fill: return QStringLiteral("fill");
-    case ContentMode::stretch: break;
-  }
-  return QStringLiteral("stretch");
+  return QString::fromLatin1(contentModeName(mode_));
 }
 
 }  // namespace oblanto

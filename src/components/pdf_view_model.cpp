@@ -190,12 +190,7 @@ void PDFViewModel::doubleTapped() {
 }
 
 QString PDFViewModel::fillMode() const {
-  switch (mode_) {
-    case ContentMode::fit: return QStringLiteral("fit");
-    case ContentMode::fill: return QStringLiteral("fill");
-    case ContentMode::stretch: break;
-  }
-  return QStringLiteral("stretch");
+  return QString::fromLatin1(contentModeName(mode_));
 }
 
 }  // namespace oblanto

@@ -229,13 +229,7 @@ void VideoViewModel::detachView(QVideoSink* sink) {
 }
 
 QString VideoViewModel::fillMode() const {
-  if (!mode_) return QStringLiteral("stretch");
-  switch (*mode_) {
-    case ContentMode::fit: return QStringLiteral("fit");
-    case ContentMode::fill: return QStringLiteral("fill");
-    case ContentMode::stretch: break;
-  }
-  return QStringLiteral("stretch");
+  return QString::fromLatin1(contentModeName(mode_.value_or(ContentMode::stretch)));
 }
 
 void VideoViewModel::itemDidPlayToEnd() {
