@@ -33,10 +33,16 @@ pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+# Sound files of every format the media libraries know, decoded for the channel-routed player.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # Only linked: its headers are included as <taglib/...>, so no include path changes for the rest.
 pkg_check_modules(TAGLIB REQUIRED taglib)
 pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
 pkg_check_modules(GST_PBUTILS IMPORTED_TARGET gstreamer-pbutils-1.0)
+# The camera's test pattern: frames pulled from an appsink.
+pkg_check_modules(GST_APP IMPORTED_TARGET gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-1.0)
+pkg_check_modules(GST_VIDEO IMPORTED_TARGET gstreamer-video-1.0)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
 # Locale texts of the weather's day names, and the offline city database of its geocoder.
 pkg_check_modules(ICU IMPORTED_TARGET icu-i18n icu-uc)

@@ -1,8 +1,20 @@
-// Time from the start of the player process to the first frame of the default content on screen:
-// starts the player on a fresh home and watches the middle of the screen until it is no longer
-// black. Needs an X display (run it under tests/support/with-xvfb when there is none).
+// Time from the start of a process to the first frame of the default content on screen, the player
+// against Debian's chromium showing an equal page (the welcome slide: its blue and its title), in
+// turns on the same display: each is started on a fresh home or profile and the middle of the
+// screen is watched until it shows the welcome slide's colour, faded in or not (neither black, nor
+// a browser's blank window, nor the starry sky of a player with no playlist yet). The player runs in
+// a time zone where it is about 10:00, so the welcome slide opens the show whatever the hour (the
+// content's evening schedule shows other slides first).
+// Prints the medians and their ratio (target: 0.5 or less). Needs an X display (run it under
+// tests/support/with-xvfb when there is none).
+//
+//   first_frame_bench [runs of each, 5] [other builds of the player...]
+// Other builds named (an earlier build's program, say) take their turns in the same runs, on the
+// same content, and are set against chromium too.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -10,22 +22,36 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// Milliseconds until the middle of the screen shows something, -1 when nothing came in time.
-double firstFrameMs(const QString& player, const QString& content) {
-  QTemporaryDir home;
+// The welcome slide of the default content as a page: its colour, its title where the slide has it.
+const char* kWelcomePage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>html,body{margin:0;height:100%;"
+    "background:#1B2A49;overflow:hidden}div{position:absolute;left:5%;width:90%;top:30%;color:#fff;"
+    "font:700 6.5vh 'DejaVu Sans';text-align:center}</style></head><body><div>Welcome to Oblanto</div>"
+    "</body></html>";
+
+// The welcome slide's colour, #1B2A49, also while it fades in over the black behind it (the same
+// colour scaled down): neither black, nor a browser's blank window, nor the player's starry sky
+// (a night blue of other proportions) passes for it.
+bool welcomeColoured(QRgb p) {
+  const double blue = qBlue(p);
+  if (blue < 12) return false;
+  const double tolerance = 2.5 + blue * 0.03;
+  return std::abs(qRed(p) - blue * 0x1B / 0x49) <= tolerance && std::abs(qGreen(p) - blue * 0x2A / 0x49) <= tolerance;
+}
+
+// Milliseconds from the start of `program` until the middle of the screen shows the welcome slide,
+// -1 when it did not come in time.
+double firstFrameMs(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("OBLANTO_HOME", home.path());
-  env.insert("OBLANTO_DEFAULT_CONTENT", content);
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
   process.setProcessEnvironment(env);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
@@ -33,13 +59,13 @@ double firstFrameMs(const QString& player, const QString& content) {
   const QRect area = screen->geometry();
   QElapsedTimer clock;
   clock.start();
-  process.start(player, {});
+  process.start(program, arguments);
   double result = -1;
   while (clock.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
     const QImage probe = screen->grabWindow(0, area.width() / 2 - 8, area.height() / 2 - 8, 16, 16).toImage();
     bool lit = false;
     for (int y = 0; y < probe.height() && !lit; ++y)
-      for (int x = 0; x < probe.width() && !lit; ++x) lit = (probe.pixel(x, y) & 0xFFFFFF) != 0;
+      for (int x = 0; x < probe.width() && !lit; ++x) lit = welcomeColoured(probe.pixel(x, y));
     if (lit) {
       result = static_cast<double>(clock.nsecsElapsed()) / 1e6;
       break;
@@ -52,6 +78,39 @@ double firstFrameMs(const QString& player, const QString& content) {
   return result;
 }
 
+// A fixed-offset zone in which it is now about 10:00 (POSIX names count the offset west).
+QString zoneAtTen() {
+  int offset = (10 - QDateTime::currentDateTimeUtc().time().hour() + 24) % 24;
+  if (offset > 11) offset -= 24;
+  return offset == 0 ? QStringLiteral("Etc/GMT")
+                     : QStringLiteral("Etc/GMT%1%2").arg(offset > 0 ? "-" : "+").arg(std::abs(offset));
+}
+
+double playerFirstFrameMs(const QString& program) {
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OBLANTO_HOME", home.path());
+  env.insert("OBLANTO_DEFAULT_CONTENT", QStringLiteral(OBLANTO_DEFAULT_CONTENT_DIR));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  env.insert("TZ", zoneAtTen());
+  return firstFrameMs(program, {}, env);
+}
+
+double chromiumFirstFrameMs(const QString& page) {
+  QTemporaryDir profile;
+  const QStringList arguments = {"--no-sandbox", "--user-data-dir=" + profile.path(), "--no-first-run",
+                                 "--no-default-browser-check", "--disable-background-networking",
+                                 "--disable-component-update", "--disable-sync", "--password-store=basic",
+                                 "--kiosk", "--app=" + QUrl::fromLocalFile(page).toString()};
+  return firstFrameMs(QStringLiteral("/usr/bin/chromium"), arguments, QProcessEnvironment::systemEnvironment());
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,18 +119,47 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each number as soon as it is known
   const QStringList args = app.arguments();
   const int runs = args.size() > 1 ? args[1].toInt() : 5;
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const double ms = firstFrameMs(QStringLiteral(OBLANTO_PLAYER), QStringLiteral(OBLANTO_DEFAULT_CONTENT_DIR));
-    std::printf("run %d: first frame of the default content after %.1f ms\n", i + 1, ms);
-    if (ms >= 0) times.push_back(ms);
+  QTemporaryDir pages;
+  const QString page = pages.filePath(QStringLiteral("welcome.html"));
+  {
+    QFile out(page);
+    if (!out.open(QIODevice::WriteOnly)) return 1;
+    out.write(kWelcomePage);
   }
-  if (times.empty()) {
-    std::printf("no frame of the default content was seen\n");
+  QStringList players{QStringLiteral(OBLANTO_PLAYER)};
+  for (int i = 2; i < args.size(); ++i) players << args[i];
+  std::vector<std::vector<double>> player(players.size());
+  std::vector<double> chromium;
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < players.size(); ++k) {
+      const double p = playerFirstFrameMs(players[k]);
+      std::printf("run %d: first frame of the default content after %.1f ms (%s)\n", i + 1, p, qPrintable(players[k]));
+      if (p >= 0) player[k].push_back(p);
+    }
+    const double c = chromiumFirstFrameMs(page);
+    std::printf("run %d: chromium's equal page after %.1f ms\n", i + 1, c);
+    if (c >= 0) chromium.push_back(c);
+  }
+  if (chromium.empty()) {
+    std::printf("chromium showed no page (is /usr/bin/chromium there?)\n");
     return 1;
   }
-  std::sort(times.begin(), times.end());
-  std::printf("first frame: median %.1f ms, best %.1f ms, worst %.1f ms over %zu runs\n", times[times.size() / 2],
-              times.front(), times.back(), times.size());
-  return 0;
+  std::sort(chromium.begin(), chromium.end());
+  std::printf("chromium: median %.1f ms, best %.1f ms, worst %.1f ms over %zu runs\n", median(chromium),
+              chromium.front(), chromium.back(), chromium.size());
+  int status = 0;
+  for (int k = 0; k < players.size(); ++k) {
+    std::vector<double>& times = player[k];
+    if (times.empty()) {
+      std::printf("%s: no frame of the default content was seen\n", qPrintable(players[k]));
+      status = 1;
+      continue;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s: median %.1f ms, best %.1f ms, worst %.1f ms over %zu runs\n", qPrintable(players[k]),
+                median(times), times.front(), times.back(), times.size());
+    std::printf("start to first frame, %s / chromium (medians): %.2f (target <= 0.5)\n",
+                k == 0 ? "player" : qPrintable(players[k]), median(times) / median(chromium));
+  }
+  return status;
 }

@@ -4,16 +4,21 @@
 // when it is asked for; the views animate in real time. Needs a display or runs offscreen.
 //
 //   slide_change_bench [changes with transitions, 1000] [seconds per change, 1.1] [changes for memory, 10000]
+// The memory part alone, against the allocator without the player's arena bound (glibc's own, eight
+// per core), alternating on the same cores:
+//   tests/support/with-xvfb build/release/bench/slide_change_bench 0 1.1 10000
+//   MALLOC_ARENA_MAX=64 tests/support/with-xvfb build/release/bench/slide_change_bench 0 1.1 10000
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <malloc.h>
@@ -22,14 +27,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "components/default_component_factory.h"
 #include "components/model/group_play_node.h"
-#include "playback/main_play_control.h"
 #include "core/volume/volume_state.h"
+#include "platform/heap_arenas.h"
+#include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -45,9 +53,17 @@ double residentMiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The slide clock starts at 22:00:01 today, local time, just after the default content's evening
+// programme (18:00 to 22:00, two slides): every run plays the main programme from its first
+// change, whatever the hour it is started at, and a warm-up covers what the readings measure.
+TimePoint slideClockStart() {
+  const QDateTime start(QDate::currentDate(), QTime(22, 0, 1));
+  return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(start.toSecsSinceEpoch()));
+}
+
 class Bench {
  public:
-  explicit Bench(const std::filesystem::path& content) : timers_(SystemClock::shared().now()) {
+  explicit Bench(const std::filesystem::path& content) : timers_(slideClockStart()) {
     PlaybackEnvironment env;
     env.timers = &timers_;
     env.factory = &factory_;
@@ -77,18 +93,36 @@ class Bench {
 
   bool ok() const { return view_.status() == QQuickView::Ready; }
   std::size_t changes() const { return changes_; }
+  // The slide clock's time of day, as the readings name it.
+  std::string clockTime() const {
+    return QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(timers_.now()))
+        .toString(QStringLiteral("ddd HH:mm"))
+        .toStdString();
+  }
 
   // Moves the slide clock on to the next slide change. A slide that ends with its film, not on
-  // a timer, is given real time to end (a minute at most); false when no change came.
-  bool nextSlide() {
+  // a timer, is given real time to end (a minute at most, or `filmSeconds`, after which the next
+  // slide is asked for as a viewer's "next" would); false when no change came.
+  bool nextSlide(double filmSeconds = 60) {
     const std::size_t before = changes_;
     QElapsedTimer waited;
     waited.start();
+    bool asked = false;
     while (changes_ == before && waited.elapsed() < 60000) {
+      if (waited.elapsed() >= filmSeconds * 1000) {
+        const SlideViewModel* shown = control_->current().observableMainSlide().model();
+        if (!asked && shown != nullptr) control_->playNextSlide(shown->slide(), PlaylistLevel::program, false, true);
+        asked = true;
+        spin(0.02);
+        continue;
+      }
       auto next = timers_.nextFireTime();
       if (next && *next <= timers_.now() + std::chrono::seconds(1)) {
         timers_.advanceTo(*next);
         QCoreApplication::processEvents();  // a change may be posted, not made at once
+        // A timer that changed nothing yet (a component's delay, the next slide's preparation):
+        // the views get some of the real time a player has between it and the change.
+        if (changes_ == before && restAfterTimer_ > 0) spin(restAfterTimer_);
         continue;
       }
       // Nothing due within a second: let the views run; then move on to the next timer.
@@ -104,6 +138,7 @@ class Bench {
     loop.exec();
   }
   void clearFrames() { frames_.clear(); }
+  void setRestAfterTimer(double seconds) { restAfterTimer_ = seconds; }
   const std::vector<qint64>& frames() const { return frames_; }
 
  private:
@@ -129,11 +164,13 @@ class Bench {
   QElapsedTimer clock_;
   std::vector<qint64> frames_;
   std::size_t changes_ = 0;
+  double restAfterTimer_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  boundHeapArenas();  // as the player does; MALLOC_ARENA_MAX=64 measures glibc's own bound
   if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -151,6 +188,7 @@ int main(int argc, char** argv) {
   // Frames dropped: a gap between two frames longer than one frame at 60 Hz counts the frames
   // that would have fitted in it.
   constexpr double kFrameMs = 1000.0 / 60.0;
+  bench.setRestAfterTimer(0.5);
   bench.clearFrames();
   const std::size_t seenBefore = bench.changes();
   for (int i = 0; i < changes; ++i) {
@@ -174,19 +212,41 @@ int main(int argc, char** argv) {
   std::printf("frames: %zu in %.1f s (%.1f per second), dropped %ld in %ld gaps, longest gap %.1f ms\n", f.size(), span,
               span > 0 ? static_cast<double>(f.size()) / span : 0.0, dropped, longGaps, worst);
 
-  // Memory: the same changes as fast as the views take them.
-  bench.spin(2.0);
-  malloc_trim(0);
-  const double before = residentMiB();
+  // Memory: the same changes as fast as the views take them, the film's slide cut after a second
+  // of its film. The first 100 are the warm-up (every slide of the default content and its film
+  // made several times, caches filled); growth is counted from there. Resident memory as the
+  // player holds it (what a screen running for months pays) and, to tell live data from what the
+  // allocator keeps, after malloc_trim gives back its free pages.
+  struct Resident {
+    double held, trimmed;
+  };
+  auto settled = [&] {
+    bench.spin(3.0);  // let the last transitions end and deleted views go
+    const double held = residentMiB();
+    malloc_trim(0);
+    return Resident{held, residentMiB()};
+  };
+  auto growth = [](double now, double then) { return then > 0 ? (now - then) / then * 100.0 : 0.0; };
+  bench.setRestAfterTimer(0);
+  const int warmUp = std::min(100, memoryChanges);
+  const Resident start = settled();
   const std::size_t seen = bench.changes();
-  for (int i = 0; i < memoryChanges; ++i) {
-    bench.nextSlide();
+  Resident warm = start;
+  for (int i = 1; i <= memoryChanges; ++i) {
+    bench.nextSlide(1.0);  // a schedule of 1-s slides, the film among them
     bench.spin(0.01);
+    if (i == warmUp) {
+      warm = settled();
+      std::printf("resident memory: %.1f MiB at the start (%.1f trimmed), %.1f MiB after the warm-up of %zu slide "
+                  "changes (%.1f trimmed); %d heap arenas\n",
+                  start.held, start.trimmed, warm.held, bench.changes() - seen, warm.trimmed, heapArenaCount());
+    } else if (i == memoryChanges || i % 1000 == 0) {
+      const Resident now = settled();
+      std::printf("resident memory after %zu slide changes (slide clock %s): %.1f MiB, %+.1f %% since the warm-up "
+                  "(target < 5 %%); trimmed %.1f MiB, %+.1f %%; %d heap arenas\n",
+                  bench.changes() - seen, bench.clockTime().c_str(), now.held, growth(now.held, warm.held), now.trimmed,
+                  growth(now.trimmed, warm.trimmed), heapArenaCount());
+    }
   }
-  bench.spin(3.0);  // let the last transitions end and deleted views go
-  malloc_trim(0);
-  const double after = residentMiB();
-  std::printf("resident memory: %.1f MiB before, %.1f MiB after %zu slide changes (%+.1f MiB)\n", before, after,
-              bench.changes() - seen, after - before);
   return 0;
 }

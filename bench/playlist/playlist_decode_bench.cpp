@@ -1,61 +1,46 @@
 // Decoding a generated content group: 100 content elements on each slide, ten slides per
-// timeline, one timeline per program, one channel. The floor is parsing the same files with bare
-// pugixml; "ratio" is the tree's time over the floor's. "heap_per_element" is the heap the finished
-// tree holds, divided by the number of content elements. The first decode of the process is
-// reported on its own (first_decode_ms, first_ratio): the steady figures leave it out.
+// timeline, one timeline per program, one channel, against bare pugixml on the same files.
+//   ratio          the tree's decode time over a bare parse of every file (the floor), by the wall
+//                  clock; cpu_ratio the same by this thread's CPU time (steady on a loaded machine).
+//                  Each of the two starts from a trimmed heap, so neither reuses pages the other
+//                  left (the floor used to run on a warm heap and the decode on a trimmed one);
+//   memory_ratio   the heap the finished tree holds over the heap of every file's DOM held at once;
+//   heap_per_element, dom_per_element  the same two heaps per content element;
+//   peak_ratio     the peak resident memory of a fresh process that decodes the group once over
+//                  that of a fresh process that parses every file and holds the DOMs (each less
+//                  the resident memory of a process that only starts);
+//   process_ratio  the whole run of that decoding process over that of the parsing process, the
+//                  first decode a player pays at start included;
+//   first_ratio    the first decode inside this process over the first parse here (the decode
+//                  first, on a heap nothing has warmed; the parse while the tree is held).
+// `playlist_decode_bench --once decode|parse|idle <folder>` is the fresh process measured.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "playlist/model/content_group_loader.h"
+#include "playlist/model/record_pool.h"
+#include "support/generated_content_group.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using oblanto::loadContentgroup;
-
-constexpr int kElementsPerSlide = 100;
-constexpr int kSlidesPerTimeline = 10;
-
-std::string params(const std::string& name, bool leading) {
-  return "  <params name=\"" + name + "\">\n" +
-         "    <time durationtype=\"calculated\" childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\" " +
-         "loop=\"false\" leading=\"" + (leading ? "true" : "false") + "\" calculated=\"10.0\"/>\n" +
-         "    <position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" height=\"1\"/>\n  </params>\n";
-}
-
-std::string node(const std::string& id, const std::vector<std::string>& imports, const std::string& contents,
-                 bool leading = false) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<group id=\"" + id + "\" version=\"1\">\n" +
-                    params(id, leading) + "  <subelements>\n";
-  for (const auto& src : imports) out += "    <import src=\"" + src + "\" shadowtag=\"\" xpath=\"/\"/>\n";
-  out += contents + "  </subelements>\n</group>\n";
-  return out;
-}
-
-std::string content(int slide, int i) {
-  const std::string id = "c-" + std::to_string(slide) + "-" + std::to_string(i);
-  const float x = static_cast<float>(i % 10) / 10.0f;
-  const float y = static_cast<float>(i / 10 % 10) / 10.0f;
-  return "    <content id=\"" + id + "\">\n      <params name=\"" + id + "\" syncid=\"\">\n" +
-         "        <time durationtype=\"absolute\" childplayback=\"\" duration=\"10\" start=\"true\" delay=\"0\" " +
-         "loop=\"false\"/>\n        <position type=\"relative\" x=\"" + std::to_string(x) + "\" y=\"" +
-         std::to_string(y) + "\" z=\"0\" width=\"0.1\" height=\"0.1\"/>\n      </params>\n" +
-         "      <data type=\"" + (i % 2 ? "image" : "text") + "\" media_file=\"" + id + ".jpg\" text=\"Item " +
-         std::to_string(i) + "\"/>\n    </content>\n";
-}
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 // The generated group for a number of elements, made once per size.
 struct Group {
@@ -69,69 +54,165 @@ const Group& generated(int elements) {
   if (!g.folder.empty()) return g;
   const fs::path base = fs::temp_directory_path() / ("oblanto-playlist-bench-" + std::to_string(getpid()));
   g.folder = base / ("g" + std::to_string(elements));
-  fs::remove_all(g.folder);
-  fs::create_directories(g.folder / "slides");
-  const int slides = elements / kElementsPerSlide;
-  const int programs = std::max(1, slides / kSlidesPerTimeline);
-  std::vector<std::string> programFiles;
-  for (int p = 0; p < programs; ++p) {
-    std::vector<std::string> slideFiles;
-    for (int s = p * kSlidesPerTimeline; s < std::min(slides, (p + 1) * kSlidesPerTimeline); ++s) {
-      std::string contents;
-      for (int i = 0; i < kElementsPerSlide; ++i) contents += content(s, i);
-      const std::string name = "slides/s" + std::to_string(s) + ".xml";
-      write(g.folder / name, node("s" + std::to_string(s), {}, contents));
-      g.files.push_back(g.folder / name);
-      slideFiles.push_back(name);
-    }
-    const std::string tl = "t" + std::to_string(p) + ".xml";
-    write(g.folder / tl, node("t" + std::to_string(p), slideFiles, "", true));
-    const std::string pr = "p" + std::to_string(p) + ".xml";
-    write(g.folder / pr, node("p" + std::to_string(p), {tl}, ""));
-    g.files.push_back(g.folder / tl);
-    g.files.push_back(g.folder / pr);
-    programFiles.push_back(pr);
-  }
-  write(g.folder / "channel.xml", node("channel", programFiles, ""));
-  write(g.folder / "index.xml", node("root", {"channel.xml"}, ""));
-  g.files.push_back(g.folder / "channel.xml");
-  g.files.push_back(g.folder / "index.xml");
+  g.files = oblanto::testing::writeGeneratedGroup(g.folder, elements);
   std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("oblanto-playlist-bench-" + std::to_string(getpid()))); });
   return g;
 }
 
-double parseFloorSeconds(const Group& g) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& file : g.files) {
-    pugi::xml_document doc;
-    benchmark::DoNotOptimize(doc.load_file(file.c_str()));
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::vector<fs::path> xmlFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().extension() == ".xml") files.push_back(entry.path());
+  return files;
 }
 
-// The first decode in a process, the one a player pays at start, before any heap is warm: timed
-// once, on the group of whichever size runs first, and reported apart from the steady figures.
+// The CPU time of this thread: on a shared machine the wall clock also counts the others' work
+// and the waits for the disk.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall and CPU seconds of one run of `body`.
+struct Spent {
+  double wall = 0;
+  double cpu = 0;
+  Spent& operator+=(const Spent& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+template <typename Body>
+Spent timed(Body&& body) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = threadCpuSeconds();
+  body();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threadCpuSeconds() - cpuStart};
+}
+
+Spent parseFloor(const std::vector<fs::path>& files) {
+  malloc_trim(0);
+  return timed([&] {
+    for (const auto& file : files) {
+      pugi::xml_document doc;
+      benchmark::DoNotOptimize(doc.load_file(file.c_str()));
+    }
+  });
+}
+
+// Every byte malloc hands out now, mapped chunks included (pugixml maps large file buffers), and
+// the record pool's blocks that hold records (whole, their unused ends too).
+std::size_t heapInUse() {
+  const auto info = mallinfo2();
+  const std::size_t poolBlocks = oblanto::RecordPool::mappedBlocks() - oblanto::RecordPool::cachedBlocks();
+  return info.uordblks + info.hblkhd + poolBlocks * oblanto::RecordPool::kBlockBytes;
+}
+
+// The heap every file's DOM holds when all of them are kept at once.
+std::size_t domHeap(const std::vector<fs::path>& files) {
+  malloc_trim(0);
+  const std::size_t before = heapInUse();
+  std::vector<std::unique_ptr<pugi::xml_document>> docs;
+  docs.reserve(files.size());
+  for (const auto& file : files) {
+    docs.push_back(std::make_unique<pugi::xml_document>());
+    docs.back()->load_file(file.c_str());
+  }
+  return heapInUse() - before;
+}
+
+long maxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One fresh process of this program in a --once mode: its wall and CPU time (the shell that
+// starts it included) and its peak resident memory.
+struct ProcessRun {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  double maxRssKb = 0;
+};
+
+double childrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+ProcessRun runOnce(const std::string& mode, const fs::path& folder) {
+  const std::string command = fs::read_symlink("/proc/self/exe").string() + " --once " + mode + " '" + folder.string() + "'";
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = childrenCpuSeconds();
+  FILE* pipe = popen(command.c_str(), "r");
+  ProcessRun run;
+  if (pipe) {
+    if (std::fscanf(pipe, "%lf", &run.maxRssKb) != 1) run.maxRssKb = 0;
+    pclose(pipe);
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpuSeconds = childrenCpuSeconds() - cpuStart;
+  return run;
+}
+
+int once(const std::string& mode, const fs::path& folder) {
+  if (mode == "decode") {
+    auto root = loadContentgroup(folder.filename().string(), folder.parent_path());
+    if (!root) return 1;
+    benchmark::DoNotOptimize(root.get());
+    std::printf("%ld\n", maxRssKb());
+    std::fflush(stdout);
+    std::_Exit(0);  // the tree is not freed: a player keeps it, and its teardown is not the decode
+  }
+  if (mode == "parse") {
+    std::vector<std::unique_ptr<pugi::xml_document>> docs;
+    for (const auto& file : xmlFiles(folder)) {
+      docs.push_back(std::make_unique<pugi::xml_document>());
+      if (!docs.back()->load_file(file.c_str())) return 1;
+    }
+    std::printf("%ld\n", maxRssKb());
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  // idle: list the files as the parse does, and nothing else
+  benchmark::DoNotOptimize(xmlFiles(folder).size());
+  std::printf("%ld\n", maxRssKb());
+  return 0;
+}
+
+// The first decode in this process, before any heap is warm: timed once, on the group of
+// whichever size runs first, against the first parse of it here.
 struct FirstDecode {
   int elements = 0;
-  double seconds = 0;
-  double floorSeconds = 0;
+  Spent decode;
+  Spent floor;
 };
 
 const FirstDecode& firstDecode(const Group& g, int elements) {
   static const FirstDecode first = [&] {
     FirstDecode f;
     f.elements = elements;
-    const auto start = std::chrono::steady_clock::now();
-    auto root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path());
-    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    root.reset();
-    f.floorSeconds = parseFloorSeconds(g);
-    std::printf("first decode in this process: %d elements in %.1f ms, %.1f x a bare pugixml parse (%.1f ms)\n",
-                f.elements, f.seconds * 1000, f.floorSeconds > 0 ? f.seconds / f.floorSeconds : 0.0,
-                f.floorSeconds * 1000);
+    std::shared_ptr<oblanto::GroupType> root;
+    f.decode = timed([&] { root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path()); });
+    f.floor = parseFloor(g.files);
+    std::printf("first decode in this process: %d elements in %.1f ms (CPU %.1f ms), %.2f x the first bare pugixml "
+                "parse (%.1f ms), CPU %.2f x\n",
+                f.elements, f.decode.wall * 1000, f.decode.cpu * 1000, f.decode.wall / f.floor.wall,
+                f.floor.wall * 1000, f.decode.cpu / f.floor.cpu);
     return f;
   }();
   return first;
+}
+
+// One line per size, from its last run, printed after the table.
+std::map<int, std::string>& summaries() {
+  static std::map<int, std::string> lines;
+  return lines;
 }
 
 void BM_DecodeContentGroup(benchmark::State& state) {
@@ -139,32 +220,71 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   const Group& g = generated(elements);
   const FirstDecode& first = firstDecode(g, elements);
   if (first.elements == elements) {
-    state.counters["first_decode_ms"] = first.seconds * 1000;
-    state.counters["first_ratio"] = first.floorSeconds > 0 ? first.seconds / first.floorSeconds : 0;
+    state.counters["first_decode_ms"] = first.decode.wall * 1000;
+    state.counters["first_ratio"] = first.decode.wall / first.floor.wall;
+    state.counters["first_cpu_ratio"] = first.decode.cpu / first.floor.cpu;
   }
-  double treeSeconds = 0;
-  double floorSeconds = 0;
-  double heapPerElement = 0;
+  Spent tree;
+  Spent floor;
+  std::size_t treeHeap = 0;
   for (auto _ : state) {
-    const std::size_t heapBefore = mallinfo2().uordblks;
-    const auto start = std::chrono::steady_clock::now();
-    auto root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path());
-    treeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!root) state.SkipWithError("the generated group did not decode");
-    heapPerElement = static_cast<double>(mallinfo2().uordblks - heapBefore) / elements;
     state.PauseTiming();
+    malloc_trim(0);
+    const std::size_t heapBefore = heapInUse();
+    state.ResumeTiming();
+    std::shared_ptr<oblanto::GroupType> root;
+    tree += timed([&] { root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path()); });
+    state.PauseTiming();
+    if (!root) state.SkipWithError("the generated group did not decode");
+    treeHeap = heapInUse() - heapBefore;
     root.reset();
-    floorSeconds += parseFloorSeconds(g);
+    floor += parseFloor(g.files);
     state.ResumeTiming();
   }
+  // The heaps and fresh processes do not change from one run of the loop to the next: measured once.
+  struct Fixed {
+    std::size_t dom;
+    ProcessRun idle, decode, parse;
+  };
+  static std::map<int, Fixed> fixed;
+  if (!fixed.contains(elements))
+    fixed[elements] = {domHeap(g.files), runOnce("idle", g.folder), runOnce("decode", g.folder), runOnce("parse", g.folder)};
+  const auto& [dom, idle, decode, parse] = fixed[elements];
+  const double ratio = tree.wall / floor.wall;
+  const double cpuRatio = tree.cpu / floor.cpu;
+  const double memoryRatio = static_cast<double>(treeHeap) / static_cast<double>(dom);
+  const double peakRatio = (decode.maxRssKb - idle.maxRssKb) / std::max(1.0, parse.maxRssKb - idle.maxRssKb);
+  const double processRatio = (decode.seconds - idle.seconds) / std::max(1e-6, parse.seconds - idle.seconds);
+  const double processCpuRatio =
+      (decode.cpuSeconds - idle.cpuSeconds) / std::max(1e-6, parse.cpuSeconds - idle.cpuSeconds);
   state.SetItemsProcessed(state.iterations() * elements);
-  state.counters["ratio"] = treeSeconds / floorSeconds;
-  state.counters["floor_ms"] = floorSeconds * 1000 / static_cast<double>(state.iterations());
-  state.counters["heap_per_element"] = heapPerElement;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["ratio"] = ratio;
+  state.counters["cpu_ratio"] = cpuRatio;
+  state.counters["floor_ms"] = floor.wall * 1000 / static_cast<double>(state.iterations());
+  state.counters["memory_ratio"] = memoryRatio;
+  state.counters["heap_per_element"] = static_cast<double>(treeHeap) / elements;
+  state.counters["dom_per_element"] = static_cast<double>(dom) / elements;
+  state.counters["peak_ratio"] = peakRatio;
+  state.counters["process_ratio"] = processRatio;
+  state.counters["process_cpu_ratio"] = processCpuRatio;
+  char line[400];
+  std::snprintf(line, sizeof line, "%d elements: decode %.2f x the parse (CPU %.2f x; target <= 3), tree %.2f x the DOM (target <= 1), "
+              "peak %.2f x (%.0f MB against %.0f MB), fresh process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
+              elements, ratio, cpuRatio, memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024,
+              (parse.maxRssKb - idle.maxRssKb) / 1024, processRatio, (decode.seconds - idle.seconds) * 1000,
+              (parse.seconds - idle.seconds) * 1000, processCpuRatio);
+  summaries()[elements] = line;
 }
-BENCHMARK(BM_DecodeContentGroup)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeContentGroup)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeContentGroup)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--once") return once(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  for (const auto& [elements, line] : summaries()) std::printf("%s\n", line.c_str());
+  benchmark::Shutdown();
+  return 0;
+}

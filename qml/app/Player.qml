@@ -74,13 +74,16 @@ Item {
                 playback: player.playback
             }
 
-            // No playlist loaded: the starry sky with a small white dot at its centre.
+            // A finished load found no playlist: the starry sky with a small white dot at its
+            // centre. Black before the first load has finished.
             Image {
                 id: sky
                 objectName: "starrySky"
                 anchors.fill: parent
-                visible: player.playback !== null && player.playback.playlistCount === 0
+                visible: player.playback !== null && player.playback.contentLoaded && player.playback.playlistCount === 0
                 source: visible ? "qrc:/Oblanto/App/Sternenhimmel.png" : ""
+                // Decoded off the main thread: a frame need not wait for a full-screen picture.
+                asynchronous: true
                 fillMode: Image.Stretch
                 Rectangle {
                     anchors.centerIn: parent

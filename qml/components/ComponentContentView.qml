@@ -333,6 +333,8 @@ Item {
                                    : view.componentModel.componentKind === "video" ? videoView
                                    : view.componentModel.componentKind === "stream" ? streamView
                                    : view.componentModel.componentKind === "audio" ? audioView
+                                   : (view.componentModel as AudioFolderViewModel) !== null ? audioFolderView
+                                   : (view.componentModel as AudioStreamViewModel) !== null ? audioStreamView
                                    : view.componentModel.componentKind === "clock" ? clockView
                                    : view.componentModel.componentKind === "ticker" ? tickerView
                                    : view.componentModel.componentKind === "weather" ? weatherView
@@ -343,7 +345,9 @@ Item {
                                    : view.componentModel.componentKind === "slider" ? sliderView
                                    : view.componentModel.componentKind === "website" ? websiteView
                                    : view.componentModel.componentKind === "dynamic" ? dynamicView
-                                   : view.componentModel.componentKind === "playlist" ? playlistView : null
+                                   : view.componentModel.componentKind === "camera" ? cameraView
+                                   : view.componentModel.componentKind === "playlist" ? playlistView
+                                   : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
                 }
 
                 Rectangle {
@@ -409,7 +413,27 @@ Item {
     }
     Component {
         id: audioView
-        AudioComponentView { model: view.componentModel as AudioViewModel }
+        AudioComponentView {
+            model: view.componentModel as AudioViewModel
+            backdrop: view.backdrop
+            backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
+        }
+    }
+    Component {
+        id: audioFolderView
+        AudioFolderComponentView {
+            model: view.componentModel as AudioFolderViewModel
+            backdrop: view.backdrop
+            backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
+        }
+    }
+    Component {
+        id: audioStreamView
+        AudioStreamComponentView {
+            model: view.componentModel as AudioStreamViewModel
+            backdrop: view.backdrop
+            backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
+        }
     }
     Component {
         id: qrCodeView
@@ -448,12 +472,23 @@ Item {
         PlaylistComponentView { model: view.componentModel as PlaylistViewModel }
     }
     Component {
+        id: cameraView
+        CameraComponentView { model: view.componentModel as CameraViewModel }
+    }
+    Component {
         id: weatherView
         WeatherWidgetComponentView { model: view.componentModel as WeatherWidgetViewModel }
     }
     Component {
         id: calendarView
         CalendarWidgetComponentView { model: view.componentModel as CalendarWidgetViewModel }
+    }
+    Component {
+        id: screenScannerView
+        ScreenScannerComponentView {
+            model: view.componentModel as ScreenScannerViewModel
+            shown: view.visible
+        }
     }
     // qmllint enable unqualified
 }

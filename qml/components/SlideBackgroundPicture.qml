@@ -8,6 +8,9 @@ Item {
     property string style: "herolight"
     // What lies behind, for the hero's translucent stand-in while its picture is missing.
     property Item backdrop: null
+    // Held while the picture is decoded: the slide enters with its background.
+    property EntryGate gate: null
+    property bool holding: false
     readonly property bool hero: style === "herolight" || style === "herodark"
     visible: String(source) !== "" && (hero || picture.status === Image.Ready)
     clip: true
@@ -15,16 +18,30 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        // Decoded at the size of the slide (on the main thread: the slide must not enter without
-        // its background); nothing is loaded before the slide has its size.
+        // Decoded at the size of the slide, off the main thread; the slide's entry waits for it.
+        // Nothing is loaded before the slide has its size.
         source: !root.hero && width > 0 && height > 0 ? root.source : ""
+        onStatusChanged: root.follow()
         sourceSize.width: root.style === "stretch" ? -1 : width * Screen.devicePixelRatio
         sourceSize.height: root.style === "stretch" ? -1 : height * Screen.devicePixelRatio
-        asynchronous: false
+        asynchronous: true
         visible: !root.hero
         fillMode: root.style === "contain" ? Image.PreserveAspectFit
                 : root.style === "stretch" ? Image.Stretch : Image.PreserveAspectCrop
     }
+    function follow() {
+        const loading = picture.status === Image.Loading
+        if (loading && !holding && gate) {
+            holding = true
+            gate.waiting++
+        } else if (!loading && holding) {
+            holding = false
+            if (gate) gate.waiting--
+        }
+    }
+    Component.onCompleted: follow()
+    Component.onDestruction: if (holding && gate) gate.waiting--
+
     HeroImage {
         anchors.fill: parent
         visible: root.hero

@@ -1,11 +1,10 @@
 import QtQuick
-import QtMultimedia
 import Oblanto.ComponentModels
 
 // The picture of a video element, drawn from its model's player. The player starts when the
 // element comes on screen (unless it starts paused); when the view goes, the model lets the
 // decoder go. Until its first picture (or its failure) the view holds its slide's entry.
-VideoOutput {
+VideoFrameView {
     id: output
     required property VideoViewModel model
     property EntryGate gate: null
@@ -13,8 +12,8 @@ VideoOutput {
     property bool released: false
 
     anchors.fill: parent
-    fillMode: model.fillMode === "fit" ? VideoOutput.PreserveAspectFit
-            : model.fillMode === "fill" ? VideoOutput.PreserveAspectCrop : VideoOutput.Stretch
+    fillMode: model.fillMode === "fit" ? VideoFrameView.PreserveAspectFit
+            : model.fillMode === "fill" ? VideoFrameView.PreserveAspectCrop : VideoFrameView.Stretch
 
     function startWhenShown() {
         if (started || !model || !model.visible) return
@@ -32,10 +31,7 @@ VideoOutput {
         function onVisibleChanged() { output.startWhenShown() }
         function onErrorChanged() { if (output.model.error) output.release() }
     }
-    Connections {
-        target: output.videoSink
-        function onVideoFrameChanged() { output.release() }
-    }
+    onPictureShown: release()
     Component.onCompleted: {
         if (gate) gate.waiting++
         model.attachView(output.videoSink)

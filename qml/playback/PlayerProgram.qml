@@ -23,4 +23,15 @@ Item {
         anchors.fill: parent
         slideState: program.playback ? program.playback.foregroundSlide : null
     }
+
+    // The effects' first drawing, once the first slide is in rather than before its first frame.
+    EffectWarmup {
+        id: warmup
+        z: -1
+    }
+    Timer {
+        interval: 2000
+        running: true
+        onTriggered: warmup.running = true
+    }
 }

@@ -33,6 +33,9 @@ Item {
     property bool leavingScreen: false
     // A slide that mixes into the next one stays opaque while its leave progress runs.
     property bool keepsOpaque: false
+    // Built ahead of its change and not yet on screen: it tells its model nothing until then.
+    property bool staged: false
+    onStagedChanged: if (!staged) content.shown(transitionDuration)
 
     // Between enter() and the moment the slide's pictures are ready (at most 3 s): nothing drawn.
     property bool waitingToEnter: false
@@ -65,6 +68,7 @@ Item {
         enterProgress = 0
         enterAnimation.start()
     }
+    readonly property EntryGate entryGate: gate
     EntryGate {
         id: gate
         onWaitingChanged: if (slide.waitingToEnter && waiting <= 0) slide.startEntering()
@@ -190,26 +194,24 @@ Item {
                     anchors.fill: parent
                     source: content.backgroundImage
                     style: content.backgroundStyle
+                    gate: slide.entryGate
                 }
             }
 
             ListenerGestureSet {
                 anchors.fill: parent
                 slideModel: slide.model
-                shown: slide.visible && !slide.leavingScreen
+                shown: slide.visible && !slide.leavingScreen && !slide.staged
             }
 
             Item {
                 id: stack
                 anchors.fill: parent
                 Repeater {
-                    // A list of component models; Qt 6.4's qmllint knows no QList<QObject*>.
-                    // qmllint disable type
+                    // One view a component model (its role "componentModel"): a model added to
+                    // the slide adds its own view and leaves the others as they are.
                     model: content.components
-                    // qmllint enable type
                     delegate: ComponentContentView {
-                        required property ComponentViewModel modelData
-                        componentModel: modelData
                         slideWidth: stack.width
                         slideHeight: stack.height
                         backdrop: slideBackdrop
@@ -221,6 +223,6 @@ Item {
         }
     }
 
-    Component.onCompleted: content.shown(transitionDuration)
+    Component.onCompleted: if (!staged) content.shown(transitionDuration)
     Component.onDestruction: content.left()
 }

@@ -8,17 +8,41 @@ import Oblanto.Playback
 // it stays at rest under the new one until that one is in (cover), moves out beside it (push),
 // or mixes into it (dissolve). A layer that is cleared lets its slide leave with its
 // out-transition. A new slide that waits for its first pictures keeps the old one at rest.
+//
+// The slide the layer shows next is built ahead (the layer's prepared model): made a few objects
+// per frame between frames, its pictures decoded off the main thread, and drawn where it cannot
+// be seen so that its textures and effects are ready. The change then takes that slide as it is.
 Item {
     id: timeline
     // A SlideState: its `model` is the slide shown on this layer, or none.
     property SlideState slideState: null
     readonly property SlideViewModel slideModel: slideState ? slideState.model : null
+    readonly property SlideViewModel preparedModel: slideState ? slideState.prepared : null
     property PlayerSlide current: null
     // The PlayerSlides still leaving, oldest first.
     property var leaving: []
+    // The next slide being built or ready, and the incubator building it.
+    property PlayerSlide staged: null
+    property var staging: null
+    property SlideViewModel stagingModel: null
 
     onSlideModelChanged: show(slideModel)
+    onPreparedModelChanged: stage(preparedModel)
     Component.onCompleted: show(slideModel)
+    Component.onDestruction: dropStaged()
+
+    // Where a prepared slide waits: one point of it is drawn, at almost no opacity, under the
+    // slide shown, and it takes no input.
+    Item {
+        id: stageArea
+        objectName: "stageArea"
+        width: 1
+        height: 1
+        clip: true
+        enabled: false
+        opacity: 0.002
+        z: -1
+    }
 
     Component {
         id: slideView
@@ -35,6 +59,62 @@ Item {
         item.destroy()
     }
 
+    function dropStaged() {
+        if (staging !== null) {
+            // Still being built: it is finished between frames as before, and then goes.
+            const incubator = staging
+            staging = null
+            stagingModel = null
+            if (incubator.status === Component.Loading) {
+                incubator.onStatusChanged = function(status) {
+                    if (status === Component.Ready) incubator.object.destroy()
+                }
+            } else if (incubator.object) {
+                incubator.object.destroy()
+            }
+        }
+        if (staged !== null) staged.destroy()
+        staged = null
+    }
+
+    function stage(model) {
+        if (staged !== null && staged.model === model) return
+        if (staging !== null && stagingModel === model) return
+        dropStaged()
+        if (model === null || model === slideModel) return
+        const incubator = slideView.incubateObject(stageArea, {model: model, staged: true}, Qt.Asynchronous)
+        if (incubator === null) return
+        staging = incubator
+        stagingModel = model
+        const take = function() {
+            if (timeline.staging !== incubator || incubator.status !== Component.Ready) return
+            timeline.staging = null
+            timeline.stagingModel = null
+            timeline.staged = incubator.object as PlayerSlide
+        }
+        if (incubator.status === Component.Ready) take()
+        else incubator.onStatusChanged = function(status) { take() }
+    }
+
+    // The prepared slide of `model`, finished now if it is still being built; none without one.
+    function takeStaged(model) {
+        if (staging !== null && stagingModel === model && staging.status === Component.Loading) {
+            const incubator = staging
+            incubator.forceCompletion()
+            if (incubator.status === Component.Ready && timeline.staging === incubator) {
+                timeline.staging = null
+                timeline.stagingModel = null
+                timeline.staged = incubator.object as PlayerSlide
+            }
+        }
+        if (staged === null || staged.model !== model) return null
+        const item = staged
+        staged = null
+        item.parent = timeline
+        item.staged = false
+        return item
+    }
+
     function show(model) {
         if (current !== null && current.model === model) return
         // Slides still leaving from an earlier change go now; the one that was mixing out of them
@@ -46,7 +126,10 @@ Item {
             old.dissolveProgress = 1
             old.settle()
         }
-        const incoming = model ? slideView.createObject(timeline, {model: model}) as PlayerSlide : null
+        let incoming = model ? takeStaged(model) : null
+        if (model && incoming === null) incoming = slideView.createObject(timeline, {model: model}) as PlayerSlide
+        // Whatever else was prepared will not be shown.
+        if (staged !== null || staging !== null) dropStaged()
         current = incoming
         if (old !== null) {
             leaving.push(old)

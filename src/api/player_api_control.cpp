@@ -63,7 +63,7 @@ PlayerApiControl::~PlayerApiControl() = default;
 
 void PlayerApiControl::onMain(const std::function<void(MainPlayControl&)>& body) {
   bool gone = false;
-  const bool ran = main_.run(
+  const bool ran = main_.call(
       [&] {
         if (control_) {
           body(*control_);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "api/main_thread_call.h"
 #include "api/model/api_player.h"
+#include "core/main_thread_gate.h"
 #include "input/hid_backend.h"
 
 namespace oblanto {
@@ -68,7 +68,7 @@ class PlayerApiControl final : public ApiPlayer {
   // The models a selector names; none for the whole player. On the main thread.
   std::optional<std::vector<PlaybackComponent*>> select(MainPlayControl& control, const ComponentSelector& selector);
 
-  MainThreadCall main_;
+  MainThreadGate main_;
   QPointer<MainPlayControl> control_;  // read on the main thread only
   VolumeState& volumeState_;           // the player's level, read from any thread
   std::string syncIdentifier_;         // main thread

@@ -7,12 +7,17 @@
 
 #include "api/model/request_dispatch.h"
 #include "core/base/text.h"
+#include "core/image/jpeg_encoding.h"
+#include "core/image/screenshot_source.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "core/main_thread.h"
 
 namespace oblanto {
 namespace {
+
+// The peers' screenshot is small: quality 10.
+constexpr double kScreenshotJpegFactor = 0.1;
 
 // The names this machine answers to besides its addresses.
 std::vector<std::string> ownHostNames() {
@@ -91,9 +96,14 @@ void WebService::stopOnMain() {
 ApiResponse WebService::answerScreenshot(const ApiRequest& request, const ApiSettings& settings, const AccessPolicy&) {
   if (settings.flingoType != "actor") return ApiResponse::withStatus(404);
   if (!isLoopbackAddress(request.remoteHost)) return ApiResponse::withStatus(403);
-  // No screenshot of the screens can be made on this player yet.
-  LOG_INFO("getscreenshot: Task is not available on this player yet");
-  return ApiResponse::withStatus(500);
+  // On the server's thread: the picture is made on the main thread, waited for a bounded time.
+  const auto image = options_.screenshots ? options_.screenshots->takeScreenshot() : std::nullopt;
+  if (!image || image->isNull()) return ApiResponse::withStatus(500);
+  const auto jpeg = jpegData(*image, kScreenshotJpegFactor);
+  if (!jpeg) return ApiResponse::withStatus(500);
+  ApiResponse response{200, jpeg->toStdString(), "image/jpeg", {}};
+  response.headers.emplace_back("Accept-Ranges", "bytes");
+  return response;
 }
 
 ApiResponse WebService::answer(const ApiRequest& request) {

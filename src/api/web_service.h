@@ -16,6 +16,8 @@
 
 namespace oblanto {
 
+class ScreenshotSource;
+
 // The local HTTP API: its server on the port (8005 for the player) runs while the setting
 // `webservices_enabled` is on or the player has the Flingo role "controller" or "actor". A start
 // that fails is tried again every kRetryInterval while those conditions hold. Requests are
@@ -32,6 +34,8 @@ class WebService final : public QObject {
     int port = 8005;             // 0: any free port (tests)
     std::string address = "::";  // IPv6 and IPv4; "0.0.0.0" when the machine has no IPv6
     std::chrono::milliseconds retryInterval = kRetryInterval;
+    // The picture that "/getscreenshot" answers with; outlives the service. None: no picture (500).
+    ScreenshotSource* screenshots = nullptr;
   };
 
   // `player` outlives the service.

@@ -5,8 +5,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 #include "app/always_key_window.h"
 #include "app/cloud_log_state.h"
@@ -14,8 +16,8 @@
 #include "app/model/display_change.h"
 #include "app/model/player_window_frame.h"
 #include "app/playback_control.h"
-#include "app/push_device_token.h"
 #include "app/player_display.h"
+#include "app/push_device_token.h"
 #include "app/startup_services.h"
 #include "app/timer_source.h"
 #include "core/base/encoding.h"
@@ -29,6 +31,7 @@
 #include "platform/screen_saver.h"
 #include "platform/sleep_wake_monitor.h"
 #include "platform/window_list.h"
+#include "playback/current_state.h"
 
 namespace oblanto {
 namespace {
@@ -43,6 +46,8 @@ constexpr auto kQuietPeriod = 60s;
 // call never sees 59.999 s and drops the one report.
 constexpr auto kQuietMargin = 100ms;
 constexpr int kWebServicePort = 8005;
+// The services wait no longer than this for the first frame of the content.
+constexpr auto kServicesLatestStart = 3000ms;
 
 QRect toQRect(const ScreenRect& r) {
   return QRect(int(r.x), int(r.y), int(r.width), int(r.height));
@@ -65,6 +70,11 @@ AppDelegate::~AppDelegate() {
   noInternetTimer_.reset();
   displayArrangementTimer_.reset();
   if (window_) window_->removeEventFilter(this);
+  // The slides go while their views' engine still exists: a web page's view is deleted later,
+  // and one left to the end of the program is shut down by the web engine after the QML engine
+  // has gone, which crashes.
+  control_.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   window_.reset();
   while (hiddenCursors_ > 0) {
     QGuiApplication::restoreOverrideCursor();
@@ -118,6 +128,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
   // 10. The root view with the one playback controller.
   control_ = env_.makeControl();
+  control_->setWindowKeeper(*this);
   display_ = std::make_unique<PlayerDisplay>();
   if (!env_.playerView.isEmpty()) {
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -142,6 +153,29 @@ bool AppDelegate::applicationDidFinishLaunching() {
   window_->installEventFilter(this);
   LOG_INFO("key monitor installed");
 
+  // 12.-18. once the first frame of the content is on screen (at the latest after a few seconds):
+  // that frame waits neither for them nor for the processor they take (a first heartbeat makes a
+  // key pair). Without a root view they start at once.
+  if (window_->rootObject() != nullptr) {
+    startServicesAfterFirstContentFrame();
+  } else {
+    startServices();
+  }
+  return true;
+}
+
+void AppDelegate::startServicesAfterFirstContentFrame() {
+  auto startOnNextFrame = [this] {
+    connect(window_.get(), &QQuickWindow::frameSwapped, this, &AppDelegate::startServices,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  };
+  if (auto* state = qobject_cast<CurrentState*>(control_->viewState()))
+    connect(state, &CurrentState::playlistCountChanged, this, startOnNextFrame, Qt::SingleShotConnection);
+  QTimer::singleShot(kServicesLatestStart, this, &AppDelegate::startServices);
+}
+
+void AppDelegate::startServices() {
+  if (std::exchange(servicesStarted_, true)) return;
   // 12. The heartbeat thread, started without waiting for it.
   env_.services.startHeartbeatThread();
 
@@ -158,7 +192,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
   // 18. The saved display arrangement.
   env_.services.loadDisplayArrangement();
   LOG_INFO("start-up finished");
-  return true;
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -226,6 +259,32 @@ void AppDelegate::startForegroundTask() {
 void AppDelegate::cancelForegroundTask() {
   LOG_VERBOSE("stopping ForegroundTask");
   if (foregroundTimer_) foregroundTimer_->stop();
+}
+
+void AppDelegate::letOthersInFront(bool lower) {
+  if (!window_) return;
+  // Full-screen, but no longer above every other window.
+  if (!debug_ && window_->flags() != (kFullscreenFlags & ~Qt::WindowStaysOnTopHint)) {
+    window_->setFlags(kFullscreenFlags & ~Qt::WindowStaysOnTopHint);
+    applyWindowFrame();
+  }
+  // A frameless window over the whole screen is full-screen to the window manager, which keeps it
+  // above every normal window while it has the focus: stepping back is stepping out of sight.
+  if (lower && !hidden_) {
+    window_->hide();
+    steppedAside_ = true;
+  }
+}
+
+void AppDelegate::activatePlayer() {
+  if (!window_ || hidden_) return;
+  if (std::exchange(steppedAside_, false)) window_->show();
+  if (!debug_ && window_->flags() != kFullscreenFlags) {
+    window_->setFlags(kFullscreenFlags);
+    applyWindowFrame();
+  }
+  window_->raise();
+  window_->requestActivate();
 }
 
 void AppDelegate::foregroundStep() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/network_path_monitor.h"
+#include "platform/window_keeper.h"
 
 namespace oblanto {
 
@@ -50,7 +51,7 @@ struct AppDelegateEnvironment {
 // The root of the running player: the start-up sequence, the window and its two modes, the keys,
 // sleep and wake, the display and network reactions, the receiver-application check and the
 // termination. Everything runs on the main thread.
-class AppDelegate final : public QObject {
+class AppDelegate final : public QObject, public WindowKeeper {
   Q_OBJECT
  public:
   explicit AppDelegate(AppDelegateEnvironment env, QObject* parent = nullptr);
@@ -64,6 +65,12 @@ class AppDelegate final : public QObject {
   void stopForegroundTask();  // the windowed debug mode
   void startForegroundTask();
   void cancelForegroundTask();  // the keeper only, as the receiver check and the application component do
+
+  // WindowKeeper, for programs that application components put in front of the player.
+  void stopKeepInFront() override { cancelForegroundTask(); }
+  void startKeepInFront() override { startForegroundTask(); }
+  void letOthersInFront(bool lower) override;
+  void activatePlayer() override;
   void handleAirServerChecker();
   void checkAirServerWindow();
   void handleKeyDown(int key);
@@ -93,6 +100,8 @@ class AppDelegate final : public QObject {
 
  private:
   bool disableLoginItem();
+  void startServicesAfterFirstContentFrame();
+  void startServices();  // the heartbeat, the local API and the inputs, once
   void applyWindowFrame();
   void foregroundStep();
   void resumeAfterWake();
@@ -107,6 +116,8 @@ class AppDelegate final : public QObject {
   std::unique_ptr<AppTimer> displayArrangementTimer_;
   bool debug_ = false;
   bool hidden_ = false;
+  bool servicesStarted_ = false;
+  bool steppedAside_ = false;  // out of sight while another program is in front
   int hiddenCursors_ = 0;
 };
 

@@ -1,11 +1,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QUrl>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 #include "app/app_delegate.h"
 #include "app/collector_cloud_log_state.h"
@@ -13,6 +10,7 @@
 #include "app/player_services.h"
 #include "app/timer_source.h"
 #include "components/icon_font.h"
+#include "components/web_engine/web_engine.h"
 #include "core/base/atomic_file.h"
 #include "core/identity/serial_number.h"
 #include "core/logging/log.h"
@@ -23,6 +21,7 @@
 #include "core/system_logs/start_system_logs.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services_qt.h"
+#include "platform/heap_arenas.h"
 #include "platform/instance_lock.h"
 #include "platform/login_item_systemd.h"
 #include "platform/network_path_monitor_qt.h"
@@ -49,6 +48,7 @@ void removeAbandonedTemporaryFiles() {
 
 int main(int argc, char* argv[]) {
   using namespace oblanto;
+  boundHeapArenas();  // before any thread
   // Answered before Qt starts, so that --help and --version need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -63,10 +63,9 @@ int main(int argc, char* argv[]) {
   }
 
   useSessionBusOnlyWhenOneExists();
-  // The web engine's sandbox cannot run as root (kiosk set-ups often do).
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  // Before the application object: web pages share the views' graphics contexts.
-  QtWebEngineQuick::initialize();
+  // Before the application object: web pages share the views' graphics contexts. The engine
+  // itself is loaded only when a slide first shows a web page.
+  prepareWebEngine();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);

@@ -2,10 +2,12 @@
 
 #include <QTimer>
 
+#include "components/component_services.h"
 #include "components/default_component_factory.h"
-#include "content/cache_manager.h"
 #include "components/model/group_play_node.h"
+#include "content/cache_manager.h"
 #include "core/logging/log.h"
+#include "core/main_thread.h"
 #include "core/play_log/play_log_collector.h"
 #include "playback/main_play_control.h"
 #include "playback/play_log_slide_recorder.h"
@@ -26,6 +28,10 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.volumeState = &volume;
   // The content root is HBFileManagementHelper's: the shipped default content until registered.
   env.loadGroup = loadGroupPlayNode;
+  // A reload decodes on a worker: the show goes on until the new content is swapped in.
+  env.offMainThread = [this](std::function<void()> work, std::function<void()> done) {
+    runOffMainThread(std::move(work), std::move(done), control_.get());
+  };
   env.loadEPGData = [] { loadEPGData(); };
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
@@ -78,6 +84,10 @@ QObject* MainPlayControlAdapter::playerState() { return &control_->player(); }
 QObject* MainPlayControlAdapter::notification() { return &control_->notificationModel(); }
 
 QObject* MainPlayControlAdapter::frontStates() { return &control_->frontStates(); }
+
+void MainPlayControlAdapter::setWindowKeeper(WindowKeeper& keeper) {
+  ComponentServices::of(*control_).windowKeeper = &keeper;
+}
 
 void MainPlayControlAdapter::restartSyncSocket() {
   // Not awaited by the path handler: queued, and only when a sync controller exists then.

@@ -39,6 +39,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   QObject* playerState() override;
   QObject* notification() override;
   QObject* frontStates() override;
+  void setWindowKeeper(WindowKeeper& keeper) override;
 
   MainPlayControl& control() { return *control_; }
 

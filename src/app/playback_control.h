@@ -6,6 +6,8 @@ class QObject;
 
 namespace oblanto {
 
+class WindowKeeper;
+
 // What the application asks of the one playback controller (the main controller and, where one
 // exists, its background controller). All calls on the main thread.
 class PlaybackControl {
@@ -45,6 +47,9 @@ class PlaybackControl {
   virtual QObject* notification() { return nullptr; }
   // The front overlays the root view draws above the content; none without views.
   virtual QObject* frontStates() { return nullptr; }
+  // What the components use to let another program in front of the player and bring the player
+  // back; it outlives the controller.
+  virtual void setWindowKeeper(WindowKeeper& keeper) { (void)keeper; }
 };
 
 }  // namespace oblanto

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/main_thread_gate.h"
 #include "content/download_hooks.h"
+#include "core/main_thread_gate.h"
 #include "core/model/clock.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "monitoring/monitoring_player_view.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/main_thread_gate.h"
+#include "core/main_thread_gate.h"
 #include "monitoring/monitoring_player_view.h"
 
 namespace oblanto {

@@ -16,19 +16,20 @@
 #include "app/main_play_control_adapter.h"
 #include "app/player_callbacks.h"
 #include "app/queued_management_requester.h"
+#include "components/component_services.h"
 #include "content/player_management_context.h"
 #include "content/s3_downloader_factory.h"
 #include "core/base/restart_exit_status.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/identity/serial_number.h"
 #include "core/identity/server_host.h"
+#include "core/image/hb_screenshot_helper.h"
 #include "core/logging/log.h"
 #include "core/model/player_paths.h"
 #include "core/play_log/play_log_collector.h"
 #include "core/settings/settings.h"
 #include "core/system_logs/system_log_collector.h"
 #include "core/volume/volume_state.h"
-#include "heartbeat/hb_screenshot_helper.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/heartbeat_ports.h"
@@ -54,7 +55,6 @@
 #include "platform/network/network_manager_info.h"
 #include "platform/update/release_folders.h"
 #include "playback/main_play_control.h"
-#include "components/component_services.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_display_helper.h"
@@ -334,12 +334,12 @@ struct PlayerServices::Heartbeat {
   std::unique_ptr<ReleaseFolders> releases;
   std::unique_ptr<LinuxMachineControl> machine;
   std::unique_ptr<VpnControl> vpn;
-  std::unique_ptr<HBScreenshotHelper> screenshots;
   std::unique_ptr<NetworkManagerInfo> networkManager;
   std::unique_ptr<HBThread> thread;
 };
 
 std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
+                                                                          HBScreenshotHelper& screenshots,
                                                                           std::function<void(bool)> switchWebService,
                                                                           std::function<void()> computerNameChanged,
                                                                           MachineParts machineParts) {
@@ -359,9 +359,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   //    operations; new task states wake the loop for a heartbeat.
   h->requester = std::make_unique<QueuedManagementRequester>(*h->transport, *h->signing);
   if (player) h->downloads = contentDownloads(*player, *h->signing);
-  h->screenshots = std::make_unique<HBScreenshotHelper>(player ? HBScreenshotHelper::WindowGrab(playerWindowPicture)
-                                                                : HBScreenshotHelper::WindowGrab());
-  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, h->screenshots->canTakeScreenshots(), h->loop,
+  PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, screenshots.canTakeScreenshots(), h->loop,
                                     std::move(switchWebService));
   const auto settingsFolder = cleanupFolders().settings;
   buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged), std::move(machineParts));
@@ -395,9 +393,9 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   h->cleanup = std::make_unique<ContentCleanup>(cleanupFolders());
   h->content = std::make_unique<AssignedContentCleanup>(*h->cleanup, *h->taskHandler, playback);
   // 6. The heartbeat loop over all of it.
-  h->thread = std::make_unique<HBThread>(HBThreadEnvironment{
-      h->clock, h->sleeper, *h->signing, *h->transport, *h->monitoring, *h->cloudMonitoring, *h->tasks, *h->systemLogs,
-      playback, *h->vpn, *h->onOffSchedules, *h->screenshots, *h->content});
+  h->thread = std::make_unique<HBThread>(
+      HBThreadEnvironment{h->clock, h->sleeper, *h->signing, *h->transport, *h->monitoring, *h->cloudMonitoring,
+                          *h->tasks, *h->systemLogs, playback, *h->vpn, *h->onOffSchedules, screenshots, *h->content});
   // A heartbeat that was verified: the launcher counts this start as good.
   h->thread->setHeartbeatVerifiedHandler([releases = h->releases.get()] { releases->clearStartAttempts(); });
   std::lock_guard lock(h->loop->mutex);
@@ -454,6 +452,7 @@ PlayerServices::PlayerServices() : PlayerServices(SystemAudio::system()) {}
 
 PlayerServices::~PlayerServices() {
   if (control_) ComponentServices::of(*control_).runTouchActions = nullptr;
+  if (scannedControl_) ComponentServices::of(*scannedControl_).screenshots = nullptr;
   stop();
   heartbeat_.reset();
   std::lock_guard lock(webMutex_);
@@ -474,12 +473,23 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   return made;
 }
 
+HBScreenshotHelper& PlayerServices::screenshots() {
+  if (!screenshots_)
+    screenshots_ = std::make_unique<HBScreenshotHelper>(control_ ? HBScreenshotHelper::WindowGrab(playerWindowPicture)
+                                                                 : HBScreenshotHelper::WindowGrab());
+  return *screenshots_;
+}
+
 void PlayerServices::startHeartbeatThread() { startHeartbeat(control_); }
 
 void PlayerServices::startHeartbeat(MainPlayControl* control) {
   if (runner_.joinable()) return;
   displays();  // made on the main thread, before the heartbeat's tasks use it
+  HBScreenshotHelper& pictures = screenshots();
   if (control) {
+    // The screen scanner takes its pictures while the heartbeat runs.
+    ComponentServices::of(*control).screenshots = &pictures;
+    scannedControl_ = control;
     callbacks_ = std::make_unique<PlayerCallbacks>(*control, *volume_);
     // The server's clicks land in the content area the touch overlay covers.
     callbacks_->setContentSize([this]() -> std::pair<double, double> {
@@ -490,7 +500,7 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
     LOG_WARNING("the heartbeat runs without the player's playback");
   }
   LOG_INFO("HBThread created and started");
-  runner_ = std::thread([this] {
+  runner_ = std::thread([this, pictures = &pictures] {
     MachineParts parts;
     parts.displays = displays_.get();
     // Handed to the main thread, not waited for: the task's worker must never wait for a main
@@ -500,7 +510,7 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
           QCoreApplication::instance(), [this] { reconfigureRfidReader(); }, Qt::QueuedConnection);
     };
     auto heartbeat = buildHeartbeat(
-        callbacks_.get(), audio_, [this](bool start) { switchWebService(start); },
+        callbacks_.get(), audio_, *pictures, [this](bool start) { switchWebService(start); },
         [this] { restartDiscoveryForNewName(); }, std::move(parts));
     HBThread* loop = nullptr;
     {
@@ -552,7 +562,7 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
     return std::nullopt;
   });
   std::lock_guard lock(webMutex_);
-  web_ = std::make_unique<WebService>(WebService::Options{.port = port}, *apiControl_);
+  web_ = std::make_unique<WebService>(WebService::Options{.port = port, .screenshots = &screenshots()}, *apiControl_);
   LOG_INFO("WebService on port {} created", port);
 }
 

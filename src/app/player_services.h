@@ -14,6 +14,7 @@
 namespace oblanto {
 
 class HBDisplayHelper;
+class HBScreenshotHelper;
 class EventActionIo;
 class EventActionRunner;
 class HBThread;
@@ -51,6 +52,9 @@ class PlayerServices final : public StartupServices {
 
   // The one playback controller with the player's own environment; its start is queued.
   std::unique_ptr<PlaybackControl> makeControl();
+  // The screens' picture: of the player's window where the screens cannot be grabbed, once a
+  // controller shows one (main thread).
+  HBScreenshotHelper& screenshots();
   // The player's one volume level: the controller's components follow it, the tasks set it.
   VolumeState& volumeState() { return *volume_; }
 
@@ -97,6 +101,7 @@ class PlayerServices final : public StartupServices {
   };
   // The start-up order of the heartbeat and everything it drives.
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
+                                                   HBScreenshotHelper& screenshots,
                                                    std::function<void(bool)> switchWebService,
                                                    std::function<void()> computerNameChanged,
                                                    MachineParts machineParts);
@@ -109,6 +114,10 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks
   QPointer<MainPlayControl> control_;           // owned by the start-up once made
   std::unique_ptr<PlayerCallbacks> callbacks_;  // outlives the heartbeat that calls it
+  // The picture of the screens that the heartbeat, the screen scanner and the local API take;
+  // outlives all three.
+  std::unique_ptr<HBScreenshotHelper> screenshots_;
+  QPointer<MainPlayControl> scannedControl_;    // whose screen scanners take them
   std::mutex mutex_;                            // guards stopped_ and heartbeat_
   bool stopped_ = false;
   std::unique_ptr<Heartbeat> heartbeat_;

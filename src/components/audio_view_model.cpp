@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/logging/log.h"
+#include "platform/audio/channel_mapped_player.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"
 
@@ -52,6 +53,17 @@ AudioViewModel::AudioViewModel(std::shared_ptr<ContentType> content, ContentRef 
 
   player_.setAudioOutput(&output_);
   output_.setVolume(volume() * playerLevel());
+  if (data && data->audiochannel && !data->audiochannel->channel.empty()) {
+    if (playable_) {
+      std::vector<ChannelRoute> routes;
+      for (const auto& entry : data->audiochannel->channel) routes.push_back({entry.input, entry.output});
+      engine_ = std::make_unique<ChannelMappedPlayer>(url_, std::move(routes), data->speed);
+      engine_->setVolume(volume() * playerLevel());
+    } else {
+      LOG_ERROR("AudioChannel canot create AVAudioFile {}: not a sound file", url_.toString().toStdString());
+    }
+    return;
+  }
   if (playable_) player_.setSource(url_);
   connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
     if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && pendingPosition_) {
@@ -67,6 +79,7 @@ AudioViewModel::AudioViewModel(std::shared_ptr<ContentType> content, ContentRef 
 
 AudioViewModel::~AudioViewModel() {
   stopLoop();
+  engine_.reset();
   player_.disconnect(this);
 }
 
@@ -93,7 +106,9 @@ void AudioViewModel::seekTo(double seconds) {
 }
 
 void AudioViewModel::play() {
-  if (playable_) {
+  if (engine_) {
+    engine_->play();
+  } else if (playable_) {
     seekTo(cutBeginning());
     player_.play();
   }
@@ -103,13 +118,18 @@ void AudioViewModel::play() {
 }
 
 void AudioViewModel::resume() {
-  if (playable_) player_.play();
+  if (engine_) {
+    engine_->resume();
+  } else if (playable_) {
+    player_.play();
+  }
   if (loops_) resumeLoop();
   setPlaying(true);
   VolumeViewModel::resume();
 }
 
 void AudioViewModel::pausePlayback() {
+  if (engine_) engine_->pause();
   player_.pause();
   setPlaying(false);
   if (loops_) pauseLoop();
@@ -131,8 +151,15 @@ void AudioViewModel::forward(double seconds) { skip(player_.position() / 1000.0 
 void AudioViewModel::backward(double seconds) { skip(player_.position() / 1000.0 - seconds); }
 void AudioViewModel::skip(double seconds) { seekTo(seconds); }
 
-void AudioViewModel::applyVolume(float level) { output_.setVolume(std::clamp(level, 0.0f, 1.0f)); }
-float AudioViewModel::currentVolume() const { return output_.volume(); }
+void AudioViewModel::applyVolume(float level) {
+  output_.setVolume(std::clamp(level, 0.0f, 1.0f));
+  if (engine_) engine_->setVolume(level);
+}
+
+float AudioViewModel::currentVolume() const {
+  const auto file = static_cast<float>(output_.volume());
+  return engine_ ? std::max(file, engine_->volume()) : file;
+}
 
 void AudioViewModel::endOfFile() {
   if (element().flingoData) {

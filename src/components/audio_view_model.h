@@ -6,17 +6,24 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "components/audio_file_tags.h"
 #include "components/volume_view_model.h"
 
 namespace oblanto {
+class ChannelMappedPlayer;
+}
+
+namespace oblanto {
 
 // One sound file on a slide, played from its cut beginning through the default output. A looping
 // component restarts it each time its loop interval runs out; one that does not loop hides at the
-// end of the file (handed-over content that plays without end starts again). The panel shows the
-// file's title and artwork.
+// end of the file (handed-over content that plays without end starts again). With a channel
+// assignment the file plays instead through the channel-mapped player, each of its channels on
+// the chosen channel of the output, at the content's speed, always from the top. The panel shows
+// the file's title and artwork.
 class AudioViewModel : public oblanto::VolumeViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -53,7 +60,11 @@ class AudioViewModel : public oblanto::VolumeViewModel {
   const QUrl& url() const { return url_; }
   bool hasSound() const { return playable_; }
   bool loops() const { return loops_; }
+  // The file's length in seconds; 0 when it is no sound.
+  double fileLength() const { return tags_.lengthSeconds; }
   QMediaPlayer& player() { return player_; }
+  // The channel-mapped player; none on the file path.
+  ChannelMappedPlayer* engine() { return engine_.get(); }
   // When the looper restarts the sound next; none while none is pending.
   std::optional<TimePoint> nextLoopRestart() const;
 
@@ -86,6 +97,7 @@ class AudioViewModel : public oblanto::VolumeViewModel {
   std::optional<qint64> pendingPosition_;
   std::optional<PlaybackTimers::Id> loopTimer_;
   std::optional<double> remainingTime_;
+  std::unique_ptr<ChannelMappedPlayer> engine_;
 };
 
 }  // namespace oblanto

@@ -2,6 +2,7 @@
 
 #include "components/component_view_model.h"
 #include "components/page_flingo.h"
+#include "platform/launcher/process_app_launcher.h"
 #include "platform/printing/page_printer.h"
 #include "playback/play_control.h"
 
@@ -10,6 +11,7 @@ namespace oblanto {
 ComponentServices::ComponentServices(PlayControl& control)
     : QObject(&control),
       pagePrinter(std::make_shared<CupsPagePrinter>()),
+      appLauncher(std::make_shared<ProcessAppLauncher>()),
       flingos_(new FlingoViewModel(control.timers(), this)) {}
 
 ComponentServices& ComponentServices::of(PlayControl& control) {

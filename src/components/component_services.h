@@ -14,10 +14,13 @@
 
 namespace oblanto {
 
+class AppLauncher;
 class ComponentViewModel;
 class PageFlingo;
 class PagePrinter;
 class PlayControl;
+class ScreenshotSource;
+class WindowKeeper;
 
 // What the component models of one playback controller share: the Flingo layers and the seams where the player groups and the input events plug in. One per
 // PlayControl, kept as its child object; a seam left empty does nothing.
@@ -55,6 +58,14 @@ class ComponentServices final : public QObject {
   std::shared_ptr<PageFlingo> pageFlingo;
   // Prints what web pages ask to print; the system's default printer unless a test sets another.
   std::shared_ptr<PagePrinter> pagePrinter;
+  // The picture of the screens that screen scanners average; set while the heartbeat runs, none
+  // otherwise (the scanners then send nothing).
+  ScreenshotSource* screenshots = nullptr;
+  // Starts the programs of application components: child processes unless a test sets another.
+  std::shared_ptr<AppLauncher> appLauncher;
+  // The player's window while such a program is in front; none until the application sets it
+  // (the window then stays as it is).
+  WindowKeeper* windowKeeper = nullptr;
 
  private:
   explicit ComponentServices(PlayControl& control);

@@ -1,7 +1,11 @@
 #include "components/default_component_factory.h"
 
+#include "components/application_view_model.h"
+#include "components/audio_folder_view_model.h"
+#include "components/audio_stream_view_model.h"
 #include "components/audio_view_model.h"
 #include "components/calendar_widget_view_model.h"
+#include "components/camera_view_model.h"
 #include "components/clock_widget_view_model.h"
 #include "components/dynamic_component_view_model.h"
 #include "components/html_text_view_model.h"
@@ -13,15 +17,17 @@
 #include "components/placeholder_view_model.h"
 #include "components/playlist_view_model.h"
 #include "components/qr_code_view_model.h"
+#include "components/screen_scanner_view_model.h"
 #include "components/slider_component_view_model.h"
 #include "components/stream_view_model.h"
 #include "components/text_view_model.h"
 #include "components/ticker_view_model.h"
 #include "components/vlc_stream_player.h"
+#include "components/weather_widget_view_model.h"
 #include "components/web_view_model.h"
 #include "content/model/media_type.h"
+#include "platform/capture/qt_capture_system.h"
 #include "playback/play_control.h"
-#include "components/weather_widget_view_model.h"
 
 namespace oblanto {
 namespace {
@@ -66,7 +72,8 @@ DefaultComponentFactory::DefaultComponentFactory()
 
 DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer)
     : makeVideoPlayer_(std::move(makeVideoPlayer)),
-      makeStreamPlayer_([] { return sharedStreamPlayer(new VlcStreamPlayer()); }) {}
+      makeStreamPlayer_([] { return sharedStreamPlayer(new VlcStreamPlayer()); }),
+      captureSystem_(std::make_shared<QtCaptureSystem>()) {}
 
 DynamicComponentViewModel::Services DefaultComponentFactory::dynamicServices(VideoPlayerMaker makeVideoPlayer) {
   DynamicComponentViewModel::Services services;
@@ -156,6 +163,19 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<AudioViewModel>(std::move(content), corrected, control, std::move(url), mediaFolder,
                                               control.current().mediaLibrary.get());
     }
+    case ComponentType::audiostream: {
+      // A stream from a URL, unless the content names another source: then a folder of the
+      // media library.
+      const auto& audioSource = content->data ? content->data->audiosource : std::nullopt;
+      if (!audioSource || *audioSource == "url")
+        return std::make_unique<AudioStreamViewModel>(std::move(content), corrected, control, makeStreamPlayer_);
+      auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      return std::make_unique<AudioFolderViewModel>(std::move(content), corrected, control, mediaFolder,
+                                                    control.current().mediaLibrary.get());
+    }
+    case ComponentType::camera:
+      return std::make_unique<CameraViewModel>(std::move(content), corrected, control, *captureSystem_,
+                                               capturePermission_);
     case ComponentType::slider:
       return std::make_unique<SliderComponentViewModel>(std::move(content), corrected, control);
     case ComponentType::stream:
@@ -184,8 +204,22 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     }
     case ComponentType::playlist:
       return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
+    case ComponentType::application: {
+      std::optional<std::string> path, arguments;
+      bool hidePlayer = true;
+      if (content->data) {
+        path = content->data->launch_path;
+        arguments = content->data->launch_args;
+        hidePlayer = content->data->hide_mediabrowser.value_or(true);
+      }
+      auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      return std::make_unique<ApplicationViewModel>(std::move(content), corrected, control, std::move(path),
+                                                    std::move(arguments), hidePlayer, std::move(mediaFolder));
+    }
     case ComponentType::weather:
       return std::make_unique<WeatherWidgetViewModel>(std::move(content), corrected, control);
+    case ComponentType::screenscanner:
+      return std::make_unique<ScreenScannerViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))

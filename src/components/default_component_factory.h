@@ -7,6 +7,8 @@
 #include "components/image_view_model.h"
 #include "components/stream_player.h"
 #include "components/video_view_model.h"
+#include "platform/capture/capture_permission.h"
+#include "platform/capture/capture_system.h"
 #include "playback/playback_component.h"
 
 namespace oblanto {
@@ -20,6 +22,8 @@ class DefaultComponentFactory final : public ComponentFactory {
   explicit DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer);
   // Streams play through libVLC unless another player is given (tests).
   void setStreamPlayerMaker(StreamPlayerMaker makeStreamPlayer) { makeStreamPlayer_ = std::move(makeStreamPlayer); }
+  // Cameras are the machine's, through Qt Multimedia, unless another system is given (tests).
+  void setCaptureSystem(std::shared_ptr<CaptureSystem> system) { captureSystem_ = std::move(system); }
 
   std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
                                                             const PlayNode& slide) override;
@@ -36,6 +40,8 @@ class DefaultComponentFactory final : public ComponentFactory {
  private:
   VideoPlayerMaker makeVideoPlayer_;
   StreamPlayerMaker makeStreamPlayer_;
+  std::shared_ptr<CaptureSystem> captureSystem_;
+  CapturePermission capturePermission_;
 };
 
 }  // namespace oblanto

@@ -42,15 +42,26 @@ double MediaAspectRatios::ratio(const std::optional<std::string>& videoURL, cons
   return kDefaultMediaAspectRatio;
 }
 
-std::optional<double> MediaAspectRatios::cached(const QString& url) const {
+std::optional<double> MediaAspectRatios::cached(const QString& url) {
   auto it = ratios_.find(url);
   if (it == ratios_.end()) return std::nullopt;
-  return it->second;
+  uses_.splice(uses_.begin(), uses_, it->second.use);
+  return it->second.ratio;
 }
 
 void MediaAspectRatios::remember(const QString& url, double ratio) {
   pending_.erase(url);
-  ratios_[url] = ratio;
+  if (auto it = ratios_.find(url); it != ratios_.end()) {
+    it->second.ratio = ratio;
+    uses_.splice(uses_.begin(), uses_, it->second.use);
+  } else {
+    uses_.push_front(url);
+    ratios_.emplace(url, Known{ratio, uses_.begin()});
+  }
+  while (ratios_.size() > kCapacity) {
+    ratios_.erase(uses_.back());
+    uses_.pop_back();
+  }
   emit known();
 }
 

@@ -1,20 +1,30 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMediaPlayer>
 #include <QVideoFrame>
 
+#include <atomic>
 #include <memory>
 
+#include "components/video_frame_converter.h"
 #include "components/video_player.h"
-
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
 
 namespace oblanto {
 
+class MediaDecoder;
+struct MediaDecoderState;
+enum class MediaDecoderReport;
+
 // The video player over Qt Multimedia (its GStreamer backend). One QMediaPlayer decodes into a
-// sink of its own, and every frame and subtitle text is handed on to each attached view, so one
-// decoder can be shown by several views.
+// sink of its own; every frame's RGB picture, made once off the main thread, goes to each attached
+// view (the frame itself to a plain sink), and every subtitle text to each, so one decoder can be
+// shown by several views.
+//
+// The QMediaPlayer lives on a thread of its own: opening, seeking and above all stopping and
+// freeing it wait for the pipeline (a second and more for a stop), which on the main thread would
+// stall every frame. Calls go to it in order; what it reports comes back as a snapshot, and the
+// playhead moves on from the last report with the clock while it plays.
 class MediaVideoPlayer final : public VideoPlayer {
   Q_OBJECT
 
@@ -34,9 +44,11 @@ class MediaVideoPlayer final : public VideoPlayer {
   bool hasDecoder() const override;
   bool isDecoding() const override;
 
-  int activeSubtitleTrack() const;
+  int activeSubtitleTrack() const { return activeSubtitle_; }
   // Frames the decoder handed over since the player was made.
-  long long framesReceived() const { return framesReceived_; }
+  long long framesReceived() const { return framesReceived_->load(); }
+  // Frames handed on to the views since the player was made.
+  long long framesShown() const { return framesShown_; }
   // Decoders of this class loaded in the process now.
   static int liveDecoders();
 
@@ -54,17 +66,41 @@ class MediaVideoPlayer final : public VideoPlayer {
   bool isOpening() const;
   void applyPending();
   void applySubtitles();
-  void frameArrived(const QVideoFrame& frame);
+  void showFrame(const QVideoFrame& frame, const QImage& picture);
+  // Gives `sink` the last frame, or its view the last picture.
+  void showLast(QVideoSink* sink);
+  void reported(unsigned decoder, MediaDecoderReport report, const MediaDecoderState& state, const QString& error);
+  // Runs `call` on the decoder's thread, after every call sent before it.
+  template <typename Call>
+  void send(Call call);
+  void setPosition(qint64 ms);
 
-  std::unique_ptr<QMediaPlayer> player_;
-  std::unique_ptr<QAudioOutput> audio_;
-  std::unique_ptr<QVideoSink> sink_;
+  MediaDecoder* decoder_ = nullptr;  // lives on the decoders' thread; gone there on release
+  unsigned decoderSerial_ = 0;
+  std::shared_ptr<std::atomic<bool>> decoderLive_;  // false once the decoder was let go
+  unsigned long long sent_ = 0;       // calls sent to the decoder
+  unsigned long long seekSent_ = 0;   // the call number of the last seek
+  std::shared_ptr<std::atomic<long long>> framesReceived_ = std::make_shared<std::atomic<long long>>(0);
+  VideoFrameConverter converter_;
   QVideoFrame lastFrame_;
+  QImage lastPicture_;
+
+  // What the decoder last reported.
+  QMediaPlayer::MediaStatus status_ = QMediaPlayer::NoMedia;
+  qint64 durationMs_ = 0;
+  bool seekable_ = false;
+  qint64 positionMs_ = 0;
+  QElapsedTimer positionClock_;  // since positionMs_ was known
+  double playingRate_ = 0;      // the rate the playhead moves at now; 0 while still
+  bool decoding_ = false;       // asked to play, and not stopped at the end
+
   std::optional<std::vector<std::string>> subtitleLanguages_;
+  std::vector<std::string> trackLanguages_;
+  int activeSubtitle_ = -1;
   std::optional<qint64> pendingSeek_;
   std::optional<double> pendingRate_;
   float volume_ = 1.0f;
-  long long framesReceived_ = 0;
+  long long framesShown_ = 0;
   bool atFileEnd_ = false;  // the backend stopped at the end of the file
   std::optional<qint64> restartFrom_;  // a seek after the end, applied when playing again
 };

@@ -35,27 +35,16 @@ void SlideContent::setSlide(SlideViewModel* model) {
   if (model == model_) return;
   if (model_) disconnect(model_.data(), nullptr, this, nullptr);
   model_ = model;
-  if (model_) {
-    connect(model_.data(), &SlideViewModel::componentModelsChanged, this, &SlideContent::componentsChanged);
-    // The layer may drop the model while the view still plays its out-transition.
-    connect(model_.data(), &QObject::destroyed, this, &SlideContent::modelDestroyed);
-  }
+  // The layer may drop the model while the view still plays its out-transition.
+  if (model_) connect(model_.data(), &QObject::destroyed, this, &SlideContent::modelDestroyed);
+  components_.follow(model_);
   emit slideChanged();
-  emit componentsChanged();
 }
 
 void SlideContent::modelDestroyed() {
   model_.clear();
-  emit componentsChanged();
+  components_.follow(nullptr);
   emit slideChanged();
-}
-
-QList<QObject*> SlideContent::components() const {
-  QList<QObject*> out;
-  if (!model_) return out;
-  for (PlaybackComponent* c : model_->componentModels())
-    if (auto* object = dynamic_cast<QObject*>(c)) out.push_back(object);
-  return out;
 }
 
 QString SlideContent::backgroundColor() const {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "components/slide_component_list.h"
 #include "components/transition_look.h"
 #include "playback/slide_view_model.h"
 
@@ -19,7 +19,8 @@ class SlideContent : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(oblanto::SlideViewModel* slide READ slide WRITE setSlide NOTIFY slideChanged)
-  Q_PROPERTY(QList<QObject*> components READ components NOTIFY componentsChanged)
+  // A list model; typed as an object so that QML tools need no item-model module to read it.
+  Q_PROPERTY(QObject* components READ components CONSTANT)
   Q_PROPERTY(QString backgroundColor READ backgroundColor NOTIFY slideChanged)
   Q_PROPERTY(QUrl backgroundImage READ backgroundImage NOTIFY slideChanged)
   Q_PROPERTY(QString backgroundStyle READ backgroundStyle NOTIFY slideChanged)
@@ -31,7 +32,8 @@ class SlideContent : public QObject {
 
   SlideViewModel* slide() const { return model_.data(); }
   void setSlide(SlideViewModel* slide);
-  QList<QObject*> components() const;
+  // The component models in slide order, row by row as they come and go.
+  SlideComponentList* components() { return &components_; }
   // "#AARRGGBB", empty without a colour background.
   QString backgroundColor() const;
   // The picture background's file; empty without one.
@@ -54,12 +56,12 @@ class SlideContent : public QObject {
 
  signals:
   void slideChanged();
-  void componentsChanged();
 
  private:
   void modelDestroyed();
 
   QPointer<SlideViewModel> model_;
+  SlideComponentList components_{this};
 };
 
 }  // namespace oblanto

@@ -114,13 +114,29 @@ void SliderComponentViewModel::setNewValue(double newValue, bool force) {
   if (settings_.setter.empty()) return;
   const auto url = endpoint(settings_.setter, data);
   if (!url) return;
-  requestURL(*url, [](const QByteArray& bytes) {
+  sendSetter(*url);
+}
+
+void SliderComponentViewModel::sendSetter(const QUrl& url) {
+  if (setterOut_) {
+    waitingSetter_ = url;
+    return;
+  }
+  setterOut_ = true;
+  QNetworkReply* reply = requestURL(url, [](const QByteArray& bytes) {
     LOG_DEBUG("Setter Response: {}",
               validUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   });
+  connect(reply, &QNetworkReply::finished, this, [this] {
+    setterOut_ = false;
+    if (!waitingSetter_) return;
+    const QUrl next = *waitingSetter_;
+    waitingSetter_.reset();
+    sendSetter(next);
+  });
 }
 
-void SliderComponentViewModel::requestURL(const QUrl& url, std::function<void(const QByteArray&)> body) {
+QNetworkReply* SliderComponentViewModel::requestURL(const QUrl& url, std::function<void(const QByteArray&)> body) {
   QNetworkRequest request(url);
   request.setTransferTimeout(kRequestTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -160,6 +176,7 @@ void SliderComponentViewModel::requestURL(const QUrl& url, std::function<void(co
     }
     body(bytes);
   });
+  return reply;
 }
 
 void SliderComponentViewModel::reportFailure(const std::string& message) {

@@ -12,6 +12,7 @@
 #include "components/model/slider_settings.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace oblanto {
 
@@ -71,8 +72,11 @@ class SliderComponentViewModel final : public oblanto::ComponentViewModel {
   void valueChanged();
 
  private:
-  // One GET of the URL; the body of an answer with status 200 goes to `body`.
-  void requestURL(const QUrl& url, std::function<void(const QByteArray&)> body);
+  // One GET of the URL; the body of an answer with status 200 goes to `body`. Answers the reply,
+  // which finishes in every case.
+  QNetworkReply* requestURL(const QUrl& url, std::function<void(const QByteArray&)> body);
+  // Sends the setter address, or keeps it until the request out has finished.
+  void sendSetter(const QUrl& url);
   // The rendered address, or none (logged once per kind of refusal).
   std::optional<QUrl> endpoint(const std::string& templateText, const nlohmann::json& data);
   void reportFailure(const std::string& message);
@@ -85,6 +89,11 @@ class SliderComponentViewModel final : public oblanto::ComponentViewModel {
   SetterDebounce debounce_;
   bool loggedError_ = false;
   bool loggedRefusal_ = false;
+  // Setter requests go one at a time, so that the device ends on the last value even when the
+  // requests would overtake each other; one asked for meanwhile waits, the newest in place of an
+  // older one.
+  bool setterOut_ = false;
+  std::optional<QUrl> waitingSetter_;
   std::optional<PlaybackTimers::Id> pollTimer_;
   std::chrono::milliseconds pollInterval_{5000};
   QNetworkAccessManager* network_;

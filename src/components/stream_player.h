@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -17,6 +18,13 @@ namespace oblanto {
 
 // The states of a stream player, numbered as libVLC numbers them (the log prints the number).
 enum class StreamState { nothingSpecial = 0, opening, buffering, playing, paused, stopped, ended, error };
+
+// What a stream says about itself: the title on air and the address of its artwork (empty when it
+// said none).
+struct StreamMeta {
+  QString nowPlaying;
+  QUrl artworkUrl;
+};
 
 // A live-stream player: one media, given once, and frames handed to every attached view.
 // play(), pause(), stop(), setRate() and setPosition() may be called from any thread (stop() may
@@ -53,6 +61,12 @@ class StreamPlayer : public QObject {
   // Sends the library's own log to ours at debug level.
   virtual void logToConsole() = 0;
 
+  // Asks the server of the next media for the titles it sends between the sound (ICY), at the
+  // cost of the newer HTTP stack. Before setMedia().
+  virtual void askForStreamTitles() {}
+  // What the stream told about itself last; metaChanged() says when it tells more.
+  virtual StreamMeta meta() const { return {}; }
+
   void attachView(QVideoSink* sink);
   void detachView(QVideoSink* sink);
   int viewCount() const { return static_cast<int>(views_.size()); }
@@ -61,6 +75,7 @@ class StreamPlayer : public QObject {
 
  signals:
   void stateChanged(oblanto::StreamState state);
+  void metaChanged();
 
  protected:
   // On the main thread: the frame goes to every view.

@@ -51,6 +51,8 @@ struct VlcStreamPlayer::Core {
   libvlc_media_player_t* player = nullptr;
   libvlc_media_t* media = nullptr;
   std::optional<QUrl> url;
+  StreamMeta meta;  // main thread only
+  bool streamTitles = false;
 
   std::mutex mutex;
   VlcStreamPlayer* owner = nullptr;  // none once the player object is going
@@ -61,6 +63,8 @@ struct VlcStreamPlayer::Core {
   std::atomic<unsigned> run{0};
 
   ~Core() {
+    if (media != nullptr)
+      libvlc_event_detach(libvlc_media_event_manager(media), libvlc_MediaMetaChanged, &Core::onMetaChanged, this);
     if (player != nullptr) {
       libvlc_event_manager_t* events = libvlc_media_player_event_manager(player);
       for (libvlc_event_e e : kEvents) libvlc_event_detach(events, e, &Core::onEvent, this);
@@ -88,6 +92,30 @@ struct VlcStreamPlayer::Core {
     if (!state) return;
     // Runs on the main thread while the owner lives, and the owner holds the core.
     core->toOwner([core, s = *state] { emit core->owner->stateChanged(s); });
+  }
+
+  // The stream's own titles (ICY StreamTitle, tags) arrive as meta changes of the media.
+  static void onMetaChanged(const libvlc_event_t*, void* opaque) {
+    auto* core = static_cast<Core*>(opaque);
+    core->toOwner([core] {
+      core->readMeta();
+      emit core->owner->metaChanged();
+    });
+  }
+
+  static QString metaText(libvlc_media_t* media, libvlc_meta_t which) {
+    char* text = libvlc_media_get_meta(media, which);
+    if (text == nullptr) return {};
+    QString out = QString::fromUtf8(text);
+    libvlc_free(text);
+    return out;
+  }
+
+  void readMeta() {
+    if (media == nullptr) return;
+    meta.nowPlaying = metaText(media, libvlc_meta_NowPlaying);
+    const QString artwork = metaText(media, libvlc_meta_ArtworkURL);
+    meta.artworkUrl = artwork.isEmpty() ? QUrl() : QUrl(artwork);
   }
 
   static unsigned setup(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
@@ -194,9 +222,15 @@ int VlcStreamPlayer::liveLibraries() { return gLiveLibraries.load(); }
 
 bool VlcStreamPlayer::setMedia(const QUrl& url) {
   if (core_->player == nullptr || core_->media != nullptr) return false;
-  const QByteArray text = url.toString(QUrl::FullyEncoded).toUtf8();
+  // libVLC's newer HTTP access sends no "Icy-MetaData" request; its older one, chosen by the
+  // "icyx" scheme, does and reports the titles as "now playing".
+  QUrl location = url;
+  if (core_->streamTitles && location.scheme() == "http") location.setScheme("icyx");
+  const QByteArray text = location.toString(QUrl::FullyEncoded).toUtf8();
   core_->media = libvlc_media_new_location(core_->vlc, text.constData());
   if (core_->media == nullptr) return false;
+  libvlc_event_attach(libvlc_media_event_manager(core_->media), libvlc_MediaMetaChanged, &Core::onMetaChanged,
+                      core_.get());
   libvlc_media_player_set_media(core_->player, core_->media);
   core_->url = url;
   return true;
@@ -259,6 +293,10 @@ int VlcStreamPlayer::audioVolume() const {
 void VlcStreamPlayer::setAudioVolume(int percent) {
   if (core_->player != nullptr) libvlc_audio_set_volume(core_->player, percent);
 }
+
+void VlcStreamPlayer::askForStreamTitles() { core_->streamTitles = true; }
+
+StreamMeta VlcStreamPlayer::meta() const { return core_->meta; }
 
 void VlcStreamPlayer::logToConsole() {
   if (core_->vlc != nullptr) libvlc_log_set(core_->vlc, &Core::logLine, nullptr);

@@ -33,6 +33,8 @@ class VlcStreamPlayer final : public StreamPlayer {
   int audioVolume() const override;
   void setAudioVolume(int percent) override;
   void logToConsole() override;
+  void askForStreamTitles() override;
+  StreamMeta meta() const override;
 
   // Players of this class whose libVLC objects are not freed yet, in the whole process.
   static int liveLibraries();

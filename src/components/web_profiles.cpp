@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QQuickWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 #include <map>
 #include <utility>
 
+#include "components/web_engine/web_engine.h"
 #include "components/web_navigation_rules.h"
 #include "core/logging/log.h"
 #include "core/model/player_paths.h"
@@ -15,45 +14,38 @@
 namespace oblanto {
 namespace {
 
-// Runs on the engine's IO thread: only the pure address rules.
-class PageRequestRules final : public QWebEngineUrlRequestInterceptor {
- public:
-  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    const QUrl url = info.requestUrl();
-    if (url.scheme() == QLatin1String("file") || isPlayerApi(url)) {
-      LOG_WARNING("page request refused: {}", url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());
-      info.block(true);
-    }
-  }
-};
+// Runs on the engine's network thread: only the pure address rules.
+bool refusedRequest(const QUrl& url) {
+  if (url.scheme() != QLatin1String("file") && !isPlayerApi(url)) return false;
+  LOG_WARNING("page request refused: {}", url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());
+  return true;
+}
 
 }  // namespace
 
-QQuickWebEngineProfile* WebProfiles::profile(bool persistent, const QString& userAgent, bool playerAgent) {
-  static std::map<std::pair<bool, QString>, QQuickWebEngineProfile*> profiles;
-  static auto* rules = new PageRequestRules(QCoreApplication::instance());
+QObject* WebProfiles::profile(bool persistent, const QString& userAgent, bool playerAgent) {
+  static std::map<std::pair<bool, QString>, QObject*> profiles;
   const auto key = std::make_pair(persistent, userAgent);
   if (auto it = profiles.find(key); it != profiles.end()) return it->second;
-  auto* profile = new QQuickWebEngineProfile(QCoreApplication::instance());
+  WebEngine* engine = webEngine();
+  if (!engine) return nullptr;
+  WebProfileSettings settings;
+  settings.persistent = persistent;
+  settings.userAgent = userAgent;
+  settings.refuses = refusedRequest;
   if (persistent) {
     const QString root = QString::fromStdString((dataRoot() / "web").string());
     // Another agent is another profile: its own folder, named by the agent's hash.
-    const QString name =
+    settings.storageName =
         playerAgent
             ? QStringLiteral("web")
             : QStringLiteral("web-") +
                   QString::fromLatin1(
                       QCryptographicHash::hash(userAgent.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    profile->setStorageName(name);
-    profile->setPersistentStoragePath(root + QLatin1Char('/') + name);
-    profile->setCachePath(root + QLatin1Char('/') + name + QStringLiteral("/cache"));
-    profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
-  } else {
-    profile->setOffTheRecord(true);
+    settings.storagePath = root + QLatin1Char('/') + settings.storageName;
+    settings.cachePath = settings.storagePath + QStringLiteral("/cache");
   }
-  profile->setHttpUserAgent(userAgent);
-  profile->setUrlRequestInterceptor(rules);
+  QObject* profile = engine->makeProfile(settings, QCoreApplication::instance());
   profiles.emplace(key, profile);
   return profile;
 }

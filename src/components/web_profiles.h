@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QQuickWebEngineProfile;
+class QObject;
 
 namespace oblanto {
 
@@ -11,9 +11,10 @@ namespace oblanto {
 // player's data folder: "web" for the player's own agent, whatever its version, else named by the
 // agent) and an off-the-record one. Every
 // profile refuses requests to file: addresses and to the player's own local API.
+// None when the web engine cannot be loaded.
 class WebProfiles {
  public:
-  static QQuickWebEngineProfile* profile(bool persistent, const QString& userAgent, bool playerAgent);
+  static QObject* profile(bool persistent, const QString& userAgent, bool playerAgent);
 };
 
 }  // namespace oblanto

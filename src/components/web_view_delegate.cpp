@@ -1,7 +1,5 @@
 #include "components/web_view_delegate.h"
 
-#include <QWebEngineLoadingInfo>
-
 #include <algorithm>
 
 #include "components/component_services.h"
@@ -9,6 +7,7 @@
 #include "components/multi_web_view.h"
 #include "components/page_flingo.h"
 #include "components/touch_web_view.h"
+#include "components/web_engine/web_engine.h"
 #include "components/web_navigation_rules.h"
 #include "components/web_view_model.h"
 #include "core/base/encoding.h"
@@ -70,17 +69,17 @@ bool WebViewDelegate::allowNavigation(const QUrl& url, bool mainFrame) {
 void WebViewDelegate::loadingChanged(MultiWebView* page, int status, int errorCode, int errorDomain,
                                      const QString& errorString, const QUrl& url) {
   const bool main = isMainPage(page);
-  switch (static_cast<QWebEngineLoadingInfo::LoadStatus>(status)) {
-    case QWebEngineLoadingInfo::LoadStartedStatus: return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
+  switch (static_cast<PageLoadStatus>(status)) {
+    case PageLoadStatus::started: return;
+    case PageLoadStatus::stopped:
       if (main && model_) model_->pageLoadEnded(false);
       LOG_VERBOSE("request was cancelled");
       return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-    case QWebEngineLoadingInfo::LoadFailedStatus: break;
+    case PageLoadStatus::succeeded:
+    case PageLoadStatus::failed: break;
   }
-  const bool succeeded = status == QWebEngineLoadingInfo::LoadSucceededStatus;
-  if (errorDomain == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+  const bool succeeded = static_cast<PageLoadStatus>(status) == PageLoadStatus::succeeded;
+  if (errorDomain == kHttpStatusCodeErrorDomain) {
     // An error status is a notice; the page the server sent is shown.
     if (errorCode >= 400 && errorCode <= 599) {
       DDLogCloud("Website responded with statuscode " + std::to_string(errorCode) + " while loading " +

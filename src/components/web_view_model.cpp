@@ -7,9 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
-#include <QQuickWebEngineProfile>
 #include <QQuickWindow>
-#include <QWebEngineScript>
 
 #include <algorithm>
 
@@ -71,10 +69,11 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
   const ContentType& c = element();
   const DataType* data = c.data.get();
   // The page's bridge to the player's handlers, in the main frame only: frames of other sites
-  // never reach the player.
-  if (auto channel = resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")); channel) {
+  // never reach the player. The engine is loaded here, when a slide first has a web page.
+  const QString channel = webEngine() ? webEngine()->channelScript() : QString();
+  if (!channel.isEmpty()) {
     if (auto shim = resource(QStringLiteral(":/Oblanto/Web/bridge.js")); shim)
-      scripts_.push_back({QStringLiteral("bridge"), *channel + QLatin1Char('\n') + *shim, false, false});
+      scripts_.push_back({QStringLiteral("bridge"), channel + QLatin1Char('\n') + *shim, false, false});
   }
   if (data && present(data->username) && present(data->password)) {
     const auto configured = templatedURL();
@@ -236,11 +235,16 @@ void WebViewModel::touchUp(double x, double y) {
 
 TouchWebView* WebViewModel::createPage(QQmlEngine* engine) {
   if (!engine || pageComponent_.isEmpty()) return nullptr;
+  // The engine first: without it the page cannot be made.
+  QObject* profile = WebProfiles::profile(persistent_, userAgent_, playerAgent_);
+  if (!profile) {
+    LOG_ERROR("web page view not made: no web engine");
+    return nullptr;
+  }
   QQmlComponent component(engine, pageComponent_);
-  QObject* object = component.createWithInitialProperties(
-      {{QStringLiteral("delegate"), QVariant::fromValue<QObject*>(delegate_)},
-       {QStringLiteral("profile"),
-        QVariant::fromValue<QObject*>(WebProfiles::profile(persistent_, userAgent_, playerAgent_))}});
+  QObject* object =
+      component.createWithInitialProperties({{QStringLiteral("delegate"), QVariant::fromValue<QObject*>(delegate_)},
+                                             {QStringLiteral("profile"), QVariant::fromValue<QObject*>(profile)}});
   auto* page = qobject_cast<TouchWebView*>(object);
   if (!page) {
     LOG_ERROR("web page view not made: {}", component.errorString().toStdString());
@@ -261,20 +265,13 @@ TouchWebView* WebViewModel::createPage(QQmlEngine* engine) {
 
 void WebViewModel::installScripts(QQuickItem* view) const {
   QObject* collection = view->property("userScripts").value<QObject*>();
-  if (!collection) {
+  WebEngine* engine = webEngine();
+  if (!collection || !engine) {
     LOG_ERROR("web page has no user scripts");
     return;
   }
-  for (const PageScript& s : scripts_) {
-    QWebEngineScript script;
-    script.setName(s.name);
-    script.setSourceCode(s.source);
-    script.setInjectionPoint(s.atDocumentEnd ? QWebEngineScript::DocumentReady : QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(s.allFrames);
-    if (!QMetaObject::invokeMethod(collection, "insert", Q_ARG(QWebEngineScript, script)))
-      LOG_ERROR("page script {} not added", s.name.toStdString());
-  }
+  for (const PageScript& s : scripts_)
+    if (!engine->addScript(collection, s)) LOG_ERROR("page script {} not added", s.name.toStdString());
 }
 
 void WebViewModel::placePage(QQuickItem* host, const QUrl& pageComponent) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/volume_view_model.h"
+#include "components/web_engine/web_engine.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -36,13 +37,7 @@ class WebViewModel : public oblanto::VolumeViewModel {
   Q_PROPERTY(QString userAgent READ userAgent CONSTANT)
 
  public:
-  // One page script, in the order the page runs scripts of the same injection point.
-  struct PageScript {
-    QString name;
-    QString source;
-    bool atDocumentEnd = false;
-    bool allFrames = true;
-  };
+  using PageScript = oblanto::PageScript;
 
   WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control, QObject* parent = nullptr);
   ~WebViewModel() override;

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace oblanto {
 
 // Runs `body` on the Qt main thread and returns once it has finished: at once when called on the
@@ -10,5 +12,9 @@ namespace oblanto {
 void runOnMainSync(const std::function<void()>& body);
 
 bool isMainThread();
+
+// Runs `work` on a pool thread, then `done` on the main thread's event loop; `done` is dropped
+// when `context` is gone by then.
+void runOffMainThread(std::function<void()> work, std::function<void()> done, QObject* context);
 
 }  // namespace oblanto

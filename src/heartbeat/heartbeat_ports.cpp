@@ -1,7 +1,5 @@
 #include "heartbeat/heartbeat_ports.h"
 
-#include <QImage>
-
 #include "core/logging/log.h"
 #include "core/model/clock.h"
 #include "core/model/date_helpers.h"
@@ -32,7 +30,5 @@ std::string NullOnOffSchedules::schedulesSetForDay() const {
   std::lock_guard lock(mutex_);
   return day_;
 }
-
-std::optional<QImage> NullScreenshotSource::takeScreenshot() { return std::nullopt; }
 
 }  // namespace oblanto

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-class QImage;
+#include "core/image/screenshot_source.h"
 
 namespace oblanto {
 
@@ -96,19 +96,6 @@ class NullOnOffSchedules final : public OnOffSchedules {
  private:
   mutable std::mutex mutex_;
   std::string day_;
-};
-
-class ScreenshotSource {
- public:
-  virtual ~ScreenshotSource() = default;
-  // One image of what the player's screens show; none when no image can be made.
-  virtual std::optional<QImage> takeScreenshot() = 0;
-};
-
-// Never has an image: heartbeats go without a screenshot.
-class NullScreenshotSource final : public ScreenshotSource {
- public:
-  std::optional<QImage> takeScreenshot() override;
 };
 
 // Display groups and the clean-up of content groups no longer assigned.

@@ -35,8 +35,12 @@ bool TUIOClient::connect() {
   udp_ = new QUdpSocket(this);
   tcp_ = new QTcpServer(this);
   const QHostAddress address = listenAddress();
-  bool ok = udp_->bind(address, port_);
-  if (ok) ok = tcp_->listen(address, udp_->localPort());
+  bool ok = false;
+  // For the system's pick (port 0) the number free for UDP may be taken for TCP: pick again.
+  for (int attempt = 0; attempt < (port_ == 0 ? 20 : 1) && !ok; ++attempt) {
+    udp_->close();
+    ok = udp_->bind(address, port_) && tcp_->listen(address, udp_->localPort());
+  }
   if (ok) {
     QObject::connect(udp_, &QUdpSocket::readyRead, this, &TUIOClient::readDatagrams);
     QObject::connect(tcp_, &QTcpServer::newConnection, this, &TUIOClient::acceptConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ class WindowList {
  public:
   virtual ~WindowList() = default;
   virtual std::optional<std::vector<OnScreenWindow>> onScreenWindows() = 0;
+  // Brings the on-screen windows of a process to the front and gives one the focus; false when
+  // the process shows none or the window server takes no such request.
+  virtual bool activateWindowsOf(std::int64_t processId) {
+    (void)processId;
+    return false;
+  }
 };
 
 }  // namespace oblanto

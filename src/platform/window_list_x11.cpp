@@ -15,6 +15,8 @@ struct X11WindowList::Connection {
   xcb_atom_t clientList = XCB_ATOM_NONE;
   xcb_atom_t netWmName = XCB_ATOM_NONE;
   xcb_atom_t utf8String = XCB_ATOM_NONE;
+  xcb_atom_t netWmPid = XCB_ATOM_NONE;
+  xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
 
   ~Connection() {
     if (xcb) xcb_disconnect(xcb);
@@ -81,10 +83,50 @@ X11WindowList::X11WindowList() {
   connection->clientList = connection->atom("_NET_CLIENT_LIST");
   connection->netWmName = connection->atom("_NET_WM_NAME");
   connection->utf8String = connection->atom("UTF8_STRING");
+  connection->netWmPid = connection->atom("_NET_WM_PID");
+  connection->netActiveWindow = connection->atom("_NET_ACTIVE_WINDOW");
   connection_ = std::move(connection);
 }
 
 X11WindowList::~X11WindowList() = default;
+
+bool X11WindowList::connected() const { return connection_ && !xcb_connection_has_error(connection_->xcb); }
+
+bool X11WindowList::activateWindowsOf(std::int64_t processId) {
+  if (!connected() || processId <= 0 || connection_->netWmPid == XCB_ATOM_NONE) return false;
+  std::optional<std::vector<xcb_window_t>> windows = connection_->topLevels();
+  if (!windows) return false;
+  const bool managed = connection_->clientList != XCB_ATOM_NONE &&
+                       !connection_->property(connection_->root, connection_->clientList, XCB_ATOM_WINDOW).empty();
+  bool found = false;
+  for (xcb_window_t window : *windows) {
+    const std::string pid = connection_->property(window, connection_->netWmPid, XCB_ATOM_CARDINAL);
+    if (pid.size() != 4) continue;
+    std::uint32_t value = 0;
+    std::memcpy(&value, pid.data(), 4);
+    if (value != static_cast<std::uint64_t>(processId) || !connection_->viewable(window)) continue;
+    found = true;
+    if (managed) {
+      // Source 2: a pager asks, which window managers obey even against focus-stealing rules.
+      xcb_client_message_event_t event{};
+      event.response_type = XCB_CLIENT_MESSAGE;
+      event.format = 32;
+      event.window = window;
+      event.type = connection_->netActiveWindow;
+      event.data.data32[0] = 2;
+      event.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(connection_->xcb, 0, connection_->root,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&event));
+    } else {
+      const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+      xcb_configure_window(connection_->xcb, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+      xcb_set_input_focus(connection_->xcb, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    }
+  }
+  xcb_flush(connection_->xcb);
+  return found;
+}
 
 std::optional<std::vector<OnScreenWindow>> X11WindowList::onScreenWindows() {
   if (!connection_ || xcb_connection_has_error(connection_->xcb)) return std::nullopt;

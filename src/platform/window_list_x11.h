@@ -14,6 +14,11 @@ class X11WindowList final : public WindowList {
   X11WindowList();
   ~X11WindowList() override;
   std::optional<std::vector<OnScreenWindow>> onScreenWindows() override;
+  // Found by _NET_WM_PID; activated through the window manager (_NET_ACTIVE_WINDOW), else, with
+  // no window manager, raised and focused directly.
+  bool activateWindowsOf(std::int64_t processId) override;
+  // True while the X server answers.
+  bool connected() const;
 
  private:
   struct Connection;

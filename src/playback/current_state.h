@@ -32,8 +32,10 @@ class CurrentState : public QObject {
   Q_PROPERTY(oblanto::SlideState* backgroundSlide READ backgroundSlide CONSTANT)
   Q_PROPERTY(oblanto::SlideState* mainSlide READ mainSlide CONSTANT)
   Q_PROPERTY(oblanto::SlideState* foregroundSlide READ foregroundSlide CONSTANT)
-  // How many playlists are loaded: with none the root view shows the starry sky.
+  // How many playlists are loaded: with none, once a load has finished, the root view shows the
+  // starry sky (not while the first content is still loading, where it would only flash).
   Q_PROPERTY(int playlistCount READ playlistCount NOTIFY playlistCountChanged)
+  Q_PROPERTY(bool contentLoaded READ contentLoaded NOTIFY playlistCountChanged)
 
  public:
   explicit CurrentState(QObject* parent = nullptr);
@@ -49,6 +51,7 @@ class CurrentState : public QObject {
 
   PlaylistState& playlistState() { return playlistState_; }
   int playlistCount() const { return playlistState_.count(); }
+  bool contentLoaded() const { return playlistState_.loaded(); }
   // A drag on the root view's background, end point minus start point, for the controller.
   Q_INVOKABLE void swipe(double dx, double dy) { emit swiped(dx, dy); }
   const PlaylistState& playlistState() const { return playlistState_; }

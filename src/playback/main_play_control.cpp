@@ -9,6 +9,7 @@
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "core/settings/settings.h"
+#include "playback/model/schedule_type.h"
 #include "playlist/model/epg_data.h"
 
 namespace oblanto {
@@ -36,6 +37,10 @@ void MainPlayControl::reload(std::function<void()> done) {
   // Loads run one after another; a request during a load runs once after it.
   if (loadQueued_) return;
   loadQueued_ = true;
+  if (!loading_) postContentLoad();  // else the load in flight starts it when it is done
+}
+
+void MainPlayControl::postContentLoad() {
   env_.timers->post([this] {
     loadQueued_ = false;
     runContentLoad();
@@ -48,43 +53,76 @@ std::shared_ptr<const PlayNode> MainPlayControl::loadContentgroup(const std::str
   return env_.loadGroup(name, groups);
 }
 
+// What the worker of a content load hands to the main thread.
+struct MainPlayControl::ContentLoad {
+  std::optional<std::filesystem::path> folder;
+  PlaylistState::Roots roots;
+  std::vector<SchedulesFile> schedules;  // one per root
+  std::shared_ptr<const MediaType> mediaLibrary;
+  PlaylistState::Roots retired;  // freed on the worker: a large tree takes long to free
+};
+
 void MainPlayControl::runContentLoad() {
   loading_ = true;
   auto waiting = std::move(waiting_);
   waiting_.clear();
   if (env_.loadAdSchedulers) env_.loadAdSchedulers();
 
-  PlaylistState::Roots roots;
-  const std::optional<std::filesystem::path> folder =
-      env_.contentDirectory ? std::optional(env_.contentDirectory()) : HBFileManagementHelper::contentDirectory();
-  if (!folder) LOG_WARNING("no content folder: nothing to load");
+  auto load = std::make_shared<ContentLoad>();
+  load->folder = env_.contentDirectory ? std::optional(env_.contentDirectory()) : HBFileManagementHelper::contentDirectory();
+  if (!load->folder) LOG_WARNING("no content folder: nothing to load");
+  load->retired = std::move(retired_);
+  retired_.clear();
   // The groups decoded now register the guides to load; those of groups no longer loaded go.
   EPGData::shared().clear();
-  // The media libraries are read on a worker while the trees are decoded here.
-  std::future<std::shared_ptr<const MediaType>> library =
-      std::async(std::launch::async, [folder]() -> std::shared_ptr<const MediaType> {
-        return std::make_shared<const MediaType>(folder ? MediaType::build(*folder) : MediaType{});
-      });
-  if (folder) {
-    const std::filesystem::path groups = *folder;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(groups, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
-    }
-    if (ec) LOG_WARNING("cannot list the content folder {}: {}", groups.string(), ec.message());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      if (auto root = loadContentgroup(name, groups)) roots.push_back(std::move(root));
-    }
-    if (roots.empty()) LOG_WARNING("no content group to play in {}", groups.string());
+  // Decoding, the files and the media library are read off the main thread, which goes on
+  // playing the old content; only the swap runs on it.
+  auto work = [load, loadGroup = env_.loadGroup] {
+    load->retired.clear();
+    // The media library is read beside the decoding.
+    std::future<std::shared_ptr<const MediaType>> library =
+        std::async(std::launch::async, [folder = load->folder]() -> std::shared_ptr<const MediaType> {
+          return std::make_shared<const MediaType>(folder ? MediaType::build(*folder) : MediaType{});
+        });
+    if (load->folder) decodeGroups(*load, loadGroup);
+    load->mediaLibrary = library.get();
+  };
+  auto done = [this, load, waiting = std::move(waiting)]() mutable { finishContentLoad(*load, std::move(waiting)); };
+  if (env_.offMainThread) {
+    env_.offMainThread(std::move(work), std::move(done));
+  } else {
+    work();
+    done();
   }
+}
+
+void MainPlayControl::decodeGroups(ContentLoad& load, const ContentGroupLoader& loadGroup) {
+  const std::filesystem::path& groups = *load.folder;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(groups, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
+  }
+  if (ec) LOG_WARNING("cannot list the content folder {}: {}", groups.string(), ec.message());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!loadGroup) break;
+    if (auto root = loadGroup(name, groups)) {
+      const auto path = root->path();
+      load.schedules.push_back(path ? readSchedulesFile(*path) : SchedulesFile{});
+      load.roots.push_back(std::move(root));
+    }
+  }
+  if (load.roots.empty()) LOG_WARNING("no content group to play in {}", groups.string());
+}
+
+void MainPlayControl::finishContentLoad(ContentLoad& load, std::vector<std::function<void()>> waiting) {
   if (env_.loadEPGData) env_.loadEPGData();
-  current_.mediaLibrary = library.get();
+  current_.mediaLibrary = std::move(load.mediaLibrary);
 
   auto scheduler = std::make_unique<Scheduler>(*this);
-  for (const auto& root : roots) scheduler->loadSchedules(root);
+  for (std::size_t i = 0; i < load.roots.size(); ++i) scheduler->loadSchedules(load.roots[i], std::move(load.schedules[i]));
 
   // Swap in the new content: the layers let go of the old trees first.
   current_.observableProgram().setProgram(nullptr);
@@ -93,10 +131,11 @@ void MainPlayControl::runContentLoad() {
   menuState_.setLevel(nullptr);
   walker_.reset();
   retired_ = current_.playlistState().playlists();
-  current_.playlistState().setPlaylists(std::move(roots));
+  current_.playlistState().setPlaylists(std::move(load.roots));
   replaceScheduler(std::move(scheduler));
   buildRfidMap();
   updateMustacheData();
+  const bool askedDuringLoad = loadQueued_;
   loading_ = false;
 
   if (env_.isSleeping && env_.isSleeping()) {
@@ -106,6 +145,7 @@ void MainPlayControl::runContentLoad() {
   }
   emit contentLoaded();
   for (auto& done : waiting) done();
+  if (askedDuringLoad) postContentLoad();
 }
 
 void MainPlayControl::buildRfidMap() {

@@ -52,13 +52,18 @@ class MainPlayControl final : public PlayControl {
   void contentLoaded();
 
  private:
+  struct ContentLoad;
+  void postContentLoad();
   void runContentLoad();
+  // Off the main thread: touches nothing of the controller.
+  static void decodeGroups(ContentLoad& load, const ContentGroupLoader& loadGroup);
+  void finishContentLoad(ContentLoad& load, std::vector<std::function<void()>> waiting);
   void buildRfidMap();
   void playHomeElement();
 
   std::unique_ptr<PlayControl> backgroundControl_;  // never made here; every use is guarded
   std::deque<const PlayNode*> history_;
-  PlaylistState::Roots retired_;  // the previous trees, kept until the next load
+  PlaylistState::Roots retired_;  // the previous trees, kept until the next load lets them go off the main thread
   std::vector<std::function<void()>> waiting_;
   bool loading_ = false;
   bool loadQueued_ = false;

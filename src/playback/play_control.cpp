@@ -20,6 +20,10 @@ PlayControl::PlayControl(PlaybackEnvironment env, QObject* parent)
     connect(&current_.layer(t), &SlideState::modelChanged, this, [this] { emit playbackChanged(); });
   }
   connect(&current_, &CurrentState::swiped, this, &PlayControl::handleSwipe);
+  // A prepared slide points into the tree it was made from.
+  connect(&current_.playlistState(), &PlaylistState::playlistsChanged, this, [this] {
+    for (Timeline t : kStartOrder) current_.layer(t).discardPrepared();
+  });
   updateMustacheData();
 }
 
@@ -253,6 +257,12 @@ void PlayControl::slideDurationEnded(SlideViewModel& model) {
   SlideState& layer = current_.layer(model.timeline());
   if (layer.model() != &model || model.slide() == nullptr) return;
   stepForward(*model.slide(), model.timeline(), scope_, false, false);
+}
+
+void PlayControl::prepareNextSlide(SlideViewModel& model) {
+  SlideState& layer = current_.layer(model.timeline());
+  if (layer.model() != &model || model.slide() == nullptr) return;
+  layer.prepare(walker_.peekNext(*model.slide(), model.timeline(), scope_, now()), *this);
 }
 
 void PlayControl::stepForward(const PlayNode& slide, Timeline layer, PlaylistLevel scope, bool stopAtEnd,

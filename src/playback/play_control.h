@@ -98,6 +98,8 @@ class PlayControl : public QObject {
   bool mainLoop() const { return mainLoop_; }
   // Called by a slide model whose duration ended.
   void slideDurationEnded(SlideViewModel& model);
+  // The model's slide nears its end: its layer prepares the slide the walk will show next.
+  void prepareNextSlide(SlideViewModel& model);
   // Makes a new scheduler over the given roots (the content-load job).
   void replaceScheduler(std::unique_ptr<Scheduler> scheduler);
 

@@ -36,6 +36,9 @@ struct PlaybackEnvironment {
 
   std::function<std::filesystem::path()> contentDirectory;  // HBFileManagementHelper's when empty
   ContentGroupLoader loadGroup;
+  // Runs `work` off the main thread, then `done` on it; a content load decodes and reads its files
+  // in `work`. Both run at once, one after the other, when empty.
+  std::function<void(std::function<void()> work, std::function<void()> done)> offMainThread;
 
   std::function<std::string()> serialNumber;  // getSerialNumber() when empty
   std::function<bool()> isSleeping;

@@ -18,7 +18,11 @@ void Scheduler::loadSchedules(const std::shared_ptr<const PlayNode>& playlist) {
   if (!playlist) return;
   const auto folder = playlist->path();
   if (!folder) return;
-  SchedulesFile file = readSchedulesFile(*folder);
+  loadSchedules(playlist, readSchedulesFile(*folder));
+}
+
+void Scheduler::loadSchedules(const std::shared_ptr<const PlayNode>& playlist, SchedulesFile file) {
+  if (!playlist) return;
   if (file.status == SchedulesFile::Status::absent) return;
   if (file.status == SchedulesFile::Status::failed) {
     LOG_WARNING("schedules of {}: {}", playlist->name(), file.error);

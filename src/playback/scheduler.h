@@ -26,6 +26,8 @@ class Scheduler final : public QObject {
 
   // Appends the schedules of the root's "schedules.xml".
   void loadSchedules(const std::shared_ptr<const PlayNode>& playlist);
+  // The same from the playlist's schedules file read before (off the main thread).
+  void loadSchedules(const std::shared_ptr<const PlayNode>& playlist, SchedulesFile file);
 
   // Runs the decision now and plays the choice (a winner that differs from what plays starts).
   void checkSchedules();

@@ -4,7 +4,10 @@ namespace oblanto {
 
 SlideState::SlideState(Timeline timeline, QObject* parent) : QObject(parent), timeline_(timeline) {}
 
-SlideState::~SlideState() = default;
+SlideState::~SlideState() {
+  // The prepared model goes before the one shown, as it never came on screen.
+  prepared_.reset();
+}
 
 void SlideState::setReplacing(bool v) {
   if (replacing_ == v) return;
@@ -29,12 +32,40 @@ void SlideState::setElement(const PlayNode* element, bool /*force*/, PlayControl
     clear();
     return;
   }
+  if (prepared_ && prepared_->slide() == element) {
+    // The view finds its prepared slide when the change is published; only then is it no longer
+    // the prepared one.
+    std::unique_ptr<SlideViewModel> next = std::move(prepared_);
+    publish(std::move(next));
+    emit preparedChanged();
+    return;
+  }
+  discardPrepared();
   publish(std::make_unique<SlideViewModel>(element, timeline_, control));
 }
 
 void SlideState::clear() {
+  discardPrepared();
   if (!model_) return;
   publish(nullptr);
+}
+
+void SlideState::prepare(const PlayNode* element, PlayControl& control) {
+  if (element == nullptr) {
+    discardPrepared();
+    return;
+  }
+  if (prepared_ && prepared_->slide() == element) return;
+  discardPrepared();
+  prepared_ = std::make_unique<SlideViewModel>(element, timeline_, control);
+  emit preparedChanged();
+}
+
+void SlideState::discardPrepared() {
+  if (!prepared_) return;
+  // The view lets go of the prepared slide first; the model follows.
+  std::unique_ptr<SlideViewModel> dropped = std::move(prepared_);
+  emit preparedChanged();
 }
 
 }  // namespace oblanto

@@ -1,5 +1,6 @@
 #include "playback/slide_view_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/logging/log.h"
@@ -44,11 +45,30 @@ void SlideViewModel::appendComponentModel(std::unique_ptr<PlaybackComponent> mod
   emit componentModelsChanged();
 }
 
+void SlideViewModel::removeComponentModel(const PlaybackComponent* model) {
+  auto it = std::find_if(components_.begin(), components_.end(), [model](const auto& c) { return c.get() == model; });
+  if (it == components_.end()) return;
+  const auto index = static_cast<std::ptrdiff_t>(it - components_.begin());
+  // Kept until the views have dropped it.
+  std::unique_ptr<PlaybackComponent> removed = std::move(*it);
+  std::unique_ptr<ViewState> state = std::move(viewStates_[static_cast<std::size_t>(index)]);
+  components_.erase(it);
+  viewStates_.erase(viewStates_.begin() + index);
+  emit componentModelsChanged();
+}
+
 void SlideViewModel::shown(double transitionDuration) {
   if (shown_ || stopped_) return;
   shown_ = true;
   const double span = duration_ - std::max(0.0, transitionDuration);
   if (std::isfinite(span)) startDurationTimer(span);
+  if (slide_ != nullptr) {
+    if (auto delay = prepareDelay(span, std::max(0.0, transitionDuration), kPrepareLead)) {
+      prepareTimer_ = std::make_unique<PausableTimer>(control_.timers(), *delay, [this] {
+        control_.prepareNextSlide(*this);
+      });
+    }
+  }
   startTime_ = control_.timers().now();
   if (timeline_ == Timeline::main) {
     startState_ = control_.current().state().copy();
@@ -57,10 +77,21 @@ void SlideViewModel::shown(double transitionDuration) {
   for (const auto& state : viewStates_) state->appear();
 }
 
+std::optional<double> SlideViewModel::prepareDelay(double span, double transitionDuration, double lead) {
+  // The in-transition's frames are the ones to keep free; a little after it, the slide is at rest.
+  constexpr double kSettle = 0.25;
+  const double earliest = transitionDuration + kSettle;
+  if (!std::isfinite(span)) return earliest;
+  const double at = std::max(span - lead, earliest);
+  if (at >= span) return std::nullopt;
+  return at;
+}
+
 void SlideViewModel::left() {
   if (!shown_ || left_) return;
   left_ = true;
   durationTimer_.reset();
+  prepareTimer_.reset();
   for (const auto& state : viewStates_) state->disappear();
   if (timeline_ == Timeline::main && startTime_ && startState_ && slide_ != nullptr) {
     if (nothingPlayed()) {
@@ -88,12 +119,14 @@ void SlideViewModel::startDurationTimer(double seconds) {
 
 void SlideViewModel::pauseSlide() {
   if (durationTimer_) durationTimer_->pause();
+  if (prepareTimer_) prepareTimer_->pause();
   for (const auto& state : viewStates_) state->pauseTimers();
   for (const auto& c : components_) c->pause(false);
 }
 
 void SlideViewModel::resumeSlide() {
   if (durationTimer_) durationTimer_->resume();
+  if (prepareTimer_) prepareTimer_->resume();
   for (const auto& state : viewStates_) state->resumeTimers();
   for (const auto& c : components_) c->resume();
 }
@@ -106,6 +139,7 @@ void SlideViewModel::stop() {
   if (stopped_) return;
   stopped_ = true;
   durationTimer_.reset();
+  prepareTimer_.reset();
   for (const auto& state : viewStates_) state->disappear();
   for (const auto& c : components_) c->stop();
 }

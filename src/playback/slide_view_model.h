@@ -46,6 +46,8 @@ class SlideViewModel final : public QObject {
   ViewState* viewState(std::size_t index) const;
   // Appending a model shows it (the camera adds its photos this way).
   void appendComponentModel(std::unique_ptr<PlaybackComponent> model);
+  // Takes a model off the slide and lets it go (the camera's oldest photo); unknown ones are ignored.
+  void removeComponentModel(const PlaybackComponent* model);
 
   // The seam with the slide view. `transitionDuration` is the in-transition's length.
   void shown(double transitionDuration = 0);
@@ -54,6 +56,14 @@ class SlideViewModel final : public QObject {
 
   void startDurationTimer(double seconds);
   const PausableTimer* durationTimer() const { return durationTimer_.get(); }
+  // Fires when the layer should make the model of the slide that follows (see prepareDelay).
+  const PausableTimer* prepareTimer() const { return prepareTimer_.get(); }
+  // Seconds after coming on screen at which the next slide is prepared: `lead` before the slide
+  // ends, but never while the slide's own in-transition runs; none when no such moment is left.
+  // A slide without end prepares once it is in.
+  static std::optional<double> prepareDelay(double span, double transitionDuration, double lead);
+  // How long before its change the next slide is made.
+  static constexpr double kPrepareLead = 3.0;
   void pauseSlide();
   void resumeSlide();
   void refreshComponents();
@@ -78,6 +88,7 @@ class SlideViewModel final : public QObject {
   std::vector<std::unique_ptr<PlaybackComponent>> components_;
   std::vector<std::unique_ptr<ViewState>> viewStates_;
   std::unique_ptr<PausableTimer> durationTimer_;
+  std::unique_ptr<PausableTimer> prepareTimer_;
   bool shown_ = false;
   bool left_ = false;
   bool stopped_ = false;

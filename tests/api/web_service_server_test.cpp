@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,9 +16,10 @@
 #include <future>
 #include <thread>
 
-#include "api/main_thread_call.h"
 #include "api/model/route_word.h"
 #include "api_fixture.h"
+#include "core/image/screenshot_source.h"
+#include "core/main_thread_gate.h"
 #include "curl_call.h"
 #include "support/stub_api_player.h"
 
@@ -170,6 +172,45 @@ TEST_F(WebServiceServer, EveryWordIsAnsweredOverTheNetwork) {
   EXPECT_EQ(volume.body, "100.0");
 }
 
+// A picture of the screens made on the main thread, as the player's is; none until it is given one.
+class MainThreadPicture final : public ScreenshotSource {
+ public:
+  std::optional<QImage> takeScreenshot() override {
+    std::optional<QImage> taken;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { taken = picture; }, Qt::BlockingQueuedConnection);
+    return taken;
+  }
+  std::optional<QImage> picture;
+};
+
+TEST_F(WebServiceServer, AFlingoActorAnswersTheScreenshotAsJpeg) {
+  MainThreadPicture screens;
+  home_.write({.flingoType = "actor"});
+  auto service = started({.port = 0, .address = "127.0.0.1", .screenshots = &screens});
+  auto call = [&](const char* path) {
+    auto answer = std::async(std::launch::async, [&] { return curl({url(*service, path)}); });
+    eventually([&] { return answer.wait_for(0ms) == std::future_status::ready; });
+    return answer.get();
+  };
+  EXPECT_EQ(call("/getscreenshot").status, 500);  // no picture yet
+  QImage red(64, 32, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  screens.picture = red;
+  const CurlAnswer answer = call("/getScreenShot");
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_NE(answer.headers.find("Content-Type: image/jpeg"), std::string::npos) << answer.headers;
+  EXPECT_NE(answer.headers.find("Accept-Ranges: bytes"), std::string::npos) << answer.headers;
+  EXPECT_EQ(answer.headers.find("Access-Control-Allow-Origin"), std::string::npos);
+  const QImage decoded = QImage::fromData(QByteArray::fromStdString(answer.body), "JPEG");
+  ASSERT_FALSE(decoded.isNull());
+  EXPECT_EQ(decoded.size(), QSize(64, 32));
+  EXPECT_GT(qRed(decoded.pixel(32, 16)), 200);
+  EXPECT_LT(qGreen(decoded.pixel(32, 16)), 60);
+  home_.write({.flingoType = "controller"});
+  EXPECT_TRUE(eventually([&] { return call("/getscreenshot").status == 404; }));
+}
+
 TEST_F(WebServiceServer, HostileRequestsAreRefusedAndTheServerGoesOn) {
   auto service = started();
   struct Row {
@@ -246,10 +287,10 @@ TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
 // A player whose getvolume waits for the main thread, as the player's own does.
 class HoppingPlayer final : public StubApiPlayer {
  public:
-  MainThreadCall main;
+  MainThreadGate main;
   std::atomic<int> answered{0};
   std::optional<float> volume(const ComponentSelector&) override {
-    if (!main.run([this] { ++answered; }, std::chrono::milliseconds(1500))) throw MainThreadUnavailable();
+    if (!main.call([this] { ++answered; }, std::chrono::milliseconds(1500))) throw MainThreadUnavailable();
     return 0.5f;
   }
   void close() override { main.close(); }

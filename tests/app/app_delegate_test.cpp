@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlExtensionPlugin>
@@ -114,6 +115,21 @@ TEST_F(AppDelegateTest, StartsInTheOrderOfTheStartUp) {
   EXPECT_TRUE(displays.handler);
 }
 
+// With a root view, the heartbeat, the local API and the inputs wait for the content's first
+// frame; a controller that never loads content has them started a few seconds later anyway.
+TEST_F(AppDelegateTest, WithARootViewTheServicesStartAfterTheFirstFrameOrSoonAfter) {
+  playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml"));
+  start();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "services: HBThread"), 0);
+  QElapsedTimer waited;
+  waited.start();
+  while (std::count(journal.begin(), journal.end(), "services: loadArrangement") == 0 && waited.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_THAT(journal, ::testing::IsSupersetOf({"services: HBThread", "services: WebService startServer",
+                                                "services: RFIDReader", "services: loadArrangement"}));
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "services: HBThread"), 1);
+}
+
 TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
   delegate = nullptr;
   appsEmpty = false;
@@ -173,6 +189,40 @@ TEST_F(AppDelegateTest, FullScreenOverAllScreensAndEscapeTogglesTheDebugWindow) 
   EXPECT_EQ(frameOf(*delegate), QRect(0, 0, 3840, 1080));
   EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(delegate->foregroundTaskRunning());
+}
+
+TEST_F(AppDelegateTest, AnotherProgramInFrontTakesThePlayerOffTheTopUntilItIsActivatedAgain) {
+  start();
+  ASSERT_EQ(control->keeper, static_cast<WindowKeeper*>(delegate.get()));
+  WindowKeeper& keeper = *control->keeper;
+  AlwaysKeyWindow* window = delegate->window();
+  const QRect frame = frameOf(*delegate);
+
+  keeper.stopKeepInFront();
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
+  keeper.letOthersInFront(true);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(window->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(frameOf(*delegate), frame);
+  timers.advance(60s);
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
+
+  keeper.startKeepInFront();
+  EXPECT_TRUE(delegate->foregroundTaskRunning());
+  keeper.activatePlayer();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(frameOf(*delegate), frame);
+
+  // The debug window keeps its own look.
+  key(Qt::Key_Escape);
+  keeper.letOthersInFront(false);
+  keeper.activatePlayer();
+  EXPECT_TRUE(window->flags() & Qt::WindowTitleHint);
+  EXPECT_FALSE(window->flags() & Qt::WindowStaysOnTopHint);
+  keeper.startKeepInFront();
+  EXPECT_FALSE(delegate->foregroundTaskRunning());
 }
 
 TEST_F(AppDelegateTest, TheScreenSaverIsHeldOffWhileFullScreenAndAwake) {

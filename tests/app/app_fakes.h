@@ -14,6 +14,7 @@
 #include "platform/push_notifications.h"
 #include "platform/screen_saver.h"
 #include "platform/sleep_wake_monitor.h"
+#include "platform/window_keeper.h"
 #include "platform/window_list.h"
 
 namespace oblanto::testing {
@@ -54,9 +55,11 @@ class RecordingControl final : public PlaybackControl {
   bool advertisingAppsEmpty() const override { return appsEmpty; }
   void loadAdvertisingSettings() override { note("loadAdvertisingSettings"); }
   void restartSyncSocket() override { note("restartSyncSocket"); }
+  void setWindowKeeper(WindowKeeper& k) override { keeper = &k; }
 
   bool background = false;
   bool appsEmpty = true;
+  WindowKeeper* keeper = nullptr;
 
  private:
   void note(std::string what) { journal_.push_back("control: " + what); }

@@ -76,6 +76,10 @@ class RootViewDrag : public testing::ComponentFixture {
 TEST_F(RootViewDrag, AStarrySkyDragOfAtLeast100PointsIsASwipe) {
   auto* sky = view_.rootObject() ? view_.rootObject()->findChild<QQuickItem*>("starrySky") : nullptr;
   ASSERT_NE(sky, nullptr);
+  // Black while the first load runs (no flash of the sky before the content); a finished load
+  // that found nothing shows it.
+  EXPECT_FALSE(sky->isVisible());
+  control_->current().playlistState().setPlaylists({});
   ASSERT_TRUE(sky->isVisible());
 
   drag(600, 200, -300, 20);

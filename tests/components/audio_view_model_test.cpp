@@ -136,6 +136,39 @@ TEST_F(AudioViewModelTest, AFileThatIsNoSoundIsSilentAndSaysSo) {
   EXPECT_FALSE(m->isPlaying());
 }
 
+TEST_F(AudioViewModelTest, ARoutedFileThatIsNoSoundIsSilentAndSaysSo) {
+  std::ofstream(dir_ / "empty.mp3");
+  std::ofstream(dir_ / "text.mp3") << "not a sound\n";
+  for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3"}) {
+    testing::LogLines log;
+    auto c = testing::element("sound", ComponentType::audio);
+    c->data->media_file = name;
+    c->data->audiochannel = AudioChannelsType{{{0, 2}, {1, 3}}, {}};
+    ContentRef ref = testing::refOf(*c);
+    auto m = std::make_shared<AudioViewModel>(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
+    const std::string url = "file://" + (dir_ / name).string();
+    EXPECT_FALSE(m->hasSound()) << name;
+    EXPECT_EQ(m->engine(), nullptr) << name;
+    EXPECT_EQ(log.count("could not create AudioPlayer for url " + url), 1) << name;
+    EXPECT_EQ(log.count("AudioChannel canot create AVAudioFile " + url), 1) << name;
+    m->play();  // the slide goes on in silence
+    EXPECT_TRUE(m->isPlaying()) << name;
+    m->stop();
+  }
+}
+
+TEST_F(AudioViewModelTest, AnEmptyChannelListPlaysOnTheFilePath) {
+  makeTone(dir_.path(), "tone.wav", 2);
+  auto c = testing::element("sound", ComponentType::audio);
+  c->data->media_file = "tone.wav";
+  c->data->audiochannel = AudioChannelsType{};
+  ContentRef ref = testing::refOf(*c);
+  AudioViewModel m(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
+  EXPECT_TRUE(m.hasSound());
+  EXPECT_EQ(m.engine(), nullptr);
+  EXPECT_EQ(m.player().source().fileName(), "tone.wav");
+}
+
 TEST_F(AudioViewModelTest, TheLooperRestartsAfterTheRestOfTheFileAndKeepsItsTimeOverAPause) {
   makeTone(dir_.path(), "long.wav", 30);
   auto m = audio("long.wav", true, 5.0f);

@@ -6,13 +6,14 @@
 
 #include "components/default_component_factory.h"
 #include "components/dynamic_component_view_model.h"
-#include "dynamic_fixture.h"
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_type.h"
 #include "core/volume/volume_state.h"
+#include "dynamic_fixture.h"
 #include "playback/play_control.h"
 #include "support/command_output.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/qml_view_shot.h"
 #include "support/temp_dir.h"
 
@@ -78,6 +79,10 @@ class DynamicView : public testing::DynamicFixture {
 
   // The colour in the upper part of the frame, clear of the dots and the strip.
   QRgb centre() { return view_.grab().pixel(kWidth / 2, kHeight / 3); }
+  // The colour there once a change has faded in (a busy machine draws late).
+  bool centreBecomes(QColor want) {
+    return testing::spinUntil([&] { return near(centre(), want); }, 10000);
+  }
 
   // A drag with the real mouse of the X server, in the view's own points.
   void drag(QPointF from, QPointF to) {
@@ -136,13 +141,13 @@ TEST_F(DynamicView, SwipesStepAndTheDotsFollow) {
 
   drag({300, 100}, {100, 110});  // to the left: the next picture
   EXPECT_EQ(model_->index(), 1);
-  EXPECT_TRUE(near(centre(), colours_[1].second)) << std::hex << centre();
+  EXPECT_TRUE(centreBecomes(colours_[1].second)) << std::hex << centre();
   EXPECT_TRUE(dotIsWhite(1));
   EXPECT_FALSE(dotIsWhite(0));
 
   drag({100, 100}, {300, 90});  // to the right: back again
   EXPECT_EQ(model_->index(), 0);
-  EXPECT_TRUE(near(centre(), colours_[0].second)) << std::hex << centre();
+  EXPECT_TRUE(centreBecomes(colours_[0].second)) << std::hex << centre();
   EXPECT_TRUE(dotIsWhite(0));
 
   drag({200, 100}, {220, 105});  // too short to step: the element stays and its time runs on
@@ -158,7 +163,7 @@ TEST_F(DynamicView, AThumbnailTapJumps) {
   EXPECT_TRUE(near(view_.grab().pixel(static_cast<int>(third), static_cast<int>(kHeight - h / 2)), colours_[2].second));
   click({third, kHeight - h / 2});
   EXPECT_EQ(model_->index(), 2);
-  EXPECT_TRUE(near(centre(), colours_[2].second)) << std::hex << centre();
+  EXPECT_TRUE(centreBecomes(colours_[2].second)) << std::hex << centre();
 }
 
 }  // namespace

@@ -38,7 +38,14 @@ class FakeStreamPlayer final : public StreamPlayer {
   void setAudioVolume(int percent) override { volume = percent; }
   void logToConsole() override { calls.push_back("log"); }
 
+  StreamMeta meta() const override { return told; }
+
   void report(StreamState state) { emit stateChanged(state); }
+  // The stream tells about itself.
+  void tell(StreamMeta meta) {
+    told = std::move(meta);
+    emit metaChanged();
+  }
   // A frame of one colour, as the decoder would hand it over.
   void frame(const QColor& colour, QSize size = {64, 32}) {
     QVideoFrame f(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
@@ -61,6 +68,7 @@ class FakeStreamPlayer final : public StreamPlayer {
     return n;
   }
 
+  StreamMeta told;
   std::vector<std::string> calls;
   std::vector<int> subtitles;
   int subtitle = -1;

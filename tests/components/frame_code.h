@@ -28,11 +28,19 @@ inline int frameNumber(const QImage& image, const QRectF& area) {
 
 inline int frameNumber(const QImage& image) { return frameNumber(image, QRectF(image.rect())); }
 
-// The same read straight from a decoded frame's planes (red has a high V, green a low one), so
-// the test never converts frames on the GPU while the decoder works.
+// The same read straight from a decoded frame's planes (red has a high V, green a low one; in an
+// RGB frame the colours themselves), so the test never converts frames on the GPU while the
+// decoder works.
 inline int frameNumber(QVideoFrame frame) {
   if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly)) return -1;
   const int w = frame.width(), h = frame.height();
+  if (frame.pixelFormat() == QVideoFrameFormat::Format_BGRX8888 ||
+      frame.pixelFormat() == QVideoFrameFormat::Format_BGRA8888) {
+    const QImage image(frame.bits(0), w, h, frame.bytesPerLine(0), QImage::Format_RGB32);
+    const int n = frameNumber(image);
+    frame.unmap();
+    return n;
+  }
   int n = 0;
   for (int k = 0; k < 10 && n >= 0; ++k) {
     const int x = static_cast<int>((k + 0.5) * w / 10) / 2, y = h / 4;  // chroma plane coordinates

@@ -14,7 +14,11 @@
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QPointer>
+
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include "components/default_component_factory.h"
 #include "components/image_view_model.h"
@@ -34,9 +38,9 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace oblanto {
 namespace {
 
-using testing::ElementSlide;
 using testing::colourEffect;
 using testing::element;
+using testing::ElementSlide;
 
 testing::SteppedAnimationDriver& animationDriver() { return testing::SteppedAnimationDriver::shared(); }
 
@@ -121,6 +125,20 @@ class SlideViewTest : public ::testing::Test {
     img.fill(colour);
     ASSERT_TRUE(img.save(QString::fromStdString((dir_.path() / name).string())));
   }
+  // A grey slide with a red, a green and a blue picture, added in that order at the x given, each
+  // half the slide wide and nearly its height.
+  void addColourPictures(ElementSlide& slide, float red, float green, float blue) {
+    picture("red.png", Qt::red);
+    picture("green.png", Qt::green);
+    picture("blue.png", Qt::blue);
+    slide.effects.push_back(colourEffect("#808080"));
+    const std::pair<const char*, float> images[] = {{"red.png", red}, {"green.png", green}, {"blue.png", blue}};
+    for (const auto& [file, at] : images) {
+      auto c = element(file, ComponentType::image, at, 0, 0.5f, 0.9f);
+      c->data->media_file = file;
+      slide.add(c);
+    }
+  }
   // Three stripes, red, green and blue, side by side: 60 x 20.
   void stripes(const std::string& name) {
     QImage img(60, 20, QImage::Format_ARGB32);
@@ -144,17 +162,8 @@ class SlideViewTest : public ::testing::Test {
 };
 
 TEST_F(SlideViewTest, BackgroundAndStackingOrder) {
-  picture("red.png", Qt::red);
-  picture("green.png", Qt::green);
-  picture("blue.png", Qt::blue);
   ElementSlide slide("10", dir_.path(), "s");
-  slide.effects.push_back(colourEffect("#808080"));
-  const std::pair<const char*, float> images[] = {{"red.png", 0.0f}, {"green.png", 0.25f}, {"blue.png", 0.5f}};
-  for (const auto& [file, at] : images) {
-    auto c = element(file, ComponentType::image, at, 0, 0.5f, 0.9f);
-    c->data->media_file = file;
-    slide.add(c);
-  }
+  addColourPictures(slide, 0.0f, 0.25f, 0.5f);
   SlideViewModel model(&slide, Timeline::main, *control_);
   const QImage shot = render(model);
   ASSERT_EQ(shot.width(), kWidth);
@@ -197,7 +206,7 @@ TEST_F(SlideViewTest, ImageInEachFitMode) {
   };
   const QColor grey(0x80, 0x80, 0x80);
   const Case cases[] = {
-      {ContentMode::fit, grey, Qt::red, Qt::green, Qt::blue},          // letterboxed
+      {ContentMode::fit, grey, Qt::red, Qt::green, Qt::blue},           // letterboxed
       {ContentMode::fill, Qt::green, Qt::green, Qt::green, Qt::green},  // the middle stripe fills it
       {ContentMode::stretch, Qt::green, Qt::red, Qt::green, Qt::blue},  // squeezed to the frame
   };
@@ -306,6 +315,70 @@ TEST_F(SlideViewTest, ComponentEffects) {
   EXPECT_TRUE(closeTo(shot.pixelColor(365, 100), Qt::red)) << text(shot.pixelColor(365, 100));
 }
 
+// The window's frame once the pixel at (x, y) shows `colour` (pictures load in their own time),
+// else the last one; bounded at 20 s.
+QImage frameShowing(ViewWindow& window, int x, int y, QColor colour) {
+  QElapsedTimer waited;
+  waited.start();
+  QImage shot = window.frame();
+  while (!closeTo(shot.pixelColor(x, y), colour) && waited.elapsed() < 20000) {
+    QThread::msleep(10);
+    shot = window.frame();
+  }
+  return shot;
+}
+
+// The views below `item` that show a component model, by model.
+void componentViews(QQuickItem* item, std::map<QObject*, QPointer<QQuickItem>>& views) {
+  if (auto* model = item->property("componentModel").value<QObject*>()) views[model] = item;
+  for (QQuickItem* child : item->childItems()) componentViews(child, views);
+}
+
+// A model added to a shown slide (a camera's photo) gets a view of its own in front, and one taken
+// off loses its own; the views of the others stay the very same items.
+TEST_F(SlideViewTest, AddingOrRemovingAComponentKeepsTheOtherViews) {
+  ElementSlide slide("10", dir_.path(), "s");
+  addColourPictures(slide, 0.0f, 0.5f, 0.25f);
+  SlideViewModel model(&slide, Timeline::main, *control_, nullptr);
+  // The blue one joins later, as a photo does.
+  std::unique_ptr<PlaybackComponent> blue =
+      control_->factory().makeComponentViewModel(slide.content(2), *control_, slide);
+  model.removeComponentModel(model.componentModels().at(2));
+  ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+  timers_.runDue();
+  window.frame();
+  std::map<QObject*, QPointer<QQuickItem>> before;
+  componentViews(window.view().rootObject(), before);
+  ASSERT_EQ(before.size(), 2u);
+
+  auto* added = dynamic_cast<QObject*>(blue.get());
+  model.appendComponentModel(std::move(blue));
+  timers_.runDue();
+  QImage shot = frameShowing(window, 150, 100, Qt::blue);
+  std::map<QObject*, QPointer<QQuickItem>> after;
+  componentViews(window.view().rootObject(), after);
+  ASSERT_EQ(after.size(), 3u);
+  for (const auto& [m, view] : before) {
+    EXPECT_FALSE(view.isNull()) << "a view was made again";
+    EXPECT_EQ(after[m], view);
+  }
+  EXPECT_TRUE(after.count(added));
+  EXPECT_TRUE(closeTo(shot.pixelColor(150, 100), Qt::blue)) << text(shot.pixelColor(150, 100));  // in front
+
+  QObject* first = dynamic_cast<QObject*>(model.componentModels().at(0));
+  model.removeComponentModel(model.componentModels().at(0));
+  shot = frameShowing(window, 50, 100, QColor(0x80, 0x80, 0x80));
+  std::map<QObject*, QPointer<QQuickItem>> last;
+  componentViews(window.view().rootObject(), last);
+  EXPECT_EQ(last.size(), 2u);
+  EXPECT_FALSE(last.count(first));
+  for (QObject* kept : {dynamic_cast<QObject*>(model.componentModels().at(0)), added}) {
+    ASSERT_TRUE(after[kept]);
+    EXPECT_EQ(last[kept], after[kept]);
+  }
+  EXPECT_TRUE(closeTo(shot.pixelColor(50, 100), QColor(0x80, 0x80, 0x80))) << text(shot.pixelColor(50, 100));
+}
+
 // A large picture is decoded reduced to what its frame shows (fit inside, fill to cover, stretch to
 // cover both sides), off the main thread; a small one keeps its own size.
 TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
@@ -378,8 +451,11 @@ TEST_F(SlideViewTest, BackgroundPictureIsDecodedAtTheSlideSize) {
     slide.effects.push_back(background);
     SlideViewModel model(&slide, Timeline::main, *control_);
     ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
-    window.frame();
-    QQuickItem* shown = loadedImage(window.view().contentItem());
+    // Decoded off the main thread: bounded at 20 s.
+    QQuickItem* shown = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while ((shown = loadedImage(window.view().contentItem())) == nullptr && waited.elapsed() < 20000) window.frame();
     ASSERT_NE(shown, nullptr) << "no background picture loaded";
     EXPECT_EQ(QSize(shown->implicitWidth(), shown->implicitHeight()), decoded);
     EXPECT_TRUE(closeTo(window.frame().pixelColor(kWidth / 2, kHeight / 2), Qt::green));
@@ -452,11 +528,20 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
   // The stripes in a 240 x 100 frame at (40, 50): red 40..120, green 120..200, blue 200..280.
   const Case cases[] = {
       {"none", "000000", ComponentType::image, {}, {{60, 100, Qt::red}, {160, 100, Qt::green}, {240, 100, Qt::blue}}},
-      {"crop", "000000", ComponentType::image, {crop}, {{60, 100, Qt::green}, {110, 100, Qt::green}, {160, 100, Qt::black},
-                                  {240, 100, Qt::black}}},
-      {"translucent", "FF0000", ComponentType::shape, {EffectType("translucent")},
+      {"crop",
+       "000000",
+       ComponentType::image,
+       {crop},
+       {{60, 100, Qt::green}, {110, 100, Qt::green}, {160, 100, Qt::black}, {240, 100, Qt::black}}},
+      {"translucent",
+       "FF0000",
+       ComponentType::shape,
+       {EffectType("translucent")},
        {{160, 30, Qt::red}, {160, 55, lightRed}, {20, 100, Qt::red}}},
-      {"hero", "000000", ComponentType::shape, {EffectType("hero")},
+      {"hero",
+       "000000",
+       ComponentType::shape,
+       {EffectType("hero")},
        {{160, 30, Qt::black}, {160, 100, heroRed}, {20, 100, Qt::black}}},
   };
   for (const Case& c : cases) {
@@ -486,7 +571,8 @@ TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
   ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("film", ComponentType::video, 0, 0, 1, 1);
-  c->data->url = QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString();
+  c->data->url =
+      QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString();
   c->transition.in = testing::transition(animationType::fade, 1.0f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -564,11 +650,12 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
     bool arrived = false;
     for (; frames < 60 && !arrived; ++frames) {
       shot = window.step();
-      for (const QPoint at : {QPoint(kWidth / 2, kHeight / 2), QPoint(3, 3), QPoint(kWidth - 4, 3), QPoint(3, kHeight - 4),
-                              QPoint(kWidth - 4, kHeight - 4), QPoint(kWidth / 4, kHeight / 2),
-                              QPoint(kWidth * 3 / 4, kHeight / 2)}) {
+      for (const QPoint at :
+           {QPoint(kWidth / 2, kHeight / 2), QPoint(3, 3), QPoint(kWidth - 4, 3), QPoint(3, kHeight - 4),
+            QPoint(kWidth - 4, kHeight - 4), QPoint(kWidth / 4, kHeight / 2), QPoint(kWidth * 3 / 4, kHeight / 2)}) {
         const QColor p = shot.pixelColor(at);
-        EXPECT_GE(p.red() + p.blue(), 230) << "frame " << frames << " at " << at.x() << "," << at.y() << ": " << text(p);
+        EXPECT_GE(p.red() + p.blue(), 230)
+            << "frame " << frames << " at " << at.x() << "," << at.y() << ": " << text(p);
         EXPECT_LT(p.green(), 16) << "frame " << frames << ": " << text(p);
       }
       const QColor centre = shot.pixelColor(kWidth / 2, kHeight / 2);
@@ -580,6 +667,112 @@ TEST_F(SlideViewTest, SlideChangeWithoutBlackFrame) {
       EXPECT_GT(frames, 10);  // the change was animated
     }
   }
+}
+
+// The slide a layer shows next is built ahead of its change, where it cannot be seen, its
+// pictures decoded; the change takes that very view. A prepared slide that is not shown goes. A
+// slide whose background picture is still being decoded keeps the one before at rest.
+TEST_F(SlideViewTest, PreparedSlideIsBuiltAheadAndTakenAtItsChange) {
+  QImage blueBackground(1920, 1080, QImage::Format_RGB32);
+  blueBackground.fill(Qt::blue);
+  ASSERT_TRUE(blueBackground.save(QString::fromStdString((dir_.path() / "blue.png").string())));
+  picture("magenta.png", Qt::magenta);
+  ElementSlide red("10", dir_.path(), "red");
+  red.effects.push_back(colourEffect("FF0000"));
+  red.out = testing::transition(animationType::fade, 0.4f);
+  auto withPicture = [&](const std::string& id) {
+    auto s = std::make_unique<ElementSlide>("10", dir_.path(), id);
+    EffectType background("image");
+    background.media_file = "blue.png";
+    background.style = EffectType::ImageStyle::cover;
+    s->effects.push_back(background);
+    auto corner = element(id + "-corner", ComponentType::image, 0, 0, 0.1f, 0.1f);
+    corner->data->media_file = "magenta.png";
+    s->add(corner);
+    s->in = testing::transition(animationType::fade, 0.4f);
+    return s;
+  };
+  auto blue = withPicture("blue");
+  SlideState layer(Timeline::main);
+  layer.setElement(&red, false, *control_);
+  ViewWindow window("PlayerTimeline.qml", {{"slideState", QVariant::fromValue<QObject*>(&layer)}});
+  QObject* timeline = window.view().rootObject();
+  ASSERT_NE(timeline, nullptr);
+  auto staged = [&] { return qvariant_cast<QQuickItem*>(timeline->property("staged")); };
+  auto current = [&] { return qvariant_cast<QQuickItem*>(timeline->property("current")); };
+  auto allRed = [&](const QImage& shot) {
+    for (const QPoint at :
+         {QPoint(kWidth / 2, kHeight / 2), QPoint(0, 0), QPoint(2, 2), QPoint(kWidth - 3, kHeight - 3)})
+      if (!closeTo(shot.pixelColor(at), Qt::red, 3)) return false;
+    return true;
+  };
+  ASSERT_TRUE(allRed(window.frame()));
+
+  layer.prepare(blue.get(), *control_);
+  ASSERT_NE(layer.prepared(), nullptr);
+  // Built between frames and its pictures decoded (bounded at 20 s); meanwhile only red shows.
+  QElapsedTimer waited;
+  waited.start();
+  int pictures = 0;
+  while (waited.elapsed() < 20000) {
+    const QImage shot = window.step();
+    ASSERT_TRUE(allRed(shot)) << "the prepared slide showed: " << text(shot.pixelColor(0, 0));
+    if (QQuickItem* s = staged()) {
+      pictures = 0;
+      std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+        if (item->inherits("QQuickImage") && item->property("status").toInt() == 1) ++pictures;
+        for (QQuickItem* child : item->childItems()) count(child);
+      };
+      count(s);
+      if (pictures == 2) break;
+    }
+  }
+  QPointer<QQuickItem> built = staged();
+  ASSERT_FALSE(built.isNull()) << "the prepared slide was not built";
+  EXPECT_EQ(pictures, 2) << "its background and its picture are not both decoded";
+  EXPECT_EQ(qvariant_cast<QObject*>(built->property("model")), layer.prepared());
+  EXPECT_FALSE(layer.prepared()->isShown());
+
+  SlideViewModel* prepared = layer.prepared();
+  layer.setElement(blue.get(), false, *control_);
+  EXPECT_EQ(layer.model(), prepared);
+  EXPECT_EQ(current(), built.data());
+  EXPECT_EQ(staged(), nullptr);
+  EXPECT_TRUE(prepared->isShown());
+  bool arrived = false;
+  for (int f = 0; f < 60 && !arrived; ++f) {
+    const QImage shot = window.step();
+    const QColor p = shot.pixelColor(kWidth / 2, kHeight / 2);
+    EXPECT_GE(p.red() + p.blue(), 230) << "frame " << f << ": " << text(p);
+    arrived = closeTo(p, Qt::blue, 3);
+  }
+  EXPECT_TRUE(arrived);
+  EXPECT_TRUE(closeTo(window.frame().pixelColor(2, 2), Qt::magenta));
+
+  // A prepared slide that another change passes over goes unused.
+  auto other = withPicture("other");
+  layer.prepare(other.get(), *control_);
+  QPointer<SlideViewModel> unused = layer.prepared();
+  for (int f = 0; f < 10; ++f) window.step();
+  layer.setElement(&red, false, *control_);
+  EXPECT_TRUE(unused.isNull());
+  EXPECT_EQ(layer.prepared(), nullptr);
+  for (int f = 0; f < 60; ++f) window.step();
+  EXPECT_EQ(staged(), nullptr);
+  EXPECT_TRUE(allRed(window.frame()));
+
+  // Without preparation: red stays whole until the picture background is decoded, then the
+  // slide fades in over it; no frame in between is black.
+  auto again = withPicture("again");
+  layer.setElement(again.get(), false, *control_);
+  arrived = false;
+  for (int f = 0; f < 600 && !arrived; ++f) {
+    const QImage shot = window.step();
+    const QColor p = shot.pixelColor(kWidth / 2, kHeight / 2);
+    EXPECT_GE(p.red() + p.blue(), 230) << "frame " << f << ": " << text(p);
+    arrived = closeTo(p, Qt::blue, 3);
+  }
+  EXPECT_TRUE(arrived);
 }
 
 // A component comes in with its own transition: moved in from the slide's right edge.

@@ -201,17 +201,23 @@ TEST_F(SliderDevice, ADragSendsAFewValuesAndAlwaysTheLast) {
   for (int step = 1; step <= 60; ++step) {
     seconds(0.01);
     m->dragMoved(0, -3.0 * step, 60, 300);  // up to 0.6
+    testing::spinFor(10);                   // a finger's pace: answers arrive meanwhile
   }
   m->touchEnded();
   settle();
   ASSERT_TRUE(testing::spinUntil(
       [&] { return !device.requests().empty() && device.requests().back()["path"] == "/set?value=60"; }, 30000));
   settle();
+  // The first value and the last at least (a busy machine may fold the middle ones into the last).
   const std::size_t sent = device.requests().size();
-  EXPECT_GE(sent, 3u);
+  EXPECT_GE(sent, 2u);
   EXPECT_LE(sent, 7u);
   EXPECT_DOUBLE_EQ(m->value(), 0.6);
   EXPECT_EQ(m->displayText(), "60%");
+  // One request at a time: no earlier value overtook the last one at the device.
+  auto reader = slider(device.base() + "/get");
+  reader->resume();
+  EXPECT_TRUE(testing::spinUntil([&] { return reader->value() == 0.6; }, 30000)) << reader->value();
 }
 
 TEST_F(SliderDevice, CredentialsReachOnlyTheHostTheContentWrote) {

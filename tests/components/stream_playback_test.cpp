@@ -6,18 +6,13 @@
 
 #include <filesystem>
 
-#include "components/default_component_factory.h"
 #include "components/stream_test_support.h"
 #include "components/stream_view_model.h"
-#include "components/vlc_stream_player.h"
 #include "core/settings/settings.h"
-#include "core/volume/volume_state.h"
-#include "playback/play_control.h"
 #include "playback/slide_view_model.h"
-#include "support/element_slide.h"
+#include "support/component_fixture.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
-#include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
@@ -27,43 +22,22 @@ using namespace oblanto::testing;
 const QString kClips = QStringLiteral(OBLANTO_STREAM_CLIPS);
 const QString kClip = kClips + "/stream.mp4";
 
-class StreamPlaybackTest : public ::testing::Test {
+class StreamPlaybackTest : public LiveComponentFixture {
  protected:
-  StreamPlaybackTest() : home_("OBLANTO_HOME", dir_.path().string()) {
-    PlaybackEnvironment env;
-    env.timers = &timers_;
-    env.factory = &factory_;
-    env.volumeState = &volume_;
-    env.contentDirectory = [this] { return dir_.path(); };
-    control_ = std::make_unique<PlayControl>(env);
-  }
   ~StreamPlaybackTest() override {
     slideModel_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The libVLC objects are freed on workers: wait for them, so each case starts clean.
-    spin([] { return VlcStreamPlayer::liveLibraries() == 0; }, 30000);
+    awaitStreamLibrariesFreed();
   }
   void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kClip.toStdString())) << "clips were not made"; }
 
   // Shows a slide of one stream element with a view stand-in attached; answers its model.
   StreamViewModel* show(const StreamSpec& spec, FrameLog& view) {
-    slide_ = std::make_unique<ElementSlide>("infinite");
-    slide_->add(streamElement("s", spec));
-    slideModel_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
-    auto* m = dynamic_cast<StreamViewModel*>(slideModel_->componentModels().at(0));
+    slide("infinite", {streamElement("s", spec)});
+    auto* m = component<StreamViewModel>(0);
     m->attachView(&view.sink);
     slideModel_->shown();
     return m;
   }
-
-  TempDir dir_;
-  ScopedEnv home_;
-  VolumeState volume_;
-  QtPlaybackTimers timers_;
-  DefaultComponentFactory factory_;
-  std::unique_ptr<PlayControl> control_;
-  std::unique_ptr<ElementSlide> slide_;
-  std::unique_ptr<SlideViewModel> slideModel_;
 };
 
 // Frame numbers read from the sink rise, from each kind of server.
@@ -89,7 +63,7 @@ TEST_F(StreamPlaybackTest, FramesRiseFromEachServer) {
     ASSERT_TRUE(server->running());
     FrameLog view;
     auto* m = show({.url = c.url(port)}, view);
-    EXPECT_TRUE(spin([&] { return view.rising() >= 50; }, 60000)) << "frames seen: " << view.count();
+    EXPECT_TRUE(spinUntil([&] { return view.rising() >= 50; }, 60000)) << "frames seen: " << view.count();
     EXPECT_FALSE(m->hasError());
     slideModel_.reset();
   }
@@ -104,11 +78,11 @@ TEST_F(StreamPlaybackTest, RateTwoDoublesThePace) {
     FrameLog view;
     show({.url = http.url("stream.ts"), .speed = speed}, view);
     // From the 25th frame on (past the start), over about 3 s of frames.
-    EXPECT_TRUE(spin([&] { return view.count() >= 25; }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return view.count() >= 25; }, 60000));
     const std::size_t from = view.count();
     const int first = view.last();
     const qint64 t0 = view.times.back();
-    spin([&] { return view.count() >= from + 75 * static_cast<std::size_t>(speed); }, 60000);
+    spinUntil([&] { return view.count() >= from + 75 * static_cast<std::size_t>(speed); }, 60000);
     const double frames = view.last() - first;
     const double seconds = (view.times.back() - t0) / 1000.0;
     slideModel_.reset();
@@ -127,7 +101,7 @@ TEST_F(StreamPlaybackTest, NoFrameAfterStop) {
   auto server = ffmpegUdp(kClip, port);
   FrameLog view;
   auto* m = show({.url = "udp://@127.0.0.1:" + std::to_string(port)}, view);
-  ASSERT_TRUE(spin([&] { return view.rising() >= 20; }, 60000));
+  ASSERT_TRUE(spinUntil([&] { return view.rising() >= 20; }, 60000));
   m->stop();
   EXPECT_FALSE(m->isVisible());
   spinFor(200);
@@ -145,16 +119,16 @@ TEST_F(StreamPlaybackTest, LoopingStreamReturnsWithItsServer) {
   FrameLog view;
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/live.ts";
   auto* m = show({.url = url, .loop = true}, view);
-  ASSERT_TRUE(spin([&] { return view.rising() >= 20; }, 60000));
+  ASSERT_TRUE(spinUntil([&] { return view.rising() >= 20; }, 60000));
   server->kill();
   QElapsedTimer outage;
   outage.start();
-  EXPECT_TRUE(spin([&] { return m->hasError(); }, 60000));
+  EXPECT_TRUE(spinUntil([&] { return m->hasError(); }, 60000));
   EXPECT_GE(log.count("error loading stream with url: " + url), 1);
   spinFor(3000);
   const std::size_t before = view.count();
   server = ffmpegHttp(kClip, port);
-  EXPECT_TRUE(spin([&] { return view.rising(before) >= 20; }, 60000))
+  EXPECT_TRUE(spinUntil([&] { return view.rising(before) >= 20; }, 60000))
       << "frames after the restart: " << view.count() - before;
   // No more restarts than one a second of the outage (and the first one at the end of the stream).
   const double seconds = outage.elapsed() / 1000.0;
@@ -169,7 +143,7 @@ TEST_F(StreamPlaybackTest, ClosedPort) {
   const std::string url = "http://127.0.0.1:" + std::to_string(freeTcpPort()) + "/live.ts";
   FrameLog view;
   auto* m = show({.url = url}, view);
-  EXPECT_TRUE(spin([&] { return m->hasError(); }, 60000));
+  EXPECT_TRUE(spinUntil([&] { return m->hasError(); }, 60000));
   EXPECT_EQ(log.count("error loading stream with url: " + url), 1);
   EXPECT_EQ(control_->current().state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
   EXPECT_EQ(view.count(), 0u);
@@ -182,10 +156,10 @@ TEST_F(StreamPlaybackTest, LastSubtitleTrackChosen) {
   FrameLog view;
   const std::string url = QUrl::fromLocalFile(kClips + "/subtitles.mkv").toString().toStdString();
   auto* m = show({.url = url, .subtitle = true}, view);
-  ASSERT_TRUE(spin([&] { return m->player()->subtitleIndexes().size() == 3 && view.count() > 0; }, 60000))
+  ASSERT_TRUE(spinUntil([&] { return m->player()->subtitleIndexes().size() == 3 && view.count() > 0; }, 60000))
       << "subtitle indexes: " << m->player()->subtitleIndexes().size();
   const int last = m->player()->subtitleIndexes().back();
-  EXPECT_TRUE(spin([&] { return m->player()->currentSubtitleIndex() == last; }, 30000));
+  EXPECT_TRUE(spinUntil([&] { return m->player()->currentSubtitleIndex() == last; }, 30000));
   EXPECT_GE(log.count("Setting sub title index to: " + std::to_string(last)), 1);
 }
 

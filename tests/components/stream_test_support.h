@@ -19,19 +19,17 @@
 #include <vector>
 
 #include "components/frame_code.h"
+#include "components/vlc_stream_player.h"
 #include "playlist/model/content_type.h"
+#include "support/event_loop_wait.h"
 
 namespace oblanto::testing {
 
-inline bool spin(const std::function<bool()>& done, int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-inline void spinFor(int ms) {
-  spin([] { return false; }, ms);
+// libVLC frees its objects on workers: waits for them after the posted deletions, so that each
+// case starts clean.
+inline void awaitStreamLibrariesFreed() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  spinUntil([] { return VlcStreamPlayer::liveLibraries() == 0; }, 30000);
 }
 
 // A loopback port nothing listens on now.
@@ -94,7 +92,7 @@ inline std::unique_ptr<Server> ffmpegHttp(const QString& clip, int port) {
   auto s = std::make_unique<Server>(
       "ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", clip, "-c", "copy",
                             "-f", "mpegts", "-listen", "1", QString("http://127.0.0.1:%1/live.ts").arg(port)});
-  spin([port] { return listening(port); }, 20000);
+  spinUntil([port] { return listening(port); }, 20000);
   return s;
 }
 
@@ -109,7 +107,7 @@ inline std::unique_ptr<Server> cvlcHttp(const QString& clip, int port) {
     program = "setpriv";
   }
   auto s = std::make_unique<Server>(program, args);
-  spin([port] { return listening(port); }, 20000);
+  spinUntil([port] { return listening(port); }, 20000);
   return s;
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono;
 using testing::FakeStreamPlayer;
-using testing::spin;
 using testing::spinFor;
+using testing::spinUntil;
 
 class StreamView : public testing::ComponentFixture {
  protected:
@@ -83,7 +83,8 @@ TEST_F(StreamView, GuideSlidesInOverTheStream) {
   seconds(0.001);
   EXPECT_TRUE(m->showEPG());
   // The slide up takes 1 s of the animation clock.
-  EXPECT_TRUE(spin([&] { return std::abs(frame("epgView").bottom() - 480) < 0.5; }, 10000)) << frame("epgView").y();
+  EXPECT_TRUE(spinUntil([&] { return std::abs(frame("epgView").bottom() - 480) < 0.5; }, 10000))
+      << frame("epgView").y();
   const QRectF guide = frame("epgView");
   EXPECT_NEAR(guide.x(), 20, 0.5);
   EXPECT_NEAR(guide.width(), 960, 0.5);
@@ -101,7 +102,7 @@ TEST_F(StreamView, GuideSlidesInOverTheStream) {
   EXPECT_LT(qGray(shot.pixel(10, 490)), qGray(stream.rgb()) + 1);
   seconds(5);
   EXPECT_FALSE(m->showEPG());
-  EXPECT_TRUE(spin([&] { return !layer->isVisible(); }, 10000));
+  EXPECT_TRUE(spinUntil([&] { return !layer->isVisible(); }, 10000));
   // The stream alone again.
   const QImage after = view_->grab();
   EXPECT_GT(after.pixelColor(25, 475).red(), 180);
@@ -128,8 +129,8 @@ TEST_F(StreamView, ViewLetsThePlayerGo) {
   view_.reset();
   EXPECT_EQ(fake_->viewCount(), 0);
   fake_->frame(Qt::green);  // reaches no view
-  EXPECT_TRUE(spin([&] { return fake_->count("stop") == 1; }, 10000));
-  EXPECT_TRUE(spin([&] { return !m->isVisible(); }, 10000));
+  EXPECT_TRUE(spinUntil([&] { return fake_->count("stop") == 1; }, 10000));
+  EXPECT_TRUE(spinUntil([&] { return !m->isVisible(); }, 10000));
 }
 
 // A view removed while its stream still opens (a server that takes the connection and never
@@ -144,7 +145,7 @@ TEST_F(StreamView, RemovedWhileOpening) {
                                     ")); s.listen(8)\n"
                                     "held=[]\n"
                                     "while True: held.append(s.accept())\n"});
-  ASSERT_TRUE(spin([&] { return testing::listening(port); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return testing::listening(port); }, 20000));
   auto m = model({.url = "http://127.0.0.1:" + std::to_string(port) + "/live.ts"},
                  [] { return sharedStreamPlayer(new VlcStreamPlayer()); });
   m->play();
@@ -165,7 +166,7 @@ TEST_F(StreamView, RemovedWhileOpening) {
   spinFor(1500);
   // Generous: a loaded machine may hold the thread back for a while, a stop on it for far longer.
   EXPECT_LT(longest, 3000) << "the main thread stood still for " << longest << " ms";
-  EXPECT_TRUE(spin([] { return VlcStreamPlayer::liveLibraries() == 0; }, 60000));
+  EXPECT_TRUE(spinUntil([] { return VlcStreamPlayer::liveLibraries() == 0; }, 60000));
 }
 
 }  // namespace

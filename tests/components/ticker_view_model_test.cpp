@@ -271,5 +271,26 @@ TEST(MediaShape, ReadsVideoAndPictureShapes) {
   EXPECT_EQ(ratios.ratio(std::nullopt, std::string("http://127.0.0.1:1/none.png")), 16.0 / 9.0);
 }
 
+// The shapes are kept for the addresses lately asked for, a bounded number of them: a news
+// ticker brings new media addresses every day for as long as the player runs.
+TEST(MediaAspectRatios, KeepsTheAnswersLatelyAskedForOnly) {
+  MediaAspectRatios& ratios = MediaAspectRatios::shared();
+  const auto url = [](std::size_t i) { return QStringLiteral("http://127.0.0.1:1/shape-%1.png").arg(i); };
+  constexpr std::size_t kFull = MediaAspectRatios::kCapacity;
+  for (std::size_t i = 0; i < kFull; ++i) ratios.remember(url(i), 1.0 + static_cast<double>(i));
+  EXPECT_EQ(ratios.size(), kFull);
+  EXPECT_EQ(ratios.cached(url(0)), 1.0);  // asked for again: the latest
+  for (std::size_t i = 0; i < 10; ++i) ratios.remember(url(kFull + i), 0.5);
+  EXPECT_EQ(ratios.size(), kFull);
+  EXPECT_EQ(ratios.cached(url(0)), 1.0);
+  EXPECT_FALSE(ratios.cached(url(1)));  // the least recently asked for went first
+  EXPECT_FALSE(ratios.cached(url(10)));
+  EXPECT_EQ(ratios.cached(url(11)), 12.0);
+  EXPECT_EQ(ratios.cached(url(kFull + 9)), 0.5);
+  ratios.remember(url(11), 2.0);  // a new answer for a known address replaces it
+  EXPECT_EQ(ratios.cached(url(11)), 2.0);
+  EXPECT_EQ(ratios.size(), kFull);
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -14,26 +13,27 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
-#include "components/default_component_factory.h"
 #include "components/frame_code.h"
 #include "components/media_video_player.h"
-#include "components/model/group_play_node.h"
+#include "components/video_frame_converter.h"
+#include "components/video_frame_view.h"
 #include "components/video_view_model.h"
-#include "core/volume/volume_state.h"
-#include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
-#include "playback/play_control.h"
-#include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"
+#include "support/component_fixture.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
+#include "support/event_loop_wait.h"
 #include "support/log_lines.h"
+#include "support/reloading_player.h"
 #include "support/slide_plays.h"
 #include "support/temp_dir.h"
 
@@ -54,12 +54,7 @@ std::string clipUrl(const char* name) {
   return QUrl::fromLocalFile(QString::fromStdString((kClips / name).string())).toString().toStdString();
 }
 
-// Runs the event loop until `done` or the deadline; answers `done()`.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 5000) { return ::oblanto::testing::spinUntil(done, ms); }
 
 // A view stand-in: the numbers of the frames it is given, in order.
 struct FrameLog {
@@ -73,38 +68,14 @@ struct FrameLog {
   int last() const { return numbers.empty() ? -1 : numbers.back(); }
 };
 
-class VideoPlaybackTest : public ::testing::Test {
+class VideoPlaybackTest : public ::oblanto::testing::LiveComponentFixture {
  protected:
-  VideoPlaybackTest() : home_("OBLANTO_HOME", dir_.path().string()) {
-    PlaybackEnvironment env;
-    env.timers = &timers_;
-    env.factory = &factory_;
-    env.volumeState = &volume_;
-    env.contentDirectory = [this] { return dir_.path(); };
-    control_ = std::make_unique<PlayControl>(env);
-  }
-  ~VideoPlaybackTest() override {
-    model_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
   void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kClips / "count.mp4")) << "clips were not made"; }
 
   SlideViewModel& slide(const std::string& calculated, std::vector<std::shared_ptr<ContentType>> elements) {
-    slide_ = std::make_unique<ElementSlide>(calculated, kClips);
-    for (auto& e : elements) slide_->add(std::move(e));
-    model_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
-    return *model_;
+    return LiveComponentFixture::slide(calculated, std::move(elements), kClips);
   }
-  VideoViewModel* video(std::size_t i) const { return dynamic_cast<VideoViewModel*>(model_->componentModels().at(i)); }
-
-  ::oblanto::testing::TempDir dir_;
-  ::oblanto::testing::ScopedEnv home_;
-  VolumeState volume_;
-  QtPlaybackTimers timers_;
-  DefaultComponentFactory factory_;
-  std::unique_ptr<PlayControl> control_;
-  std::unique_ptr<ElementSlide> slide_;
-  std::unique_ptr<SlideViewModel> model_;
+  VideoViewModel* video(std::size_t i) const { return component<VideoViewModel>(i); }
 };
 
 // Exact seeks of a paused player show the frame of the asked time, also between key frames.
@@ -193,6 +164,190 @@ TEST_F(VideoPlaybackTest, TwoVideosOnOneSlide) {
   EXPECT_GE(b.last(), 200);
 }
 
+// A player whose decoder was let go opens the file again on the next play and shows its frames;
+// what the old decoder still reports on its way out changes nothing.
+TEST_F(VideoPlaybackTest, PlaysAgainAfterItsDecoderWasLetGo) {
+  auto& s = slide("infinite", {videoElement("v", {.url = clipUrl("count.mp4")})});
+  auto* v = video(0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    FrameLog view;
+    v->attachView(&view.sink);
+    if (round == 0) s.shown(); else v->internalPlay();
+    EXPECT_TRUE(waitFor([&] { return view.last() >= 5; })) << "shows " << view.last();
+    EXPECT_TRUE(v->player()->isDecoding());
+    v->detachView(&view.sink);  // the last view: the decoder goes at once
+    EXPECT_FALSE(v->player()->hasDecoder());
+    EXPECT_EQ(v->player()->currentTime(), 0);
+  }
+}
+
+// A decoder's frames in each of its formats come out as RGB with the right colours; RGB frames
+// pass as they are.
+TEST(VideoFrameConverter, TurnsDecoderFormatsIntoRgb) {
+  // Left half red, right half green, in limited-range BT.601 (Y, U, V).
+  constexpr int kW = 64, kH = 16;
+  const int red[3] = {81, 90, 240}, green[3] = {145, 54, 34};
+  auto yuv = [&](int x, int c) { return x < kW / 2 ? red[c] : green[c]; };
+  for (auto format : {QVideoFrameFormat::Format_YUV420P, QVideoFrameFormat::Format_YV12,
+                      QVideoFrameFormat::Format_NV12, QVideoFrameFormat::Format_NV21}) {
+    SCOPED_TRACE(QVideoFrameFormat::pixelFormatToString(format).toStdString());
+    QVideoFrameFormat f(QSize(kW, kH), format);
+    f.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+    f.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame frame(f);
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) frame.bits(0)[y * frame.bytesPerLine(0) + x] = static_cast<uchar>(yuv(x, 0));
+    const bool planar = format == QVideoFrameFormat::Format_YUV420P || format == QVideoFrameFormat::Format_YV12;
+    const bool vFirst = format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV21;
+    for (int y = 0; y < kH / 2; ++y) {
+      for (int x = 0; x < kW / 2; ++x) {
+        const auto u = static_cast<uchar>(yuv(2 * x, 1)), v = static_cast<uchar>(yuv(2 * x, 2));
+        if (planar) {
+          frame.bits(vFirst ? 2 : 1)[y * frame.bytesPerLine(1) + x] = u;
+          frame.bits(vFirst ? 1 : 2)[y * frame.bytesPerLine(2) + x] = v;
+        } else {
+          frame.bits(1)[y * frame.bytesPerLine(1) + 2 * x] = vFirst ? v : u;
+          frame.bits(1)[y * frame.bytesPerLine(1) + 2 * x + 1] = vFirst ? u : v;
+        }
+      }
+    }
+    frame.unmap();
+    QVideoFrame rgb = VideoFrameConverter::toRgb(frame);
+    ASSERT_EQ(rgb.pixelFormat(), QVideoFrameFormat::Format_BGRX8888);
+    ASSERT_EQ(rgb.size(), QSize(kW, kH));
+    ASSERT_TRUE(rgb.map(QVideoFrame::ReadOnly));
+    const QImage image(rgb.bits(0), kW, kH, rgb.bytesPerLine(0), QImage::Format_RGB32);
+    for (const QPoint p : {QPoint(3, 3), QPoint(kW / 2 - 3, kH - 2)}) {
+      const QColor c = image.pixelColor(p);
+      EXPECT_GT(c.red(), 220) << p.x();
+      EXPECT_LT(c.green(), 30) << p.x();
+    }
+    for (const QPoint p : {QPoint(kW / 2 + 3, 3), QPoint(kW - 2, kH - 2)}) {
+      const QColor c = image.pixelColor(p);
+      EXPECT_LT(c.red(), 30) << p.x();
+      EXPECT_GT(c.green(), 220) << p.x();
+    }
+    rgb.unmap();
+  }
+  QVideoFrame already(QVideoFrameFormat(QSize(8, 8), QVideoFrameFormat::Format_BGRX8888));
+  EXPECT_EQ(VideoFrameConverter::toRgb(already), already);
+}
+
+// A main thread that falls behind the decoder takes only the newest frame, in order, never a
+// growing queue of full-size pictures; a discarded converter hands on none of the frames given
+// before.
+TEST(VideoFrameConverter, AMainThreadThatFallsBehindTakesOnlyTheNewestFrame) {
+  auto frameAt = [](QVideoFrameFormat::PixelFormat format, qint64 start) {
+    QVideoFrame frame(QVideoFrameFormat(QSize(64, 16), format));
+    frame.setStartTime(start);
+    return frame;
+  };
+  auto settle = [](const std::function<bool()>& done, int waitMs = 20000) {
+    ::oblanto::testing::spinUntil(done, waitMs);
+    ::oblanto::testing::spinFor(200);  // whatever else was posted arrives now
+  };
+  for (auto format : {QVideoFrameFormat::Format_BGRX8888, QVideoFrameFormat::Format_YUV420P}) {
+    SCOPED_TRACE(QVideoFrameFormat::pixelFormatToString(format).toStdString());
+    VideoFrameConverter converter;
+    std::vector<qint64> shown;
+    QObject::connect(&converter, &VideoFrameConverter::converted,
+                     [&](const QVideoFrame& frame) { shown.push_back(frame.startTime()); });
+    const auto feed = converter.feeder();
+    for (qint64 i = 0; i < 50; ++i) feed(frameAt(format, i));  // the main thread runs none of it
+    settle([&] { return !shown.empty() && shown.back() == 49; });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), 49);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    if (format == QVideoFrameFormat::Format_BGRX8888) {
+      EXPECT_EQ(shown.size(), 1u);
+    }
+
+    shown.clear();
+    for (qint64 i = 100; i < 110; ++i) feed(frameAt(format, i));
+    converter.discard();
+    settle([] { return false; }, 1000);  // the worker's last conversion ends meanwhile
+    EXPECT_TRUE(shown.empty());
+  }
+}
+
+// The converter writes its pictures into the same few buffers again (fresh memory for every frame
+// costs more than the conversion), but never into one that a view still holds; the decoder's
+// frame comes with its picture only while asked for.
+TEST(VideoFrameConverter, PicturesAreWrittenAgainOnceLetGoButNeverWhileHeld) {
+  // A frame of one colour, in limited-range BT.601 (Y, U, V).
+  auto solid = [](const int(&yuv)[3], qint64 start) {
+    QVideoFrameFormat f(QSize(64, 16), QVideoFrameFormat::Format_YUV420P);
+    f.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+    f.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame frame(f);
+    EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int p = 0; p < 3; ++p) std::memset(frame.bits(p), yuv[p], static_cast<std::size_t>(frame.mappedBytes(p)));
+    frame.unmap();
+    frame.setStartTime(start);
+    return frame;
+  };
+  const int red[3] = {81, 90, 240}, green[3] = {145, 54, 34};
+  for (const bool handsOnFrames : {true, false}) {
+    SCOPED_TRACE(handsOnFrames ? "frames handed on" : "pictures only");
+    VideoFrameConverter converter;
+    converter.setHandsOnFrames(handsOnFrames);
+    std::vector<QVideoFrame> frames;
+    std::vector<QImage> pictures;
+    QObject::connect(&converter, &VideoFrameConverter::converted, [&](const QVideoFrame& f, const QImage& p) {
+      frames.push_back(f);
+      pictures.push_back(p);
+    });
+    converter.convert(solid(red, 0));
+    ASSERT_TRUE(::oblanto::testing::spinUntil([&] { return pictures.size() == 1; }, 20000));
+    const QImage held = pictures[0];
+    pictures.clear();       // the others are let go as soon as they are taken
+    std::set<qint64> made;  // the pictures' own data, whatever was written into it
+    for (qint64 i = 1; i <= 12; ++i) {
+      converter.convert(solid(green, i));
+      ASSERT_TRUE(::oblanto::testing::spinUntil([&] { return pictures.size() == 1; }, 20000)) << i;
+      const QImage now = pictures[0];
+      pictures.clear();
+      EXPECT_GT(now.pixelColor(5, 5).green(), 220) << i;
+      EXPECT_NE(now.constBits(), held.constBits()) << i;
+      made.insert(now.cacheKey() >> 32);
+    }
+    EXPECT_LE(made.size(), 3u);
+    EXPECT_GT(held.pixelColor(5, 5).red(), 220);
+    EXPECT_LT(held.pixelColor(5, 5).green(), 30);
+    ASSERT_EQ(frames.size(), 13u);
+    EXPECT_EQ(frames.back().isValid(), handsOnFrames);
+    if (handsOnFrames) {
+      EXPECT_EQ(frames.back().startTime(), 12);
+    }
+  }
+}
+
+// Where each fill mode puts a 16:9 picture in a square and in a wide box, and which part shows.
+TEST(VideoFrameView, LaysOutEachFillMode) {
+  struct Row {
+    VideoFrameView::FillMode mode;
+    QRectF bounds, target, source;
+  };
+  const QSizeF frame(1920, 1080);
+  const Row rows[] = {
+      {VideoFrameView::Stretch, {0, 0, 400, 400}, {0, 0, 400, 400}, {0, 0, 1920, 1080}},
+      {VideoFrameView::PreserveAspectFit, {0, 0, 400, 400}, {0, 87.5, 400, 225}, {0, 0, 1920, 1080}},
+      {VideoFrameView::PreserveAspectFit, {10, 0, 800, 225}, {210, 0, 400, 225}, {0, 0, 1920, 1080}},
+      {VideoFrameView::PreserveAspectCrop, {0, 0, 400, 400}, {0, 0, 400, 400}, {420, 0, 1080, 1080}},
+      {VideoFrameView::PreserveAspectCrop, {0, 0, 1920, 540}, {0, 0, 1920, 540}, {0, 270, 1920, 540}},
+      {VideoFrameView::PreserveAspectFit, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.mode << " in " << r.bounds.width() << "x" << r.bounds.height());
+    QRectF target, source;
+    VideoFrameView::layOut(r.mode, frame, r.bounds, target, source);
+    EXPECT_EQ(target, r.target);
+    EXPECT_EQ(source, r.source);
+  }
+}
+
 // The slide view shows the frames on screen and lets every decoder go when it leaves.
 TEST_F(VideoPlaybackTest, ViewShowsFramesAndReleasesTheDecoder) {
   const int before = MediaVideoPlayer::liveDecoders();
@@ -228,57 +383,14 @@ TEST_F(VideoPlaybackTest, ViewShowsFramesAndReleasesTheDecoder) {
   EXPECT_FALSE(l->player()->hasDecoder());
 }
 
-
 // The system clock moved to a morning, so the default content's evening program stays off.
-class MorningClock final : public Clock {
- public:
-  TimePoint now() const override { return start_ + (std::chrono::system_clock::now() - real_); }
-
- private:
-  TimePoint start_ = ::oblanto::testing::localTime("2026-12-16 10:00");
-  TimePoint real_ = std::chrono::system_clock::now();
-};
-
-// The default content in `content`, played without a window by the player's own component models
-// over real decoding; plays are handed to `plays` when given.
-struct DefaultContentPlayer {
-  DefaultContentPlayer(std::filesystem::path content, SlidePlayRecorder* plays = nullptr)
-      : control(environment(std::move(content), plays)), driver(control) {
-    control.start();
-  }
-  PlaybackEnvironment environment(std::filesystem::path content, SlidePlayRecorder* plays) {
-    PlaybackEnvironment env;
-    env.timers = &timers;
-    env.factory = &factory;
-    env.volumeState = &volume;
-    env.playRecorder = plays;
-    env.timeZone = [] { return ::oblanto::testing::berlin(); };
-    env.random = [](std::size_t) { return std::size_t{0}; };
-    env.contentDirectory = [content] { return content; };
-    env.serialNumber = [] { return std::string("TESTSERIAL01"); };
-    env.loadGroup = loadGroupPlayNode;
-    return env;
-  }
-  std::string mainSlide() const {
-    const SlideViewModel* m = control.current().layer(Timeline::main).model();
-    return m != nullptr && m->slide() != nullptr ? m->slide()->id() : "-";
-  }
-
-  MorningClock clock;
-  QtPlaybackTimers timers{clock};
-  DefaultComponentFactory factory;
-  VolumeState volume;
-  MainPlayControl control;
-  HeadlessSlideDriver driver;
-};
-
 // The default content's film slide plays its video full-screen to its end, then moves on.
 TEST(DefaultContentFilm, PlaysFullScreenAndMovesOnWhenTheVideoEnds) {
   const auto content = std::filesystem::path(OBLANTO_DEFAULT_CONTENT_DIR);
   ASSERT_TRUE(std::filesystem::exists(content / "welcome" / "media" / "film.mp4")) << "the film is made by the build";
   ::oblanto::testing::TempDir home;
   ::oblanto::testing::ScopedEnv homeEnv("OBLANTO_HOME", home.path().string());
-  DefaultContentPlayer player(content);
+  ::oblanto::testing::ReloadingPlayer player(content, false);
   MainPlayControl& control = player.control;
   auto mainSlide = [&] { return player.mainSlide(); };
   ASSERT_TRUE(waitFor([&] { return mainSlide() != "-"; }));
@@ -327,20 +439,26 @@ TEST(DefaultContentFilm, AMissingOrEmptyFilmEndsItsSlideAndIsNotLoggedAsPlayed) 
     if (std::string(problem) == "empty") std::ofstream{film};
     ::oblanto::testing::LogLines log;
     testing::SlidePlays plays;
-    DefaultContentPlayer player(content, &plays);
+    ::oblanto::testing::ReloadingPlayer player(content, false, &plays);
     MainPlayControl& control = player.control;
     auto mainSlide = [&] { return player.mainSlide(); };
     ASSERT_TRUE(waitFor([&] { return mainSlide() != "-"; }));
     const std::string before = mainSlide();
+    // The slide before is on screen (a busy machine can take a while to show it) before the film cuts it short.
+    ASSERT_TRUE(waitFor([&] {
+      SlideViewModel* shown = control.current().layer(Timeline::main).model();
+      return shown != nullptr && shown->startTime().has_value();
+    }));
     ASSERT_TRUE(control.play(control.findGroup("film"), std::nullopt, true));
     ASSERT_TRUE(waitFor([&] { return mainSlide() == "film"; }));
+    // The slide's time counts from its start, not from when a busy machine reports the bad file.
+    QElapsedTimer onScreen;
+    onScreen.start();
     auto* video = dynamic_cast<VideoViewModel*>(control.current().layer(Timeline::main).model()->componentModels().at(0));
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(waitFor([&] { return video->hasError(); }));
     EXPECT_EQ(log.count(std::string("warning Video ") + film.string() + " cannot be played: the file is " + problem), 1)
         << log.text();
-    QElapsedTimer onScreen;
-    onScreen.start();
     ASSERT_TRUE(waitFor([&] { return mainSlide() != "film"; }, 60000));
     EXPECT_EQ(mainSlide(), "welcome");
     EXPECT_GE(onScreen.elapsed(), 5000);  // not a slide that flashes by

@@ -85,6 +85,10 @@ class Reports {
       if (t.rfind(prefix, 0) == 0) return true;
     return false;
   }
+  // A page can be drawn before its load is reported finished: a report may follow the picture.
+  bool arrives(const std::string& prefix) const {
+    return testing::spinUntil([&] { return has(prefix); }, 20000);
+  }
   std::vector<std::string> all() const {
     std::lock_guard lock(mutex_);
     return texts_;
@@ -484,7 +488,7 @@ TEST_F(WebView, FailedLoadsAreReported) {
   auto& missing = show(content(peer().url(peer().main, "/missing")));
   EXPECT_TRUE(showsColour(Qt::blue));
   EXPECT_TRUE(
-      reports.has("Website responded with statuscode 404 while loading " + peer().url(peer().main, "/missing")));
+      reports.arrives("Website responded with statuscode 404 while loading " + peer().url(peer().main, "/missing")));
   EXPECT_FALSE(missing.hasError());
   // A certificate nobody vouches for: a failed load, never accepted.
   auto& tls = show(content(peer().url(peer().tls, "/ok.html", "https")));

@@ -7,6 +7,7 @@
 #include "content/model/media_folders_type.h"
 #include "content/model/media_type.h"
 #include "playlist/model/xml_document.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -164,7 +165,7 @@ TEST_F(MediaTypeBuild, ReadsTreesAndRecordFilesOfEveryGroup) {
   EXPECT_EQ(uuids(media.files.at("groupA")), (std::vector<std::string>{"dup", "dup", "img1", "vid"}));
   EXPECT_EQ(uuids(media.files.at("groupB")), (std::vector<std::string>{"b1"}));
   EXPECT_EQ(uuids(media.files.at("groupC")), (std::vector<std::string>{"c1"}));
-  EXPECT_TRUE(media.files.at("stray.txt").empty());
+  EXPECT_EQ(media.files.count("stray.txt"), 0u);  // a file beside the groups is no group
 
   const auto img = media.getMediaFile("img1", "groupA");
   ASSERT_TRUE(img);
@@ -186,6 +187,24 @@ TEST_F(MediaTypeBuild, AnUndecodableFolderMetaHidesTreeMeta) {
   std::ofstream(dir.path() / "g/media/tree.meta") << "<tree><children><folder id='t'/></children></tree>";
   EXPECT_TRUE(MediaType::build(dir.path()).cgFolder.empty());
   EXPECT_TRUE(MediaType::build(dir.path() / "missing").files.empty());
+}
+
+// What sits beside the groups in a demo's folder (a README, a .gitignore, a folder of pages
+// without media) is passed over without a log line; the group beside it is read.
+TEST_F(MediaTypeBuild, FilesAndFoldersWithoutMediaBesideTheGroupsAreNoErrors) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "g" / "media");
+  std::filesystem::create_directories(dir.path() / "pages");
+  std::ofstream(dir.path() / "README.md") << "# Demo\n";
+  std::ofstream(dir.path() / ".gitignore") << "*.mp3\n";
+  std::ofstream(dir.path() / "g/media/tree.meta") << "<tree><children><folder id='t'/></children></tree>";
+  testing::LogLines log;
+  const MediaType media = MediaType::build(dir.path());
+  ASSERT_EQ(media.cgFolder.size(), 1u);
+  EXPECT_EQ(media.cgFolder[0]->contentGroup, "g");
+  EXPECT_EQ(media.files.count("README.md") + media.files.count(".gitignore"), 0u);
+  EXPECT_TRUE(media.files.at("pages").empty());
+  EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 """The player program on a fresh machine plays the shipped default content full-screen: the
 first slide comes on screen with its background colour, its title in white where the content
 places it and, after its delay, the orange subtitle below; then the slides change on their timers.
+None of its slides is a web page, so the web engine's libraries are never loaded.
 
 Usage: default_content_screen_test.py <oblanto binary>   (under tests/support/with-xvfb)
 """
@@ -32,6 +33,11 @@ def screen():
     """The X root window as rows of (r, g, b), read from ImageMagick's PPM output."""
     data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return read_ppm(data)
+
+
+def read_ppm(data):
+    """(width, height, rgb bytes) of a binary PPM picture."""
     fields, pos = [], 0
     while len(fields) < 4:  # magic, width, height, maximum
         while data[pos:pos + 1].isspace():
@@ -138,6 +144,11 @@ def main():
             fail("the second slide did not follow; corner %s" % (pixel(screen(), 5, 5),), log)
         if process.poll() is not None:
             fail("the player ended with %s" % process.returncode, log)
+        # No slide of the default content is a web page: the web engine's libraries stay unloaded.
+        with open("/proc/%d/maps" % process.pid, encoding="utf-8", errors="replace") as f:
+            engine = [line.split()[-1] for line in f if "libQt6WebEngine" in line]
+        if engine:
+            fail("the web engine was loaded without a web page: %s" % sorted(set(engine)))
     finally:
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
@@ -146,7 +157,7 @@ def main():
             except subprocess.TimeoutExpired:
                 process.kill()
         subprocess.run(["rm", "-rf", work], check=False)
-    print("default content on screen: first slide placed, second slide on its timer")
+    print("default content on screen: first slide placed, second slide on its timer, no web engine loaded")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ the shipped default content, under a private X server.
 
 Scenarios (argument 2):
   screen  curl on loopback: play?name=About shows About, getvolume prints 100.0, PUT answers 501,
+          getscreenshot answers the About slide as a JPEG once the player is a Flingo actor,
           notification, rotate and opacity show on screen.
   peers   a second namespace joined by a veth pair: its calls are refused (403) until the token
           setting is set and sent (401 without it, 200 with it); headless chromium on a page of
@@ -25,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from default_content_screen_test import near, pixel, screen
+from default_content_screen_test import near, pixel, read_ppm, screen
 from player_harness import fail, wait_for
 
 WIDTH, HEIGHT = 1920, 1080
@@ -48,7 +49,7 @@ def count(shot, colour, box, step=4, tolerance=24):
 class Player:
     """The player program in a network namespace of its own, with its settings file."""
 
-    def __init__(self, binary, settings):
+    def __init__(self, binary, settings, content=None):
         self.work = tempfile.mkdtemp(prefix="oblanto-api-")
         self.home = os.path.join(self.work, "home")
         os.makedirs(os.path.join(self.home, "config"))
@@ -59,6 +60,8 @@ class Player:
         env = dict(os.environ, OBLANTO_HOME=self.home, XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="xcb",
                    QTWEBENGINE_DISABLE_SANDBOX="1", TZ="Etc/GMT")
         env.pop("OBLANTO_DEFAULT_CONTENT", None)
+        if content:
+            env["OBLANTO_DEFAULT_CONTENT"] = content(self.work)
         with open(self.log, "wb") as err:
             # unshare execs the shell in the new namespace, which execs the player: one process.
             self.process = subprocess.Popen(
@@ -114,6 +117,28 @@ def about_on_screen(shot):
     return near(pixel(shot, 5, HEIGHT // 2), ABOUT) and near(pixel(shot, WIDTH - 5, HEIGHT // 2), ABOUT)
 
 
+def lasting_about(binary):
+    """The shipped default content with its About slide on for ten minutes instead of 8 s, so that a busy
+    machine looks at it before it moves on."""
+    shipped = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(binary))), "share", "oblanto",
+                           "DefaultContent")
+
+    def copy(work):
+        content = os.path.join(work, "DefaultContent")
+        shutil.copytree(shipped, content)
+        about = os.path.join(content, "welcome", "slides", "about.xml")
+        with open(about, encoding="utf-8") as f:
+            text = f.read()
+        held = text.replace('duration="8" start="true" delay="0" loop="false" calculated="8"',
+                            'duration="600" start="true" delay="0" loop="false" calculated="600"', 1)
+        if held == text:
+            fail("the About slide's timing is not where this test expects it: %s" % about)
+        with open(about, "w", encoding="utf-8") as f:
+            f.write(held)
+        return content
+    return copy
+
+
 def scenario_screen(player):
     expect(player, "/play?name=About", 200)
     if not wait_for(lambda: about_on_screen(screen()), 30):
@@ -125,6 +150,27 @@ def scenario_screen(player):
     # Nothing plays what no element is called.
     expect(player, "/play?name=Nothing", 404)
 
+    # The screenshot is for Flingo actors only; it is a picture of the screen, About on it.
+    expect(player, "/getscreenshot", 404)
+    player.write_settings({"flingoType": "actor"})
+    picture = os.path.join(player.work, "screenshot.jpg")
+    headers = os.path.join(player.work, "screenshot.headers")
+    def screenshot_status():
+        result = player.inside(["curl", "-s", "--max-time", "20", "-o", picture, "-D", headers, "-w", "%{http_code}",
+                                "http://127.0.0.1:8005/getScreenShot"], stdout=subprocess.PIPE)
+        return result.stdout.decode()
+    if not wait_for(lambda: screenshot_status() == "200", 30):
+        fail("getscreenshot answered %s as an actor" % screenshot_status(), player.log)
+    with open(headers, encoding="latin-1") as f:
+        head = f.read().lower()
+    if "content-type: image/jpeg" not in head or "accept-ranges: bytes" not in head:
+        fail("getscreenshot headers: %r" % head)
+    shot = read_ppm(subprocess.run(["convert", "jpg:" + picture, "-depth", "8", "ppm:-"], check=True,
+                                   stdout=subprocess.PIPE).stdout)
+    if shot[:2] != (WIDTH, HEIGHT) or not near(pixel(shot, 5, HEIGHT // 2), ABOUT, 24):
+        fail("getscreenshot is %sx%s with %s at the left edge" % (shot[0], shot[1], pixel(shot, 5, HEIGHT // 2)))
+    player.write_settings({"flingoType": "off"})
+
     # The notification comes on screen in its dark panel, with its text in white.
     expect(player, "/notification?headline=Notice&text=The%20lobby%20closes%20at%20six&duration=60", 200)
     band = (WIDTH // 4, 0, 3 * WIDTH // 4, HEIGHT // 4)
@@ -133,6 +179,8 @@ def scenario_screen(player):
 
     # Opacity 0 takes the title away; getopacity reads it back.
     title = (int(WIDTH * 0.2), int(HEIGHT * 0.26), int(WIDTH * 0.8), int(HEIGHT * 0.38))
+    if not wait_for(lambda: count(screen(), (255, 255, 255), title) > 50, 20):
+        fail("the title of About is not on screen", player.log)
     before = count(screen(), (255, 255, 255), title)
     expect(player, "/opacity?opacity=0&id=about-title", 200)
     if not wait_for(lambda: count(screen(), (255, 255, 255), title) < before / 10, 20):
@@ -152,7 +200,8 @@ def scenario_screen(player):
     expect(player, "/getvolume?x=1", 200, "50.0")
     if not player.alive():
         fail("the player ended", player.log)
-    print("screen: About shown, volume read and set, PUT refused, notification, opacity and rotation on screen")
+    print("screen: About shown, volume read and set, PUT refused, screenshot as an actor, notification, opacity and "
+          "rotation on screen")
 
 
 def scenario_peers(player):
@@ -306,7 +355,7 @@ def main():
     for tool in ("curl", "ab", "slowhttptest", "import"):
         if not shutil.which(tool):
             fail("%s is not installed (scripts/install-deps)" % tool)
-    player = Player(binary, {"webservices_enabled": True})
+    player = Player(binary, {"webservices_enabled": True}, lasting_about(binary) if scenario == "screen" else None)
     try:
         {"screen": scenario_screen, "peers": scenario_peers, "load": scenario_load}[scenario](player)
     finally:

@@ -48,6 +48,18 @@ def wait_for(condition, limit):
     return condition()
 
 
+def end_processes(*processes):
+    """Ends those of the processes (None is passed over) that still run: terminated, killed when
+    they outlast 10 s."""
+    for p in processes:
+        if p and p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
 def start_s3rver(folder):
     tools = os.environ.get("OBLANTO_TOOLS_DIR") or os.path.join(os.environ.get("HOME", "/root"), ".cache/oblanto-test-tools")
     program = os.path.join(tools, "node_modules", ".bin", "s3rver")

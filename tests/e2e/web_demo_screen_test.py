@@ -102,6 +102,22 @@ def main():
             fail("the page's next button did not move the show on; corner %s" % (pixel(5, 5),), log)
         if process.poll() is not None:
             fail("the player ended with %s" % process.returncode, log)
+        process.send_signal(signal.SIGTERM)
+        process.wait(60)
+
+        # Stopped while a page is on screen, the player ends in order (it once crashed in the web
+        # engine's shutdown, after the views' engine had gone).
+        with open(log, "ab") as err:
+            process = subprocess.Popen([player], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        if not wait_for(lambda: near(pixel(1800, 20), HEADER), 90):
+            fail("the page did not come back on screen; top right %s" % (pixel(1800, 20),), log)
+        process.send_signal(signal.SIGTERM)
+        try:
+            status = process.wait(60)
+        except subprocess.TimeoutExpired:
+            fail("the player did not stop within a minute of SIGTERM", log)
+        if status != 0:
+            fail("the player stopped with %s on SIGTERM while a page was on screen" % status, log)
     finally:
         for p in (process, server):
             if p.poll() is None:
@@ -111,7 +127,7 @@ def main():
                 except subprocess.TimeoutExpired:
                     p.kill()
         subprocess.run(["rm", "-rf", work], check=False)
-    print("web demo: page on screen, pop-up opened and closed, drags scroll, next moves the show on")
+    print("web demo: page on screen, pop-up opened and closed, drags scroll, next moves the show on, stops in order")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "core/base/encoding.h"
@@ -42,7 +44,9 @@ class HeartbeatThread : public ::testing::Test {
     const auto folder = (*serverDir_) / "server";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(runCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " +
-                         quoted(folder / "HeartBeat.key")).status, 0);
+                         quoted(folder / "HeartBeat.key"))
+                  .status,
+              0);
     serverPub_ = new std::string(runCommand("openssl pkey -pubout -in " + quoted(folder / "HeartBeat.key")).output);
     server_ = new HBSigningHelper(folder);
   }
@@ -71,7 +75,9 @@ class HeartbeatThread : public ::testing::Test {
     return [why](const SentRequest&) { return RequestResult{std::string(why), {}, {}}; };
   }
   void trustServer() { ASSERT_TRUE(signing_.addServerPublicKey(*serverPub_)); }
-  nlohmann::json heartbeatOf(std::size_t request) { return nlohmann::json::parse(transport_.sent.at(request).body["heartbeat"].get<std::string>()); }
+  nlohmann::json heartbeatOf(std::size_t request) {
+    return nlohmann::json::parse(transport_.sent.at(request).body["heartbeat"].get<std::string>());
+  }
 
   TempDir home_;
   ScopedEnv env_{"OBLANTO_HOME", home_.path().string()};
@@ -89,8 +95,8 @@ class HeartbeatThread : public ::testing::Test {
   FakeScreens screens_;
   FakeContent content_;
   CloudLogs cloud_logs_;
-  HBThread thread_{HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                 vpn_, onOff_, screens_, content_}};
+  HBThread thread_{HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                       control_, vpn_, onOff_, screens_, content_}};
 
   static TempDir* serverDir_;
   static std::string* serverPub_;
@@ -113,7 +119,8 @@ TEST_F(HeartbeatThread, SleepsTheRestOfTheIntervalAndStartsAtOnce) {
     const auto rest = thread_.runCycle();
     EXPECT_EQ(rest, expected) << takes.count();
     // The first heartbeat of the cycle goes at its start, with no waiting.
-    EXPECT_EQ(heartbeatOf(0)["timenow"], std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count());
+    EXPECT_EQ(heartbeatOf(0)["timenow"],
+              std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count());
   }
 }
 
@@ -149,9 +156,9 @@ TEST_F(HeartbeatThread, MonitoringSessionShortensTheIntervalUntilItEnds) {
   cloud_.addSession({"task-1", kStart + 12s, false, 5.0});
   thread_.runLoop();
   ASSERT_GE(sleeper_.sleeps.size(), 5u);
-  EXPECT_EQ(sleeper_.sleeps[0], 5000ms);  // 0 s
-  EXPECT_EQ(sleeper_.sleeps[1], 5000ms);  // 5 s
-  EXPECT_EQ(sleeper_.sleeps[2], 5000ms);  // 10 s
+  EXPECT_EQ(sleeper_.sleeps[0], 5000ms);   // 0 s
+  EXPECT_EQ(sleeper_.sleeps[1], 5000ms);   // 5 s
+  EXPECT_EQ(sleeper_.sleeps[2], 5000ms);   // 10 s
   EXPECT_EQ(sleeper_.sleeps[3], 30000ms);  // 15 s: the session has ended
 }
 
@@ -173,8 +180,8 @@ TEST_F(HeartbeatThread, RequestToSendNowWakesTheLoopAndNeverNests) {
 TEST_F(HeartbeatThread, ServerDownForHoursKeepsTheInterval) {
   transport_.fallback = failure();
   ClockSleeper longSleeper(clock_, 400);
-  HBThread thread(HBThreadEnvironment{clock_, longSleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                vpn_, onOff_, screens_, content_});
+  HBThread thread(HBThreadEnvironment{clock_, longSleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                      control_, vpn_, onOff_, screens_, content_});
   thread.runLoop();
   EXPECT_EQ(transport_.sent.size(), 401u);  // 400 × 30 s: more than three hours
   for (std::size_t i = 0; i + 1 < longSleeper.sleeps.size(); ++i) ASSERT_EQ(longSleeper.sleeps[i], 30000ms);
@@ -212,8 +219,8 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
   trustServer();
   transport_.fallback = reply({{"tasks", nlohmann::json::array()}});
   ClockSleeper sleeper(clock_, 12);
-  HBThread reached(HBThreadEnvironment{clock_, sleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                 vpn_, onOff_, screens_, content_});
+  HBThread reached(HBThreadEnvironment{clock_, sleeper, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                       control_, vpn_, onOff_, screens_, content_});
   reached.startAndKillVpn(300s);
   EXPECT_EQ(vpn_.starts, 1);
   reached.runLoop();  // 12 cycles of 30 s
@@ -223,8 +230,8 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
   FakeVpn vpn;
   transport_.fallback = failure();
   ClockSleeper sleeper2(clock_, 12);
-  HBThread unreachable(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                     vpn, onOff_, screens_, content_});
+  HBThread unreachable(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                           control_, vpn, onOff_, screens_, content_});
   unreachable.startAndKillVpn(300s);
   unreachable.runLoop();
   EXPECT_EQ(vpn.starts, 1);
@@ -232,15 +239,15 @@ TEST_F(HeartbeatThread, StartupVpnWindowClosesOnlyWhenTheServerWasReached) {
 
   FakeVpn broken;
   broken.startError = "no VPN service";
-  HBThread failing(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                 broken, onOff_, screens_, content_});
+  HBThread failing(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                       control_, broken, onOff_, screens_, content_});
   failing.startAndKillVpn(300s);
   EXPECT_FALSE(failing.pendingVpnStop());
 
   settings::playerHasVpnConfiguration.set(false);
   FakeVpn none;
-  HBThread noConfig(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                  none, onOff_, screens_, content_});
+  HBThread noConfig(HBThreadEnvironment{clock_, sleeper2, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                        control_, none, onOff_, screens_, content_});
   noConfig.startAndKillVpn(300s);
   EXPECT_EQ(none.starts, 0);
 }
@@ -365,8 +372,11 @@ struct Adopted {
 };
 
 TEST_F(HeartbeatThread, AnswerHandlingAdoptsOnlyAVerifiedPayload) {
-  const nlohmann::json full = {{"registration_status", 1}, {"heartbeat_frequency", 60}, {"playergroups", {"a", "b"}},
-                               {"fallback", "fb"}, {"tasks", nlohmann::json::array({{{"uuid", "t1"}}})}};
+  const nlohmann::json full = {{"registration_status", 1},
+                               {"heartbeat_frequency", 60},
+                               {"playergroups", {"a", "b"}},
+                               {"fallback", "fb"},
+                               {"tasks", nlohmann::json::array({{{"uuid", "t1"}}})}};
   const std::string good = answerBody(full);
   auto edit = [&](auto change) {
     nlohmann::json body = nlohmann::json::parse(good);
@@ -379,7 +389,9 @@ TEST_F(HeartbeatThread, AnswerHandlingAdoptsOnlyAVerifiedPayload) {
     Adopted expected;
   } cases[] = {
       {"verified", good, {true, true}},
-      {"tampered", edit([](nlohmann::json& b) { b["payload"] = b["payload"].get<std::string>() + " "; }), {false, false}},
+      {"tampered",
+       edit([](nlohmann::json& b) { b["payload"] = b["payload"].get<std::string>() + " "; }),
+       {false, false}},
       {"no_signature", edit([](nlohmann::json& b) { b.erase("signature"); }), {false, false}},
       {"signature_not_base64", edit([](nlohmann::json& b) { b["signature"] = "Zm9vY"; }), {false, false}},
       {"wrong_signature", edit([](nlohmann::json& b) { b["signature"] = encodeBase64("x"); }), {false, false}},
@@ -396,8 +408,8 @@ TEST_F(HeartbeatThread, AnswerHandlingAdoptsOnlyAVerifiedPayload) {
     FakeMonitoring monitoring(clock_);
     HBCloudMonitoringHelper cloud(clock_);
     FakeContent content;
-    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring, cloud, tasks, logs_, control, vpn_,
-                                  onOff_, screens_, content});
+    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring, cloud, tasks, logs_,
+                                        control, vpn_, onOff_, screens_, content});
     thread.heartbeatFailed("down");  // offline before the answer
     thread.handleSuccessfullHeartbeat(*decodeHeartbeatResponse(c.body).value);
     const bool v = c.expected.verified;
@@ -427,13 +439,16 @@ TEST_F(HeartbeatThread, RegistrationFollowsTheVerifiedPayload) {
     bool registeredBefore;
     bool registeredAfter;
     int reloads;
-  } cases[] = {{1, false, true, 1}, {1, true, true, 0}, {std::nullopt, true, false, 1}, {2, true, false, 1},
+  } cases[] = {{1, false, true, 1},
+               {1, true, true, 0},
+               {std::nullopt, true, false, 1},
+               {2, true, false, 1},
                {2, false, false, 0}};
   for (auto c : cases) {
     settings::playerisRegistered.set(c.registeredBefore);
     FakePlayback control;
-    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_, control,
-                                  vpn_, onOff_, screens_, content_});
+    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud_, tasks_, logs_,
+                                        control, vpn_, onOff_, screens_, content_});
     nlohmann::json payload = {{"tasks", nlohmann::json::array()}};
     if (c.status) payload["registration_status"] = *c.status;
     thread.handleSuccessfullHeartbeat(answer(payload));
@@ -492,8 +507,12 @@ TEST_F(HeartbeatThread, StoredServerKeyIsNeverReplacedByAnAnswer) {
   HBSigningHelper other(oblanto::testing::preparedKeyFolder(home_ / "other"));
   const std::string text = nlohmann::json{{"tasks", nlohmann::json::array()}, {"heartbeat_frequency", 99}}.dump();
   auto otherPub = runCommand("openssl pkey -pubout -in " + quoted(other.privateKeyFile())).output;
-  HeartbeatResponse foreign = *decodeHeartbeatResponse(
-      nlohmann::json{{"payload", text}, {"signature", encodeBase64(*other.signData(text))}, {"public_key", otherPub}}.dump()).value;
+  HeartbeatResponse foreign =
+      *decodeHeartbeatResponse(nlohmann::json{{"payload", text},
+                                              {"signature", encodeBase64(*other.signData(text))},
+                                              {"public_key", otherPub}}
+                                   .dump())
+           .value;
   thread_.handleSuccessfullHeartbeat(foreign);
   EXPECT_EQ(signing_.getServerPublicKey(), stored);
   EXPECT_EQ(cloud_.heartBeatFrequency(), 30.0);
@@ -506,9 +525,21 @@ TEST_F(HeartbeatThread, MissingServerKeyIsRecovered) {
     ScriptedTransport::Answer pubkey;
     bool adopted;
   } cases[] = {
-      {"ok", [](const SentRequest&) { return RequestResult{{}, 200, nlohmann::json{{"pubkey", *serverPub_}}.dump()}; }, true},
-      {"status_401", [](const SentRequest&) { return RequestResult{{}, 401, nlohmann::json{{"pubkey", *serverPub_}}.dump()}; }, false},
-      {"empty_object", [](const SentRequest&) { return RequestResult{{}, 200, "{}"}; }, false},
+      {"ok",
+       [](const SentRequest&) {
+         return RequestResult{{}, 200, nlohmann::json{{"pubkey", *serverPub_}}.dump()};
+       },
+       true},
+      {"status_401",
+       [](const SentRequest&) {
+         return RequestResult{{}, 401, nlohmann::json{{"pubkey", *serverPub_}}.dump()};
+       },
+       false},
+      {"empty_object",
+       [](const SentRequest&) {
+         return RequestResult{{}, 200, "{}"};
+       },
+       false},
       {"unreachable", failure(), false},
   };
   for (const auto& c : cases) {
@@ -517,14 +548,15 @@ TEST_F(HeartbeatThread, MissingServerKeyIsRecovered) {
     transport_.sent.clear();
     transport_.script = {c.pubkey};
     HBCloudMonitoringHelper cloud(clock_);
-    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud, tasks_, logs_, control_,
-                                  vpn_, onOff_, screens_, content_});
+    HBThread thread(HBThreadEnvironment{clock_, sleeper_, signing_, transport_, monitoring_, cloud, tasks_, logs_,
+                                        control_, vpn_, onOff_, screens_, content_});
     thread.handleSuccessfullHeartbeat(answer({{"tasks", nlohmann::json::array()}, {"heartbeat_frequency", 45}}, false));
     ASSERT_EQ(transport_.sent.size(), 1u);
     EXPECT_EQ(transport_.sent[0].url, "https://mgmt.invalid/1.0/pubkey");
     EXPECT_EQ(transport_.sent[0].body["payload"], "not_needed");
     EXPECT_EQ(transport_.sent[0].body["login"], "SER-1");
-    EXPECT_EQ(*decodeBase64Lenient(transport_.sent[0].body["signature"].get<std::string>()), *signing_.signData("not_needed"));
+    EXPECT_EQ(*decodeBase64Lenient(transport_.sent[0].body["signature"].get<std::string>()),
+              *signing_.signData("not_needed"));
     EXPECT_EQ(cloud.heartBeatFrequency(), c.adopted ? 45.0 : 30.0);
   }
   EXPECT_EQ(cloud_logs_.count("unable to verify Heartbeat, no cloud public key"), 4);
@@ -559,7 +591,8 @@ TEST_F(HeartbeatThread, AStrayExceptionIsLoggedAndTheLoopGoesOnAtItsInterval) {
   trustServer();
   transport_.fallback = reply({{"tasks", nlohmann::json::array()}});
   content_.onCleanUp = [] {
-    throw std::filesystem::filesystem_error("directory iterator cannot advance", std::make_error_code(std::errc::io_error));
+    throw std::filesystem::filesystem_error("directory iterator cannot advance",
+                                            std::make_error_code(std::errc::io_error));
   };
   int failing = 0;
   tasks_.onTasks = [&] {
@@ -578,15 +611,18 @@ TEST_F(HeartbeatThread, AStrayExceptionIsLoggedAndTheLoopGoesOnAtItsInterval) {
 
 TEST_F(HeartbeatThread, AnUnreadablePinnedKeyTrustsNoAnswerAndSaysSoEachBeat) {
   trustServer();  // a key stored before the pin came: it must not be used either
-  HBSigningHelper pinned(*signing_.keyFolder(), std::string("-----BEGIN PUBLIC KEY-----\nbm90IGEga2V5\n-----END PUBLIC KEY-----"));
+  HBSigningHelper pinned(*signing_.keyFolder(),
+                         std::string("-----BEGIN PUBLIC KEY-----\nbm90IGEga2V5\n-----END PUBLIC KEY-----"));
   ASSERT_TRUE(pinned.pinnedServerKeyIsUnusable());
-  HBThread thread(HBThreadEnvironment{clock_, sleeper_, pinned, transport_, monitoring_, cloud_, tasks_, logs_, control_,
-                                      vpn_, onOff_, screens_, content_});
+  HBThread thread(HBThreadEnvironment{clock_, sleeper_, pinned, transport_, monitoring_, cloud_, tasks_, logs_,
+                                      control_, vpn_, onOff_, screens_, content_});
   settings::playerisRegistered.set(true);
-  const nlohmann::json payload = {{"registration_status", 1}, {"heartbeat_frequency", 5},
+  const nlohmann::json payload = {{"registration_status", 1},
+                                  {"heartbeat_frequency", 5},
                                   {"tasks", nlohmann::json::array({{{"uuid", "t1"}, {"tasktype", "stop"}}})}};
-  transport_.script = {reply(payload), reply(payload),
-                       [](const SentRequest&) { return RequestResult{{}, 200, R"({"error":"HEARTBEAT_PLAYER_UNREGISTERED"})"}; }};
+  transport_.script = {reply(payload), reply(payload), [](const SentRequest&) {
+                         return RequestResult{{}, 200, R"({"error":"HEARTBEAT_PLAYER_UNREGISTERED"})"};
+                       }};
   for (int beat = 0; beat < 3; ++beat) thread.sendHeartBeat();
 
   EXPECT_TRUE(tasks_.handed.empty());
@@ -619,13 +655,19 @@ class ServerMoveWindow : public HeartbeatThread {
     const std::string text = payload.dump();
     return *decodeHeartbeatResponse(nlohmann::json{{"payload", text},
                                                    {"signature", encodeBase64(*newServer_.signData(text))},
-                                                   {"public_key", newPub_}}.dump()).value;
+                                                   {"public_key", newPub_}}
+                                        .dump())
+                .value;
   }
   void testTheNewServer() {
     transport_.script = {[this](const SentRequest&) {
       const std::string text = nlohmann::json{{"tasks", nlohmann::json::array()}}.dump();
-      return RequestResult{{}, 401, nlohmann::json{{"payload", text}, {"signature", encodeBase64(*newServer_.signData(text))},
-                                                   {"public_key", newPub_}}.dump()};
+      return RequestResult{
+          {},
+          401,
+          nlohmann::json{
+              {"payload", text}, {"signature", encodeBase64(*newServer_.signData(text))}, {"public_key", newPub_}}
+              .dump()};
     }};
     ASSERT_EQ(thread_.testNewServer(kNewServer), oblanto::ServerMove::moved);
   }
@@ -669,7 +711,25 @@ TEST_F(ServerMoveWindow, APlayerKilledAtAnyStepOfTheSwitchStillVerifiesItsServer
   testTheNewServer();
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(thread_.switchServer(kNewServer));
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  // The kills fall in a child, whose fork and start can take longer than the switch itself: the
+  // spread covers a whole child's switch too.
+  {
+    std::filesystem::remove(journal());
+    ASSERT_TRUE(signing_.addServerPublicKey(*oldKey_));
+    settings::serverHost.set("old.invalid");
+    testTheNewServer();
+    const auto forked = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      thread_.switchServer(kNewServer);
+      _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    took = std::max(took,
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - forked));
+  }
   constexpr int kRounds = 40;
   int oldPairs = 0, newPairs = 0;
   for (int round = 0; round < kRounds; ++round) {

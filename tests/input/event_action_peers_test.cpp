@@ -108,7 +108,8 @@ TEST_F(EventActionPeersTest, RequestReachesTheWebServerWithEncodedValues) {
   ASSERT_TRUE(settled());
   ASSERT_TRUE(waitUntil([&] {
     served += server.readAllStandardError();
-    return served.contains("GET /missing/");
+    // The two requests go out together: their log lines come in either order.
+    return served.contains("GET /missing/") && served.contains("GET /hit/");
   }));
   EXPECT_TRUE(served.contains("\"GET /hit/?code=a%20b%2F..%2Fx%3Fy HTTP/1.1\" 200")) << served.toStdString();
   EXPECT_TRUE(served.contains("\"GET /missing/a%20b%2F..%2Fx%3Fy HTTP/1.1\" 404")) << served.toStdString();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The player as installed (cmake --install, stripped), copied to another folder and run there with
 # the source and build trees out of reach (a private mount namespace lays empty folders over them):
-# it plays the default content from beside itself. With the default content removed from the copy,
-# it says so in one log line and shows the starry sky, and still stops in order on SIGTERM.
+# it plays the default content from beside itself, and the web demo with the web engine plugin it
+# loads from beside itself. With the default content removed from the copy, it says so in one log
+# line and shows the starry sky, and still stops in order on SIGTERM.
 # Runs under tests/support/with-xvfb.
 set -euo pipefail
 build="$1"
@@ -38,7 +39,13 @@ fi
 (out_of_reach /usr/bin/python3 "$work/default_content_screen_test.py" "$player") \
   || fail "the installed copy did not play the default content ($hidden)"
 
-# 2. No default content: one clear line, the starry sky, an orderly stop.
+# 2. A web page: the installed copy loads its web engine plugin from beside itself.
+cp "$source/tests/e2e/web_demo_screen_test.py" "$work/"
+cp -a "$source/examples/WebDemo" "$work/WebDemo"
+(out_of_reach /usr/bin/python3 "$work/web_demo_screen_test.py" "$player" "$work/WebDemo") \
+  || fail "the installed copy did not show the web demo ($hidden)"
+
+# 3. No default content: one clear line, the starry sky, an orderly stop.
 rm -rf "$work/copy/share/oblanto/DefaultContent"
 export OBLANTO_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -74,4 +81,4 @@ wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "the player without content ended with $status on SIGTERM"
 
-echo "installed copy plays the default content ($hidden); without it: one log line, starry sky, orderly stop"
+echo "installed copy plays the default content and a web page ($hidden); without it: one log line, starry sky, orderly stop"

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include "content/model/media_type.h"
 #include "core/play_log/play_log_collector.h"
 #include "fixture_trees.h"
@@ -232,18 +238,21 @@ TEST(PlayControlLifecycle, SleepAndWake) {
   EXPECT_EQ(h.state().trigger.kind, TriggerKind::NONE);
 }
 
+// root "other" > "oc" > "op" > "ot" with one slide "os" of 4 s.
+std::unique_ptr<TreeNode> oneSlideGroup() {
+  auto root = std::make_unique<TreeNode>("other", PlaylistLevel::root);
+  auto& t = root->add("oc", PlaylistLevel::channel).add("op", PlaylistLevel::program).add("ot", PlaylistLevel::timeline);
+  t.setLeading().add("os", PlaylistLevel::slide).setCalculated("4");
+  return root;
+}
+
 TEST(PlayControlLifecycle, ReloadWhilePlaying) {
   PlaybackHarness h;
   h.addGroup("g", sampleGroup);
   auto& c = h.start();
   h.seconds(12);
   EXPECT_EQ(h.mainSlide(), "p1-main-s2");
-  h.addGroup("b-other", [] {
-    auto root = std::make_unique<TreeNode>("other", PlaylistLevel::root);
-    auto& t = root->add("oc", PlaylistLevel::channel).add("op", PlaylistLevel::program).add("ot", PlaylistLevel::timeline);
-    t.setLeading().add("os", PlaylistLevel::slide).setCalculated("4");
-    return root;
-  });
+  h.addGroup("b-other", oneSlideGroup);
   h.removeGroup("g");
   bool done = false;
   c.reload([&] { done = true; });
@@ -392,6 +401,127 @@ TEST(PlayControlLifecycle, PauseKeepsTheRemainingTime) {
   EXPECT_EQ(h.mainSlide(), "p1-main-s2");
 }
 
+
+bool journalHas(const PlaybackHarness& h, const std::string& line) {
+  const auto& j = h.factory.journal();
+  return std::find(j.begin(), j.end(), line) != j.end();
+}
+
+TEST(SlidePreparation, WhenTheNextSlideIsMade) {
+  struct Row {
+    double span, transition;
+    std::optional<double> at;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {10, 1, 7},        // the lead before the end
+      {2, 1, 1.25},      // a short slide: once its own transition is over
+      {1, 1, std::nullopt},  // no moment at rest is left
+      {1.1, 0, 0.25},
+      {inf, 1, 1.25},    // a slide without end: once it is in
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.span);
+    EXPECT_EQ(SlideViewModel::prepareDelay(r.span, r.transition, 3.0), r.at);
+  }
+}
+
+// The slide each layer shows next is made a few seconds before its change, its components not
+// played, and the change shows that very model: within a timeline, at the main loop's wrap and
+// at the step into the next program.
+TEST(SlidePreparation, TheNextSlideIsMadeAheadAndShownAtItsChange) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  SlideState& main = c.current().layer(Timeline::main);
+  ASSERT_EQ(h.mainSlide(), "p1-main-s1");
+  int preparedSignals = 0;
+  QObject::connect(&main, &SlideState::preparedChanged, [&] { ++preparedSignals; });
+  h.seconds(6.9);
+  EXPECT_EQ(main.prepared(), nullptr);
+  h.seconds(0.2);  // 3 s before the end of its 10 s
+  ASSERT_NE(main.prepared(), nullptr);
+  const SlideViewModel* prepared = main.prepared();
+  EXPECT_EQ(prepared->slide()->id(), "p1-main-s2");
+  EXPECT_FALSE(prepared->isShown());
+  EXPECT_FALSE(journalHas(h, "play image p1-main-s2-c1"));
+  EXPECT_EQ(h.mainSlide(), "p1-main-s1");
+  h.seconds(3);
+  EXPECT_EQ(main.model(), prepared);
+  EXPECT_EQ(main.prepared(), nullptr);
+  EXPECT_TRUE(main.model()->isShown());
+  EXPECT_TRUE(journalHas(h, "play image p1-main-s2-c1"));
+  EXPECT_EQ(preparedSignals, 2);
+
+  // The foreground (2 x 15 s) prepares on its own.
+  h.seconds(2);  // 12.1 s
+  const SlideViewModel* fg = c.current().layer(Timeline::foreground).prepared();
+  ASSERT_NE(fg, nullptr);
+  EXPECT_EQ(fg->slide()->id(), "p1-fg-s2");
+  h.seconds(3);
+  EXPECT_EQ(c.current().layer(Timeline::foreground).model(), fg);
+
+  // The scope is the root: after the main timeline's last slide comes the next program.
+  h.seconds(12);  // 27.1 s
+  ASSERT_EQ(h.mainSlide(), "p1-main-s3");
+  ASSERT_NE(main.prepared(), nullptr);
+  EXPECT_EQ(main.prepared()->slide()->id(), "p2-main-s1");
+  prepared = main.prepared();
+  h.seconds(3);
+  EXPECT_EQ(h.program(), "p2");
+  EXPECT_EQ(main.model(), prepared);
+  // The walk is the one it was without preparation: p2 then p3, each slide its time.
+  EXPECT_EQ(timeline(h, 24), (std::vector<std::string>{
+                                 "p2-main-s1", "p2-main-s1", "p2-main-s1", "p2-main-s1", "p2-main-s1",
+                                 "p2-main-s2", "p2-main-s2", "p2-main-s2", "p2-main-s2", "p2-main-s2",
+                                 "p3-main-s1", "p3-main-s1", "p3-main-s1", "p3-main-s1", "p3-main-s1",
+                                 "p3-main-s1", "p3-main-s1", "p3-main-s2", "p3-main-s2", "p3-main-s2",
+                                 "p3-main-s2", "p3-main-s2", "p3-main-s2", "p3-main-s2"}));
+}
+
+// A change of schedule or of the content while a slide is prepared drops it unused: its model
+// goes at once (before the tree it points into), its components never play, and what plays is
+// what the change asked for.
+TEST(SlidePreparation, AChangeWhileASlideIsPreparedDropsIt) {
+  PlaybackHarness h;
+  h.addGroup("g", sampleGroup);
+  auto& c = h.start();
+  SlideState& main = c.current().layer(Timeline::main);
+  h.seconds(7.1);
+  QPointer<SlideViewModel> prepared = main.prepared();
+  ASSERT_FALSE(prepared.isNull());
+  ASSERT_TRUE(c.play(c.findGroup("p3"), std::nullopt, false));  // as a schedule starting
+  EXPECT_TRUE(prepared.isNull());
+  EXPECT_EQ(main.prepared(), nullptr);
+  EXPECT_EQ(h.mainSlide(), "p3-main-s1");
+  EXPECT_FALSE(journalHas(h, "play image p1-main-s2-c1"));
+  h.seconds(4.1);  // 3 s before the end of p3-main-s1's 7 s
+  prepared = main.prepared();
+  ASSERT_FALSE(prepared.isNull());
+  EXPECT_EQ(prepared->slide()->id(), "p3-main-s2");
+
+  // New content: the prepared slide goes with the old tree.
+  h.addGroup("b-other", oneSlideGroup);
+  h.removeGroup("g");
+  bool destroyedBeforeSwap = false;
+  QObject::connect(prepared.data(), &QObject::destroyed,
+                   [&] { destroyedBeforeSwap = c.findGroup("p3") != nullptr; });
+  c.reload();
+  h.timers.runDue();
+  EXPECT_TRUE(prepared.isNull());
+  EXPECT_TRUE(destroyedBeforeSwap);
+  EXPECT_EQ(h.mainSlide(), "os");
+  EXPECT_FALSE(journalHas(h, "play image p3-main-s2-c1"));
+  // A one-slide timeline prepares a new model of the same slide.
+  h.seconds(1.1);
+  ASSERT_NE(main.prepared(), nullptr);
+  EXPECT_EQ(main.prepared()->slide()->id(), "os");
+  EXPECT_NE(main.prepared(), main.model());
+  // Stopping drops it too.
+  prepared = main.prepared();
+  c.stop();
+  EXPECT_TRUE(prepared.isNull());
+}
 
 TEST(PlayControlFallback, FallbackGroupThenWebAndRetry) {
   PlaybackHarness h;

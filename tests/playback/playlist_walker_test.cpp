@@ -146,6 +146,55 @@ TEST(PlaylistWalker, RandomOrderIsDrawnAtEachStartAndTheTreeStays) {
   EXPECT_GT(calls, before);  // wrapping draws a new order
 }
 
+// The slide prepared ahead of a change is the one the change shows, and looking ahead changes
+// nothing: not the walk, not a random order, not the random source.
+TEST(PlaylistWalker, PeekNextAgreesWithNextAndChangesNothing) {
+  auto root = sampleGroup();
+  PlaylistWalker walker;
+  using L = PlaylistLevel;
+  struct Row {
+    const char* slide;
+    Timeline layer;
+    L scope;
+    const char* peeked;
+  };
+  const Row rows[] = {
+      {"p1-main-s1", Timeline::main, L::program, "p1-main-s2"},
+      {"p1-main-s3", Timeline::main, L::program, "p1-main-s1"},      // the main loop wraps
+      {"p1-main-s3", Timeline::main, L::channel, "p2-main-s1"},      // the next program's first slide
+      {"p3-main-s2", Timeline::main, L::root, "p1-main-s1"},         // wraps at the root
+      {"p1-fg-s2", Timeline::foreground, L::root, "p1-fg-s1"},       // side layers wrap in place
+      {"p2-main-s2", Timeline::main, L::channel, "p1-main-s1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.slide);
+    const PlayNode& from = *root->findGroup(row.slide);
+    EXPECT_EQ(id(walker.peekNext(from, row.layer, row.scope, kNow)), row.peeked);
+    auto step = walker.next(from, row.layer, row.scope, false, kNow);
+    ASSERT_TRUE(step);
+    const PlayNode* shown = step->slide;
+    if (step->program != nullptr) shown = walker.firstChild(*step->program->sibling(Timeline::main), kNow);
+    EXPECT_EQ(id(shown), row.peeked);
+  }
+
+  // A random timeline: within its order the next slide is known; its wrap draws a new order, so
+  // nothing is known ahead, and looking draws nothing.
+  auto& timeline = const_cast<TreeNode&>(static_cast<const TreeNode&>(*root->findGroup("p1-main")));
+  timeline.setRandom();
+  std::size_t calls = 0;
+  PlaylistWalker shuffled([&](std::size_t) { ++calls; return std::size_t{0}; });
+  shuffled.firstChild(timeline, kNow);
+  const auto order = shuffled.order(timeline);
+  const std::size_t drawn = calls;
+  EXPECT_EQ(shuffled.peekNext(*order[0], Timeline::main, L::program, kNow), order[1]);
+  EXPECT_EQ(shuffled.peekNext(*order[2], Timeline::main, L::program, kNow), nullptr);
+  EXPECT_EQ(calls, drawn);
+  EXPECT_EQ(shuffled.order(timeline), order);
+  // A slide scope wraps in its own timeline.
+  EXPECT_EQ(walker.peekNext(*root->findGroup("p3-main-s2"), Timeline::main, L::slide, kNow),
+            root->findGroup("p3-main-s1"));
+}
+
 TEST(TemplateData, MergeRulesAndPaths) {
   nlohmann::json base = {{"a", {{"b", 1}, {"c", 2}}}, {"list", {1, 2}}};
   deepMerge(base, {{"a", {{"c", 3}, {"d", 4}}}, {"list", {9}}});

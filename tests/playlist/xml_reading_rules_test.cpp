@@ -62,6 +62,37 @@ TEST(XmlReadingRules, ValuesAreTrimmedAndTheAttributeWinsOverTheChild) {
   EXPECT_EQ(node.require<std::int64_t>("version"), 7);
 }
 
+// An element with many names (beyond what a node indexes without growing), repeated names and
+// names given both ways: each key still finds its first attribute, else its first child.
+TEST(XmlReadingRules, ManyNamesOnOneElementKeepTheRules) {
+  std::string xml = "<n";
+  for (int i = 0; i < 40; ++i) xml += " a" + std::to_string(i) + "=\"attribute " + std::to_string(i) + "\"";
+  xml += " both=\"from the attribute\">";
+  for (int i = 0; i < 40; ++i)
+    xml += "<c" + std::to_string(i) + ">child " + std::to_string(i) + "</c" + std::to_string(i) + ">";
+  xml += "<c7>second child 7</c7><both>from the child</both><a3>child a3</a3><item>1</item><item>2</item></n>";
+  const auto doc = XmlDocument::parse(xml);
+  const auto node = rootOf(doc);
+  for (int i = 0; i < 40; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    const std::string c = "c" + std::to_string(i);
+    EXPECT_EQ(node.require<std::string>(a), "attribute " + std::to_string(i));
+    EXPECT_EQ(node.require<std::string>(c), "child " + std::to_string(i));
+    EXPECT_FALSE(node.findElement(a).has_value() && a != "a3") << a;
+  }
+  EXPECT_EQ(node.require<std::string>("both"), "from the attribute");
+  EXPECT_EQ(node.findElement("both")->text(), "from the child");
+  EXPECT_EQ(node.findElement("a3")->text(), "child a3");
+  EXPECT_EQ(node.repeated<std::int64_t>("item"), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(node.repeated<std::string>("c7"), (std::vector<std::string>{"child 7", "second child 7"}));
+  for (const char* absent : {"a40", "c40", "A1", "a", "", "bot", "both "})
+    EXPECT_FALSE(node.contains(absent)) << absent;
+  // A copy answers alike.
+  const KeyedNode copy = node;
+  EXPECT_EQ(copy.require<std::string>("c39"), "child 39");
+  EXPECT_EQ(copy.require<std::string>("a0"), "attribute 0");
+}
+
 TEST(XmlReadingRules, OnlyTheFirstWrapperOfAListCounts) {
   const auto decoded =
       decodeXml<Node>(R"(<g id="x" version="1"><items><a>1</a><b>2</b></items><items><c>3</c></items></g>)");

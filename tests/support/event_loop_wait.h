@@ -13,10 +13,15 @@ inline bool spinUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (timer.elapsed() > ms) return done();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// Runs the event loop for `ms`.
+inline void spinFor(int ms) {
+  spinUntil([] { return false; }, ms);
 }
 
 }  // namespace oblanto::testing

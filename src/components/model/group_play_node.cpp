@@ -6,6 +6,22 @@
 
 namespace oblanto {
 
+ContentRef contentRefOf(const ContentType& c) {
+  ContentRef ref;
+  ref.id = c.id;
+  if (c.params) {
+    const auto& p = *c.params;
+    ref.name = p.name;
+    ref.rfid = p.rfid.value_or("");
+    ref.start = p.time.start;
+    ref.delay = p.time.delay;
+    if (p.time.durationtype == "absolute") ref.absoluteDuration = p.time.duration;
+  }
+  if (c.data) ref.kind = std::string(keywordOf(c.data->type));
+  ref.inType = c.transition.in.type.value_or(animationType::noAnimation);
+  return ref;
+}
+
 std::shared_ptr<const PlayNode> GroupPlayNode::wrap(std::shared_ptr<GroupType> root) {
   if (!root) return nullptr;
   return std::make_shared<GroupPlayNode>(std::move(root), nullptr);
@@ -16,21 +32,7 @@ GroupPlayNode::GroupPlayNode(std::shared_ptr<GroupType> group, const GroupPlayNo
   for (const auto& child : group_->groupSubelements)
     if (child) children_.push_back(std::make_unique<GroupPlayNode>(child, this));
   contents_ = group_->contents();
-  for (const auto& c : contents_) {
-    ContentRef ref;
-    ref.id = c->id;
-    if (c->params) {
-      const auto& p = *c->params;
-      ref.name = p.name;
-      ref.rfid = p.rfid.value_or("");
-      ref.start = p.time.start;
-      ref.delay = p.time.delay;
-      if (p.time.durationtype == "absolute") ref.absoluteDuration = p.time.duration;
-    }
-    if (c->data) ref.kind = std::string(keywordOf(c->data->type));
-    ref.inType = c->transition.in.type.value_or(animationType::noAnimation);
-    refs_.push_back(std::move(ref));
-  }
+  for (const auto& c : contents_) refs_.push_back(contentRefOf(*c));
 }
 
 const PlayNode* GroupPlayNode::child(std::size_t index) const {

@@ -10,6 +10,9 @@
 
 namespace oblanto {
 
+// How playback refers to a content element: its id, name, kind and timing.
+ContentRef contentRefOf(const ContentType& content);
+
 // The loaded playlist tree as playback walks it: one adapter per node, owned by its parent, the
 // root owning the whole tree and keeping the nodes alive. Slides also hand their content records,
 // media folder, design resolution and effects to the components.

@@ -79,7 +79,15 @@ MediaType MediaType::build(const fs::path& contentFolder) {
   MediaType library;
   if (contentFolder.empty()) return library;
   for (const std::string& group : listFolder(contentFolder)) {
+    // Groups are folders: a README or .gitignore beside them is no group, and a folder without a
+    // media folder has nothing to list.
+    std::error_code ec;
+    if (!fs::is_directory(contentFolder / group, ec)) continue;
     const fs::path media = contentFolder / group / "media";
+    if (!fs::is_directory(media, ec)) {
+      library.files[group].clear();
+      continue;
+    }
     if (auto tree = readTree(media)) {
       tree->contentGroup = group;
       tree->path = media;

@@ -15,6 +15,14 @@ constexpr ContentMode contentModeOf(std::string_view fit) {
   return ContentMode::fill;
 }
 
+// The mode a camera's fill text names: "cover" fills, "contain" letterboxes, any other text
+// stretches.
+constexpr ContentMode cameraFillModeOf(std::string_view fill) {
+  if (fill == "cover") return ContentMode::fill;
+  if (fill == "contain") return ContentMode::fit;
+  return ContentMode::stretch;
+}
+
 // The name the views read.
 constexpr const char* contentModeName(ContentMode mode) {
   switch (mode) {

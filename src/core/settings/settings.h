@@ -68,6 +68,10 @@ inline const Storage<bool> webservices_enabled{"webservices_enabled", false};
 inline const Storage<std::string> webservicesToken{"webservicesToken", ""};
 // The USB devices the local API may write reports to, each "vendor:product" in decimal.
 inline const Storage<Strings> usbcallAllowedDevices{"usbcallAllowedDevices", Strings{}};
+// The programs and files that application components may open, each an absolute path; empty: any
+// outside the content, download and temporary folders. Written by the machine's administrator,
+// never by content or the server.
+inline const Storage<Strings> allowedApplications{"allowedApplications", Strings{}};
 inline const Storage<bool> advancedLogging{"advancedLogging", false};
 
 // Display and colour of the player window on the first display.

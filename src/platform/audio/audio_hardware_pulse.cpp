@@ -5,6 +5,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
+#include <pulse/channelmap.h>
 #include <pulse/volume.h>
 
 #include <optional>
@@ -185,6 +186,26 @@ bool PulseAudioHardware::writeMute(uint32_t device, bool muted) {
     return false;
   }
   return ok;
+}
+
+std::optional<OutputLayout> PulseAudioHardware::outputLayout(const std::string& sinkName) {
+  Connection connection(timeout_);
+  if (!connection.ready()) return std::nullopt;
+  std::optional<OutputLayout> layout;
+  auto onInfo = [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+    if (eol != 0 || !info) return;
+    auto& out = *static_cast<std::optional<OutputLayout>*>(userdata);
+    out = OutputLayout{info->name ? info->name : "", {}, info->sample_spec.rate};
+    for (unsigned i = 0; i < info->channel_map.channels; ++i) {
+      const char* position = pa_channel_position_to_string(info->channel_map.map[i]);
+      out->positions.emplace_back(position ? position : "");
+    }
+  };
+  const char* name = sinkName.empty() ? "@DEFAULT_SINK@" : sinkName.c_str();
+  if (!connection.wait(pa_context_get_sink_info_by_name(connection.context(), name, onInfo, &layout))) {
+    return std::nullopt;
+  }
+  return layout;
 }
 
 }  // namespace oblanto

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
-namespace oblanto {
+#include "platform/devices/capture_device_choice.h"
 
-struct CaptureDeviceInfo {
-  std::string description;  // the name the system shows
-  std::string id;           // unique on this machine
-};
+namespace oblanto {
 
 // The audio and video inputs in the order the media backend lists them. On the main thread.
 std::vector<CaptureDeviceInfo> availableMicrophones();

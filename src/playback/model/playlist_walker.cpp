@@ -162,6 +162,26 @@ std::optional<WalkStep> PlaylistWalker::next(const PlayNode& slide, Timeline lay
   return WalkStep{nullptr, nextProgram, false};
 }
 
+const PlayNode* PlaylistWalker::peekNext(const PlayNode& slide, Timeline layer, PlaylistLevel scope,
+                                         TimePoint now) const {
+  PlaylistWalker probe(*this);
+  bool drew = false;
+  probe.random_ = [&drew](std::size_t) {
+    drew = true;
+    return std::size_t{0};
+  };
+  const auto step = probe.next(slide, layer, scope, false, now);
+  if (!step) return nullptr;
+  const PlayNode* shown = step->slide;
+  if (step->program != nullptr) {
+    // A new program starts whole; its main timeline's first slide is the one known ahead.
+    if (layer != Timeline::main) return nullptr;
+    const PlayNode* timeline = step->program->sibling(Timeline::main);
+    shown = timeline != nullptr ? probe.firstChild(*timeline, now) : nullptr;
+  }
+  return drew ? nullptr : shown;
+}
+
 std::optional<WalkStep> PlaylistWalker::previous(const PlayNode& slide, PlaylistLevel scope, bool stopAtEnd,
                                                  TimePoint now) {
   const PlayNode* timeline = slide.parent();

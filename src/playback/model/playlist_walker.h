@@ -45,6 +45,10 @@ class PlaylistWalker {
   // of its timeline; none when nothing follows (stopAtEnd at the end of the scope).
   std::optional<WalkStep> next(const PlayNode& slide, Timeline layer, PlaylistLevel scope, bool stopAtEnd,
                                TimePoint now);
+  // The slide `layer` shows after `slide` when the natural step comes, worked out without changing
+  // the walk: none when nothing follows, when the step would draw a new random order, or when it
+  // starts another program on a side layer. For preparing the next slide ahead of its change.
+  const PlayNode* peekNext(const PlayNode& slide, Timeline layer, PlaylistLevel scope, TimePoint now) const;
   // The step back from the main layer's slide.
   std::optional<WalkStep> previous(const PlayNode& slide, PlaylistLevel scope, bool stopAtEnd, TimePoint now);
 

@@ -2,6 +2,7 @@
 
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
+#include "playlist/model/record_pool.h"
 #include "playlist/model/xml_document.h"
 
 namespace oblanto {
@@ -18,6 +19,9 @@ std::shared_ptr<GroupType> loadContentgroup(const std::string& name, const fs::p
   const fs::path index = folder / "index.xml";
   std::error_code missing;
   if (!fs::exists(index, missing)) return nullptr;
+  // Equal texts of the group's elements are held once, and its records sit together.
+  TextInterning interning;
+  RecordPool pool;
   std::shared_ptr<GroupType> root;
   try {
     root = GroupType::decode(XmlDocument::load(index).root());

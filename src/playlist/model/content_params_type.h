@@ -16,11 +16,13 @@ class ContentParamsType : public ParamsType {
   bool reappear = true;
   bool isinput = false;
   bool ishero = false;
-  std::optional<std::string> containerid;  // "containerid", else "targetid"
+  Sparse<std::string> containerid;  // "containerid", else "targetid"
 
   ContentParamsType() = default;
   ContentParamsType(const ContentParamsType&) = default;
   ContentParamsType& operator=(const ContentParamsType&) = default;
+  ContentParamsType(ContentParamsType&&) noexcept = default;
+  ContentParamsType& operator=(ContentParamsType&&) noexcept = default;
 
   // For synthetic content: visible true, the other flags false, syncid empty.
   ContentParamsType(std::string name, TimeType time, PositionType position, bool draggable, bool reappear);

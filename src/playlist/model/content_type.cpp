@@ -7,9 +7,13 @@
 #include "playlist/model/epg_data.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
+#include "playlist/model/record_fields.h"
 
 namespace oblanto {
 namespace {
+
+constexpr auto kContentKeys =
+    recordKeys("id", "params", "data", "button", "eventlisteners", "effects", "metadata", "transition", "datasources");
 
 EventListener buttonListener(const ContentType& content, EventAction action) {
   EventListener listener;
@@ -31,7 +35,7 @@ void applyButtonRule(ContentType& content) {
   if (!content.eventlisteners) {
     content.eventlisteners = makeEventListenerItems({buttonListener(content, action)});
   } else if (!content.eventlisteners->touch) {
-    content.eventlisteners->touch = std::make_shared<EventListenerItem>(buttonListener(content, action));
+    content.eventlisteners.edit().touch = std::make_shared<EventListenerItem>(buttonListener(content, action));
   } else {
     content.eventlisteners->touch->actions.push_back(std::move(action));
   }
@@ -98,7 +102,7 @@ ContentType ContentType::decode(const XmlValue& value) {
     LOG_VERBOSE("unable to get container, probably empty content Tag");
     fail(ParserError::emptyContentTag());
   }
-  const KeyedNode node = value.keyed();
+  const RecordFields<kContentKeys> node(value);
   ContentType c;
   c.id = node.require<std::string>("id");
   c.params = node.require<std::shared_ptr<ContentParamsType>>("params");

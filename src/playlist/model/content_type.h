@@ -20,6 +20,7 @@
 #include "playlist/model/meta_type.h"
 #include "playlist/model/playlist_level.h"
 #include "playlist/model/rfid_list.h"
+#include "playlist/model/sparse.h"
 #include "playlist/model/transitions_type.h"
 
 namespace oblanto {
@@ -48,10 +49,10 @@ class ContentType {
   std::shared_ptr<DataType> data;
   std::weak_ptr<GroupType> parent;  // the slide; set by the tree builder
   TransitionsType transition;
-  std::optional<EventListeners> eventlisteners;
+  Sparse<EventListeners> eventlisteners;
   std::vector<ContentDataSourceType> datasources;
   RFIDList rfidList;
-  std::optional<FlingoData> flingoData;
+  Sparse<FlingoData> flingoData;
 
   ContentType() = default;
   // The memberwise initialiser: no parent, no listeners, no data sources, an empty RFID list.

@@ -1,13 +1,25 @@
 #include "playlist/model/data_type.h"
 
 #include "core/logging/log.h"
-#include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
+#include "playlist/model/record_fields.h"
 
 namespace oblanto {
 namespace {
 
-bool given(const std::optional<std::string>& field) { return field && !field->empty(); }
+constexpr auto kDataKeys = recordKeys(
+    "audiochannel", "columns", "type", "url", "volume", "media_file", "media_width", "media_height", "performance",
+    "flash", "dragdrop", "touchscroll", "keyboardActive", "mobileagent", "username", "password", "text", "valign",
+    "textHeightFactor", "splitter", "separator", "feedimagesvisible", "animation", "font", "align", "speed", "subtitle",
+    "startpaused", "cutending", "cutbeginning", "controls", "audiosource", "media_pages", "pages", "media_folder",
+    "media_feed", "media_app", "dynamicmediasource", "contentfit", "itemduration", "playorder", "transition",
+    "pagecontroller", "pagecontrollermode", "continuous", "scrolling", "displaytype", "rowheight", "datasource", "icon",
+    "iconlabel", "headline", "padding", "language", "color", "correctLevel", "contentfillmode", "action", "device",
+    "menubar", "cacheActive", "scaninterval", "launch_path", "launch_args", "hide_mediabrowser", "direction",
+    "inputMin", "inputMax", "displayType", "displayMin", "displayMax", "valueGetter", "valueSetter");
+using DataFields = RecordFields<kDataKeys>;
+
+bool given(const Sparse<std::string>& field) { return field && !field->empty(); }
 
 DynamicMediaSource derivedSource(const DataType& d) {
   if (given(d.media_folder)) return given(d.media_feed) ? DynamicMediaSource::multi : DynamicMediaSource::folder;
@@ -15,7 +27,7 @@ DynamicMediaSource derivedSource(const DataType& d) {
 }
 
 // Rule 3: a mapping record, else a single channel number; neither fails the record.
-std::optional<AudioChannelsType> readAudioChannel(const KeyedNode& node) {
+std::optional<AudioChannelsType> readAudioChannel(const DataFields& node) {
   auto mapping = node.attempt<AudioChannelsType>("audiochannel");
   if (!mapping || mapping->channel.empty()) {
     if (auto first = node.attempt<std::int64_t>("audiochannel"))
@@ -25,7 +37,7 @@ std::optional<AudioChannelsType> readAudioChannel(const KeyedNode& node) {
 }
 
 // Rule 7: the first "columns" node holds the columns; an unreadable list is the empty list.
-std::optional<std::vector<Column>> readColumns(const KeyedNode& node) {
+std::optional<std::vector<Column>> readColumns(const DataFields& node) {
   const auto wrapper = node.findElement("columns");
   if (!wrapper) {
     if (node.find("columns")) fail(DecodingError::Kind::typeMismatch, node.path() + "@columns", "expected a list of columns");
@@ -47,7 +59,7 @@ DataType::DataType(ComponentType type_, std::optional<bool> startpaused_, std::o
     : type(type_), volume(volume_), startpaused(startpaused_) {}
 
 DataType DataType::decode(const XmlValue& value) {
-  const KeyedNode node = value.keyed();
+  const DataFields node(value);
   DataType d;
   if (auto kind = node.attempt<ComponentType>("type")) {
     d.type = *kind;

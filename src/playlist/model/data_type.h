@@ -2,7 +2,8 @@
 
 // The configuration record of the component that shows a content element ("data"). `type`
 // selects the component; the other fields are settings that only some kinds read. Shared by
-// reference between the content element and the view models that read it.
+// reference between the content element and the view models that read it. Texts and records
+// are Sparse (one pointer, nothing more while absent): most keys are absent from most elements.
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "playlist/model/font_type.h"
 #include "playlist/model/icon_type.h"
 #include "playlist/model/menu_type.h"
+#include "playlist/model/sparse.h"
 #include "playlist/model/transition_type.h"
 
 namespace oblanto {
@@ -28,9 +30,9 @@ class XmlValue;
 class DataType {
  public:
   ComponentType type = ComponentType::shape;
-  std::optional<std::string> url;
+  Sparse<std::string> url;
   std::optional<float> volume;
-  std::optional<std::string> media_file;
+  Sparse<std::string> media_file;
   std::optional<float> media_width;
   std::optional<float> media_height;
   std::optional<bool> performance;
@@ -38,59 +40,59 @@ class DataType {
   std::optional<bool> dragdrop;
   std::optional<bool> touchscroll;
   std::optional<bool> keyboardActive;
-  std::optional<std::string> mobileagent;
-  std::optional<std::string> username;
-  std::optional<std::string> password;  // kept in memory only: never written back or logged
+  Sparse<std::string> mobileagent;
+  Sparse<std::string> username;
+  Sparse<std::string> password;  // kept in memory only: never written back or logged
   bool controls = false;  // default: true for dynamic only
-  std::optional<std::string> text;
-  std::optional<std::string> valign;
+  Sparse<std::string> text;
+  Sparse<std::string> valign;
   std::optional<float> textHeightFactor;
-  std::optional<std::string> splitter;
-  std::optional<std::string> separator;
+  Sparse<std::string> splitter;
+  Sparse<std::string> separator;
   std::optional<bool> feedimagesvisible;
-  std::optional<TransitionType> animation;
-  std::optional<FontType> font;
-  std::optional<AlignType> align;
+  Sparse<TransitionType> animation;
+  Sparse<FontType> font;
+  Sparse<AlignType> align;
   std::optional<float> speed;
   std::optional<bool> subtitle;
   std::optional<bool> startpaused;
   std::optional<float> cutending;
   std::optional<float> cutbeginning;
-  std::optional<AudioChannelsType> audiochannel;  // a mapping record, or one channel number
-  std::optional<std::string> audiosource;
+  Sparse<AudioChannelsType> audiochannel;  // a mapping record, or one channel number
+  Sparse<std::string> audiosource;
   std::optional<std::int64_t> media_pages;
-  std::optional<std::string> pages;
-  std::optional<std::string> media_folder;
-  std::optional<std::string> media_feed;
-  std::optional<std::string> media_app;
+  Sparse<std::string> pages;
+  Sparse<std::string> media_folder;
+  Sparse<std::string> media_feed;
+  Sparse<std::string> media_app;
   std::optional<DynamicMediaSource> dynamicmediasource;  // derived when decoding if missing
-  std::optional<std::string> contentfit;
+  Sparse<std::string> contentfit;
   std::optional<float> itemduration;
-  std::optional<std::string> playorder;
-  std::optional<TransitionType> transition;
+  Sparse<std::string> playorder;
+  Sparse<TransitionType> transition;
   bool pagecontroller = false;
   PageControllerMode pagecontrollermode = PageControllerMode::none;
   std::optional<bool> continuous;
-  std::optional<std::string> scrolling;
-  std::optional<std::string> displaytype;
+  Sparse<std::string> scrolling;
+  Sparse<std::string> displaytype;
   std::optional<double> rowheight;
-  std::optional<DataSourceType> datasource;
-  std::optional<IconType> icon;
+  Sparse<DataSourceType> datasource;
+  Sparse<IconType> icon;
   std::optional<IconlabelType> iconlabel;
   std::optional<HeadlineType> headline;
-  std::optional<std::vector<Column>> columns;
+  Sparse<std::vector<Column>> columns;
   std::optional<double> padding;
-  std::optional<std::string> language;
-  std::optional<std::string> color;
-  std::optional<std::string> correctLevel;
-  std::optional<std::string> contentfillmode;
+  Sparse<std::string> language;
+  Sparse<std::string> color;
+  Sparse<std::string> correctLevel;
+  Sparse<std::string> contentfillmode;
   std::optional<CameraAction> action;
-  std::optional<std::string> device;
+  Sparse<std::string> device;
   std::optional<bool> menubar;
   std::optional<bool> cacheActive;
   std::optional<float> scaninterval;
-  std::optional<std::string> launch_path;
-  std::optional<std::string> launch_args;
+  Sparse<std::string> launch_path;
+  Sparse<std::string> launch_args;
   std::optional<bool> hide_mediabrowser;
   std::optional<SliderIcon> sliderIcon;  // read from the key "icon"
   std::optional<SliderDirection> direction;
@@ -99,8 +101,8 @@ class DataType {
   std::optional<SliderDisplayType> displayType;
   std::optional<double> displayMin;
   std::optional<double> displayMax;
-  std::optional<std::string> valueGetter;
-  std::optional<std::string> valueSetter;
+  Sparse<std::string> valueGetter;
+  Sparse<std::string> valueSetter;
 
   DataType() = default;
   // For synthetic content: every other field absent, controls and pagecontroller false, mode none.

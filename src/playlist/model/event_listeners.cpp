@@ -151,13 +151,8 @@ EventListeners EventListeners::decode(const XmlValue& value) {
 
 void EventListeners::encode(KeyedWriter& writer) const { writer.writeRepeated("listener", listener); }
 
-std::optional<EventListeners> readEventListeners(const KeyedNode& node, const std::string& owner) {
-  try {
-    return node.optional<EventListeners>("eventlisteners");
-  } catch (const PlaylistException& error) {
-    LOG_ERROR("the event listeners of {} cannot be read, it has none: {}", owner, error.what());
-    return std::nullopt;
-  }
+void reportUnreadableListeners(const std::string& owner, const PlaylistException& error) {
+  LOG_ERROR("the event listeners of {} cannot be read, it has none: {}", owner, error.what());
 }
 
 }  // namespace oblanto

@@ -51,7 +51,10 @@ std::optional<PlaylistLevel> levelOfParentOf(std::optional<PlaylistLevel> child)
   return levelAbove(*child);
 }
 
-std::string fileURL(const fs::path& file) { return "file://" + fs::absolute(file).lexically_normal().string(); }
+// An absolute file needs no look at the working folder (fs::absolute always asks for it).
+std::string fileURL(const fs::path& file) {
+  return "file://" + (file.is_absolute() ? file : fs::absolute(file)).lexically_normal().string();
+}
 
 bool isInside(const fs::path& file, const fs::path& folder) {
   const fs::path relative = file.lexically_relative(folder);
@@ -62,7 +65,7 @@ bool isInside(const fs::path& file, const fs::path& folder) {
 
 std::shared_ptr<GroupType> GroupType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
-  auto group = std::make_shared<GroupType>();
+  auto group = makeRecord<GroupType>();
   group->id = node.require<std::string>("id");
   group->version = node.require<std::string>("version");
   group->params = node.require<ParamsType>("params");
@@ -165,16 +168,19 @@ std::optional<fs::path> GroupType::mediaPath() const {
 }
 
 void GroupType::parseSubelments() {
+  const std::weak_ptr<GroupType> self = weak_from_this();
   for (const ImportOrContent& entry : subelements) {
     if (const auto* import = std::get_if<ImportType>(&entry)) {
       parseImport(*import);
       continue;
     }
     const auto& content = std::get<std::shared_ptr<ContentType>>(entry);
-    content->parent = weak_from_this();
+    content->parent = self;
     if (content->params) normaliseSyncId(content->params->syncid, content->id);
     type = PlaylistLevel::slide;
-    // The rows of the data sources lie beside the content groups.
+    // The rows of the data sources lie beside the content groups (an element without data
+    // sources has none to load).
+    if (content->datasources.empty()) continue;
     std::shared_ptr<const GroupType> top = shared_from_this();
     while (auto up = top->parent.lock()) top = up;
     std::optional<fs::path> contentRoot;
@@ -209,7 +215,12 @@ void GroupType::parseImport(const ImportType& import) {
     // The file, with every link and ".." resolved, must lie in the content group's folder.
     std::error_code ec;
     const auto& top = chain.back();
-    const fs::path group = top->path ? fs::canonical(*top->path, ec) : fs::path();
+    const fs::path folder = top->path.value_or(fs::path());
+    if (!top->resolvedFolder_ || top->resolvedFolder_->first != folder) {
+      std::error_code folderError;
+      top->resolvedFolder_.emplace(folder, top->path ? fs::canonical(folder, folderError) : fs::path());
+    }
+    const fs::path& group = top->resolvedFolder_->second;
     const fs::path resolved = fs::canonical(file, ec);
     if (ec) fail(DecodingError::Kind::dataCorrupted, {}, "cannot read \"" + import.src + "\": " + ec.message());
     if (group.empty() || !isInside(resolved, group)) {

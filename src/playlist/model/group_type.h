@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/model/clock.h"
@@ -99,6 +100,9 @@ class GroupType : public std::enable_shared_from_this<GroupType> {
 
   // The canonical node file, to recognise a cycle of imports.
   std::filesystem::path sourceFile_;
+  // The root's folder and that folder with every link resolved (empty when it cannot be), found
+  // at its first import: each import is checked against it.
+  mutable std::optional<std::pair<std::filesystem::path, std::filesystem::path>> resolvedFolder_;
   friend std::shared_ptr<GroupType> loadContentgroup(const std::string& name,
                                                      const std::filesystem::path& groupsFolder);
 };

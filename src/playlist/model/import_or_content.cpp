@@ -1,14 +1,17 @@
 #include "playlist/model/import_or_content.h"
 
+#include <memory>
 #include <string>
 
+#include "playlist/model/built_by.h"
 #include "playlist/model/playlist_error.h"
+#include "playlist/model/record_pool.h"
 
 namespace oblanto {
 
 ImportOrContent decodeImportOrContent(const XmlValue& entry) {
   if (entry.name() == "import") return ImportType::decode(entry);
-  if (entry.name() == "content") return std::make_shared<ContentType>(ContentType::decode(entry));
+  if (entry.name() == "content") return makeRecord<ContentType>(BuiltBy{[&] { return ContentType::decode(entry); }});
   fail(DecodingError::Kind::typeMismatch, entry.path(),
        "unknown subelement \"" + std::string(entry.name()) + "\", expected import or content");
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "playlist/model/keyword.h"
+#include "playlist/model/sparse.h"
 #include "playlist/model/text_forms.h"
 
 namespace oblanto {
@@ -52,6 +53,10 @@ class KeyedWriter {
   // An absent value writes nothing.
   template <typename T>
   void write(std::string_view key, const std::optional<T>& value) {
+    if (value) write(key, *value);
+  }
+  template <typename T>
+  void write(std::string_view key, const Sparse<T>& value) {
     if (value) write(key, *value);
   }
 

@@ -2,12 +2,25 @@
 
 #include "core/logging/cloud_log.h"
 #include "playlist/model/content_params_type.h"
-#include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
+#include "playlist/model/record_fields.h"
 
 namespace oblanto {
+namespace {
 
-void ParamsType::decodeNodeKeys(const KeyedNode& node) {
+// The node keys, then those only a content element's parameters have.
+constexpr auto kParamsKeys =
+    recordKeys("name", "visible", "locked", "comment", "rfid", "syncid", "customerref", "position", "time", "closable",
+               "draggable", "isinput", "ishero", "containerid", "targetid", "reappear");
+
+}  // namespace
+
+class ParamsFields : public RecordFields<kParamsKeys> {
+ public:
+  using RecordFields::RecordFields;
+};
+
+void ParamsType::decodeNodeKeys(const ParamsFields& node) {
   name = node.require<std::string>("name");
   visible = node.optional<bool>("visible").value_or(true);
   locked = node.optional<bool>("locked").value_or(false);
@@ -27,7 +40,7 @@ void ParamsType::decodeNodeKeys(const KeyedNode& node) {
 
 ParamsType ParamsType::decode(const XmlValue& value) {
   ParamsType params;
-  params.decodeNodeKeys(value.keyed());
+  params.decodeNodeKeys(ParamsFields(value));
   return params;
 }
 
@@ -52,7 +65,7 @@ ContentParamsType::ContentParamsType(std::string name_, TimeType time_, Position
 }
 
 ContentParamsType ContentParamsType::decode(const XmlValue& value) {
-  const KeyedNode node = value.keyed();
+  const ParamsFields node(value);
   ContentParamsType params;
   params.closable = node.optional<bool>("closable").value_or(false);
   params.draggable = node.optional<bool>("draggable").value_or(false);

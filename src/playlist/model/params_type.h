@@ -8,27 +8,30 @@
 #include <string>
 
 #include "playlist/model/position_type.h"
+#include "playlist/model/sparse.h"
 #include "playlist/model/time_type.h"
 
 namespace oblanto {
 
-class KeyedNode;
+class ParamsFields;  // an element's fields by the parameters' keys
 
 class ParamsType {
  public:
   std::string name;
   bool visible = true;
   bool locked = false;
-  std::optional<std::string> comment;
-  std::optional<std::string> rfid;
+  Sparse<std::string> comment;
+  Sparse<std::string> rfid;
   std::string syncid;  // normalised by the tree builder
-  std::optional<std::string> customerref;
+  Sparse<std::string> customerref;
   TimeType time;
   PositionType position;
 
   ParamsType() = default;
   ParamsType(const ParamsType&) = default;
   ParamsType& operator=(const ParamsType&) = default;
+  ParamsType(ParamsType&&) noexcept = default;
+  ParamsType& operator=(ParamsType&&) noexcept = default;
   virtual ~ParamsType() = default;
 
   // "name" and "time" required; a missing or unusable "position" is reported through the cloud-log
@@ -38,7 +41,7 @@ class ParamsType {
 
  protected:
   // The node keys, on an element already opened.
-  void decodeNodeKeys(const KeyedNode& node);
+  void decodeNodeKeys(const ParamsFields& node);
 };
 
 }  // namespace oblanto

@@ -2,13 +2,18 @@
 
 #include <cmath>
 
-#include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
+#include "playlist/model/record_fields.h"
 
 namespace oblanto {
+namespace {
+
+constexpr auto kPositionKeys = recordKeys("type", "x", "y", "z", "width", "height");
+
+}  // namespace
 
 PositionType PositionType::decode(const XmlValue& value) {
-  const KeyedNode node = value.keyed();
+  const RecordFields<kPositionKeys> node(value);
   PositionType p;
   p.type = node.require<std::string>("type");
   p.x = node.require<float>("x");

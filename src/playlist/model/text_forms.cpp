@@ -31,7 +31,21 @@ std::optional<bool> parseFlag(std::string_view text) {
   return std::nullopt;
 }
 
+// A plain decimal number read exactly as strtod reads it, without copying the text; anything else
+// (a sign "+", hexadecimal, "inf", "nan", out of range) is left to strtod.
+template <typename Number>
+std::optional<Number> parsePlainDecimal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
+  if (!((first >= '0' && first <= '9') || first == '.')) return std::nullopt;
+  Number value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<float> parseFloat32(std::string_view text) {
+  if (auto plain = parsePlainDecimal<float>(text)) return plain;
   if (!looksNumeric(text)) return std::nullopt;
   const std::string copy(text);
   char* end = nullptr;
@@ -41,6 +55,7 @@ std::optional<float> parseFloat32(std::string_view text) {
 }
 
 std::optional<double> parseFloat64(std::string_view text) {
+  if (auto plain = parsePlainDecimal<double>(text)) return plain;
   if (!looksNumeric(text)) return std::nullopt;
   const std::string copy(text);
   char* end = nullptr;

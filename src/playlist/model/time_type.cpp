@@ -1,9 +1,15 @@
 #include "playlist/model/time_type.h"
 
-#include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
+#include "playlist/model/record_fields.h"
 
 namespace oblanto {
+namespace {
+
+constexpr auto kTimeKeys = recordKeys("durationtype", "childplayback", "duration", "start", "delay", "loop", "leading",
+                                      "calculated", "random");
+
+}  // namespace
 
 TimeType TimeType::make(std::string durationtype, std::string childplayback, float duration, bool start, float delay,
                         PlaybackType mode, bool random) {
@@ -20,7 +26,7 @@ TimeType TimeType::make(std::string durationtype, std::string childplayback, flo
 }
 
 TimeType TimeType::decode(const XmlValue& value) {
-  const KeyedNode node = value.keyed();
+  const RecordFields<kTimeKeys> node(value);
   TimeType t;
   t.durationtype = node.require<std::string>("durationtype");
   t.childplayback = node.require<std::string>("childplayback");

@@ -49,6 +49,12 @@ XmlDocument XmlDocument::parse(std::string_view text) {
 }
 
 XmlDocument XmlDocument::load(const std::filesystem::path& file) {
+  // pugixml reads the file into its own buffer: no copies on the way. Only a file that does not
+  // parse is read again, for the line and column of its fault.
+  auto document = std::make_unique<pugi::xml_document>();
+  if (document->load_file(file.c_str(), kParseOptions, pugi::encoding_auto) && document->document_element())
+    return XmlDocument(std::move(document));
+  document.reset();
   std::ifstream in(file, std::ios::binary);
   if (!in) fail(DecodingError::Kind::dataCorrupted, {}, "the file cannot be read");
   std::ostringstream buffer;

@@ -1,6 +1,7 @@
 #include "playlist/model/xml_value.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/base/text.h"
 #include "playlist/model/keyed_node.h"
@@ -41,46 +42,57 @@ bool XmlValue::isKeyed() const {
   return !trimmed(rawOwnText(element_)).empty();
 }
 
-KeyedNode XmlValue::keyed() const {
+pugi::xml_node XmlValue::keyedElement() const {
   if (!isKeyed()) fail(DecodingError::Kind::valueNotFound, path(), "expected a keyed record, found an empty value");
-  return KeyedNode(element_);
+  return element_;
 }
 
-std::string XmlValue::scalarText(const char* expected) const {
-  if (attribute_) return std::string(trimmed(attribute_.value()));
+KeyedNode XmlValue::keyed() const { return KeyedNode(keyedElement()); }
+
+std::string_view XmlValue::scalarText(const char* expected, std::string& storage) const {
+  if (attribute_) return trimmed(attribute_.value());  // an attribute's text needs no copy to be read
   if (hasElementChild(element_))
     fail(DecodingError::Kind::typeMismatch, path(), std::string("expected ") + expected + ", found an element with children");
-  return std::string(trimmed(rawOwnText(element_)));
+  storage = rawOwnText(element_);
+  return trimmed(storage);
 }
 
-std::string XmlValue::text() const { return scalarText("a text"); }
+std::string XmlValue::text() const {
+  std::string storage;
+  return std::string(scalarText("a text", storage));
+}
 
 bool XmlValue::flag() const {
-  const std::string text = scalarText("a flag");
+  std::string storage;
+  const std::string_view text = scalarText("a flag", storage);
   if (auto value = parseFlag(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a flag, found " + quoted(text));
 }
 
 float XmlValue::float32() const {
-  const std::string text = scalarText("a number");
+  std::string storage;
+  const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat32(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit float, found " + quoted(text));
 }
 
 double XmlValue::float64() const {
-  const std::string text = scalarText("a number");
+  std::string storage;
+  const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat64(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a 64-bit float, found " + quoted(text));
 }
 
 std::int64_t XmlValue::int64() const {
-  const std::string text = scalarText("a number");
+  std::string storage;
+  const std::string_view text = scalarText("a number", storage);
   if (auto value = parseInt64(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a 64-bit integer, found " + quoted(text));
 }
 
 std::int32_t XmlValue::int32() const {
-  const std::string text = scalarText("a number");
+  std::string storage;
+  const std::string_view text = scalarText("a number", storage);
   if (auto value = parseInt32(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit integer, found " + quoted(text));
 }
@@ -113,36 +125,95 @@ void failKeyword(const XmlValue& value, const std::string& text) {
   fail(DecodingError::Kind::typeMismatch, value.path(), "unknown keyword " + quoted(text));
 }
 
-std::optional<XmlValue> KeyedNode::find(std::string_view key) const {
-  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute())
-    if (key == a.name()) return XmlValue(element_, a);
-  return findElement(key);
+KeyedNode::KeyedNode(pugi::xml_node element) : element_(element) {
+  // Attributes first: when one element carries both, the attribute wins.
+  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    const std::size_t length = std::strlen(name);
+    Slot& slot = slotFor(name, length, recordKeyHash(name, length));
+    if (!slot.at.attribute) slot.at.attribute = a;
+  }
+  for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const char* name = child.name();
+    const std::size_t length = std::strlen(name);
+    Slot& slot = slotFor(name, length, recordKeyHash(name, length));
+    if (!slot.at.element) slot.at.element = child;
+  }
 }
 
-std::optional<XmlValue> KeyedNode::findElement(std::string_view key) const {
-  for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_element && key == child.name()) return XmlValue(child);
-  return std::nullopt;
+KeyedNode::KeyedNode(const KeyedNode& other)
+    : element_(other.element_),
+      seen_(other.seen_),
+      inlineUsed_(other.inlineUsed_),
+      count_(other.count_),
+      wide_(other.wide_) {
+  for (std::size_t i = 0; i < kInlineSlots; ++i)
+    if (inlineUsed_ >> i & 1u) new (&inline_.slot[i]) Slot(other.inline_.slot[i]);
 }
 
-std::vector<XmlValue> KeyedNode::entries(std::string_view key) const {
-  const auto wrapper = findElement(key);
-  return wrapper ? wrapper->children() : std::vector<XmlValue>{};
+KeyedNode& KeyedNode::operator=(const KeyedNode& other) {
+  if (this == &other) return *this;
+  element_ = other.element_;
+  seen_ = other.seen_;
+  inlineUsed_ = other.inlineUsed_;
+  count_ = other.count_;
+  wide_ = other.wide_;
+  for (std::size_t i = 0; i < kInlineSlots; ++i)
+    if (inlineUsed_ >> i & 1u) new (&inline_.slot[i]) Slot(other.inline_.slot[i]);
+  return *this;
 }
 
-std::vector<XmlValue> KeyedNode::repeatedElements(std::string_view key) const {
+KeyedNode::Slot& KeyedNode::slotFor(const char* name, std::size_t length, std::uint32_t hash) {
+  const std::string_view wanted(name, length);
+  for (;;) {
+    Slot* table = wide() ? wide_.data() : inline_.slot;
+    const std::size_t mask = capacity() - 1;
+    std::size_t i = hash & mask;
+    for (; used(table, i); i = (i + 1) & mask) {
+      Slot& slot = table[i];
+      if (slot.hash == hash && std::string_view(slot.name, slot.length) == wanted) return slot;
+    }
+    if (2 * (count_ + 1) <= capacity()) {
+      ++count_;
+      seen_ |= hashBit(hash);
+      if (!wide()) inlineUsed_ |= 1u << i;
+      return *new (&table[i]) Slot{name, hash, static_cast<std::uint32_t>(length), {}};
+    }
+    grow();  // full enough: probe again in a table twice the size
+  }
+}
+
+void KeyedNode::grow() {
+  std::vector<Slot> table(capacity() * 2, Slot{nullptr, 0, 0, {}});
+  const std::size_t mask = table.size() - 1;
+  const Slot* old = slots();
+  for (std::size_t n = 0; n < capacity(); ++n) {
+    if (!used(old, n)) continue;
+    std::size_t i = old[n].hash & mask;
+    while (table[i].name) i = (i + 1) & mask;
+    table[i] = old[n];
+  }
+  wide_ = std::move(table);
+}
+
+namespace keyed_detail {
+
+std::vector<XmlValue> repeatedIn(pugi::xml_node element, std::string_view key) {
   std::vector<XmlValue> result;
-  for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
     if (child.type() == pugi::node_element && key == child.name()) result.emplace_back(child);
   return result;
 }
 
-void KeyedNode::failMissing(std::string_view key) const {
-  fail(DecodingError::Kind::keyNotFound, path(), "no value for key \"" + std::string(key) + "\"");
+void failMissing(pugi::xml_node element, std::string_view key) {
+  fail(DecodingError::Kind::keyNotFound, XmlValue(element).path(), "no value for key \"" + std::string(key) + "\"");
 }
 
-void KeyedNode::failEmptyList(const XmlValue& wrapper) {
+void failEmptyList(const XmlValue& wrapper) {
   fail(DecodingError::Kind::valueNotFound, wrapper.path(), "the list holds no entries");
 }
+
+}  // namespace keyed_detail
 
 }  // namespace oblanto

@@ -32,6 +32,8 @@ class XmlValue {
 
   bool isKeyed() const;
   KeyedNode keyed() const;
+  // The element to open as a record; fails with valueNotFound when it is not keyed.
+  pugi::xml_node keyedElement() const;
 
   std::string text() const;
   bool flag() const;
@@ -50,7 +52,8 @@ class XmlValue {
   pugi::xml_node element() const { return element_; }
 
  private:
-  std::string scalarText(const char* expected) const;
+  // The trimmed text of a scalar; `storage` holds it when it has to be joined from an element's parts.
+  std::string_view scalarText(const char* expected, std::string& storage) const;
 
   pugi::xml_node element_;
   pugi::xml_attribute attribute_;

@@ -1,12 +1,11 @@
 #include "tasks/machine/machine_value_checks.h"
 
-#include <arpa/inet.h>
-
 #include <QHostAddress>
 #include <QUrl>
 
 #include <algorithm>
 
+#include "core/base/host_name.h"
 #include "core/base/text.h"
 #include "core/model/time_zone.h"
 
@@ -36,24 +35,8 @@ std::optional<std::string> refuseComputerName(const std::string& name) {
 
 std::optional<std::string> refuseNtpServer(const std::string& server) {
   if (server.empty()) return "the server is empty";
-  unsigned char address[16];
-  if (inet_pton(AF_INET, server.c_str(), address) == 1 || inet_pton(AF_INET6, server.c_str(), address) == 1)
-    return std::nullopt;
   if (server.size() > 253) return "the server name is too long";
-  std::size_t start = 0;
-  while (start <= server.size()) {
-    const auto end = server.find('.', start);
-    const std::string label = server.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (label.empty() || label.size() > 63) return "\"" + server + "\" is not a host name or address";
-    if (label.front() == '-' || label.back() == '-') return "\"" + server + "\" is not a host name or address";
-    for (char c : label) {
-      const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-      if (!allowed) return "\"" + server + "\" is not a host name or address";
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return std::nullopt;
+  return refuseHostOrAddress(server);
 }
 
 std::vector<std::string> proxyBypassEntries(const std::string& excluded) {

@@ -602,8 +602,10 @@ TEST_F(PlayerUpdate, TamperedUnsignedCutOrMissingReleasesChangeNothing) {
             0);
   for (const char* folder : {"tampered", "unsigned", "otherkey"})
     EXPECT_EQ(message(update(folder)), "Error while trying to update player, new app is not valid") << folder;
-  EXPECT_TRUE(message(update("missing")).starts_with("Download failed: the server answered with status 404"));
-  EXPECT_TRUE(message(update("cut")).starts_with("Download failed: "));
+  const std::string missing = message(update("missing"));
+  EXPECT_TRUE(missing.starts_with("Download failed: the server answered with status 404")) << missing;
+  const std::string cut = message(update("cut"));
+  EXPECT_TRUE(cut.starts_with("Download failed: ")) << cut;
   // Not a player inside, though signed.
   fs::create_directories(dir_ / "build" / "other");
   std::ofstream(dir_ / "build" / "other" / "x") << "x";

@@ -1,0 +1,455 @@
+// Slide changes as a viewer sees them, against a minimal Qt Quick program doing the same
+// cross-fade (the qml runtime), in the same display and run:
+//  1. the reference: the qml runtime cross-fades two 1920 x 1080 pictures in 1 s, every 4 s;
+//  2. the player: the same two pictures as the two slides of a content group, each fading in
+//     over the other in 1 s, every 4 s, on the player's own views and real timers (1 and 2 in
+//     turns, a few rounds);
+//  3. the player on the default content: every transition of its day loop, in real time.
+// Per transition: the frames dropped (a gap between two frames longer than 1.5 frames at 60 Hz
+// counts the frames that would have fitted in it) and the longest gap, each set against the
+// reference's; then whether a frame of the player's cross-fade showed black. Every window keeps
+// drawing (a one-point item turning), so a gap is a frame that came late, not a rest.
+//
+//   transition_frames_bench [cross-fades per round, 10] [default content changes, 8] [rounds, 2]
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/default_component_factory.h"
+#include "components/model/group_play_node.h"
+#include "core/volume/volume_state.h"
+#include "playback/main_play_control.h"
+#include "playback/playback_timers.h"
+#include "playback/schedule_test_support.h"
+#include "support/default_content_stage.h"
+
+Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
+
+namespace {
+
+using namespace oblanto;
+using namespace std::chrono_literals;
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr int kFadeMs = 1000;
+constexpr int kPeriodMs = 4000;
+// What a transition's frames are: from the change to a little after its 1 s.
+constexpr double kWindowMs = 1200;
+// A slide change of the player is published after the views took it up: its frames count from
+// this much before the word.
+constexpr double kPublishLeadMs = 250;
+
+void run(std::chrono::milliseconds span) {
+  QEventLoop loop;
+  QTimer::singleShot(span, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+struct TransitionFrames {
+  long dropped = 0;
+  double longestGapMs = 0;
+};
+
+// The frames of [start, start + window): the first one counts from `start`.
+TransitionFrames framesOf(const std::vector<double>& frames, double start, double window = kWindowMs) {
+  TransitionFrames t;
+  double last = start;
+  for (double f : frames) {
+    if (f <= start) continue;
+    if (f > start + window) break;
+    const double gap = f - last;
+    t.longestGapMs = std::max(t.longestGapMs, gap);
+    if (gap > 1.5 * kFrameMs) t.dropped += std::lround(gap / kFrameMs) - 1;
+    last = f;
+  }
+  return t;
+}
+
+// How long the main thread was kept from its event loop, by a 2 ms timer's ticks: its own work at
+// the change (making views, decoding) or its wait for the render thread to take the frame's scene
+// (the threaded render loop syncs every frame), so a stall about as long as the frame gap is a
+// frame the renderer took long to draw.
+class StallProbe {
+ public:
+  explicit StallProbe(const QElapsedTimer& clock) : clock_(clock) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6); });
+    timer_.start();
+  }
+  double longestStall(double from, double to) const {
+    double last = from, worst = 0;
+    for (double t : ticks_) {
+      if (t <= from) continue;
+      if (t > to) break;
+      worst = std::max(worst, t - last);
+      last = t;
+    }
+    return worst;
+  }
+
+ private:
+  const QElapsedTimer& clock_;
+  QTimer timer_;
+  std::vector<double> ticks_;
+};
+
+// The transitions of several runs together.
+struct Summary {
+  long dropped = 0;
+  int transitions = 0;
+  double longestGapMs = 0;
+  void add(const std::vector<double>& frames, const std::vector<double>& changes) {
+    for (double c : changes) {
+      const TransitionFrames t = framesOf(frames, c);
+      dropped += t.dropped;
+      longestGapMs = std::max(longestGapMs, t.longestGapMs);
+    }
+    transitions += static_cast<int>(changes.size());
+  }
+  double droppedPerTransition() const {
+    return transitions > 0 ? static_cast<double>(dropped) / static_cast<double>(transitions) : 0;
+  }
+};
+
+// A photo-like picture: a colour gradient under noise, so that it compresses like one.
+void makePicture(const QString& file, QColor from, QColor to, quint32 seed) {
+  QImage picture(1920, 1080, QImage::Format_RGB32);
+  QPainter painter(&picture);
+  QLinearGradient gradient(0, 0, 1920, 1080);
+  gradient.setColorAt(0, from);
+  gradient.setColorAt(1, to);
+  painter.fillRect(picture.rect(), gradient);
+  painter.end();
+  QRandomGenerator random(seed);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      const int n = static_cast<int>(random.bounded(24)) - 12;
+      const QRgb p = line[x];
+      line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255), std::clamp(qBlue(p) + n, 0, 255));
+    }
+  }
+  picture.save(file, "JPG", 90);
+}
+
+// The minimal program: both pictures loaded once; at each change the hidden one comes on top and
+// fades in over the other, which then hides. It prints its frame and change times (ms).
+const char* kReferenceQml = R"(import QtQuick
+import QtQuick.Window
+Window {
+    id: window
+    width: 1920; height: 1080; visible: true; color: "black"
+    property int changes: %1
+    property var frames: []
+    property var starts: []
+    property Image shown: a
+    property Image next: b
+    onFrameSwapped: frames.push(Date.now())
+    Image { id: a; anchors.fill: parent; source: "a.jpg"; sourceSize.width: 1920; sourceSize.height: 1080; asynchronous: true }
+    Image { id: b; anchors.fill: parent; source: "b.jpg"; sourceSize.width: 1920; sourceSize.height: 1080; asynchronous: true; opacity: 0 }
+    NumberAnimation { id: fade; property: "opacity"; from: 0; to: 1; duration: %2
+        onFinished: { window.next.opacity = 0; const t = window.shown; window.shown = window.next; window.next = t } }
+    Rectangle { width: 1; height: 1; color: "black"; z: 10
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
+    Timer {
+        interval: %3; repeat: true
+        running: a.status === Image.Ready && b.status === Image.Ready
+        onTriggered: {
+            if (window.starts.length === window.changes) {
+                console.log("FRAMES " + JSON.stringify(window.frames))
+                console.log("CHANGES " + JSON.stringify(window.starts))
+                Qt.quit()
+                return
+            }
+            window.next.z = window.shown.z + 1
+            window.starts.push(Date.now())
+            fade.target = window.next
+            fade.start()
+        }
+    }
+}
+)";
+
+bool reference(const QString& folder, int changes, std::vector<double>& frames, std::vector<double>& starts) {
+  const QString file = folder + "/crossfade.qml";
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write(QString::fromLatin1(kReferenceQml).arg(changes).arg(kFadeMs).arg(kPeriodMs).toUtf8());
+  out.close();
+  QProcess qml;
+  qml.setProcessChannelMode(QProcess::MergedChannels);
+  qml.start(QStringLiteral("/usr/lib/qt6/bin/qml"), {file});
+  if (!qml.waitForFinished(static_cast<int>(changes + 3) * kPeriodMs + 60000)) {
+    qml.kill();
+    qml.waitForFinished();
+    return false;
+  }
+  auto numbers = [](const QByteArray& json) {
+    std::vector<double> v;
+    for (const auto& x : QJsonDocument::fromJson(json).array()) v.push_back(x.toDouble());
+    return v;
+  };
+  for (const QByteArray& line : qml.readAll().split('\n')) {
+    const int at = line.indexOf("FRAMES ");
+    const int c = line.indexOf("CHANGES ");
+    if (at >= 0) frames = numbers(line.mid(at + 7));
+    if (c >= 0) starts = numbers(line.mid(c + 8));
+  }
+  return !frames.empty() && !starts.empty();
+}
+
+// A content group of two slides, each one picture filling it, fading in over the other.
+void writeGroup(const std::filesystem::path& group) {
+  std::filesystem::create_directories(group / "slides");
+  std::filesystem::create_directories(group / "media");
+  const char* params =
+      "<time durationtype=\"calculated\" childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\" loop=\"false\"/>"
+      "<position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" height=\"1\"/>";
+  auto write = [&](const std::string& file, const std::string& body) { std::ofstream(group / file) << body; };
+  write("index.xml", std::string("<playlist id=\"crossfade\" version=\"1\"><params name=\"Cross-fade\">") + params +
+                         "</params><subelements><import src=\"channel.xml\" shadowtag=\"\" xpath=\"/\"/></subelements></playlist>");
+  write("channel.xml", std::string("<group id=\"cf-channel\" version=\"1\"><params name=\"Channel\">") + params +
+                           "</params><subelements><import src=\"program.xml\" shadowtag=\"\" xpath=\"/\"/></subelements></group>");
+  write("program.xml", std::string("<group id=\"cf-program\" version=\"1\"><params name=\"Program\">") + params +
+                           "</params><settings><setting><resolution width=\"1920\" height=\"1080\"/></setting></settings>"
+                           "<subelements><import src=\"timeline.xml\" shadowtag=\"\" xpath=\"/\"/></subelements></group>");
+  write("timeline.xml",
+        "<group id=\"cf-timeline\" version=\"1\"><params name=\"Main\"><time durationtype=\"calculated\" childplayback=\"\" "
+        "duration=\"0\" start=\"true\" delay=\"0\" loop=\"true\" leading=\"true\"/><position type=\"relative\" x=\"0\" "
+        "y=\"0\" z=\"0\" width=\"1\" height=\"1\"/></params><subelements>"
+        "<import src=\"slides/a.xml\" shadowtag=\"\" xpath=\"/\"/><import src=\"slides/b.xml\" shadowtag=\"\" "
+        "xpath=\"/\"/></subelements></group>");
+  // The slide's time includes its 1 s in-transition: one change every 4 s.
+  for (const std::string name : {"a", "b"}) {
+    write("slides/" + name + ".xml",
+          "<group id=\"" + name + "\" version=\"1\"><params name=\"" + name +
+              "\"><time durationtype=\"calculated\" childplayback=\"\" duration=\"5\" start=\"true\" delay=\"0\" "
+              "loop=\"false\" calculated=\"5\"/><position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" "
+              "height=\"1\"/></params><transition><in type=\"fade\" easing=\"linear\" duration=\"1\"/><out type=\"fade\" "
+              "easing=\"linear\" duration=\"1\"/></transition><subelements><content id=\"" + name +
+              "-picture\"><params name=\"" + name + "-picture\">" + params + "</params><data type=\"image\" media_file=\"" +
+              name + ".jpg\"/></content></subelements></group>");
+  }
+}
+
+// The player's program view over the group, on real timers.
+class PlayerCrossFade {
+ public:
+  explicit PlayerCrossFade(const std::filesystem::path& groups) {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.volumeState = &volume_;
+    env.contentDirectory = [groups] { return groups; };
+    env.loadGroup = loadGroupPlayNode;
+    env.serialNumber = [] { return std::string("BENCHSERIAL01"); };
+    control_ = std::make_unique<MainPlayControl>(env);
+    clock_.start();
+    changed_ = QObject::connect(&control_->current().observableMainSlide(), &SlideState::modelChanged,
+                                [this](SlideViewModel*, SlideViewModel*) { changes_.push_back(now()); });
+    view_.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view_.setResizeMode(QQuickView::SizeRootObjectToView);
+    view_.setColor(Qt::black);
+    view_.setInitialProperties({{"playback", QVariant::fromValue<QObject*>(&control_->current())}});
+    view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerProgram.qml")));
+    for (const auto& e : view_.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+    view_.resize(1920, 1080);
+    QQmlComponent heartbeat(view_.engine());
+    heartbeat.setData(QByteArrayLiteral("import QtQuick\nRectangle { width: 1; height: 1; color: \"black\"; z: 1e6; "
+                                        "RotationAnimation on rotation { from: 0; to: 360; duration: 1000; "
+                                        "loops: Animation.Infinite } }"),
+                      QUrl());
+    heartbeat_.reset(qobject_cast<QQuickItem*>(heartbeat.create(view_.rootContext())));
+    if (heartbeat_ && view_.rootObject()) heartbeat_->setParentItem(view_.rootObject());
+    swapped_ = QObject::connect(&view_, &QQuickWindow::frameSwapped, [this] { frames_.push_back(now()); });
+    stalls_ = std::make_unique<StallProbe>(clock_);
+    view_.show();
+    control_->start();
+  }
+  const StallProbe& stalls() const { return *stalls_; }
+
+  // The records go before the views and the controller, which still report as they go.
+  ~PlayerCrossFade() {
+    QObject::disconnect(changed_);
+    QObject::disconnect(swapped_);
+  }
+
+  bool ok() const { return view_.status() == QQuickView::Ready; }
+  double now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+  const std::vector<double>& frames() const { return frames_; }
+  const std::vector<double>& changes() const { return changes_; }
+  QImage grab() { return view_.grabWindow(); }
+
+ private:
+  QtPlaybackTimers timers_;
+  VolumeState volume_;
+  DefaultComponentFactory factory_;
+  std::unique_ptr<MainPlayControl> control_;
+  QQuickView view_;
+  std::unique_ptr<QQuickItem> heartbeat_;
+  QElapsedTimer clock_;
+  std::unique_ptr<StallProbe> stalls_;
+  std::vector<double> frames_;
+  std::vector<double> changes_;
+  QMetaObject::Connection changed_, swapped_;
+};
+
+// Every transition of the default content's day loop in real time, by its name.
+struct NamedTransition {
+  std::string name;
+  TransitionFrames frames;
+  double mainThreadStallMs = 0;
+};
+
+std::vector<NamedTransition> defaultContent(int changes) {
+  // What the stage's signals write to outlives it.
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<double> frames;
+  double published = 0;
+  StallProbe stalls(clock);
+  testing::DefaultContentStage stage(QSize(1920, 1080), testing::localTime("2026-12-16 10:00"), false);
+  QObject::connect(&stage.view(), &QQuickWindow::frameSwapped,
+                   [&] { frames.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6); });
+  QQmlComponent heartbeat(stage.view().engine());
+  heartbeat.setData(QByteArrayLiteral("import QtQuick\nRectangle { width: 1; height: 1; color: \"black\"; z: 1e6; "
+                                      "RotationAnimation on rotation { from: 0; to: 360; duration: 1000; "
+                                      "loops: Animation.Infinite } }"),
+                    QUrl());
+  std::unique_ptr<QQuickItem> beat(qobject_cast<QQuickItem*>(heartbeat.create(stage.view().rootContext())));
+  if (beat && stage.view().rootObject()) beat->setParentItem(stage.view().rootObject());
+  // The change is made inside the slide clock's step, and the views hear of it before this does.
+  QObject::connect(&stage.control().current().observableMainSlide(), &SlideState::modelChanged,
+                   [&](SlideViewModel*, SlideViewModel*) { published = static_cast<double>(clock.nsecsElapsed()) / 1e6; });
+  stage.run(1500ms);
+  std::vector<NamedTransition> out;
+  for (int i = 0; i < changes; ++i) {
+    const std::string from = stage.mainSlide();
+    if (!stage.nextChange(60s)) break;
+    const double start = published - kPublishLeadMs;
+    stage.run(1500ms);
+    // The reference's window, and the lead before the word: no more frames than it counts.
+    const double window = kPublishLeadMs + kWindowMs;
+    out.push_back({from + " -> " + stage.mainSlide(), framesOf(frames, start, window),
+                   stalls.longestStall(start, start + window)});
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("DISPLAY")) {
+    std::fprintf(stderr, "needs an X display: run it under tests/support/with-xvfb\n");
+    return 2;
+  }
+  QGuiApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const QStringList args = app.arguments();
+  const int fades = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
+  const int contentChanges = args.size() > 2 ? std::max(1, args[2].toInt()) : 8;
+  const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 2;
+
+  QTemporaryDir work;
+  QTemporaryDir home;
+  qputenv("OBLANTO_HOME", home.path().toUtf8());
+  const std::filesystem::path groups = std::filesystem::path(work.path().toStdString()) / "groups";
+  writeGroup(groups / "crossfade");
+  const QString media = QString::fromStdString((groups / "crossfade" / "media").string());
+  makePicture(media + "/a.jpg", QColor(40, 90, 160), QColor(200, 170, 60), 7);
+  makePicture(media + "/b.jpg", QColor(30, 120, 50), QColor(190, 60, 90), 11);
+
+  // 1 and 2 in turns, so that a machine whose load changes over the run weighs on both alike.
+  Summary ref, player;
+  double playerStall = 0;
+  double blackWorst = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<double> refFrames, refChanges;
+    if (!reference(media, fades + 1, refFrames, refChanges)) {
+      std::fprintf(stderr, "the qml runtime did not run the cross-fade (/usr/lib/qt6/bin/qml, package qml-qt6)\n");
+      return 1;
+    }
+    // Its first change shows a picture for the first time: as the player's, it does not count.
+    refChanges.erase(refChanges.begin());
+    ref.add(refFrames, refChanges);
+
+    // The player's first change is its start, the second shows a picture for the first time.
+    PlayerCrossFade fade(groups);
+    if (!fade.ok()) return 1;
+    QElapsedTimer waited;
+    waited.start();
+    while (fade.changes().size() < static_cast<std::size_t>(fades) + 2 && waited.elapsed() < (fades + 4) * kPeriodMs)
+      run(100ms);
+    run(1500ms);
+    std::vector<double> changes(fade.changes().begin() + std::min<std::size_t>(2, fade.changes().size()),
+                                fade.changes().end());
+    player.add(fade.frames(), changes);
+    for (double c : changes) playerStall = std::max(playerStall, fade.stalls().longestStall(c, c + kWindowMs));
+    if (round + 1 < rounds) continue;
+    // Then one more change, grabbed through its fade: no point of the window goes black.
+    const std::size_t seen = fade.changes().size();
+    waited.restart();
+    while (fade.changes().size() == seen && waited.elapsed() < 2 * kPeriodMs) QCoreApplication::processEvents();
+    for (int i = 0; i < 12; ++i) {
+      blackWorst = std::max(blackWorst, testing::blackShare(fade.grab()));
+      run(100ms);
+    }
+  }
+
+  std::printf("cross-fade of two 1920 x 1080 pictures, 1 s every 4 s:\n");
+  std::printf("  qml runtime: %d transitions, %.2f frames dropped per transition, longest gap %.1f ms\n",
+              ref.transitions, ref.droppedPerTransition(), ref.longestGapMs);
+  std::printf("  player:      %d transitions, %.2f frames dropped per transition, longest gap %.1f ms, longest "
+              "main-thread stall %.1f ms\n",
+              player.transitions, player.droppedPerTransition(), player.longestGapMs, playerStall);
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); };
+  std::printf("  ratio player / qml runtime: dropped per transition %.2f, longest gap %.2f (target: dropped <= 1)\n",
+              ratio(player.droppedPerTransition(), ref.droppedPerTransition()), ratio(player.longestGapMs, ref.longestGapMs));
+  std::printf("  black frame during a cross-fade: %s (largest black share %.3f)\n", blackWorst > 0.02 ? "YES" : "no",
+              blackWorst);
+
+  // 3. The default content.
+  const auto transitions = defaultContent(contentChanges);
+  std::printf("default content, per transition (1920 x 1080, real time; qml runtime cross-fade: %.2f dropped, "
+              "longest gap %.1f ms):\n",
+              ref.droppedPerTransition(), ref.longestGapMs);
+  long dropped = 0;
+  double worst = 0;
+  for (const auto& t : transitions) {
+    std::printf("  %-22s dropped %3ld, longest gap %6.1f ms, longest main-thread stall %6.1f ms\n", t.name.c_str(),
+                t.frames.dropped, t.frames.longestGapMs, t.mainThreadStallMs);
+    dropped += t.frames.dropped;
+    worst = std::max(worst, t.frames.longestGapMs);
+  }
+  const double perTransition = transitions.empty() ? 0 : static_cast<double>(dropped) / static_cast<double>(transitions.size());
+  std::printf("  all: %.2f frames dropped per transition, longest gap %.1f ms; ratio to the qml runtime: dropped %.2f, "
+              "longest gap %.2f\n",
+              perTransition, worst, ratio(perTransition, ref.droppedPerTransition()), ratio(worst, ref.longestGapMs));
+  return blackWorst > 0.02 ? 1 : 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace oblanto {
+
+// Tells when the sound server's default output changes, by the name of the new default sink. It
+// listens on its own connection and thread, so the callback runs on that thread; without a server
+// it never fires. The watch ends with the object.
+class DefaultOutputWatch {
+ public:
+  using Callback = std::function<void(const std::string& sinkName)>;
+
+  explicit DefaultOutputWatch(Callback onChange);
+  ~DefaultOutputWatch();
+  DefaultOutputWatch(const DefaultOutputWatch&) = delete;
+  DefaultOutputWatch& operator=(const DefaultOutputWatch&) = delete;
+
+  // The default sink's name as last heard; empty until the server has answered.
+  std::string current() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/launcher/app_launcher.h"
+
+namespace oblanto {
+
+class X11WindowList;
+
+// Programs as child processes (QProcess, with no terminal input or output), files through
+// xdg-open, windows through the X server's window manager.
+class ProcessAppLauncher final : public AppLauncher {
+ public:
+  ProcessAppLauncher();
+  ~ProcessAppLauncher() override;
+
+  std::unique_ptr<LaunchedProgram> start(const std::filesystem::path& program,
+                                         const std::optional<std::string>& argument, Done done) override;
+  void open(const std::filesystem::path& file, const Done& done) override;
+  bool raiseWindowsOf(const LaunchedProgram& program) override;
+  bool hasFocusControl() const override;
+
+ private:
+  X11WindowList& windows();
+
+  std::unique_ptr<X11WindowList> windows_;  // connected on first use
+};
+
+}  // namespace oblanto

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/default_output_watch.h"
+#include "support/pulse_null_sink.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+using testing::NullSinkServer;
+using testing::onPath;
+using testing::run;
+using testing::TempDir;
+
+template <typename Done>
+bool waitFor(Done done) {
+  for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done();
+}
+
+TEST(DefaultOutputWatch, TellsEachNewDefaultSinkByNameAndNotTheFirst) {
+  if (!onPath("pulseaudio") || !onPath("pactl")) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+  TempDir dir;
+  NullSinkServer server(dir, {}, {"oblanto_second"});
+  ASSERT_TRUE(server.ready());
+  std::mutex mutex;
+  std::vector<std::string> heard;
+  auto names = [&] {
+    std::lock_guard lock(mutex);
+    return heard;
+  };
+  {
+    DefaultOutputWatch watch([&](const std::string& name) {
+      std::lock_guard lock(mutex);
+      heard.push_back(name);
+    });
+    ASSERT_TRUE(waitFor([&] { return watch.current() == "oblanto_test"; }));
+    run("pactl set-default-sink oblanto_second");
+    ASSERT_TRUE(waitFor([&] { return names().size() == 1; }));
+    run("pactl set-default-sink oblanto_test");
+    ASSERT_TRUE(waitFor([&] { return names().size() == 2; }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"oblanto_second", "oblanto_test"}));
+    EXPECT_EQ(watch.current(), "oblanto_test");
+  }
+  run("pactl set-default-sink oblanto_second");  // the watch has ended with its object
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(names().size(), 2u);
+}
+
+TEST(DefaultOutputWatch, WithoutAServerStaysQuiet) {
+  TempDir dir;
+  testing::ScopedEnv server("PULSE_SERVER", "unix:" + (dir / "none").string());
+  DefaultOutputWatch watch([](const std::string&) { FAIL() << "no server, no change"; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(watch.current(), "");
+}
+
+}  // namespace
+}  // namespace oblanto

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "decode_support.h"
+#include "playlist/model/content_type.h"
+#include "playlist/model/time_type.h"
+
+namespace oblanto {
+namespace {
+
+using testing::decodeOk;
+using testing::outcome;
+
+// The same time record written in the forms a file may use: the record reads alike whatever the
+// order of the names, names it does not know, child elements, repeated children (the first
+// counts) and a name given both ways (the attribute wins).
+TEST(RecordFields, TheHotRecordsReadEveryFormOfTheirKeysAlike) {
+  const char* const forms[] = {
+      R"(<time durationtype="absolute" childplayback="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5"/>)",
+      R"(<time calculated="12.5" leading="true" loop="false" delay="0.5" start="true" duration="5" childplayback="x" durationtype="absolute"/>)",
+      R"(<time Duration="9" mode="loop" durationtype="absolute" x="1" childplayback="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5"><other/></time>)",
+      R"(<time><durationtype>absolute</durationtype><childplayback>x</childplayback><duration>5</duration><start>true</start><delay>0.5</delay><loop>false</loop><leading>true</leading><calculated>12.5</calculated></time>)",
+      R"(<time durationtype="absolute" childplayback="x" start="true" loop="false"><duration>5</duration><duration>7</duration><delay> 0.5 </delay><leading>true</leading><calculated>12.5</calculated><delay>3</delay></time>)",
+      R"(<time durationtype="absolute" childplayback="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5"><duration>8</duration><loop>true</loop><start>false</start></time>)",
+  };
+  const auto expected = decodeOk<TimeType>(forms[0]);
+  EXPECT_EQ(expected.duration, 5.0f);
+  EXPECT_EQ(expected.delay, 0.5f);
+  EXPECT_TRUE(expected.leading);
+  EXPECT_EQ(expected.calculated, "12.5");
+  EXPECT_EQ(expected.mode, PlaybackType::next);
+  for (const char* form : forms) EXPECT_EQ(decodeOk<TimeType>(form), expected) << form;
+}
+
+// The kind and description of a decode's failure.
+template <typename T>
+std::pair<std::string, std::string> failureOf(const std::string& xml) {
+  const auto decoded = decodeXml<T>(xml);
+  return {outcome(decoded), decoded.description()};
+}
+
+// The first failure is that of the first key in the record's reading order, wherever the keys sit
+// in the file.
+TEST(RecordFields, TheFirstFailureFollowsTheRecordsOrderNotTheFiles) {
+  struct Row {
+    std::pair<std::string, std::string> (*decode)(const std::string&);
+    const char* xml;
+    const char* kind;
+    const char* named;
+  };
+  const Row rows[] = {
+      {failureOf<TimeType>,
+       R"(<time delay="later" duration="long" durationtype="absolute" childplayback="" start="true" loop="false"/>)",
+       "typeMismatch", "time@duration"},
+      {failureOf<TimeType>,
+       R"(<time loop="false" delay="later" start="true" childplayback="" durationtype="absolute"/>)", "keyNotFound",
+       "\"duration\""},
+      {failureOf<DataType>, R"(<data speed="fast" volume="loud" type="video"/>)", "typeMismatch", "data@volume"},
+      {failureOf<DataType>,
+       R"(<data type="video"><cutbeginning>soon</cutbeginning><startpaused>perhaps</startpaused></data>)",
+       "typeMismatch", "data/startpaused"},
+  };
+  for (const auto& row : rows) {
+    const auto [kind, description] = row.decode(row.xml);
+    EXPECT_EQ(kind, row.kind) << row.xml;
+    EXPECT_NE(description.find(row.named), std::string::npos) << description;
+  }
+}
+
+}  // namespace
+}  // namespace oblanto

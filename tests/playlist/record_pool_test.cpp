@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playlist/model/content_group_loader.h"
+#include "playlist/model/record_pool.h"
+#include "playlist/model/xml_document.h"
+#include "support/generated_content_group.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+// Blocks that hold records now (mapped and not waiting in the cache).
+std::size_t blocksInUse() { return RecordPool::mappedBlocks() - RecordPool::cachedBlocks(); }
+
+struct GeneratedGroup {
+  testing::TempDir dir;
+  GeneratedGroup() { testing::writeGeneratedGroup(dir / "g", 1000); }
+  std::shared_ptr<GroupType> load() const { return loadContentgroup("g", dir.path()); }
+};
+
+std::shared_ptr<ContentType> contentAt(const GroupType& root, int slide, int index) {
+  const auto node = root.findGroup("s" + std::to_string(slide));
+  return node ? node->contents().at(static_cast<std::size_t>(index)) : nullptr;
+}
+
+TEST(RecordPool, AGroupsBlocksComeBackWhenItsTreeIsFreedOnAnyThread) {
+  const GeneratedGroup group;
+  for (const bool otherThread : {false, true}) {
+    SCOPED_TRACE(otherThread ? "freed on another thread" : "freed on the decoding thread");
+    const std::size_t before = blocksInUse();
+    auto root = group.load();
+    ASSERT_TRUE(root);
+    EXPECT_GT(blocksInUse(), before + 1) << "a thousand elements fill several blocks";
+    const std::size_t mapped = RecordPool::mappedBlocks();
+    if (otherThread) std::thread([tree = std::move(root)]() mutable { tree.reset(); }).join();
+    else root.reset();
+    EXPECT_EQ(blocksInUse(), before);
+    // The next decode takes the cached blocks: nothing new is mapped.
+    root = group.load();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(RecordPool::mappedBlocks(), mapped);
+    root.reset();
+    EXPECT_EQ(blocksInUse(), before);
+  }
+}
+
+TEST(RecordPool, AnElementKeptPastItsTreeReadsWholeAndHoldsOnlyItsOwnBlocks) {
+  const GeneratedGroup group;
+  const std::size_t before = blocksInUse();
+  auto root = group.load();
+  ASSERT_TRUE(root);
+  const std::size_t whole = blocksInUse() - before;
+  auto kept = contentAt(*root, 7, 41);
+  ASSERT_TRUE(kept);
+  root.reset();
+  EXPECT_LE(blocksInUse() - before, 3u);
+  EXPECT_LT(blocksInUse() - before, whole);
+  // Its records and texts are still there, blocks reused or not.
+  const auto again = group.load();
+  EXPECT_EQ(kept->id, "c-7-41");
+  EXPECT_EQ(kept->params->name, "c-7-41");
+  EXPECT_EQ(kept->params->time.durationtype, "absolute");
+  EXPECT_EQ(kept->data->type, ComponentType::image);
+  EXPECT_EQ(kept->data->media_file, "c-7-41.jpg");
+  EXPECT_EQ(kept->data->text, "Item 41");
+  EXPECT_FALSE(kept->parent.lock());
+  kept.reset();
+}
+
+TEST(RecordPool, WithoutAPoolRecordsComeFromTheHeap) {
+  const std::size_t mapped = RecordPool::mappedBlocks();
+  const std::size_t inUse = blocksInUse();
+  const auto content = decodeXml<std::shared_ptr<ContentType>>(
+      "<content id=\"a\"><params name=\"a\"><time durationtype=\"absolute\" childplayback=\"\" duration=\"5\" "
+      "start=\"true\" delay=\"0\" loop=\"false\"/><position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" "
+      "height=\"1\"/></params><data type=\"text\" text=\"hello\"/></content>");
+  ASSERT_TRUE(content.ok());
+  EXPECT_EQ(RecordPool::mappedBlocks(), mapped);
+  EXPECT_EQ(blocksInUse(), inUse);
+  EXPECT_EQ(content.value()->data->text, "hello");
+}
+
+TEST(RecordPool, GivesAlignedRoomAndLeavesLargeObjectsToTheHeap) {
+  const std::size_t before = blocksInUse();
+  {
+    const RecordPool pool;
+    std::vector<void*> given;
+    for (const std::size_t alignment : {1u, 8u, 16u, 64u}) {
+      for (const std::size_t bytes : {1u, 24u, 100u, 4096u}) {
+        void* memory = RecordPool::allocate(bytes, alignment);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % alignment, 0u) << bytes << " bytes";
+        given.push_back(memory);
+      }
+    }
+    EXPECT_EQ(RecordPool::allocate(RecordPool::kLargestRecord + 1, 8), nullptr);
+    // More than one block's worth: the pool moves on to fresh blocks.
+    for (int i = 0; i < 200; ++i) given.push_back(RecordPool::allocate(4000, 8));
+    EXPECT_GE(blocksInUse() - before, 3u);
+    for (void* memory : given) RecordPool::release(memory);
+  }
+  EXPECT_EQ(blocksInUse(), before);
+  EXPECT_EQ(RecordPool::allocate(8, 8), nullptr) << "no pool lives on this thread any more";
+}
+
+}  // namespace
+}  // namespace oblanto
