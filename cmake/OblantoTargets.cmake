@@ -94,14 +94,14 @@ function(oblanto_add_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OBLANTO_WITH_XVFB}")
     list(APPEND T_LABELS xvfb)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_hang_report GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     OBLANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OBLANTO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     OBLANTO_BINARY_DIR="${PROJECT_BINARY_DIR}"
     OBLANTO_DEFAULT_CONTENT_DIR="${OBLANTO_DEFAULT_CONTENT_STAGE}")
-  set(env "QT_QPA_PLATFORM=offscreen" ${T_ENVIRONMENT})
+  set(env "QT_QPA_PLATFORM=offscreen" "OBLANTO_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENVIRONMENT})
   if(T_NO_DISCOVERY)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
