@@ -40,15 +40,14 @@ inline std::string run(const std::string& command) {
 
 // A private PulseAudio server whose default sink is the null sink "oblanto_test", on a socket in a
 // temporary folder; the calls under test reach it through PULSE_SERVER. `sinkOptions` go to every
-// null sink ("channels=4 rate=48000"); `moreSinks` names further null sinks beside it.
+// null sink ("channels=4 rate=48000"); `moreSinks` names further null sinks beside it. Only the
+// server lives in the folder (its home and runtime folder): the test keeps its own home, so that
+// the media framework's plugin registry there is not built anew by every test.
 class NullSinkServer {
  public:
   explicit NullSinkServer(const TempDir& dir, const std::string& sinkOptions = {},
                           const std::vector<std::string>& moreSinks = {})
-      : socket_((dir / "native").string()),
-        home_("HOME", dir.path().string()),
-        runtime_("XDG_RUNTIME_DIR", dir.path().string()),
-        server_("PULSE_SERVER", "unix:" + socket_) {
+      : socket_((dir / "native").string()), server_("PULSE_SERVER", "unix:" + socket_) {
     const std::string config = (dir / "default.pa").string();
     {
       std::ofstream out(config);
@@ -60,7 +59,16 @@ class NullSinkServer {
     const char* argv[] = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
                           "--use-pid-file=no", "--log-target=stderr", "--log-level=error", "-F", config.c_str(),
                           nullptr};
-    if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    std::vector<std::string> variables = {"HOME=" + dir.path().string(), "XDG_RUNTIME_DIR=" + dir.path().string()};
+    for (char** v = environ; *v != nullptr; ++v) {
+      const std::string variable = *v;
+      if (variable.rfind("HOME=", 0) != 0 && variable.rfind("XDG_RUNTIME_DIR=", 0) != 0) variables.push_back(variable);
+    }
+    std::vector<char*> serverEnvironment;
+    for (auto& variable : variables) serverEnvironment.push_back(variable.data());
+    serverEnvironment.push_back(nullptr);
+    if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, const_cast<char**>(argv), serverEnvironment.data()) != 0)
+      pid_ = -1;
     // Ready once pactl gets an answer; bounded to 10 s.
     for (int i = 0; pid_ > 0 && i < 200; ++i) {
       if (run("pactl info 2>/dev/null").find("oblanto_test") != std::string::npos) {
@@ -80,7 +88,7 @@ class NullSinkServer {
 
  private:
   std::string socket_;
-  ScopedEnv home_, runtime_, server_;
+  ScopedEnv server_;
   pid_t pid_ = -1;
   bool ready_ = false;
 };
