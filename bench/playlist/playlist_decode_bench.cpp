@@ -1,7 +1,7 @@
 // Decoding a generated content group: 100 content elements on each slide, ten slides per
 // timeline, one timeline per program, one channel, against bare pugixml on the same files.
 //   ratio          the tree's decode time over a bare parse of every file (the floor), by the wall
-//                  clock; cpu_ratio the same by this thread's CPU time (steady on a loaded machine).
+//                  clock; cpu_ratio the same by the process's CPU time (steady on a loaded machine).
 //                  Each of the two starts from a trimmed heap, so neither reuses pages the other
 //                  left (the floor used to run on a warm heap and the decode on a trimmed one);
 //   memory_ratio   the heap the finished tree holds over the heap of every file's DOM held at once;
@@ -66,11 +66,11 @@ std::vector<fs::path> xmlFiles(const fs::path& folder) {
   return files;
 }
 
-// The CPU time of this thread: on a shared machine the wall clock also counts the others' work
-// and the waits for the disk.
-double threadCpuSeconds() {
+// The CPU time of this process, every thread's (a group's imports are decoded on several): on a
+// shared machine the wall clock also counts the others' work and the waits for the disk.
+double processCpuSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
@@ -88,9 +88,10 @@ struct Spent {
 template <typename Body>
 Spent timed(Body&& body) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = threadCpuSeconds();
+  const double cpuStart = processCpuSeconds();
   body();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threadCpuSeconds() - cpuStart};
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          processCpuSeconds() - cpuStart};
 }
 
 Spent parseFloor(const std::vector<fs::path>& files) {

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
+
+#include <sched.h>
 
 #include "core/logging/log.h"
 #include "core/logging/log_center.h"
@@ -228,6 +231,56 @@ TEST(PlaylistTree, CyclicImportsAreSkippedWithALogLine) {
             "      timeline tl-cycle\n"
             "        slide sl-cycle [c-cycle]\n");
   EXPECT_EQ(log.count("cyclic import"), 2);  // the program again, and the file that imports itself
+}
+
+// A node's imports are decoded side by side, on as many threads as the process may use: the tree
+// is the same as on one processor, in the playlist's order, every refused import skipped.
+TEST(PlaylistTree, ManyImportsDecodeSideBySideIntoTheSameTree) {
+  oblanto::testing::TempDir dir;
+  std::string slides;
+  for (int i = 0; i < 64; ++i) {
+    const std::string id = "sl-" + std::to_string(i);
+    if (i % 16 == 5) {
+      slides += import("slides/" + id + "-missing.xml");
+      continue;
+    }
+    if (i % 16 == 9) write(dir / "g" / "slides" / (id + ".xml"), "<group id=\"" + id + "\" version=\"1\">");
+    else write(dir / "g" / "slides" / (id + ".xml"), node(id, content("c-" + std::to_string(i))));
+    slides += import("slides/" + id + ".xml");
+  }
+  slides += import("../outside.xml");
+  write(dir / "outside.xml", node("outside", content("c-out")));
+  write(dir / "g" / "timeline.xml", node("tl", slides, true));
+  write(dir / "g" / "program.xml", node("pr", import("timeline.xml")));
+  write(dir / "g" / "channel.xml", node("ch", import("program.xml")));
+  write(dir / "g" / "index.xml", node("root", import("channel.xml")));
+
+  const auto printed = [&] {
+    const auto root = loadContentgroup("g", dir.path());
+    std::ostringstream tree;
+    if (root) print(*root, tree);
+    return tree.str();
+  };
+  LogLines log;
+  const std::string sideBySide = printed();
+  EXPECT_EQ(log.count("error parsing xml"), 4 + 4 + 1);  // missing, broken, outside
+
+  // The same decode on one processor.
+  std::string oneByOne;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    oneByOne = printed();
+  }).join();
+  EXPECT_EQ(sideBySide, oneByOne);
+
+  std::string expected = "root root\n  channel ch\n    program pr\n      timeline tl\n";
+  for (int i = 0; i < 64; ++i)
+    if (i % 16 != 5 && i % 16 != 9)
+      expected += "        slide sl-" + std::to_string(i) + " [c-" + std::to_string(i) + "]\n";
+  EXPECT_EQ(sideBySide, expected);
 }
 
 TEST(PlaylistTree, ImportsThatLeaveTheGroupAreRefused) {

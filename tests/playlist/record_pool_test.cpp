@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/processor_count.h"
 #include "playlist/model/content_group_loader.h"
 #include "playlist/model/record_pool.h"
 #include "playlist/model/xml_document.h"
@@ -41,10 +42,11 @@ TEST(RecordPool, AGroupsBlocksComeBackWhenItsTreeIsFreedOnAnyThread) {
     if (otherThread) std::thread([tree = std::move(root)]() mutable { tree.reset(); }).join();
     else root.reset();
     EXPECT_EQ(blocksInUse(), before);
-    // The next decode takes the cached blocks: nothing new is mapped.
+    // The next decode takes the cached blocks: nothing new is mapped but, as the threads that decode
+    // the imports share them out differently each time, a partly filled last block per thread.
     root = group.load();
     ASSERT_TRUE(root);
-    EXPECT_EQ(RecordPool::mappedBlocks(), mapped);
+    EXPECT_LE(RecordPool::mappedBlocks(), mapped + static_cast<std::size_t>(usableProcessorCount()));
     root.reset();
     EXPECT_EQ(blocksInUse(), before);
   }

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "core/base/processor_count.h"
 #include "core/base/text.h"
 
 namespace oblanto {
@@ -92,9 +92,7 @@ std::string Sysctl::hwBoardName(const SystemRoot& root) {
 }
 
 std::int32_t Sysctl::hwAvailCPU() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  if (const int usable = usableProcessorCount(); usable > 0) return usable;
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   if (online < 1) throw SysctlError(SysctlError::Kind::posixError, errno ? errno : EINVAL);
   return std::int32_t(online);

@@ -1,19 +1,29 @@
 #include "playlist/model/group_type.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
+#include "core/base/processor_count.h"
 #include "core/base/text.h"
 #include "core/logging/cloud_log.h"
 #include "core/logging/log.h"
 #include "playlist/model/event_listeners_reading.h"
 #include "playlist/model/keyed_node.h"
+#include "playlist/model/record_pool.h"
+#include "playlist/model/sparse.h"
 #include "playlist/model/xml_document.h"
 
 namespace oblanto {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Set on the threads that decode one node's imports side by side: their own imports go one by one.
+thread_local bool decodingSideBySide = false;
 
 bool isNoValueError(const PlaylistException& e) {
   if (e.is(ParserError::Case::emptyContentTag)) return true;
@@ -168,31 +178,104 @@ std::optional<fs::path> GroupType::mediaPath() const {
 }
 
 void GroupType::parseSubelments() {
-  const std::weak_ptr<GroupType> self = weak_from_this();
+  // A node of imports only (a channel, program or timeline) decodes them side by side.
+  std::vector<const ImportType*> imports;
   for (const ImportOrContent& entry : subelements) {
-    if (const auto* import = std::get_if<ImportType>(&entry)) {
-      parseImport(*import);
-      continue;
+    if (const auto* import = std::get_if<ImportType>(&entry)) imports.push_back(import);
+  }
+  if (imports.size() > 1 && imports.size() == subelements.size() && !decodingSideBySide) {
+    parseImportsSideBySide(imports);
+  } else {
+    const std::weak_ptr<GroupType> self = weak_from_this();
+    for (const ImportOrContent& entry : subelements) {
+      if (const auto* import = std::get_if<ImportType>(&entry)) {
+        parseImport(*import);
+        continue;
+      }
+      const auto& content = std::get<std::shared_ptr<ContentType>>(entry);
+      content->parent = self;
+      if (content->params) normaliseSyncId(content->params->syncid, content->id);
+      type = PlaylistLevel::slide;
+      // The rows of the data sources lie beside the content groups (an element without data
+      // sources has none to load).
+      if (content->datasources.empty()) continue;
+      std::shared_ptr<const GroupType> top = shared_from_this();
+      while (auto up = top->parent.lock()) top = up;
+      std::optional<fs::path> contentRoot;
+      if (top->path) contentRoot = top->path->parent_path();
+      content->loadRFIDData(contentRoot);
     }
-    const auto& content = std::get<std::shared_ptr<ContentType>>(entry);
-    content->parent = self;
-    if (content->params) normaliseSyncId(content->params->syncid, content->id);
-    type = PlaylistLevel::slide;
-    // The rows of the data sources lie beside the content groups (an element without data
-    // sources has none to load).
-    if (content->datasources.empty()) continue;
-    std::shared_ptr<const GroupType> top = shared_from_this();
-    while (auto up = top->parent.lock()) top = up;
-    std::optional<fs::path> contentRoot;
-    if (top->path) contentRoot = top->path->parent_path();
-    content->loadRFIDData(contentRoot);
   }
   if (groupSubelements.empty() && type != PlaylistLevel::slide) {
     fail(ParserError::noSubelements("element has no valid subelements"));
   }
 }
 
+void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imports) {
+  std::size_t from = 0;
+  // A node's level comes from its first child when the node does not know it; the others take
+  // theirs from it.
+  if (!type) parseImport(*imports[from++]);
+  {
+    std::shared_ptr<const GroupType> top = shared_from_this();
+    while (auto up = top->parent.lock()) top = up;
+    resolvedGroupFolder(*top);  // found now, so that the threads only read it
+  }
+  const std::size_t count = imports.size() - from;
+  std::vector<std::shared_ptr<GroupType>> children(count);
+  std::atomic<std::size_t> next{0};
+  const bool pooled = RecordPool::active(), interned = TextInterning::active();
+  auto work = [&] {
+    const bool outer = std::exchange(decodingSideBySide, true);
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+      children[i] = decodeImport(*imports[from + i]);
+    decodingSideBySide = outer;
+  };
+  // Each thread leaves a partly filled block of records behind: a few imports go on one thread.
+  constexpr std::size_t kImportsPerThread = 4;
+  const std::size_t threads =
+      std::clamp<std::size_t>(count / kImportsPerThread, 1, std::max(1, usableProcessorCount()));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back([&] {
+        // Each thread carves its records and shares its texts as the caller's would.
+        std::optional<RecordPool> pool;
+        std::optional<TextInterning> interning;
+        if (pooled) pool.emplace();
+        if (interned) interning.emplace();
+        work();
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the others and this one share the rest
+    }
+  }
+  work();
+  for (auto& helper : helpers) helper.join();
+  for (auto& child : children) {
+    if (!child) continue;
+    groupSubelements.push_back(std::move(child));
+    if (!type) type = levelOfParentOf(groupSubelements.back()->type);
+  }
+}
+
+const fs::path& GroupType::resolvedGroupFolder(const GroupType& top) const {
+  const fs::path folder = top.path.value_or(fs::path());
+  if (!top.resolvedFolder_ || top.resolvedFolder_->first != folder) {
+    std::error_code folderError;
+    top.resolvedFolder_.emplace(folder, top.path ? fs::canonical(folder, folderError) : fs::path());
+  }
+  return top.resolvedFolder_->second;
+}
+
 void GroupType::parseImport(const ImportType& import) {
+  auto child = decodeImport(import);
+  if (!child) return;
+  groupSubelements.push_back(child);
+  if (!type) type = levelOfParentOf(child->type);
+}
+
+std::shared_ptr<GroupType> GroupType::decodeImport(const ImportType& import) const {
   // The error line names the file once it is known, else the import as written.
   std::string named = import.src;
   try {
@@ -214,13 +297,7 @@ void GroupType::parseImport(const ImportType& import) {
 
     // The file, with every link and ".." resolved, must lie in the content group's folder.
     std::error_code ec;
-    const auto& top = chain.back();
-    const fs::path folder = top->path.value_or(fs::path());
-    if (!top->resolvedFolder_ || top->resolvedFolder_->first != folder) {
-      std::error_code folderError;
-      top->resolvedFolder_.emplace(folder, top->path ? fs::canonical(folder, folderError) : fs::path());
-    }
-    const fs::path& group = top->resolvedFolder_->second;
+    const fs::path& group = resolvedGroupFolder(*chain.back());
     const fs::path resolved = fs::canonical(file, ec);
     if (ec) fail(DecodingError::Kind::dataCorrupted, {}, "cannot read \"" + import.src + "\": " + ec.message());
     if (group.empty() || !isInside(resolved, group)) {
@@ -236,14 +313,16 @@ void GroupType::parseImport(const ImportType& import) {
     child->sourceFile_ = resolved;
     child->path = file.parent_path();
     child->type = type && *type != PlaylistLevel::content ? levelBelow(*type) : std::nullopt;
-    child->parent = weak_from_this();
+    // Linked for its own imports' checks (its ancestors, the group's folder); the caller links it
+    // into this node.
+    child->parent = std::const_pointer_cast<GroupType>(shared_from_this());
     normaliseSyncId(child->params.syncid, child->id);
     child->parseSubelments();
-    groupSubelements.push_back(child);
-    if (!type) type = levelOfParentOf(child->type);
+    return child;
   } catch (const std::exception& e) {
     LOG_ERROR("error parsing xml: {}: {}", named, e.what());
   }
+  return nullptr;
 }
 
 }  // namespace oblanto

@@ -97,6 +97,14 @@ class GroupType : public std::enable_shared_from_this<GroupType> {
  private:
   std::shared_ptr<GroupType> findFirst(const std::function<bool(const GroupType&)>& match) const;
   void parseImport(const ImportType& import);
+  // The imported node, decoded with its own subtree but not yet linked in; none, with the log
+  // line, when it is refused or cannot be read. Changes nothing of this node, so that the imports
+  // of one node can be decoded side by side.
+  std::shared_ptr<GroupType> decodeImport(const ImportType& import) const;
+  // Decodes every import at once on a few threads, then links them in their order.
+  void parseImportsSideBySide(const std::vector<const ImportType*>& imports);
+  // The content group's folder with every link resolved, found once per root.
+  const std::filesystem::path& resolvedGroupFolder(const GroupType& top) const;
 
   // The canonical node file, to recognise a cycle of imports.
   std::filesystem::path sourceFile_;

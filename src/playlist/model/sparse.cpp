@@ -48,6 +48,8 @@ TextInterning::~TextInterning() {
   delete table_;
 }
 
+bool TextInterning::active() { return current != nullptr; }
+
 TextNode* TextInterning::intern(std::string&& text) {
   if (!current) return nullptr;
   Table& table = *current->table_;

@@ -89,6 +89,8 @@ class TextInterning {
 
   // The shared node of `text`, one more reference taken; none when no interning is active.
   static sparse_detail::Node<std::string>* intern(std::string&& text);
+  // Whether an interning lives on this thread.
+  static bool active();
 
  private:
   struct Table;
