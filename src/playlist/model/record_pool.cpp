@@ -43,20 +43,41 @@ Blocks& blocks() {
   return *all;
 }
 
-// A fresh block aligned to its size (a record finds its block by its address), with its pages
-// in: one call instead of a fault per page.
+// Blocks are cut from slabs of several, each mapped once and aligned to the block size (a record
+// finds its block by its address): mapping and trimming each block on its own made every thread
+// of a decode wait for the others' unmaps. A block gets its pages when it is handed out, in one
+// call instead of a fault per page, so a small group holds only the blocks it uses.
+constexpr std::size_t kSlabBlocks = 16;
+
+struct Slab {
+  std::byte* next = nullptr;
+  std::size_t left = 0;
+};
+
 void* mapBlock() {
   constexpr std::size_t size = RecordPool::kBlockBytes;
-  void* area = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(area);
-  const std::uintptr_t aligned = (start + size - 1) & ~(size - 1);
-  if (aligned > start) munmap(area, aligned - start);
-  if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
-    munmap(reinterpret_cast<void*>(aligned + size), tail);
-  void* block = reinterpret_cast<void*>(aligned);
+  Blocks& all = blocks();
+  void* block = nullptr;
+  {
+    static Slab slab;  // guarded by the blocks' mutex
+    const std::lock_guard lock(all.mutex);
+    if (slab.left == 0) {
+      constexpr std::size_t bytes = kSlabBlocks * size;
+      void* area = mmap(nullptr, bytes + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (area == MAP_FAILED) throw std::bad_alloc();
+      const auto start = reinterpret_cast<std::uintptr_t>(area);
+      const std::uintptr_t aligned = (start + size - 1) & ~(size - 1);
+      if (aligned > start) munmap(area, aligned - start);
+      if (const std::uintptr_t tail = start + bytes + size - (aligned + bytes); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+      slab = {reinterpret_cast<std::byte*>(aligned), kSlabBlocks};
+    }
+    block = slab.next;
+    slab.next += size;
+    --slab.left;
+  }
   madvise(block, size, MADV_POPULATE_WRITE);  // an older kernel faults them in one by one instead
-  blocks().mapped.fetch_add(1, std::memory_order_relaxed);
+  all.mapped.fetch_add(1, std::memory_order_relaxed);
   return block;
 }
 
