@@ -12,7 +12,9 @@ VideoFrameView {
     property bool released: false
 
     anchors.fill: parent
-    fillMode: model.fillMode === "fit" ? VideoFrameView.PreserveAspectFit
+    // The model goes before its view when a slide is torn down.
+    fillMode: !model ? VideoFrameView.Stretch
+            : model.fillMode === "fit" ? VideoFrameView.PreserveAspectFit
             : model.fillMode === "fill" ? VideoFrameView.PreserveAspectCrop : VideoFrameView.Stretch
 
     function startWhenShown() {
