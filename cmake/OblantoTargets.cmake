@@ -80,11 +80,12 @@ endfunction()
 set(OBLANTO_WITH_XVFB "${PROJECT_SOURCE_DIR}/tests/support/with-xvfb")
 
 # oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_DISCOVERY]
-#                  [XVFB])
+#                  [XVFB] [RUN_SERIAL])
 # Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem. XVFB runs
-# the executable (its case listing too) under a private X server and labels it xvfb.
+# the executable (its case listing too) under a private X server and labels it xvfb. RUN_SERIAL runs
+# each case alone, for a test that times what it hears or sees closer than a busy machine keeps.
 function(oblanto_add_test name)
-  cmake_parse_arguments(T "NO_DISCOVERY;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   _oblanto_subsystem_label(label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -104,7 +105,8 @@ function(oblanto_add_test name)
   set(env "QT_QPA_PLATFORM=offscreen" "OBLANTO_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENVIRONMENT})
   if(T_NO_DISCOVERY)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
+      RUN_SERIAL ${T_RUN_SERIAL})
   else()
     # Discovery hands its PROPERTIES on as one flat list, which splits list values (several labels
     # or variables); the properties are set on the discovered cases afterwards instead.
@@ -116,7 +118,7 @@ function(oblanto_add_test name)
     file(CONFIGURE OUTPUT "${properties}" CONTENT [=[
 if(@name@_TESTS)
   set_tests_properties(${@name@_TESTS} PROPERTIES LABELS "@label@;@T_LABELS@" TIMEOUT @T_TIMEOUT@
-    ENVIRONMENT "@env@")
+    ENVIRONMENT "@env@" RUN_SERIAL @T_RUN_SERIAL@)
 endif()
 ]=] @ONLY)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
