@@ -53,6 +53,39 @@ TEST(DefaultOutputWatch, TellsEachNewDefaultSinkByNameAndNotTheFirst) {
   EXPECT_EQ(names().size(), 2u);
 }
 
+// A sound server that restarts, or that starts after the player, is watched once it is there; a
+// default output that changed meanwhile is told when the watch is back.
+TEST(DefaultOutputWatch, AServerThatComesBackIsWatchedAgain) {
+  if (!onPath("pulseaudio") || !onPath("pactl")) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+  TempDir dir;
+  std::mutex mutex;
+  std::vector<std::string> heard;
+  auto names = [&] {
+    std::lock_guard lock(mutex);
+    return heard;
+  };
+  testing::ScopedEnv address("PULSE_SERVER", "unix:" + (dir / "native").string());
+  DefaultOutputWatch watch([&](const std::string& name) {
+    std::lock_guard lock(mutex);
+    heard.push_back(name);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // no server yet
+  {
+    NullSinkServer server(dir, {}, {"oblanto_second"});
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(waitFor([&] { return watch.current() == "oblanto_test"; })) << "the late server was not found";
+    run("pactl set-default-sink oblanto_second");
+    ASSERT_TRUE(waitFor([&] { return names().size() == 1; }));
+  }
+  // The server ends and another starts on the same address, its default the first sink again.
+  NullSinkServer again(dir, {}, {"oblanto_second"});
+  ASSERT_TRUE(again.ready());
+  ASSERT_TRUE(waitFor([&] { return names().size() == 2; })) << "the new server's default was not told";
+  run("pactl set-default-sink oblanto_second");
+  ASSERT_TRUE(waitFor([&] { return names().size() == 3; })) << "the new server is not watched";
+  EXPECT_EQ(names(), (std::vector<std::string>{"oblanto_second", "oblanto_test", "oblanto_second"}));
+}
+
 TEST(DefaultOutputWatch, WithoutAServerStaysQuiet) {
   TempDir dir;
   testing::ScopedEnv server("PULSE_SERVER", "unix:" + (dir / "none").string());
