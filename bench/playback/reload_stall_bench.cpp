@@ -26,7 +26,8 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace {
 
 using namespace oblanto;
-using oblanto::testing::waitUntil;
+using oblanto::testing::spinFor;
+using oblanto::testing::spinUntil;
 
 struct Stall {
   bool ok = false;
@@ -39,9 +40,9 @@ Stall measure(const std::filesystem::path& content, bool decodeOffMain) {
   Stall stall;
   testing::ReloadingPlayer player(content, decodeOffMain);
   MainPlayControl& control = player.control;
-  if (!waitUntil([&] { return player.mainSlide() != "-"; }, 600000)) return stall;
+  if (!spinUntil([&] { return player.mainSlide() != "-"; }, 600000)) return stall;
   if (!control.play(control.findGroup("film"), std::nullopt, true)) return stall;
-  if (!waitUntil([&] { return player.mainSlide() == "film"; }, 60000)) return stall;
+  if (!spinUntil([&] { return player.mainSlide() == "film"; }, 60000)) return stall;
   auto* video = dynamic_cast<VideoViewModel*>(control.current().layer(Timeline::main).model()->componentModels().at(0));
   if (video == nullptr) return stall;
   QVideoSink sink;
@@ -52,7 +53,7 @@ Stall measure(const std::filesystem::path& content, bool decodeOffMain) {
     if (reloading) ++stall.frames;
   });
   video->attachView(&sink);
-  if (!waitUntil([&] { return frames >= 5; }, 60000)) return stall;
+  if (!spinUntil([&] { return frames >= 5; }, 60000)) return stall;
 
   QElapsedTimer clock;
   clock.start();
@@ -67,7 +68,7 @@ Stall measure(const std::filesystem::path& content, bool decodeOffMain) {
     last = now;
   });
   tick.start();
-  waitUntil([] { return false; }, 200);
+  spinFor(200);
   bool reloaded = false;
   reloading = true;
   last = clock.nsecsElapsed();
@@ -77,7 +78,7 @@ Stall measure(const std::filesystem::path& content, bool decodeOffMain) {
     longest = std::max(longest, clock.nsecsElapsed() - last);
     reloading = false;
   });
-  stall.ok = waitUntil([&] { return reloaded; }, 600000);
+  stall.ok = spinUntil([&] { return reloaded; }, 600000);
   stall.reloadMs = static_cast<double>(clock.nsecsElapsed() - asked) / 1e6;
   stall.longestMs = static_cast<double>(longest) / 1e6;
   return stall;

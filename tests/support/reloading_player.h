@@ -22,9 +22,6 @@
 
 namespace oblanto::testing {
 
-// The reload benchmark's name for the one event-loop wait.
-inline bool waitUntil(const std::function<bool()>& done, int ms) { return spinUntil(done, ms); }
-
 class MorningClock final : public Clock {
  public:
   TimePoint now() const override { return start_ + (std::chrono::system_clock::now() - real_); }
