@@ -199,8 +199,7 @@ void GroupType::parseSubelments() {
       // The rows of the data sources lie beside the content groups (an element without data
       // sources has none to load).
       if (content->datasources.empty()) continue;
-      std::shared_ptr<const GroupType> top = shared_from_this();
-      while (auto up = top->parent.lock()) top = up;
+      const auto top = topNode();
       std::optional<fs::path> contentRoot;
       if (top->path) contentRoot = top->path->parent_path();
       content->loadRFIDData(contentRoot);
@@ -213,14 +212,10 @@ void GroupType::parseSubelments() {
 
 void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imports) {
   std::size_t from = 0;
-  // A node's level comes from its first child when the node does not know it; the others take
-  // theirs from it.
-  if (!type) parseImport(*imports[from++]);
-  {
-    std::shared_ptr<const GroupType> top = shared_from_this();
-    while (auto up = top->parent.lock()) top = up;
-    resolvedGroupFolder(*top);  // found now, so that the threads only read it
-  }
+  // A node's level comes from its first child that decodes when the node does not know it; the
+  // others take theirs from it, as one by one.
+  while (!type && from < imports.size()) parseImport(*imports[from++]);
+  resolvedGroupFolder(*topNode());  // found now, so that the threads only read it
   const std::size_t count = imports.size() - from;
   std::vector<std::shared_ptr<GroupType>> children(count);
   std::atomic<std::size_t> next{0};
@@ -257,6 +252,12 @@ void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imp
     groupSubelements.push_back(std::move(child));
     if (!type) type = levelOfParentOf(groupSubelements.back()->type);
   }
+}
+
+std::shared_ptr<const GroupType> GroupType::topNode() const {
+  std::shared_ptr<const GroupType> top = shared_from_this();
+  while (auto up = top->parent.lock()) top = up;
+  return top;
 }
 
 const fs::path& GroupType::resolvedGroupFolder(const GroupType& top) const {

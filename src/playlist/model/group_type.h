@@ -103,6 +103,8 @@ class GroupType : public std::enable_shared_from_this<GroupType> {
   std::shared_ptr<GroupType> decodeImport(const ImportType& import) const;
   // Decodes every import at once on a few threads, then links them in their order.
   void parseImportsSideBySide(const std::vector<const ImportType*>& imports);
+  // The root of the tree this node hangs in (itself when unlinked).
+  std::shared_ptr<const GroupType> topNode() const;
   // The content group's folder with every link resolved, found once per root.
   const std::filesystem::path& resolvedGroupFolder(const GroupType& top) const;
 
