@@ -5,7 +5,9 @@
 // a browser's blank window, nor the starry sky of a player with no playlist yet). The player runs in
 // a time zone where it is about 10:00, so the welcome slide opens the show whatever the hour (the
 // content's evening schedule shows other slides first).
-// Prints the medians and their ratio (target: 0.5 or less). Needs an X display (run it under
+// Prints the medians and their ratio (target: 0.5 or less). A bare Qt Quick program showing one
+// rectangle of the slide's colour takes its turn in the same runs: the floor that Qt Quick and the
+// display's renderer set, and what each player takes beyond it. Needs an X display (run it under
 // tests/support/with-xvfb when there is none).
 //
 //   first_frame_bench [runs of each, 5] [other builds of the player...]
@@ -106,6 +108,14 @@ double chromiumFirstFrameMs(const QString& page) {
   return firstFrameMs(QStringLiteral("/usr/bin/chromium"), arguments, QProcessEnvironment::systemEnvironment());
 }
 
+double bareQtQuickFirstFrameMs() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  // As the player: no session bus is launched where none runs.
+  if (env.value("DBUS_SESSION_BUS_ADDRESS").isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  return firstFrameMs(QStringLiteral(OBLANTO_BARE_QT_QUICK), {}, env);
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
@@ -130,12 +140,16 @@ int main(int argc, char** argv) {
   for (int i = 2; i < args.size(); ++i) players << args[i];
   std::vector<std::vector<double>> player(players.size());
   std::vector<double> chromium;
+  std::vector<double> bare;
   for (int i = 0; i < runs; ++i) {
     for (int k = 0; k < players.size(); ++k) {
       const double p = playerFirstFrameMs(players[k]);
       std::printf("run %d: first frame of the default content after %.1f ms (%s)\n", i + 1, p, qPrintable(players[k]));
       if (p >= 0) player[k].push_back(p);
     }
+    const double b = bareQtQuickFirstFrameMs();
+    std::printf("run %d: bare Qt Quick rectangle after %.1f ms\n", i + 1, b);
+    if (b >= 0) bare.push_back(b);
     const double c = chromiumFirstFrameMs(page);
     std::printf("run %d: chromium's equal page after %.1f ms\n", i + 1, c);
     if (c >= 0) chromium.push_back(c);
@@ -148,6 +162,15 @@ int main(int argc, char** argv) {
   std::printf("chromium: median %.1f ms, best %.1f ms, worst %.1f ms over %zu runs\n", median(chromium),
               chromium.front(), chromium.back(), chromium.size());
   int status = 0;
+  if (bare.empty()) {
+    std::printf("the bare Qt Quick program showed no rectangle\n");
+    status = 1;
+  } else {
+    std::sort(bare.begin(), bare.end());
+    std::printf("bare Qt Quick (the floor): median %.1f ms, best %.1f ms, worst %.1f ms over %zu runs; "
+                "floor / chromium %.2f\n",
+                median(bare), bare.front(), bare.back(), bare.size(), median(bare) / median(chromium));
+  }
   for (int k = 0; k < players.size(); ++k) {
     std::vector<double>& times = player[k];
     if (times.empty()) {
@@ -160,6 +183,9 @@ int main(int argc, char** argv) {
                 median(times), times.front(), times.back(), times.size());
     std::printf("start to first frame, %s / chromium (medians): %.2f (target <= 0.5)\n",
                 k == 0 ? "player" : qPrintable(players[k]), median(times) / median(chromium));
+    if (!bare.empty())
+      std::printf("beyond the floor, %s: %.1f ms (medians)\n", k == 0 ? "player" : qPrintable(players[k]),
+                  median(times) - median(bare));
   }
   return status;
 }
