@@ -19,6 +19,14 @@ WIDTH, HEIGHT = 1920, 1080
 BACKGROUND = (0x1B, 0x2A, 0x49)   # the "welcome" slide
 WHITE = (255, 255, 255)
 ORANGE = (0xF4, 0xA3, 0x00)
+# Libraries loaded only for a kind of content, by the start of their file names, with what needs them.
+ON_DEMAND_LIBRARIES = (
+    ("libQt6WebEngine", "a web page"),
+    ("liboblanto_web_engine", "a web page"),
+    ("liboblanto_sound_decoder", "a sound file"),
+    ("libavformat", "a sound file"),
+    ("libavcodec", "a sound file"),
+)
 
 
 def fail(message, log=None):
@@ -144,11 +152,14 @@ def main():
             fail("the second slide did not follow; corner %s" % (pixel(screen(), 5, 5),), log)
         if process.poll() is not None:
             fail("the player ended with %s" % process.returncode, log)
-        # No slide of the default content is a web page: the web engine's libraries stay unloaded.
+        # The libraries that only some kinds of content need stay unloaded: no slide of the default
+        # content needs them.
         with open("/proc/%d/maps" % process.pid, encoding="utf-8", errors="replace") as f:
-            engine = [line.split()[-1] for line in f if "libQt6WebEngine" in line]
-        if engine:
-            fail("the web engine was loaded without a web page: %s" % sorted(set(engine)))
+            mapped = sorted(set(line.split()[-1] for line in f if "/" in line))
+        for prefix, needed_by in ON_DEMAND_LIBRARIES:
+            loaded = [path for path in mapped if os.path.basename(path).startswith(prefix)]
+            if loaded:
+                fail("%s were loaded without %s: %s" % (prefix, needed_by, loaded))
     finally:
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
@@ -157,7 +168,7 @@ def main():
             except subprocess.TimeoutExpired:
                 process.kill()
         subprocess.run(["rm", "-rf", work], check=False)
-    print("default content on screen: first slide placed, second slide on its timer, no web engine loaded")
+    print("default content on screen: first slide placed, second slide on its timer, no on-demand library loaded")
 
 
 if __name__ == "__main__":

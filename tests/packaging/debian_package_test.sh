@@ -2,7 +2,7 @@
 # Makes the Debian package from the build tree and checks it as a machine would take it:
 # - its control data and files (dpkg-deb), lintian without errors;
 # - installed into a scratch root with dpkg --root (maintainer scripts included), removed, purged;
-# - the libraries the program and its web engine plugin load, its Qt platform plugin and the QML
+# - the libraries the program and its plugins (web engine, sound decoder) load, its Qt platform plugin and the QML
 #   modules its views import all come from packages that apt would install with it on a machine without any package
 #   (apt's own resolver, simulated against an empty package database and this machine's lists);
 # - the user unit passes systemd-analyze verify against the installed tree.
@@ -25,7 +25,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "version $(field Version)"
 depends=$(field Depends)
 for needed in libc6 libqt6core6 libqt6gui6 libqt6quick6 libqt6multimedia6 libxss1 libxext6 libx11-6 \
-              libqt6webenginecore6 libqt6webenginequick6 \
+              libqt6webenginecore6 libqt6webenginequick6 libavformat59 libavcodec59 \
               qt6-qpa-plugins qml6-module-qtquick qml6-module-qtmultimedia; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
@@ -33,7 +33,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm
 
 # Files.
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for file in /usr/bin/oblanto /usr/lib/oblanto/liboblanto_web_engine.so /usr/lib/systemd/user/oblanto.service /usr/lib/systemd/user/oblanto-session.target \
+for file in /usr/bin/oblanto /usr/lib/oblanto/liboblanto_web_engine.so /usr/lib/oblanto/liboblanto_sound_decoder.so /usr/lib/systemd/user/oblanto.service /usr/lib/systemd/user/oblanto-session.target \
             /usr/share/oblanto/kiosk/xinitrc /usr/share/oblanto/DefaultContent/welcome/index.xml \
             /usr/share/oblanto/DefaultContent/welcome/media/film.mp4 /usr/share/doc/oblanto/copyright \
             /usr/share/doc/oblanto/changelog.gz /usr/share/doc/oblanto/README.md \
@@ -59,9 +59,9 @@ dpkg --root="$root" --status oblanto | grep -q '^Status: install ok installed' |
 [ -x "$root/usr/bin/oblanto" ] || fail "no program in the scratch root"
 "$root/usr/bin/oblanto" --version | grep -qx "oblanto $version" || fail "the installed program's version"
 
-# Every library the installed program loads, its web engine plugin's too, with the plugins and QML
-# modules Qt loads by name.
-ldd "$root/usr/bin/oblanto" "$root/usr/lib/oblanto/liboblanto_web_engine.so" >"$work/ldd"
+# Every library the installed program loads, its plugins' too, with the plugins and QML modules Qt
+# loads by name.
+ldd "$root/usr/bin/oblanto" "$root"/usr/lib/oblanto/*.so >"$work/ldd"
 if grep -q 'not found' "$work/ldd"; then grep 'not found' "$work/ldd"; fail "libraries missing"; fi
 awk '/=> \// {print $3}' "$work/ldd" >"$work/loaded"
 qt=/usr/lib/x86_64-linux-gnu/qt6

@@ -7,9 +7,12 @@
 
 namespace oblanto {
 
+class SoundCodec;
+
 // Decodes a sound file (or stream URL) in any container and codec the media libraries know (WAV,
 // MP3, AAC and M4A, FLAC, Ogg, Opus...) to interleaved float samples at the file's own rate, its
-// channels in the file's own order. Not thread-safe: one thread at a time.
+// channels in the file's own order. Not thread-safe: one thread at a time. The decoding itself is
+// the decoder plugin's (sound_codec.h), loaded with the first file.
 class SoundFileDecoder {
  public:
   // Opens `source` (a path or URL) and finds its first sound stream; error() says why not.
@@ -28,10 +31,10 @@ class SoundFileDecoder {
   // end of the file or when decoding fails on the way (error() then says why).
   std::size_t decode(std::vector<float>& out);
 
-  struct Codec;
-
  private:
-  std::unique_ptr<Codec> codec_;
+  std::unique_ptr<SoundCodec> codec_;
+  // Why there is no codec: the plugin could not be loaded.
+  std::string missing_;
 };
 
 }  // namespace oblanto

@@ -35,6 +35,18 @@ struct Decoded {
   }
 };
 
+// The files mapped into this process whose names start with `prefix`.
+std::vector<std::string> mapped(const std::string& prefix) {
+  std::vector<std::string> files;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0)
+      files.push_back(line.substr(slash + 1));
+  }
+  return files;
+}
+
 Decoded decodeAll(SoundFileDecoder& decoder) {
   Decoded d;
   d.channels = decoder.channels();
@@ -89,6 +101,23 @@ TEST(SoundFileDecoder, DecodesEveryFormatWithItsChannelsInOrder) {
     std::vector<float> more;
     EXPECT_EQ(decoder.decode(more), 0u) << c.name << ": the end stays the end";
   }
+}
+
+// The media libraries come with the decoder plugin, loaded by the first file: a program that
+// decodes none never maps them. Each test runs in a process of its own.
+TEST(SoundFileDecoder, LoadsTheMediaLibrariesWithTheFirstFile) {
+  if (!onPath("sox")) GTEST_SKIP() << "sox missing";
+  TempDir dir;
+  const std::string wav = (dir / "tone.wav").string();
+  run("sox -n -r 22050 -b 16 -c 1 '" + wav + "' synth 0.5 sine 440 2>&1");
+  for (const char* library : {"liboblanto_sound_decoder", "libavformat", "libavcodec"})
+    EXPECT_TRUE(mapped(library).empty()) << library << " mapped before any sound file";
+  SoundFileDecoder decoder(wav);
+  ASSERT_TRUE(decoder.ok()) << decoder.error();
+  EXPECT_EQ(decoder.rate(), 22050);
+  EXPECT_NEAR(double(decodeAll(decoder).frames()) / 22050, 0.5, 0.01);
+  for (const char* library : {"liboblanto_sound_decoder", "libavformat", "libavcodec"})
+    EXPECT_FALSE(mapped(library).empty()) << library << " not mapped after a sound file";
 }
 
 TEST(SoundFileDecoder, WhatIsNoSoundSaysWhy) {
