@@ -36,7 +36,9 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
-  QTimer::singleShot(0, control_.get(), [control = control_.get()] { control->start(); });
+  // Started now, not on the first turn of the event loop: the content is decoded while the views
+  // are built, and its first slide comes in before the window's first frame.
+  control_->start();
 }
 
 MainPlayControlAdapter::~MainPlayControlAdapter() = default;

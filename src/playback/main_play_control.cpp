@@ -29,7 +29,12 @@ void MainPlayControl::start() {
     DDLogCloud("Started without Content, because of " + source + " setting", LogLevel::notice);
     return;
   }
-  reload();
+  // The first load starts at once rather than on the next turn, so that nothing waits for it.
+  if (loading_ || loadQueued_) {
+    reload();
+  } else {
+    runContentLoad();
+  }
 }
 
 void MainPlayControl::reload(std::function<void()> done) {

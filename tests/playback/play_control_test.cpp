@@ -305,6 +305,34 @@ TEST(PlayControlLifecycle, EachLoadPublishesANewMediaLibrary) {
   EXPECT_FALSE(first->getMediaFile("m-2", "new"));
 }
 
+// The first load is handed to the worker by start() itself, not on a later turn: its decoding runs
+// while the player builds its views, so the first slide can be in the window's first frame.
+TEST(PlayControlLifecycle, StartHandsTheFirstLoadToTheWorkerAtOnce) {
+  PlaybackHarness h;
+  h.addGroup("a-group", sampleGroup);
+  PlaybackEnvironment env = h.environment();
+  std::vector<std::pair<std::function<void()>, std::function<void()>>> handedOff;
+  env.offMainThread = [&](std::function<void()> work, std::function<void()> done) {
+    handedOff.emplace_back(std::move(work), std::move(done));
+  };
+  MainPlayControl control(std::move(env));
+  control.start();
+  ASSERT_EQ(handedOff.size(), 1U) << "the first load waits for a later turn";
+  EXPECT_TRUE(control.playlists().empty());
+  handedOff[0].first();
+  handedOff[0].second();
+  h.timers.runDue();
+  const PlayNode* program = control.current().observableProgram().program();
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->id(), "p1");
+  // A reload right after is coalesced and waits its turn, as before.
+  control.reload();
+  control.reload();
+  EXPECT_EQ(handedOff.size(), 1U);
+  h.timers.runDue();
+  EXPECT_EQ(handedOff.size(), 2U);
+}
+
 TEST(PlayControlLifecycle, StartWithoutContent) {
   PlaybackHarness h;
   settings::startWithoutContent.set(true);
