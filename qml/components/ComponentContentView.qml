@@ -237,17 +237,23 @@ Item {
         fullWidth: view.width
         height: view.height
 
-        DropShadow {
+        // Made only for a component with a shadow: a shadow's blur, made first, asks the graphics
+        // driver for its limits in a context of its own, which no slide without one should wait for.
+        Loader {
             anchors.fill: blurHost
-            source: blurHost
-            visible: fx.hasShadow
+            active: fx.hasShadow
             z: -1
-            transparentBorder: true
-            color: fx.shadowColor !== "" ? fx.shadowColor : "black"
-            radius: fx.shadowBlur * view.unit
-            samples: Math.min(64, 1 + 2 * Math.ceil(radius))
-            horizontalOffset: fx.shadowOffsetX * view.unit
-            verticalOffset: fx.shadowOffsetY * view.unit
+            // qmllint disable unqualified
+            sourceComponent: DropShadow {
+                source: blurHost
+                transparentBorder: true
+                color: fx.shadowColor !== "" ? fx.shadowColor : "black"
+                radius: fx.shadowBlur * view.unit
+                samples: Math.min(64, 1 + 2 * Math.ceil(radius))
+                horizontalOffset: fx.shadowOffsetX * view.unit
+                verticalOffset: fx.shadowOffsetY * view.unit
+            }
+            // qmllint enable unqualified
         }
 
         // "translucent": a light blur of the slide behind the component's frame.
@@ -360,15 +366,20 @@ Item {
                 }
             }
 
-            InnerShadow {
+            // Made only for a component with one, as the drop shadow.
+            Loader {
                 anchors.fill: body
-                source: body
-                visible: fx.hasInnerShadow
-                color: fx.innerShadowColor !== "" ? fx.innerShadowColor : "black"
-                radius: fx.innerShadowBlur * view.unit
-                samples: Math.min(64, 1 + 2 * Math.ceil(radius))
-                horizontalOffset: fx.innerShadowOffsetX * view.unit
-                verticalOffset: fx.innerShadowOffsetY * view.unit
+                active: fx.hasInnerShadow
+                // qmllint disable unqualified
+                sourceComponent: InnerShadow {
+                    source: body
+                    color: fx.innerShadowColor !== "" ? fx.innerShadowColor : "black"
+                    radius: fx.innerShadowBlur * view.unit
+                    samples: Math.min(64, 1 + 2 * Math.ceil(radius))
+                    horizontalOffset: fx.innerShadowOffsetX * view.unit
+                    verticalOffset: fx.innerShadowOffsetY * view.unit
+                }
+                // qmllint enable unqualified
             }
         }
     }

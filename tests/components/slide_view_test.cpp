@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -313,6 +314,66 @@ TEST_F(SlideViewTest, ComponentEffects) {
   // Mirrored frame: x 220..380; blue now on the left, red on the right.
   EXPECT_TRUE(closeTo(shot.pixelColor(235, 100), Qt::blue)) << text(shot.pixelColor(235, 100));
   EXPECT_TRUE(closeTo(shot.pixelColor(365, 100), Qt::red)) << text(shot.pixelColor(365, 100));
+}
+
+// The items below `item` made from the QML type `type`.
+int itemsOfType(QQuickItem* item, const char* type) {
+  int count = QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type) + "_QMLTYPE") ? 1 : 0;
+  for (QQuickItem* child : item->childItems()) count += itemsOfType(child, type);
+  return count;
+}
+
+// A drop shadow falls beside its component and an inner shadow inside it, offset and in their
+// colour; a slide without one makes no shadow at all (the first shadow asks the graphics driver
+// for its limits, which a slide without one must not wait for before its first frame).
+TEST_F(SlideViewTest, ShadowsOnlyWhereTheComponentHasOne) {
+  struct Case {
+    const char* effect;  // none: no shadow
+    const char* type;    // the QML type that draws it
+    QPoint green;        // a point of the shadow
+    QPoint black;        // a point outside the component that no shadow reaches
+  };
+  // The red shape lies at x 20..120, y 20..100; shadows are 96 design pixels (20 px) right and down,
+  // a little blurred (a blur of none draws no inner shadow).
+  const Case cases[] = {
+      {"initial", "DropShadow", {130, 110}, {130, 30}},
+      {"innershadow", "InnerShadow", {25, 60}, {130, 110}},
+      {nullptr, nullptr, {-1, -1}, {130, 110}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect ? c.effect : "no shadow");
+    ElementSlide slide("10", dir_.path(), "s");
+    slide.effects.push_back(colourEffect("000000"));
+    auto shape = element("shape", ComponentType::shape, 0.05f, 0.1f, 0.25f, 0.4f);
+    EffectType fill("color");
+    fill.color = "FF0000";
+    shape->effects = {fill};
+    if (c.effect != nullptr) {
+      EffectType shadow(c.effect);
+      shadow.color = "00FF00";
+      shadow.offset_x = 96;
+      shadow.offset_y = 96;
+      shadow.blur = 10;
+      shape->effects.push_back(shadow);
+    }
+    slide.add(shape);
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+    timers_.runDue();
+    window.frame();
+    const QImage shot = window.frame();
+    EXPECT_TRUE(closeTo(shot.pixelColor(70, 60), Qt::red)) << text(shot.pixelColor(70, 60));
+    EXPECT_TRUE(closeTo(shot.pixelColor(c.black), Qt::black)) << text(shot.pixelColor(c.black));
+    if (c.type != nullptr) {
+      EXPECT_TRUE(closeTo(shot.pixelColor(c.green), Qt::green)) << text(shot.pixelColor(c.green));
+      EXPECT_EQ(itemsOfType(window.view().rootObject(), c.type), 1);
+    }
+    for (const char* type : {"DropShadow", "InnerShadow"}) {
+      if (c.type == nullptr || std::strcmp(type, c.type) != 0) {
+        EXPECT_EQ(itemsOfType(window.view().rootObject(), type), 0) << type;
+      }
+    }
+  }
 }
 
 // The window's frame once the pixel at (x, y) shows `colour` (pictures load in their own time),
