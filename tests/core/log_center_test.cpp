@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "core/logging/log.h"
+#include "core/logging/log_center.h"
 #include "core/logging/logging_setup.h"
+#include "core/model/log_level.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -81,6 +87,35 @@ TEST_F(LogCenterTest, AnErrorIsWrittenBeforeTheCallReturns) {
   ASSERT_NE(last, std::string::npos);
   ASSERT_NE(error, std::string::npos);
   EXPECT_LT(last, error);
+}
+
+// Counts the lines it is given, readable while the writer writes.
+class CountingSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  int lines() const { return lines_.load(); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg&) override { ++lines_; }
+  void flush_() override {}
+
+ private:
+  std::atomic<int> lines_{0};
+};
+
+TEST_F(LogCenterTest, LinesReachTheSinksWithoutAFlush) {
+  configure(false);
+  const auto counting = std::make_shared<CountingSink>();
+  LogCenter::shared().addSink(counting, kAllLogLevels);
+  // One line alone, then a burst: the writer takes both though nobody flushes or logs an error.
+  for (const int burst : {1, 300}) {
+    const int before = counting->lines();
+    for (int i = 0; i < burst; ++i) LOG_VERBOSE("line {}", i);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (counting->lines() < before + burst && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(counting->lines(), before + burst) << "burst of " << burst;
+  }
+  LogCenter::shared().removeSink(counting);
 }
 
 TEST_F(LogCenterTest, LinesOfOneThreadKeepTheirOrder) {

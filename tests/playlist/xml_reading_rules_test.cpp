@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
@@ -148,6 +153,57 @@ TEST(XmlReadingRules, StrictNumbers) {
   const auto doc = XmlDocument::parse(R"(<n a=" 4 " b="4 2"/>)");
   EXPECT_EQ(rootOf(doc).require<float>("a"), 4.0f);
   EXPECT_EQ(failureOf([&] { rootOf(doc).require<float>("b"); }), Kind::typeMismatch);
+}
+
+// Short decimals take a path of their own: each must give the very bits from_chars gives, the
+// sign of zero and the values where an exact integer or power of ten runs out included.
+TEST(XmlReadingRules, ShortDecimalsReadToTheBitsOfTheLibrary) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "-0.0",
+                                    "00.50",
+                                    "007",
+                                    "16777216",
+                                    "16777217",
+                                    "16777215.5",
+                                    "0.16777217",
+                                    "1677721.7",
+                                    "9999999.9",
+                                    "0.1",
+                                    "0.3",
+                                    "2.675",
+                                    "1234567.875",
+                                    "0.000000001",
+                                    "1.0000000001",
+                                    "12345678901234567890",
+                                    "9007199254740993",
+                                    "9007199254740992.5",
+                                    "0.1234567890123456789",
+                                    "4.35",
+                                    "-123.456"};
+  // Every digit string of up to five digits with the point at each place, and longer ones.
+  for (int digits : {1, 7, 10, 99, 123, 999, 1001, 4095, 33333, 65537, 99999, 1234567, 8388609, 16777215})
+    for (int scale = 0; scale <= 12; ++scale) {
+      std::string text = std::to_string(digits);
+      while (static_cast<int>(text.size()) <= scale) text.insert(0, "0");
+      if (scale > 0) text.insert(text.size() - static_cast<std::size_t>(scale), ".");
+      texts.push_back(text);
+      texts.push_back("-" + text);
+    }
+  for (const std::string& text : texts) {
+    float f32 = 0;
+    double f64 = 0;
+    std::from_chars(text.data(), text.data() + text.size(), f32);
+    std::from_chars(text.data(), text.data() + text.size(), f64);
+    ASSERT_TRUE(parseFloat32(text).has_value()) << text;
+    ASSERT_TRUE(parseFloat64(text).has_value()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*parseFloat32(text)), std::bit_cast<std::uint32_t>(f32)) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*parseFloat64(text)), std::bit_cast<std::uint64_t>(f64)) << text;
+  }
+  for (const char* text : {"-", "-.", "1..2", "1.2.3", "1-2", "1 2", "1.5-"}) {
+    EXPECT_EQ(parseFloat32(text), std::nullopt) << text;
+    EXPECT_EQ(parseFloat64(text), std::nullopt) << text;
+  }
 }
 
 TEST(XmlReadingRules, RequiredOptionalAndTolerantKeys) {

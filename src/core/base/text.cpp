@@ -17,8 +17,6 @@ constexpr std::array<std::string_view, 25> kUnicodeSpaces = {
 
 }  // namespace
 
-bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lowerAscii(c);
@@ -30,12 +28,6 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isAsciiBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isAsciiBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 std::string_view trimmedUnicodeSpace(std::string_view text) {

@@ -15,11 +15,15 @@ std::string lowerAscii(std::string_view text);
 // Equal when A-Z and a-z are taken for the same letter.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-// Space, tab, CR, LF, VT or FF.
-bool isAsciiBlank(char c);
+// Space, tab, CR, LF, VT or FF. Inline: the playlist decoder trims every value it reads.
+inline bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Without ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isAsciiBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 // Without white space and line breaks at both ends, the Unicode ones (no-break space, the
 // typographic spaces, line and paragraph separators, ideographic space ...) included.

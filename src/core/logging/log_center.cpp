@@ -9,6 +9,12 @@
 #include "core/logging/log_formatters.h"
 
 namespace oblanto {
+namespace {
+
+// How long the writer gathers lines once one is queued.
+constexpr auto kGathering = std::chrono::milliseconds(10);
+
+}  // namespace
 
 LogCenter& LogCenter::shared() {
   // Never destroyed: code may log from static destructors. Pending lines are written at exit.
@@ -52,15 +58,23 @@ void LogCenter::write(int flag, std::string text, const char* file, const char* 
   std::unique_lock lock(queueMutex_);
   const std::uint64_t sequence = nextSequence_++;
   queue_.push_back({flag, std::move(text), file, function, line, std::chrono::system_clock::now(), sequence});
-  queueChanged_.notify_one();
   if (flag == 1) {
+    urgent_ = true;
+    queueChanged_.notify_one();
     written_.wait(lock, [&] { return writtenSequence_ >= sequence; });
+  } else if (writerIdle_) {
+    writerIdle_ = false;  // woken once: the lines that follow wait for it to take them
+    queueChanged_.notify_one();
   }
 }
 
 void LogCenter::flush() {
   std::unique_lock lock(queueMutex_);
   const std::uint64_t last = nextSequence_ - 1;
+  if (writtenSequence_ < last) {
+    urgent_ = true;
+    queueChanged_.notify_one();
+  }
   written_.wait(lock, [&] { return writtenSequence_ >= last || stopping_; });
   lock.unlock();
   std::lock_guard sinks(sinksMutex_);
@@ -88,14 +102,18 @@ void LogCenter::deliver(const Entry& entry, bool flushAfter) {
 void LogCenter::run() {
   std::unique_lock lock(queueMutex_);
   for (;;) {
+    writerIdle_ = true;
     queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    writerIdle_ = false;
     if (queue_.empty() && stopping_) return;
-    Entry entry = std::move(queue_.front());
-    queue_.pop_front();
+    queueChanged_.wait_for(lock, kGathering, [&] { return urgent_ || stopping_; });
+    urgent_ = false;
+    std::deque<Entry> lines;
+    lines.swap(queue_);
     lock.unlock();
-    deliver(entry, entry.flag == 1);
+    for (const Entry& entry : lines) deliver(entry, entry.flag == 1);
     lock.lock();
-    writtenSequence_ = entry.sequence;
+    writtenSequence_ = lines.back().sequence;
     written_.notify_all();
   }
 }

@@ -12,7 +12,10 @@
 
 namespace oblanto {
 
-// Owns the sinks and the background writer behind the log macros.
+// Owns the sinks and the background writer behind the log macros. The writer takes the lines
+// written over a short while together: waking it for each line cost the writing thread a system
+// call and the machine a switch of threads (a large playlist logs a line per file). An error or a
+// flush wakes it at once.
 class LogCenter {
  public:
   static LogCenter& shared();
@@ -55,6 +58,8 @@ class LogCenter {
   std::uint64_t nextSequence_ = 1;
   std::uint64_t writtenSequence_ = 0;
   bool stopping_ = false;
+  bool writerIdle_ = false;  // the writer waits for a first line
+  bool urgent_ = false;      // an error or a flush waits for the writer
 
   std::mutex sinksMutex_;
   std::vector<Target> targets_;

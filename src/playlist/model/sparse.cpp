@@ -1,7 +1,7 @@
 #include "playlist/model/sparse.h"
 
 #include <functional>
-#include <vector>
+#include <utility>
 
 namespace oblanto {
 namespace {
@@ -12,39 +12,33 @@ thread_local TextInterning* current = nullptr;
 
 }  // namespace
 
-// Open addressing over a power-of-two table, at most half full: one probe for most texts, and no
-// allocation per text beyond its own value.
+// The texts met last, one per slot of a fixed table chosen by the text's hash; a new text takes
+// its slot's place. The texts that repeat in a group (kinds, fonts, colours, captions) come back
+// while they are still there, and a text met once (a file name, an id) costs one probe and no
+// growth: a table of every text of a million elements missed the cache on each probe.
 struct TextInterning::Table {
+  static constexpr std::size_t kSlots = 4096;
   struct Slot {
     std::size_t hash = 0;
     TextNode* node = nullptr;
   };
-  std::vector<Slot> slots = std::vector<Slot>(1024);
-  std::size_t used = 0;
-
-  Slot& probe(std::size_t hash, std::string_view text) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots[i];
-      if (!slot.node || (slot.hash == hash && slot.node->value == text)) return slot;
-    }
-  }
-  void grow() {
-    std::vector<Slot> old(slots.size() * 2);
-    old.swap(slots);
-    for (const Slot& slot : old)
-      if (slot.node) probe(slot.hash, slot.node->value) = slot;
-  }
+  Slot slots[kSlots];
 };
+
+namespace {
+
+void releaseShared(TextNode* node) noexcept {
+  if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) sparse_detail::destroyNode(node);
+}
+
+}  // namespace
 
 TextInterning::TextInterning() : table_(new Table), outer_(current) { current = this; }
 
 TextInterning::~TextInterning() {
   current = outer_;
   // The table's own reference goes; the values live on in the records that hold them.
-  for (const Table::Slot& slot : table_->slots)
-    if (slot.node && slot.node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-      sparse_detail::destroyNode(slot.node);
+  for (const Table::Slot& slot : table_->slots) releaseShared(slot.node);
   delete table_;
 }
 
@@ -52,21 +46,16 @@ bool TextInterning::active() { return current != nullptr; }
 
 TextNode* TextInterning::intern(std::string&& text) {
   if (!current) return nullptr;
-  Table& table = *current->table_;
   const std::size_t hash = std::hash<std::string_view>{}(text);
-  Table::Slot* slot = &table.probe(hash, text);
-  if (slot->node) {
-    slot->node->refs.fetch_add(1, std::memory_order_relaxed);
-    return slot->node;
-  }
-  if (2 * (table.used + 1) > table.slots.size()) {
-    table.grow();
-    slot = &table.probe(hash, text);
+  Table::Slot& slot = current->table_->slots[hash % Table::kSlots];
+  if (slot.node && slot.hash == hash && slot.node->value == text) {
+    slot.node->refs.fetch_add(1, std::memory_order_relaxed);
+    return slot.node;
   }
   auto* node = sparse_detail::makeNode<std::string>(std::move(text));
   node->refs.store(2, std::memory_order_relaxed);  // the table's and the caller's
-  *slot = {hash, node};
-  ++table.used;
+  releaseShared(std::exchange(slot.node, node));
+  slot.hash = hash;
   return node;
 }
 

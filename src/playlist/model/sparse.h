@@ -4,10 +4,11 @@
 // while the value is absent, which is what most keys of most content elements are. Reads like
 // std::optional<T> (has_value, *, ->, value_or, ==, reset, = value or std::nullopt) and converts
 // to it. A record value belongs to its field: copies copy it, and it may be changed in place.
-// A text is shared: copies share it, and equal texts made while a TextInterning lives on this
-// thread share one value. So a text reads const only, even through a non-const record (a shared
-// record is read from several threads, and a read must never write); it changes by assignment, or
-// through edit(), which copies it first when it is shared.
+// A text is shared: copies share it, and an equal text made while a TextInterning lives on this
+// thread shares the value of one made shortly before (a text that repeats through a group). So a
+// text reads const only, even through a non-const record (a shared record is read from several
+// threads, and a read must never write); it changes by assignment, or through edit(), which
+// copies it first when it is shared.
 
 #include <atomic>
 #include <concepts>
@@ -79,7 +80,8 @@ concept Plain = !IsOptionalLike<std::remove_cvref_t<U>>::value;
 
 }  // namespace sparse_detail
 
-// Equal texts made on this thread while it lives share one value (a content group's decode).
+// While it lives, a text made on this thread shares the value of an equal one made shortly before
+// (a content group's decode: its repeated texts are held once, or a few times).
 class TextInterning {
  public:
   TextInterning();

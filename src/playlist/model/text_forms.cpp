@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/base/text.h"
 
@@ -24,11 +25,52 @@ bool looksNumeric(std::string_view text) { return !text.empty() && !isAsciiBlank
 }  // namespace
 
 std::optional<bool> parseFlag(std::string_view text) {
-  for (std::string_view word : {"true", "1", "y", "yes"})
-    if (equalsIgnoringAsciiCase(text, word)) return true;
-  for (std::string_view word : {"false", "0", "n", "no"})
-    if (equalsIgnoringAsciiCase(text, word)) return false;
+  // Lowered once into a word of at most five letters, then compared: every value of every flag
+  // key passes here.
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  char lowered[5];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view word(lowered, text.size());
+  if (word == "true" || word == "1" || word == "y" || word == "yes") return true;
+  if (word == "false" || word == "0" || word == "n" || word == "no") return false;
   return std::nullopt;
+}
+
+// Digits with at most one point between digits ("12", "-0.25"), whose digits make an integer the
+// type holds exactly, over a power of ten it holds exactly: one division then rounds as strtod
+// does (both operands exact, IEEE division rounds once). Saves from_chars on the usual values.
+template <typename Number>
+std::optional<Number> exactShortDecimal(std::string_view text) {
+  constexpr bool kFloat = std::is_same_v<Number, float>;
+  constexpr std::uint64_t kExactInteger = std::uint64_t{1} << (kFloat ? 24 : 53);
+  constexpr std::size_t kExactPowers = kFloat ? 11 : 23;  // 10^0 ... 10^10 (float), 10^22 (double)
+  static constexpr std::array<Number, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = text.front() == '-';
+  std::size_t i = negative ? 1 : 0;
+  std::uint64_t digits = 0;
+  std::size_t count = 0, point = std::string_view::npos;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return std::nullopt;  // the integer could overflow
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::size_t first = negative ? 1 : 0;
+  if (count == 0 || point == first || point == text.size() - 1) return std::nullopt;
+  const std::size_t scale = point == std::string_view::npos ? 0 : text.size() - 1 - point;
+  if (digits > kExactInteger || scale >= kExactPowers) return std::nullopt;
+  const Number value = static_cast<Number>(digits) / kPowers[scale];
+  return negative ? -value : value;
 }
 
 // A plain decimal number read exactly as strtod reads it, without copying the text; anything else
@@ -38,6 +80,7 @@ std::optional<Number> parsePlainDecimal(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
   if (!((first >= '0' && first <= '9') || first == '.')) return std::nullopt;
+  if (auto exact = exactShortDecimal<Number>(text)) return exact;
   Number value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
