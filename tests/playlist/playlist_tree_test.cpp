@@ -283,6 +283,49 @@ TEST(PlaylistTree, ManyImportsDecodeSideBySideIntoTheSameTree) {
   EXPECT_EQ(sideBySide, expected);
 }
 
+// An imported file is checked with every link resolved, whether the link is the file itself or a
+// folder on its way, and whether its imports are decoded one by one or side by side.
+TEST(PlaylistTree, ImportsThroughLinksAreResolvedWhole) {
+  oblanto::testing::TempDir dir;
+  const fs::path g = dir / "g";
+  write(g / "slides" / "a.xml", node("sl-a", content("c-a")));
+  write(dir / "outside.xml", node("sl-out", content("c-out")));
+  fs::create_symlink("../../outside.xml", g / "slides" / "out.xml");  // a file link out
+  fs::create_symlink("a.xml", g / "slides" / "alias.xml");            // a file link inside
+  fs::create_symlink("slides", g / "linked");                         // a folder link inside
+  fs::create_symlink("../timeline.xml", g / "slides" / "loop.xml");   // a link to an ancestor
+  fs::create_symlink("gone.xml", g / "slides" / "dangling.xml");      // a link to nothing
+  const std::string slides = import("slides/a.xml") + import("slides/out.xml") + import("slides/alias.xml") +
+                             import("linked/a.xml") + import("slides/loop.xml") + import("slides/dangling.xml");
+  write(g / "timeline.xml", node("tl", slides, true));
+  write(g / "program.xml", node("pr", import("timeline.xml")));
+  fs::create_symlink("program.xml", g / "program-link.xml");  // a node's only import, through a link
+  write(g / "channel.xml", node("ch", import("program-link.xml")));
+  write(g / "index.xml", node("root", import("channel.xml")));
+  for (const bool oneByOne : {false, true}) {
+    SCOPED_TRACE(oneByOne ? "one by one" : "side by side");
+    LogLines log;
+    std::string printed;
+    std::thread([&] {
+      if (oneByOne) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+      }
+      const auto root = loadContentgroup("g", dir.path());
+      std::ostringstream tree;
+      if (root) print(*root, tree);
+      printed = tree.str();
+    }).join();
+    EXPECT_EQ(printed, "root root\n  channel ch\n    program pr\n      timeline tl\n"
+                       "        slide sl-a [c-a]\n        slide sl-a [c-a]\n        slide sl-a [c-a]\n");
+    EXPECT_EQ(log.count("it leaves the content group"), 1);
+    EXPECT_EQ(log.count("cyclic import"), 1);
+    EXPECT_EQ(log.count("cannot read \"slides/dangling.xml\""), 1);
+  }
+}
+
 TEST(PlaylistTree, ImportsThatLeaveTheGroupAreRefused) {
   LogLines log;
   const auto root = loadContentgroup("escaping", kGroups);

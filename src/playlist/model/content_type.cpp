@@ -102,17 +102,18 @@ ContentType ContentType::decode(const XmlValue& value) {
     LOG_VERBOSE("unable to get container, probably empty content Tag");
     fail(ParserError::emptyContentTag());
   }
-  const RecordFields<kContentKeys> node(value);
+  const RecordFields<kContentKeys> node(value.element());  // keyed: checked above
   ContentType c;
   c.id = node.require<std::string>("id");
   c.params = node.require<std::shared_ptr<ContentParamsType>>("params");
   c.data = node.require<std::shared_ptr<DataType>>("data");
-  c.button = node.attempt<ButtonType>("button").value_or(ButtonType{});
+  // Absent or unreadable, the button and the transitions keep the defaults they were made with.
+  if (auto button = node.attempt<ButtonType>("button")) c.button = std::move(*button);
   c.eventlisteners = readEventListeners(node, c.id);
   applyButtonRule(c);
   c.effects = node.listOrEmpty<EffectType>("effects");
   c.metadata = node.listOrEmpty<MetaType>("metadata");
-  c.transition = node.attempt<TransitionsType>("transition").value_or(TransitionsType{});
+  if (auto transition = node.attempt<TransitionsType>("transition")) c.transition = *transition;
   c.datasources = node.listOrEmpty<ContentDataSourceType>("datasources");
   registerProgrammeGuide(c);
   return c;

@@ -73,6 +73,36 @@ bool isInside(const fs::path& file, const fs::path& folder) {
 
 }  // namespace
 
+// A node's imported files mostly share a folder: its links are resolved once, and a file that is
+// no link itself is that folder's canonical form and its name. Anything else (a link, a file
+// that is not there, a folder that cannot be resolved) is resolved whole, as it always was: a
+// link resolved per component cost a system call for each folder of each imported file.
+class GroupType::ImportedFiles {
+ public:
+  fs::path canonical(const fs::path& file, std::error_code& ec) {
+    const fs::path name = file.filename();
+    if (name.empty() || name == "." || name == "..") return fs::canonical(file, ec);
+    fs::path folder = file.parent_path();
+    if (!resolved_ || folder != folder_) {
+      resolved_.reset();
+      std::error_code folderError;
+      fs::path canonicalFolder = fs::canonical(folder, folderError);
+      if (folderError) return fs::canonical(file, ec);
+      folder_ = std::move(folder);
+      resolved_ = std::move(canonicalFolder);
+    }
+    std::error_code statusError;
+    const fs::file_status status = fs::symlink_status(file, statusError);
+    if (statusError || !fs::exists(status) || fs::is_symlink(status)) return fs::canonical(file, ec);
+    ec.clear();
+    return *resolved_ / name;
+  }
+
+ private:
+  fs::path folder_;
+  std::optional<fs::path> resolved_;
+};
+
 std::shared_ptr<GroupType> GroupType::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
   auto group = makeRecord<GroupType>();
@@ -187,9 +217,10 @@ void GroupType::parseSubelments() {
     parseImportsSideBySide(imports);
   } else {
     const std::weak_ptr<GroupType> self = weak_from_this();
+    ImportedFiles files;
     for (const ImportOrContent& entry : subelements) {
       if (const auto* import = std::get_if<ImportType>(&entry)) {
-        parseImport(*import);
+        parseImport(*import, files);
         continue;
       }
       const auto& content = std::get<std::shared_ptr<ContentType>>(entry);
@@ -214,7 +245,8 @@ void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imp
   std::size_t from = 0;
   // A node's level comes from its first child that decodes when the node does not know it; the
   // others take theirs from it, as one by one.
-  while (!type && from < imports.size()) parseImport(*imports[from++]);
+  ImportedFiles files;
+  while (!type && from < imports.size()) parseImport(*imports[from++], files);
   resolvedGroupFolder(*topNode());  // found now, so that the threads only read it
   const std::size_t count = imports.size() - from;
   std::vector<std::shared_ptr<GroupType>> children(count);
@@ -222,8 +254,9 @@ void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imp
   const bool pooled = RecordPool::active(), interned = TextInterning::active();
   auto work = [&] {
     const bool outer = std::exchange(decodingSideBySide, true);
+    ImportedFiles ownFiles;
     for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
-      children[i] = decodeImport(*imports[from + i]);
+      children[i] = decodeImport(*imports[from + i], ownFiles);
     decodingSideBySide = outer;
   };
   // Each thread leaves a partly filled block of records behind: a few imports go on one thread.
@@ -269,14 +302,14 @@ const fs::path& GroupType::resolvedGroupFolder(const GroupType& top) const {
   return top.resolvedFolder_->second;
 }
 
-void GroupType::parseImport(const ImportType& import) {
-  auto child = decodeImport(import);
+void GroupType::parseImport(const ImportType& import, ImportedFiles& files) {
+  auto child = decodeImport(import, files);
   if (!child) return;
   groupSubelements.push_back(child);
   if (!type) type = levelOfParentOf(child->type);
 }
 
-std::shared_ptr<GroupType> GroupType::decodeImport(const ImportType& import) const {
+std::shared_ptr<GroupType> GroupType::decodeImport(const ImportType& import, ImportedFiles& files) const {
   // The error line names the file once it is known, else the import as written.
   std::string named = import.src;
   try {
@@ -299,7 +332,7 @@ std::shared_ptr<GroupType> GroupType::decodeImport(const ImportType& import) con
     // The file, with every link and ".." resolved, must lie in the content group's folder.
     std::error_code ec;
     const fs::path& group = resolvedGroupFolder(*chain.back());
-    const fs::path resolved = fs::canonical(file, ec);
+    const fs::path resolved = files.canonical(file, ec);
     if (ec) fail(DecodingError::Kind::dataCorrupted, {}, "cannot read \"" + import.src + "\": " + ec.message());
     if (group.empty() || !isInside(resolved, group)) {
       fail(DecodingError::Kind::dataCorrupted, {}, "refused import \"" + import.src + "\": it leaves the content group");

@@ -95,12 +95,15 @@ class GroupType : public std::enable_shared_from_this<GroupType> {
   std::optional<std::filesystem::path> mediaPath() const;
 
  private:
+  // The files of one node's imports with every link resolved (one thread's share of them).
+  class ImportedFiles;
+
   std::shared_ptr<GroupType> findFirst(const std::function<bool(const GroupType&)>& match) const;
-  void parseImport(const ImportType& import);
+  void parseImport(const ImportType& import, ImportedFiles& files);
   // The imported node, decoded with its own subtree but not yet linked in; none, with the log
   // line, when it is refused or cannot be read. Changes nothing of this node, so that the imports
   // of one node can be decoded side by side.
-  std::shared_ptr<GroupType> decodeImport(const ImportType& import) const;
+  std::shared_ptr<GroupType> decodeImport(const ImportType& import, ImportedFiles& files) const;
   // Decodes every import at once on a few threads, then links them in their order.
   void parseImportsSideBySide(const std::vector<const ImportType*>& imports);
   // The root of the tree this node hangs in (itself when unlinked).

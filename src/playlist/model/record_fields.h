@@ -98,14 +98,7 @@ class RecordFields : public KeyedReading<RecordFields<Keys>, FieldKey<Keys>> {
  public:
   // Opens a value as this record: fails with valueNotFound when it holds nothing.
   explicit RecordFields(const XmlValue& value) : RecordFields(value.keyedElement()) {}
-
-  [[gnu::always_inline]] const KeyPlaces* places(FieldKey<Keys> key) const {
-    const std::size_t k = key.index();
-    return (met_[k / 64] >> (k % 64) & 1u) ? &places_.at[k] : nullptr;
-  }
-  pugi::xml_node indexed() const { return element_; }
-
- private:
+  // An element its reader has already found keyed.
   explicit RecordFields(pugi::xml_node element) : element_(element) {
     // Attributes first: when one element carries both, the attribute wins.
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
@@ -120,6 +113,14 @@ class RecordFields : public KeyedReading<RecordFields<Keys>, FieldKey<Keys>> {
       if (!at.element) at.element = child;
     }
   }
+
+  [[gnu::always_inline]] const KeyPlaces* places(FieldKey<Keys> key) const {
+    const std::size_t k = key.index();
+    return (met_[k / 64] >> (k % 64) & 1u) ? &places_.at[k] : nullptr;
+  }
+  pugi::xml_node indexed() const { return element_; }
+
+ private:
   bool met(std::size_t k) const { return (met_[k / 64] >> (k % 64) & 1u) != 0; }
   KeyPlaces& meet(std::size_t k) {
     met_[k / 64] |= std::uint64_t{1} << (k % 64);

@@ -1,7 +1,7 @@
 #include "playlist/model/sparse.h"
 
 #include <functional>
-#include <utility>
+#include <vector>
 
 namespace oblanto {
 namespace {
@@ -15,7 +15,9 @@ thread_local TextInterning* current = nullptr;
 // The texts met last, one per slot of a fixed table chosen by the text's hash; a new text takes
 // its slot's place. The texts that repeat in a group (kinds, fonts, colours, captions) come back
 // while they are still there, and a text met once (a file name, an id) costs one probe and no
-// growth: a table of every text of a million elements missed the cache on each probe.
+// growth: a table of every text of a million elements missed the cache on each probe. The table's
+// references to the texts it let go are given back at the end, all at once: giving each back as
+// it went touched a text made long before, out of the cache.
 struct TextInterning::Table {
   static constexpr std::size_t kSlots = 4096;
   struct Slot {
@@ -23,6 +25,7 @@ struct TextInterning::Table {
     TextNode* node = nullptr;
   };
   Slot slots[kSlots];
+  std::vector<TextNode*> replaced;
 };
 
 namespace {
@@ -39,6 +42,7 @@ TextInterning::~TextInterning() {
   current = outer_;
   // The table's own reference goes; the values live on in the records that hold them.
   for (const Table::Slot& slot : table_->slots) releaseShared(slot.node);
+  for (TextNode* node : table_->replaced) releaseShared(node);
   delete table_;
 }
 
@@ -54,8 +58,8 @@ TextNode* TextInterning::intern(std::string&& text) {
   }
   auto* node = sparse_detail::makeNode<std::string>(std::move(text));
   node->refs.store(2, std::memory_order_relaxed);  // the table's and the caller's
-  releaseShared(std::exchange(slot.node, node));
-  slot.hash = hash;
+  if (slot.node) current->table_->replaced.push_back(slot.node);
+  slot = {hash, node};
   return node;
 }
 

@@ -37,7 +37,7 @@ TimeType TimeType::decode(const XmlValue& value) {
   // A "mode" key in the file is never read: the mode follows start and loop.
   t.mode = !t.start ? PlaybackType::nostart : (t.loop ? PlaybackType::loop : PlaybackType::next);
   t.leading = node.optional<bool>("leading").value_or(false);
-  t.calculated = node.attempt<std::string>("calculated").value_or("0.0");
+  if (auto calculated = node.attempt<std::string>("calculated")) t.calculated = std::move(*calculated);
   t.random = node.attempt<bool>("random").value_or(false);
   return t;
 }
