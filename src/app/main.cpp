@@ -21,7 +21,6 @@
 #include "core/system_logs/start_system_logs.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services_qt.h"
-#include "platform/heap_arenas.h"
 #include "platform/instance_lock.h"
 #include "platform/login_item_systemd.h"
 #include "platform/network_path_monitor_qt.h"
@@ -48,7 +47,6 @@ void removeAbandonedTemporaryFiles() {
 
 int main(int argc, char* argv[]) {
   using namespace oblanto;
-  boundHeapArenas();  // before any thread
   // Answered before Qt starts, so that --help and --version need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

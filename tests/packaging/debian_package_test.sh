@@ -25,7 +25,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "version $(field Version)"
 depends=$(field Depends)
 for needed in libc6 libqt6core6 libqt6gui6 libqt6quick6 libqt6multimedia6 libxss1 libxext6 libx11-6 \
-              libqt6webenginecore6 libqt6webenginequick6 libavformat59 libavcodec59 \
+              libqt6webenginecore6 libqt6webenginequick6 libavformat59 libavcodec59 libjemalloc2 \
               qt6-qpa-plugins qml6-module-qtquick qml6-module-qtmultimedia; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
