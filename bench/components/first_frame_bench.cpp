@@ -1,5 +1,6 @@
 // Time from the start of a process to the first frame of the default content on screen, the player
-// against Debian's chromium showing an equal page (the welcome slide: its blue and its title), in
+// against Debian's chromium showing an equal page (the welcome slide: its blue and its title,
+// fading in over black in one second with the slide's ease-in-out, as the slide enters), in
 // turns on the same display: each is started on a fresh home or profile and the middle of the
 // screen is watched until it shows the welcome slide's colour, faded in or not (neither black, nor
 // a browser's blank window, nor the starry sky of a player with no playlist yet). The player runs in
@@ -33,10 +34,14 @@
 
 namespace {
 
-// The welcome slide of the default content as a page: its colour, its title where the slide has it.
+// The welcome slide of the default content as a page: its colour, its title where the slide has it,
+// and its entry, a fade from black over 1 s (CSS's curve for the quadratic ease-in-out the slide
+// uses). Without the fade the page would be measured at its first frame and the player a quarter
+// of a second into its slide's entry.
 const char* kWelcomePage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>html,body{margin:0;height:100%;"
-    "background:#1B2A49;overflow:hidden}div{position:absolute;left:5%;width:90%;top:30%;color:#fff;"
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>html{background:#000}html,body{margin:0;"
+    "height:100%;overflow:hidden}body{background:#1B2A49;animation:enter 1s cubic-bezier(0.455,0.03,0.515,0.955)}"
+    "@keyframes enter{from{opacity:0}to{opacity:1}}div{position:absolute;left:5%;width:90%;top:30%;color:#fff;"
     "font:700 6.5vh 'DejaVu Sans';text-align:center}</style></head><body><div>Welcome to Oblanto</div>"
     "</body></html>";
 
