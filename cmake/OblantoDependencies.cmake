@@ -4,6 +4,10 @@ find_package(Threads REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick DBus Multimedia)
 qt_standard_project_setup()
+# The player's libraries are in the system's folders and it finds its plugins itself, so nothing
+# needs a run path. The one set above made CMake pad the build tree's run path with as many empty
+# entries, which the loader reads as the current folder.
+set(CMAKE_INSTALL_RPATH "")
 find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS WebEngineQuick WebChannel Pdf SerialPort Positioning Core5Compat)
 # Web pages on slides.
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineQuick WebChannel)
