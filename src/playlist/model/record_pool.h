@@ -1,13 +1,14 @@
 #pragma once
 
 // Memory for the records of one content group's decode. A group holds up to a million content
-// elements of several records each; taking each from malloc cost a quarter of the decode, and
-// every fresh page a fault. While a RecordPool lives on a thread, the shared records and sparse
-// values made on it are carved one after another from 256 KiB blocks (cut from slabs mapped 16 at a
-// time, each filled with pages in one call), so the records of one group sit together and go together: a block returns
-// when the last record in it is freed, from whichever thread frees it. Freed blocks wait in a bounded cache (64 MiB,
-// pages kept) for the next decode: unmapping them made the next decode fault every page in again. Without a pool, or
-// for an object too large for a block, memory comes from the heap.
+// elements of several records each; taking each from malloc cost a quarter of the decode, and every
+// fresh page a fault. While a RecordPool lives on a thread, the shared records and sparse values
+// made on it are carved one after another from 256 KiB blocks (cut from slabs mapped 16 at a time,
+// each filled with pages in one call), so the records of one group sit together and go together: a
+// block returns when the last record in it is freed, from whichever thread frees it. Freed blocks
+// wait in a bounded cache (64 MiB, pages kept) for the next decode: unmapping them made the next
+// decode fault every page in again. Without a pool, or for an object too large for a block, memory
+// comes from the heap.
 
 #include <cstddef>
 #include <cstdint>
