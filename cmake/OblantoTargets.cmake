@@ -44,11 +44,16 @@ function(oblanto_model_library name)
   oblanto_library(${name} LAYER model QT_FREE ${ARGN})
 endfunction()
 
-# oblanto_subsystem(<name> [USES <subsystem>...]): the other subsystems <name> may use besides core
-# and platform, which every subsystem may use.
+# oblanto_subsystem(<name> [USES <subsystem>...] [ONLY <subsystem>...]): the other subsystems <name>
+# may use besides base, core and platform, which every subsystem above them may use; ONLY gives
+# the whole list instead, for the lowest subsystems (base uses none, platform only base).
 function(oblanto_subsystem name)
-  cmake_parse_arguments(PARSE_ARGV 1 S "" "" "USES")
-  set_property(GLOBAL PROPERTY OBLANTO_SUBSYSTEM_USES_${name} core platform ${S_USES})
+  cmake_parse_arguments(PARSE_ARGV 1 S "" "" "USES;ONLY")
+  if(DEFINED S_ONLY OR "ONLY" IN_LIST ARGN)
+    set_property(GLOBAL PROPERTY OBLANTO_SUBSYSTEM_USES_${name} ${S_ONLY})
+  else()
+    set_property(GLOBAL PROPERTY OBLANTO_SUBSYSTEM_USES_${name} base core platform ${S_USES})
+  endif()
   set_property(GLOBAL APPEND PROPERTY OBLANTO_SUBSYSTEMS ${name})
 endfunction()
 
@@ -326,8 +331,8 @@ function(oblanto_check_layers)
   set(faults "")
   foreach(lib IN LISTS ours)
     get_target_property(sub ${lib} OBLANTO_SUBSYSTEM)
-    get_property(declared GLOBAL PROPERTY OBLANTO_SUBSYSTEM_USES_${sub} SET)
-    if(NOT declared)
+    get_property(declared GLOBAL PROPERTY OBLANTO_SUBSYSTEMS)
+    if(NOT sub IN_LIST declared)
       list(APPEND faults "library ${lib}: subsystem ${sub} is not declared in src/CMakeLists.txt")
     endif()
     get_target_property(qt_free ${lib} OBLANTO_QT_FREE)

@@ -23,7 +23,7 @@
 
 #include "api/player_api_control.h"
 #include "api/web_service.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"

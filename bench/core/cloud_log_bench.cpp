@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/logging/logging_setup.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/logging/logging_setup.h"
 #include "core/system_logs/start_system_logs.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "core/logging/log.h"
-#include "core/logging/logging_setup.h"
-#include "core/model/log_line_format.h"
+#include "base/logging/log.h"
+#include "base/logging/logging_setup.h"
+#include "base/model/log_line_format.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "api/model/number_forms.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 
 namespace oblanto {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "api/model/request_dispatch.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

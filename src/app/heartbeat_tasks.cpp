@@ -1,6 +1,6 @@
 #include "app/heartbeat_tasks.h"
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

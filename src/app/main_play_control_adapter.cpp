@@ -6,7 +6,7 @@
 #include "components/default_component_factory.h"
 #include "components/model/group_play_node.h"
 #include "content/cache_manager.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
 #include "core/play_log/play_log_collector.h"
 #include "playback/main_play_control.h"

@@ -2,7 +2,7 @@
 
 #include "app/player_monitoring_view.h"
 #include "components/component_view_model.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playback/main_play_control.h"
 #include "platform/location/hb_location_service.h"
 #include "core/volume/volume_state.h"

@@ -10,7 +10,7 @@
 
 #include "content/download_hooks.h"
 #include "core/main_thread_gate.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "monitoring/monitoring_player_view.h"
 #include "tasks/player_task_hooks.h"

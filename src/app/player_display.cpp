@@ -1,6 +1,6 @@
 #include "app/player_display.h"
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 
 namespace oblanto {
 

@@ -1,6 +1,6 @@
 #include "app/queued_management_requester.h"
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "core/identity/serial_number.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/management_request.h"

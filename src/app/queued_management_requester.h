@@ -3,7 +3,7 @@
 // The task operations' signed requests, over the heartbeat's key and request sender. Requests run
 // in order on a worker of their own, so that a task operation never waits on the heartbeat loop.
 
-#include "core/base/serial_executor.h"
+#include "base/serial_executor.h"
 #include "tasks/management_requester.h"
 
 namespace oblanto {

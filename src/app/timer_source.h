@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

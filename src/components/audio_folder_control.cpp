@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "components/audio_folder_playlist.h"
-#include "core/base/uuid.h"
-#include "core/logging/log.h"
+#include "base/uuid.h"
+#include "base/logging/log.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

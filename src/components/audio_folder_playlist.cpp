@@ -5,7 +5,7 @@
 #include "content/model/media_folder_type.h"
 #include "content/model/media_folders_type.h"
 #include "content/model/media_type.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "playback/view_state.h"
 
 namespace oblanto {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/audio/channel_mapped_player.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "core/bounded_fetch.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

@@ -5,9 +5,9 @@
 #include "components/component_services.h"
 #include "components/image_view_model.h"
 #include "components/model/group_play_node.h"
-#include "core/base/uuid.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/uuid.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
 #include "playback/slide_view_model.h"
 

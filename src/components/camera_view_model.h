@@ -10,7 +10,7 @@
 #include <string>
 
 #include "components/volume_view_model.h"
-#include "core/model/content_mode.h"
+#include "base/model/content_mode.h"
 #include "platform/capture/capture_permission.h"
 #include "platform/capture/capture_system.h"
 

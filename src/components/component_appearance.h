@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -12,7 +12,7 @@
 
 #include "components/model/component_command.h"
 #include "components/model/screen_region.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playback/playback_component.h"
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 #include "playback/playback_timers.h"
 
 namespace oblanto {

@@ -16,7 +16,7 @@
 #include "components/transition_look.h"
 #include "components/video_view_model.h"
 #include "components/volume_view_model.h"
-#include "core/model/content_mode.h"
+#include "base/model/content_mode.h"
 #include "playback/animation_controller.h"
 #include "playback/model/component_playlist_controller.h"
 

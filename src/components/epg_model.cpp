@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/model/date_helpers.h"
+#include "base/model/date_helpers.h"
 #include "playlist/model/channel_guide.h"
 
 namespace oblanto {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playlist/model/epg_data_type.h"
 
 namespace oblanto {

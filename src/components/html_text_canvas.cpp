@@ -3,7 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -10,8 +10,8 @@
 #include "components/model/html_inline_fonts.h"
 #include "components/model/html_text_document.h"
 #include "components/model/html_text_spacing.h"
-#include "core/base/text.h"
-#include "core/logging/log.h"
+#include "base/text.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

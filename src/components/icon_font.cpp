@@ -2,7 +2,7 @@
 
 #include <QFontDatabase>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -11,7 +11,7 @@
 
 #include "components/model/media_file_name.h"
 #include "core/image/scaled_image.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

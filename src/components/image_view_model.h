@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "components/component_view_model.h"
-#include "core/model/content_mode.h"
+#include "base/model/content_mode.h"
 
 namespace oblanto {
 

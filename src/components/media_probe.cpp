@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "components/model/ticker_layout.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -11,7 +11,7 @@
 #include "components/media_decoder.h"
 #include "components/model/video_timing.h"
 #include "components/video_frame_view.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

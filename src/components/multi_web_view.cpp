@@ -1,7 +1,7 @@
 #include "components/multi_web_view.h"
 
 #include "components/page_message_bridge.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "components/pdf_file.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -5,7 +5,7 @@
 
 #include "components/model/media_file_name.h"
 #include "components/pdf_file.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
 #include "playback/play_control.h"
 

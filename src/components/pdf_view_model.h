@@ -12,7 +12,7 @@
 
 #include "components/component_view_model.h"
 #include "components/model/page_selection.h"
-#include "core/model/content_mode.h"
+#include "base/model/content_mode.h"
 
 namespace oblanto {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -3,7 +3,7 @@
 #include "components/model/color_from_hex.h"
 #include "components/model/qr_code_matrix.h"
 #include "components/model/templated_text.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
 
 namespace oblanto {

@@ -13,8 +13,8 @@
 
 #include "components/component_services.h"
 #include "core/image/screenshot_source.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
 #include "playback/play_control.h"
 

@@ -3,7 +3,7 @@
 #include "components/model/content_element_node.h"
 #include "components/model/media_file_name.h"
 #include "components/model/slide_background.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

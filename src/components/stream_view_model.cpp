@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"
 #include "playlist/epg_data_loader.h"

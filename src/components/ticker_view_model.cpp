@@ -8,7 +8,7 @@
 #include "components/feed_loader.h"
 #include "components/model/ticker_feed.h"
 #include "components/model/ticker_layout.h"
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

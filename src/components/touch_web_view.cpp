@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "core/main_thread.h"
 #include "components/slide_video_players.h"
 #include "playback/play_control.h"

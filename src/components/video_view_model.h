@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "components/volume_view_model.h"
-#include "core/model/content_mode.h"
+#include "base/model/content_mode.h"
 #include "components/model/video_timing.h"
 #include "components/video_player.h"
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

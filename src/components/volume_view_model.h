@@ -6,7 +6,7 @@
 #include <string>
 
 #include "components/component_view_model.h"
-#include "core/model/volume_ramp.h"
+#include "base/model/volume_ramp.h"
 
 namespace oblanto {
 

@@ -13,7 +13,7 @@
 #include "components/component_view_model.h"
 #include "components/model/weather_data.h"
 #include "components/model/weather_settings.h"
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 #include "platform/geocoder/geocoder.h"
 #include "platform/location/hb_location_service.h"
 

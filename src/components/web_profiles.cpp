@@ -8,8 +8,8 @@
 
 #include "components/web_engine/web_engine.h"
 #include "components/web_navigation_rules.h"
-#include "core/logging/log.h"
-#include "core/model/player_paths.h"
+#include "base/logging/log.h"
+#include "base/model/player_paths.h"
 
 namespace oblanto {
 namespace {

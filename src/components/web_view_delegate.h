@@ -13,7 +13,7 @@
 #include <string>
 
 #include "components/model/page_message.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playback/model/effects_item.h"
 
 namespace oblanto {

@@ -22,9 +22,9 @@
 #include "components/web_navigation_rules.h"
 #include "components/web_profiles.h"
 #include "components/web_view_delegate.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

@@ -1,7 +1,7 @@
 #include "content/aws_temp_credential_provider.h"
 
-#include "core/base/encoding.h"
-#include "core/logging/log.h"
+#include "base/encoding.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

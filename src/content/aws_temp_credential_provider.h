@@ -13,7 +13,7 @@
 #include "content/form_poster.h"
 #include "content/model/credentials_request.h"
 #include "content/s3_credentials_provider.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -16,10 +16,10 @@
 
 #include "content/model/cache_path.h"
 #include "content/s3_downloader.h"
-#include "core/base/atomic_file.h"
+#include "base/atomic_file.h"
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "core/network_thread.h"
 
 namespace oblanto {

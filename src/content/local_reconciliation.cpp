@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

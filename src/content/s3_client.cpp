@@ -18,9 +18,9 @@
 #include "content/model/bucket_name.h"
 #include "content/model/sigv4_signer.h"
 #include "core/network_thread.h"
-#include "core/base/atomic_file.h"
-#include "core/base/serial_executor.h"
-#include "core/logging/log.h"
+#include "base/atomic_file.h"
+#include "base/serial_executor.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -12,7 +12,7 @@
 
 #include "content/model/list_objects_page.h"
 #include "content/s3_credentials_provider.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -7,9 +7,9 @@
 #include "content/local_reconciliation.h"
 #include "content/model/bucket_name.h"
 #include "content/model/object_key_path.h"
-#include "core/base/atomic_file.h"
-#include "core/base/serial_executor.h"
-#include "core/logging/log.h"
+#include "base/atomic_file.h"
+#include "base/serial_executor.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

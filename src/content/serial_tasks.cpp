@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

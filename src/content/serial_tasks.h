@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/base/serial_executor.h"
+#include "base/serial_executor.h"
 
 namespace oblanto {
 

@@ -16,10 +16,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "core/base/atomic_file.h"
-#include "core/base/encoding.h"
-#include "core/logging/log.h"
-#include "core/model/player_paths.h"
+#include "base/atomic_file.h"
+#include "base/encoding.h"
+#include "base/logging/log.h"
+#include "base/model/player_paths.h"
 
 namespace oblanto {
 

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "core/identity/server_host.h"
 #include "core/image/jpeg_encoding.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/model/date_helpers.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/model/date_helpers.h"
+#include "base/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/model/heartbeat_timing.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/heartbeat_task_handler.h"
 #include "heartbeat/loop_sleeper.h"

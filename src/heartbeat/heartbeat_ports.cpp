@@ -1,8 +1,8 @@
 #include "heartbeat/heartbeat_ports.h"
 
-#include "core/logging/log.h"
-#include "core/model/clock.h"
-#include "core/model/date_helpers.h"
+#include "base/logging/log.h"
+#include "base/model/clock.h"
+#include "base/model/date_helpers.h"
 
 namespace oblanto {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

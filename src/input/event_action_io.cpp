@@ -19,9 +19,9 @@
 #include <cstring>
 #include <optional>
 
-#include "core/base/encoding.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/encoding.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

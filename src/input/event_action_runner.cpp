@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "input/event_action_io.h"
 #include "input/model/event_action_dispatch.h"
 #include "input/model/event_handling_error.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "input/hid_backend.h"
 #include "input/model/hid_report.h"
 

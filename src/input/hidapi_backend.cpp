@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "input/hid_backend.h"
 
 namespace oblanto {

@@ -8,10 +8,10 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "core/base/encoding.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/encoding.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "input/input_playback.h"
 #include "input/model/rfid_command_frames.h"
 #include "input/serial_line.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "input/model/rfid_chunk_reader.h"
 #include "input/model/rfid_recent_tags.h"
 

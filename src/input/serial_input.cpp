@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "input/input_playback.h"
 #include "input/serial_line.h"
 #include "input/serial_port_catalog.h"

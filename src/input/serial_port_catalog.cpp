@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -6,8 +6,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "input/osc_packet_decoder.h"
 
 namespace oblanto {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QVariantMap>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "input/tuio_client.h"
 
 namespace oblanto {

@@ -1,7 +1,7 @@
 #include "input/web_page_code.h"
 
 #include "components/web_view_model.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "input/model/scanned_code_address.h"
 
 namespace oblanto {

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/log.h"
-#include "core/model/player_paths.h"
-#include "core/model/time_zone.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/model/player_paths.h"
+#include "base/model/time_zone.h"
+#include "base/settings/settings.h"
 #include "monitoring/model/hb_ip_address_helper.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "monitoring/model/machine_sensors.h"

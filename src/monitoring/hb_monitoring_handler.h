@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "core/payload/mirrored_settings.h"
 #include "core/payload/payload_property.h"
 #include "monitoring/model/cpu_load.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/log.h"
-#include "core/base/text.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/text.h"
+#include "base/settings/settings.h"
 #include "monitoring/model/machine_sensors.h"
 #include "monitoring/model/mount_table.h"
 #include "monitoring/model/proxy_environment.h"

@@ -1,6 +1,6 @@
 #include "platform/crash_reporter.h"
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/service_unit.h"
 
 namespace oblanto {

@@ -3,7 +3,7 @@
 #include <QNetworkInformation>
 #include <QTimer>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

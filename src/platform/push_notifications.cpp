@@ -1,6 +1,6 @@
 #include "platform/push_notifications.h"
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -4,7 +4,7 @@
 #include <QDBusReply>
 #include <QTimer>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 
 namespace oblanto {
 

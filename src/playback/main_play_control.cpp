@@ -6,9 +6,9 @@
 
 #include "content/model/media_type.h"
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "playback/model/schedule_type.h"
 #include "playlist/model/epg_data.h"
 

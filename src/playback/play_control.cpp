@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "core/identity/serial_number.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "playback/model/template_data.h"
 #include "playback/view_state.h"
 

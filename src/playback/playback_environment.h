@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 #include "playback/model/play_node.h"
 #include "playback/model/random_source.h"
 #include "playback/playback_component.h"

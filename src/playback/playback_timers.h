@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -1,8 +1,8 @@
 #include "playback/scheduler.h"
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "playback/model/schedule_decision.h"
 #include "playback/play_control.h"
 

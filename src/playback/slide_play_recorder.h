@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playback/model/play_node.h"
 #include "playback/model/playback_state.h"
 

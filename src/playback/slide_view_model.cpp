@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playback/model/slide_duration.h"
 #include "playback/play_control.h"
 

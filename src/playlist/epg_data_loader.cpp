@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/bounded_fetch.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playlist/model/channel_guide.h"
 #include "playlist/model/epg_data.h"
 

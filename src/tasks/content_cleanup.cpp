@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "core/base/atomic_file.h"
-#include "core/base/text.h"
-#include "core/logging/log.h"
+#include "base/atomic_file.h"
+#include "base/text.h"
+#include "base/logging/log.h"
 #include "tasks/hb_task_handler.h"
 
 namespace oblanto {

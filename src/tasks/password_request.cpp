@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/base/text.h"
-#include "core/logging/log.h"
+#include "base/text.h"
+#include "base/logging/log.h"
 #include "tasks/management_requester.h"
 #include "tasks/model/task.h"
 

@@ -1,7 +1,7 @@
 #include "tasks/player_task_operations.h"
 
-#include "core/logging/logging_setup.h"
-#include "core/settings/settings.h"
+#include "base/logging/logging_setup.h"
+#include "base/settings/settings.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/model/task_records.h"
 

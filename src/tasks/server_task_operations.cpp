@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/model/task_records.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/serial_executor.h"
+#include "base/serial_executor.h"
 #include "tasks/machine_control.h"
 #include "tasks/settings_fetch_operations.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/base/atomic_file.h"
-#include "core/base/text.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/atomic_file.h"
+#include "base/text.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/model/settings_answer_records.h"
 #include "tasks/model/task_json_reader.h"

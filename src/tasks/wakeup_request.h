@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

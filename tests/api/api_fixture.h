@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/web_service.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "recording_api_player.h"
 #include "support/temp_dir.h"
 

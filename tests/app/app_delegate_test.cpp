@@ -14,7 +14,7 @@
 #include "app/always_key_window.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "app_fakes.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"

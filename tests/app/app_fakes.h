@@ -7,7 +7,7 @@
 
 #include "app/playback_control.h"
 #include "app/startup_services.h"
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "platform/display_services.h"
 #include "platform/login_item.h"
 #include "platform/network_path_monitor.h"

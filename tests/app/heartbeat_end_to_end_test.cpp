@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/qt_app.h"

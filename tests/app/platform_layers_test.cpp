@@ -17,7 +17,7 @@
 #include "app/app_delegate.h"
 #include "app/cloud_log_state.h"
 #include "app_fakes.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
 #include "platform/sleep_wake_monitor_logind.h"

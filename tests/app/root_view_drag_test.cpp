@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/player_display.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/component_fixture.h"
 
 namespace oblanto {

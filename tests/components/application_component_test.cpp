@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "components/application_view_model.h"
-#include "core/logging/cloud_log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/settings/settings.h"
 #include "platform/launcher/app_launcher.h"
 #include "platform/window_keeper.h"
 #include "support/component_fixture.h"

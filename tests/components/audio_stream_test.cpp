@@ -15,7 +15,7 @@
 #include "components/fake_stream_player.h"
 #include "components/stream_test_support.h"
 #include "components/vlc_stream_player.h"
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "support/command_output.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/component_fixture.h"
 #include "support/leaf_node.h"
 

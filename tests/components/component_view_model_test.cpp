@@ -10,7 +10,7 @@
 #include "components/placeholder_view_model.h"
 #include "components/text_view_model.h"
 #include "components/weather_widget_view_model.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"

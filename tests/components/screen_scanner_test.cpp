@@ -18,7 +18,7 @@
 
 #include "components/screen_scanner_view_model.h"
 #include "core/image/hb_screenshot_helper.h"
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "light_action.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "components/slider_component_view_model.h"
-#include "core/base/encoding.h"
-#include "core/logging/cloud_log.h"
+#include "base/encoding.h"
+#include "base/logging/cloud_log.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"
 #include "support/log_lines.h"

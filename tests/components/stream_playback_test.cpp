@@ -8,7 +8,7 @@
 
 #include "components/stream_test_support.h"
 #include "components/stream_view_model.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "playback/slide_view_model.h"
 #include "support/component_fixture.h"
 #include "support/folder_http_server.h"

@@ -6,7 +6,7 @@
 
 #include "components/fake_stream_player.h"
 #include "components/stream_test_support.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "playlist/epg_data_loader.h"

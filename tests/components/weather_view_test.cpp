@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "components/weather_widget_view_model.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "platform/geocoder/geonames_geocoder.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"

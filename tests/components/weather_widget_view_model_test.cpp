@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/weather_widget_view_model.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "platform/geocoder/geonames_geocoder.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"

@@ -7,7 +7,7 @@
 #include "content/local_reconciliation.h"
 #include "content/s3_client.h"
 #include "content/s3rver.h"
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

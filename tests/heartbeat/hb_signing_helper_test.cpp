@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "heartbeat/openssl_tool.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"

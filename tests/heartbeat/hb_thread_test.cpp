@@ -10,9 +10,9 @@
 #include <chrono>
 #include <thread>
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "core/identity/server_host.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/heartbeat_fakes.h"
 #include "heartbeat/openssl_tool.h"

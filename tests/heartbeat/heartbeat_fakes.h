@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/logging/cloud_log.h"
-#include "core/model/clock.h"
-#include "core/model/date_helpers.h"
+#include "base/logging/cloud_log.h"
+#include "base/model/clock.h"
+#include "base/model/date_helpers.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "heartbeat/heartbeat_task_handler.h"
 #include "heartbeat/loop_sleeper.h"

@@ -12,11 +12,11 @@
 #include <future>
 #include <thread>
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "core/image/jpeg_encoding.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "core/base/text.h"
+#include "base/text.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/qt_app.h"
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <utility>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/component_fixture.h"
 #include "support/qml_view_shot.h"
 

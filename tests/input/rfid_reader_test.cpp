@@ -3,8 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "core/base/encoding.h"
-#include "core/settings/settings.h"
+#include "base/encoding.h"
+#include "base/settings/settings.h"
 #include "input/rfid_reader.h"
 #include "input/serial_port_catalog.h"
 #include "pty_pair.h"

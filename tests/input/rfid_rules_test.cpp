@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 #include "input/model/rfid_chunk_reader.h"
 #include "input/model/rfid_command_frames.h"
 #include "input/model/rfid_recent_tags.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "input/serial_input.h"
 #include "input/serial_port_catalog.h"
 #include "pty_pair.h"

@@ -6,7 +6,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "input/model/tuio_touch_listener.h"
 #include "input/qt_touch_tasks.h"
 #include "input/tuio_client.h"

@@ -10,6 +10,12 @@ The map of libraries comes from the configuration (<build>/oblanto_layers.json);
 the library that builds their .cpp sibling, else to the folder's library. Edges listed in
 cmake/known_layer_violations.txt are accepted; a listed edge that nothing uses any more is a fault.
 
+The folders show the layers as well: a file of src/base/ includes only src/base/, one of
+src/platform/ only src/base/ and src/platform/. A component kind (src/media/<kind>/,
+src/widgets/<kind>/) includes no other kind, only the framework (src/components/) and the shared
+folders (src/media/shared/, src/widgets/shared/); the framework includes no kind but in its
+factory (src/components/factory/), which makes every kind.
+
 Usage: check_layers.py <oblanto_layers.json> <src folder> <known_layer_violations.txt>
 """
 
@@ -61,12 +67,19 @@ class Layering:
             sibling = path.with_suffix(suffix)
             if sibling in self.owner:
                 return self.owner[sibling]
-        candidates = self.by_dir.get(path.parent, [])
-        if len(candidates) == 1:
-            return candidates[0]
-        folder_name = "_".join(path.parent.relative_to(self.src).parts)
-        if folder_name in candidates:
-            return folder_name
+        # A header without a source of its own belongs to its folder's library, or to the
+        # library of the nearest folder above that builds one (the kinds' folders of a family).
+        folder = path.parent
+        while folder == self.src or self.src in folder.parents:
+            candidates = self.by_dir.get(folder, [])
+            if len(candidates) == 1:
+                return candidates[0]
+            folder_name = "_".join(folder.relative_to(self.src).parts)
+            if folder_name in candidates:
+                return folder_name
+            if candidates:
+                return None
+            folder = folder.parent
         return None
 
     def reach(self, name):
@@ -91,6 +104,33 @@ class Layering:
         if b["subsystem"] != a["subsystem"] and b["subsystem"] not in self.uses.get(a["subsystem"], []):
             return f"subsystem {a['subsystem']} does not use {b['subsystem']}"
         return None
+
+
+KIND_FAMILIES = ("media", "widgets")
+
+
+def kind_of(rel):
+    """(family, kind) of a path under src/ in a component kind's folder, else None."""
+    parts = rel.parts
+    if len(parts) >= 3 and parts[0] in KIND_FAMILIES:
+        return parts[0], parts[1]
+    return None
+
+
+def folder_fault(rel, included_rel):
+    """Why the file src/<rel> may not include src/<included_rel> by the folder rules, or None."""
+    top, to_top = rel.parts[0], included_rel.parts[0]
+    if top == "base" and to_top != "base":
+        return "src/base includes only src/base"
+    if top == "platform" and to_top not in ("base", "platform"):
+        return "src/platform includes only src/base and src/platform"
+    kind, to_kind = kind_of(rel), kind_of(included_rel)
+    if to_kind and to_kind[1] != "shared" and kind != to_kind:
+        if kind:
+            return f"kind {kind[0]}/{kind[1]} includes another kind, {to_kind[0]}/{to_kind[1]}"
+        if top == "components" and rel.parts[1:2] != ("factory",):
+            return "the component framework includes a kind (only its factory makes them)"
+    return None
 
 
 def check(layer_map, src, known):
@@ -136,6 +176,12 @@ def check(layer_map, src, known):
             if not header.is_file():
                 header = path.parent / included
                 if not header.is_file():
+                    continue
+            header_rel = header.resolve().relative_to(layering.src) if layering.src in header.resolve().parents else None
+            if header_rel is not None:
+                why = folder_fault(rel, header_rel)
+                if why:
+                    faults.append(f"src/{rel}:{number} includes {included}: {why}")
                     continue
             to = layering.owner_of(header)
             if to is None or to == name:

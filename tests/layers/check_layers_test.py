@@ -28,6 +28,14 @@ TARGETS = {
                   "core/model", ["rule.cpp"]),
     "feed": (target(subsystem="feeds", links=["base_lib"], public=["base_lib"]), "feeds", ["feed.cpp"]),
     "feed_extra": (target(subsystem="feeds"), "feeds", ["extra.cpp"]),
+    "screens": (target(layer="platform", subsystem="platform", links=["base_lib"], public=["base_lib"]), "platform",
+                ["screen.cpp"]),
+    "framework": (target(layer="view", subsystem="components", links=["base_lib"], public=["base_lib"]), "components",
+                  ["view_model.cpp"]),
+    "media": (target(layer="view", subsystem="media", links=["framework"], public=["framework"]), "media",
+              ["video/player.cpp", "audio/sound.cpp", "shared/decoder.cpp"]),
+    "factory": (target(layer="view", subsystem="components", links=["media"], public=["media"]), "components/factory",
+                ["factory.cpp"]),
     "app": (target(layer="app", subsystem="app", links=["top"], public=["top"]), "app", ["delegate.cpp"]),
     "program": (target(kind="program", layer="app", subsystem="app", links=["app"]), "app", ["main.cpp"]),
 }
@@ -52,6 +60,8 @@ class CheckLayers(unittest.TestCase):
                 (src / rel).write_text(text)
             layer_map = {"layers": ["base", "platform", "model", "service", "view", "app"],
                          "subsystems": {"core": ["core", "platform"], "feeds": ["core", "platform"],
+                                        "platform": ["core"], "media": ["components", "core"],
+                                        "components": ["core", "media"],
                                         "app": ["core", "platform", "feeds"]},
                          "targets": targets}
             if edit:
@@ -78,6 +88,22 @@ class CheckLayers(unittest.TestCase):
             ("a file no library builds", "stray/thing.h", "#pragma once\n",
              "src/stray/thing.h: no library of src/ builds this file or its folder"),
             ("the program uses app", "app/main.cpp", '#include "app/delegate.h"\n', None),
+            ("platform includes core", "platform/screen.cpp", '#include "core/base/text.h"\n',
+             "src/platform/screen.cpp:1 includes core/base/text.h: src/platform includes only src/base and src/platform"),
+            ("a kind includes another kind", "media/audio/sound.cpp", '#include "media/video/player.h"\n',
+             "src/media/audio/sound.cpp:1 includes media/video/player.h: kind media/audio includes another kind, "
+             "media/video"),
+            ("a kind's header-only file includes another kind", "media/audio/tags.h",
+             '#include "media/video/player.h"\n',
+             "src/media/audio/tags.h:1 includes media/video/player.h: kind media/audio includes another kind, "
+             "media/video"),
+            ("a kind includes the shared folder", "media/audio/sound.cpp", '#include "media/shared/decoder.h"\n',
+             None),
+            ("a kind includes the framework", "media/video/player.cpp", '#include "components/view_model.h"\n', None),
+            ("the framework includes a kind", "components/view_model.cpp", '#include "media/video/player.h"\n',
+             "src/components/view_model.cpp:1 includes media/video/player.h: the component framework includes a "
+             "kind (only its factory makes them)"),
+            ("the factory makes a kind", "components/factory/factory.cpp", '#include "media/video/player.h"\n', None),
         ]
         for what, path, text, expected in rows:
             with self.subTest(what):

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
-#include "core/base/text.h"
+#include "base/text.h"
 #include "platform/network/network_services.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-#include "core/model/date_formatter.h"
+#include "base/model/date_formatter.h"
 #include "core/play_log/play_log_collector.h"
 #include "playback/play_log_slide_recorder.h"
 #include "playback_harness.h"

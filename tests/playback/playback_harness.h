@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "schedule_test_support.h"

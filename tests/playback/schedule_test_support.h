@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 #include "playback/model/schedule_type.h"
 
 namespace oblanto::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "playlist/model/xml_document.h"
 
 namespace oblanto::testing {

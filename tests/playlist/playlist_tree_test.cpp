@@ -9,9 +9,9 @@
 
 #include <sched.h>
 
-#include "core/logging/log.h"
-#include "core/logging/log_center.h"
-#include "core/model/log_level.h"
+#include "base/logging/log.h"
+#include "base/logging/log_center.h"
+#include "base/model/log_level.h"
 #include "playlist/decode_support.h"
 #include "playlist/model/content_group_loader.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/processor_count.h"
+#include "base/processor_count.h"
 #include "playlist/model/content_group_loader.h"
 #include "playlist/model/record_pool.h"
 #include "playlist/model/xml_document.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "components/default_component_factory.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"

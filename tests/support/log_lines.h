@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/logging/log.h"
-#include "core/logging/log_center.h"
-#include "core/model/log_level.h"
+#include "base/logging/log.h"
+#include "base/logging/log_center.h"
+#include "base/model/log_level.h"
 
 namespace oblanto::testing {
 

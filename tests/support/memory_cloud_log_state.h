@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "app/cloud_log_state.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto::testing {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/temp_dir.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/model/task_records.h"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/temp_dir.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/model/settings_answer_records.h"

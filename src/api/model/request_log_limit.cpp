@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

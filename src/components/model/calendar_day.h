@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

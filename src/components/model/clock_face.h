@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

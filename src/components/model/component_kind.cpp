@@ -1,6 +1,6 @@
 #include "components/model/component_kind.h"
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -1,6 +1,6 @@
 #include "components/model/group_play_node.h"
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 #include "playlist/model/content_group_loader.h"
 #include "playlist/model/setting_type.h"
 

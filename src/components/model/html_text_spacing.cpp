@@ -7,7 +7,7 @@
 #include <regex>
 #include <string_view>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "components/model/endpoint_template.h"
 #include "components/model/html_text_document.h"
-#include "core/base/host_name.h"
+#include "base/host_name.h"
 #include "playback/model/template_data.h"
 
 namespace oblanto {

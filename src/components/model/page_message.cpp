@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 
 namespace oblanto {
 namespace {

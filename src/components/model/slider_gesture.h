@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playlist/model/component_enumerations.h"
 
 namespace oblanto {

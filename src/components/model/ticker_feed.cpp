@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "core/base/encoding.h"
-#include "core/base/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/model/feed_document.h"
-#include "core/model/feed_item.h"
+#include "base/model/feed_item.h"
 
 namespace oblanto {
 

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/plugins/player_plugins.h"
 
 namespace oblanto {

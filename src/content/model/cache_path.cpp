@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "content/model/sigv4_signer.h"
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/model/iso8601.h"
-#include "core/base/encoding.h"
+#include "base/encoding.h"
 
 namespace oblanto {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "content/model/s3_object.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "content/model/iso8601.h"
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 

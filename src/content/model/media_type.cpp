@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playlist/model/xml_document.h"
 
 namespace oblanto {

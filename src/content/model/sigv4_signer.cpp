@@ -8,8 +8,8 @@
 #include <chrono>
 #include <map>
 
-#include "core/base/encoding.h"
-#include "core/base/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace oblanto {
 

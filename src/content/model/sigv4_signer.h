@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

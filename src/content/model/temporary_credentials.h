@@ -3,7 +3,7 @@
 #include <string>
 
 #include "content/model/sigv4_signer.h"
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/base/atomic_file.h"
+#include "base/atomic_file.h"
 #include "core/identity/serial_number.h"
-#include "core/logging/log.h"
-#include "core/model/player_paths.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/model/player_paths.h"
+#include "base/settings/settings.h"
 #include "platform/files/executable_path.h"
 #include "platform/files/file_creation_time.h"
 

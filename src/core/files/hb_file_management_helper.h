@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "core/base/text.h"
+#include "base/text.h"
 #include "core/identity/serial_validation.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 
 namespace oblanto {

@@ -1,8 +1,8 @@
 #include "core/identity/server_host.h"
 
-#include "core/base/text.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/text.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 
 namespace oblanto {
 namespace {

@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "core/image/rotated_image.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 
 namespace oblanto {
 namespace {

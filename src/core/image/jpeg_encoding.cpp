@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/atomic_file.h"
-#include "core/logging/log.h"
+#include "base/atomic_file.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

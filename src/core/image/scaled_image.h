@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "core/model/content_mode.h"
+#include "base/model/content_mode.h"
 
 class QIODevice;
 class QWindow;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

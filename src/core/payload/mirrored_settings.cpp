@@ -2,7 +2,7 @@
 
 #include "core/identity/management_identity.h"
 #include "core/identity/serial_number.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 
 namespace oblanto {

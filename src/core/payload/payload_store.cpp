@@ -1,6 +1,6 @@
 #include "core/payload/payload_store.h"
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 

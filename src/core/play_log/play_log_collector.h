@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 #include "core/play_log/model/csv_writer.h"
 #include "core/play_log/model/play_facts.h"
 #include "core/play_log/model/play_log.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "core/play_log/model/csv_writer.h"
 
 namespace oblanto {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/base/atomic_file.h"
+#include "base/atomic_file.h"
 #include "core/play_log/play_log_collector.h"
 
 namespace oblanto {

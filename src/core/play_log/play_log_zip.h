@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 typedef void* zipFile;
 

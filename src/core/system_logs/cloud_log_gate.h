@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "core/logging/cloud_log.h"
-#include "core/model/clock.h"
+#include "base/logging/cloud_log.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 
 namespace oblanto {
 

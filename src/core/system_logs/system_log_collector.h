@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/serial_executor.h"
-#include "core/model/clock.h"
+#include "base/serial_executor.h"
+#include "base/model/clock.h"
 #include "core/system_logs/system_log.h"
 
 namespace oblanto {

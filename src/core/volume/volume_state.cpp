@@ -3,7 +3,7 @@
 #include <QMetaObject>
 
 #include "core/main_thread.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 
 namespace oblanto {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "core/model/volume_ramp.h"
+#include "base/model/volume_ramp.h"
 
 namespace oblanto {
 

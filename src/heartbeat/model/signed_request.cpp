@@ -1,7 +1,7 @@
 #include "heartbeat/model/signed_request.h"
 
-#include "core/base/encoding.h"
-#include "core/base/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace oblanto {
 

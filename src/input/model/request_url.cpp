@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "components/model/templated_text.h"
-#include "core/base/encoding.h"
-#include "core/base/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 #include "input/model/event_handling_error.h"
 
 namespace oblanto {

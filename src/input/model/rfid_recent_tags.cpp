@@ -1,7 +1,7 @@
 #include "input/model/rfid_recent_tags.h"
 
-#include "core/base/encoding.h"
-#include "core/base/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace oblanto {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/base/text.h"
-#include "core/logging/log.h"
+#include "base/text.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

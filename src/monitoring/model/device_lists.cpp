@@ -1,6 +1,6 @@
 #include "monitoring/model/device_lists.h"
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "monitoring/model/heartbeat_frequency.h"
 
 namespace oblanto {

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "platform/network/default_routes.h"
 #include "platform/network/interface_addresses.h"
 

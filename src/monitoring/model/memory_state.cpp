@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -1,6 +1,6 @@
 #include "monitoring/model/os_release.h"
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 

@@ -1,6 +1,6 @@
 #include "monitoring/model/resolv_conf.h"
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 

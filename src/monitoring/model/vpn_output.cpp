@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

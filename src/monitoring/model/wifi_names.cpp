@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/audio/pulse_volume.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "platform/audio/varispeed.h"
 
 namespace oblanto {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/audio/sound_file_decoder.h"
 #include "platform/audio/varispeed.h"
 

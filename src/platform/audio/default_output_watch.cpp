@@ -10,7 +10,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/audio/sound_codec.h"
 #include "platform/plugins/player_plugins.h"
 

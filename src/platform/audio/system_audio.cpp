@@ -8,7 +8,7 @@
 
 #include "platform/audio/audio_hardware.h"
 #include "platform/audio/audio_hardware_pulse.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

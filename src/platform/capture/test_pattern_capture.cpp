@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <map>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/window_list_x11.h"
 
 namespace oblanto {

@@ -3,9 +3,9 @@
 #include <QGeoPositionInfoSource>
 #include <QVariantMap>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/geocoder/geonames_geocoder.h"
 
 namespace oblanto {

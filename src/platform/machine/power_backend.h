@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

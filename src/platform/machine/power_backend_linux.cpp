@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"
 

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "core/base/atomic_file.h"
-#include "core/logging/log.h"
+#include "base/atomic_file.h"
+#include "base/logging/log.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"
 

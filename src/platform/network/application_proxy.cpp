@@ -12,8 +12,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "core/base/atomic_file.h"
-#include "core/logging/log.h"
+#include "base/atomic_file.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

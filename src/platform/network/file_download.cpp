@@ -7,7 +7,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "core/base/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace oblanto {
 

@@ -8,7 +8,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"
 

@@ -6,8 +6,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "core/base/processor_count.h"
-#include "core/base/text.h"
+#include "base/processor_count.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/base/file_text.h"
+#include "base/file_text.h"
 
 namespace oblanto {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/model/media_file_type.h"
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 #include "playlist/model/component_enumerations.h"
 
 namespace oblanto {

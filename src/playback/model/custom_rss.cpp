@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/xml_document.h"
 

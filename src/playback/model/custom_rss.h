@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playlist/model/playlist_error.h"
 
 namespace oblanto {

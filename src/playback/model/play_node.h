@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playlist/model/playlist_level.h"
 #include "playlist/model/time_type.h"
 #include "playback/model/timeline.h"

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 #include "playback/model/schedule_type.h"
 
 namespace oblanto {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "core/model/date_formatter.h"
+#include "base/model/date_formatter.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/xml_document.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/time_zone.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

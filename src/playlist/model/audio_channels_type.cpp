@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/model/date_helpers.h"
+#include "base/model/date_helpers.h"
 
 namespace oblanto {
 

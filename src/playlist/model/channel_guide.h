@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "playlist/model/epg_data_type.h"
 
 namespace oblanto {

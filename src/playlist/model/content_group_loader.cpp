@@ -1,7 +1,7 @@
 #include "playlist/model/content_group_loader.h"
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "playlist/model/record_pool.h"
 #include "playlist/model/xml_document.h"
 

@@ -1,6 +1,6 @@
 #include "playlist/model/data_type.h"
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playlist/model/keyed_writer.h"
 #include "playlist/model/record_fields.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

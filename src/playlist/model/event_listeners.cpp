@@ -1,6 +1,6 @@
 #include "playlist/model/event_listeners.h"
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "playlist/model/event_listeners_reading.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"

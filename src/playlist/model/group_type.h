@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 #include "playlist/model/content_type.h"
 #include "playlist/model/dependencies_type.h"
 #include "playlist/model/effect_type.h"

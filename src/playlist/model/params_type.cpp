@@ -1,6 +1,6 @@
 #include "playlist/model/params_type.h"
 
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "playlist/model/content_params_type.h"
 #include "playlist/model/keyed_writer.h"
 #include "playlist/model/record_fields.h"

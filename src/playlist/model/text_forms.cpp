@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The text forms of values in playlist XML: flags and strict numbers (values are trimmed with
-// core/base/text.h first). Locale-free.
+// base/text.h first). Locale-free.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "playlist/model/transition_type.h"
 
-#include "core/logging/cloud_log.h"
+#include "base/logging/cloud_log.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/keyed_writer.h"
 

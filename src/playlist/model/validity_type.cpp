@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "core/model/date_formatter.h"
-#include "core/model/date_helpers.h"
+#include "base/model/date_formatter.h"
+#include "base/model/date_helpers.h"
 #include "playlist/model/keyed_node.h"
 
 namespace oblanto {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "core/model/clock.h"
-#include "core/model/time_of_day.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_of_day.h"
+#include "base/model/time_zone.h"
 #include "playlist/model/validity_mode.h"
 #include "playlist/model/xml_value.h"
 

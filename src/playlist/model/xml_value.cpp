@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/base/text.h"
+#include "base/text.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/playlist_error.h"
 #include "playlist/model/text_forms.h"

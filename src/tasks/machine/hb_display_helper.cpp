@@ -9,10 +9,10 @@
 #include <ctime>
 #include <fstream>
 
-#include "core/base/atomic_file.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/atomic_file.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/display/edid.h"
 #include "platform/machine/power_backend.h"
 #include "tasks/model/screen_arrangement.h"

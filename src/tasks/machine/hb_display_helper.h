@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "platform/display/display_backend.h"
 
 namespace oblanto {

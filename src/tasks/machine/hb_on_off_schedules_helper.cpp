@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "core/base/atomic_file.h"
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/atomic_file.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/machine/power_backend.h"
 #include "tasks/machine/on_off_timers.h"
 #include "tasks/machine/power_commands.h"

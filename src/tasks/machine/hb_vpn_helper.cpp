@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "core/base/atomic_file.h"
+#include "base/atomic_file.h"
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/machine/service_units.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"

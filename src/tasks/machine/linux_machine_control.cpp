@@ -4,8 +4,8 @@
 
 #include <exception>
 
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/machine/system_settings.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/wake_on_lan/awake.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/serial_executor.h"
+#include "base/serial_executor.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine_control.h"
 

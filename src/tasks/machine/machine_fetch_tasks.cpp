@@ -2,8 +2,8 @@
 // RFID reader's settings, the displays' modes and rotations.
 #include <nlohmann/json.hpp>
 
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/network/application_proxy.h"
 #include "playlist/model/proxy_configuration.h"
 #include "tasks/hb_task_handler.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/base/host_name.h"
-#include "core/base/text.h"
-#include "core/model/time_zone.h"
+#include "base/host_name.h"
+#include "base/text.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

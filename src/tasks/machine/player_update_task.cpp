@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 #include "platform/archive/safe_archive_extract.h"
 #include "platform/network/file_download.h"
 #include "platform/update/detached_signature.h"

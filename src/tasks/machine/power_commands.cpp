@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "core/logging/cloud_log.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/machine/power_backend.h"
 
 namespace oblanto {

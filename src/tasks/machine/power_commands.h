@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

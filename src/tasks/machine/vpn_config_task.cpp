@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/files/hb_file_management_helper.h"
-#include "core/logging/log.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "platform/archive/safe_archive_extract.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_vpn_helper.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "core/logging/log.h"
+#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

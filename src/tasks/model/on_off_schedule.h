@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "core/base/text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

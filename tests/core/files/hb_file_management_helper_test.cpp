@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "core/files/hb_file_management_helper.h"
-#include "core/model/player_paths.h"
-#include "core/settings/settings.h"
+#include "base/model/player_paths.h"
+#include "base/settings/settings.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

@@ -10,9 +10,9 @@
 #include "core/identity/serial_number.h"
 #include "core/identity/serial_validation.h"
 #include "core/identity/server_host.h"
-#include "core/logging/log.h"
-#include "core/logging/logging_setup.h"
-#include "core/settings/settings.h"
+#include "base/logging/log.h"
+#include "base/logging/logging_setup.h"
+#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 #include "support/temp_dir.h"
 

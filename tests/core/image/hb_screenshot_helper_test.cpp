@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/image/jpeg_encoding.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/event_loop_wait.h"
 #include "support/temp_dir.h"
 

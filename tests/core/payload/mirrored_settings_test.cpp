@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/payload/mirrored_settings.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 #include "support/temp_dir.h"
 

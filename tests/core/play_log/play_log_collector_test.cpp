@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/model/date_formatter.h"
+#include "base/model/date_formatter.h"
 #include "core/play_log/play_log_collector.h"
 #include "core/play_log/run_command.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/logging/logging_setup.h"
+#include "base/logging/logging_setup.h"
 #include "core/play_log/play_log_collector.h"
 
 using namespace oblanto;

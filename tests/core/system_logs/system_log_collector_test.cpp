@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/logging/log.h"
-#include "core/logging/logging_setup.h"
-#include "core/model/player_paths.h"
+#include "base/logging/log.h"
+#include "base/logging/logging_setup.h"
+#include "base/model/player_paths.h"
 #include "core/system_logs/start_system_logs.h"
 #include "core/system_logs/system_log_collector.h"
 #include "support/temp_dir.h"

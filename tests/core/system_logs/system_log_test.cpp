@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/base/uuid.h"
+#include "base/uuid.h"
 #include "core/system_logs/system_log.h"
 
 namespace oblanto {

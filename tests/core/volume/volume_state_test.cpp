@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "support/temp_dir.h"
 #include "core/volume/volume_state.h"
 

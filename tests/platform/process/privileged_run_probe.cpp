@@ -5,9 +5,9 @@
 #include <iostream>
 #include <string>
 
-#include "core/logging/log.h"
-#include "core/logging/log_center.h"
-#include "core/model/log_level.h"
+#include "base/logging/log.h"
+#include "base/logging/log_center.h"
+#include "base/model/log_level.h"
 #include "platform/process/hb_process_helper.h"
 
 int main(int argc, char** argv) {

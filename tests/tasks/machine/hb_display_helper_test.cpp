@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/model/clock.h"
-#include "core/settings/settings.h"
+#include "base/model/clock.h"
+#include "base/settings/settings.h"
 #include "fake_display_backend.h"
 #include "platform/display/edid.h"
 #include "platform/machine/power_backend.h"

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/files/hb_file_management_helper.h"
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "fake_display_backend.h"
 #include "machine_test_rig.h"
 #include "platform/display/edid.h"

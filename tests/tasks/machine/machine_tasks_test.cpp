@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "machine_test_rig.h"
 #include "platform/machine/power_backend_linux.h"
 #include "platform/machine/system_settings_linux.h"

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/settings/settings.h"
+#include "base/settings/settings.h"
 #include "machine_test_rig.h"
 #include "platform/machine/power_backend_linux.h"
 #include "support/log_lines.h"

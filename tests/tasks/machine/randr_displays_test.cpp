@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 #include "platform/display/edid.h"
 #include "platform/display/randr_display_backend.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "core/base/restart_exit_status.h"
+#include "base/restart_exit_status.h"
 #include "machine_test_rig.h"
 #include "tasks/machine/linux_machine_control.h"
 

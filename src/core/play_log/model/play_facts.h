@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 #include "core/play_log/model/play_log.h"
 
 namespace oblanto {

@@ -1,6 +1,6 @@
 #include "core/play_log/model/play_log.h"
 
-#include "core/base/uuid.h"
+#include "base/uuid.h"
 
 namespace oblanto {
 namespace {

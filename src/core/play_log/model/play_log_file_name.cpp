@@ -1,6 +1,6 @@
 #include "core/play_log/model/play_log_file_name.h"
 
-#include "core/model/date_formatter.h"
+#include "base/model/date_formatter.h"
 
 namespace oblanto {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/clock.h"
-#include "core/model/time_zone.h"
+#include "base/model/clock.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 

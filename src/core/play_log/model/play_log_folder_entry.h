@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/model/clock.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 

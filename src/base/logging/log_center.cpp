@@ -1,0 +1,130 @@
+#include "base/logging/log_center.h"
+
+#include <spdlog/details/log_msg.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/logging/log.h"
+#include "base/logging/log_formatters.h"
+
+namespace oblanto {
+namespace {
+
+// How long the writer gathers lines once one is queued.
+constexpr auto kGathering = std::chrono::milliseconds(10);
+
+}  // namespace
+
+LogCenter& LogCenter::shared() {
+  // Never destroyed: code may log from static destructors. Pending lines are written at exit.
+  static LogCenter* center = [] {
+    auto* c = new LogCenter();
+    std::atexit([] { LogCenter::shared().flush(); });
+    return c;
+  }();
+  return *center;
+}
+
+LogCenter::LogCenter() : writer_([this] { run(); }) {}
+
+LogCenter::~LogCenter() {
+  flush();
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void LogCenter::addSink(std::shared_ptr<spdlog::sinks::sink> sink, int mask) {
+  std::lock_guard lock(sinksMutex_);
+  targets_.push_back({std::move(sink), mask});
+}
+
+void LogCenter::removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
+  std::lock_guard lock(sinksMutex_);
+  std::erase_if(targets_, [&](const Target& t) { return t.sink == sink; });
+}
+
+void LogCenter::removeAllSinks() {
+  flush();
+  std::lock_guard lock(sinksMutex_);
+  targets_.clear();
+}
+
+void LogCenter::write(int flag, std::string text, const char* file, const char* function, int line) {
+  std::unique_lock lock(queueMutex_);
+  const std::uint64_t sequence = nextSequence_++;
+  queue_.push_back({flag, std::move(text), file, function, line, std::chrono::system_clock::now(), sequence});
+  if (flag == 1) {
+    urgent_ = true;
+    queueChanged_.notify_one();
+    written_.wait(lock, [&] { return writtenSequence_ >= sequence; });
+  } else if (writerIdle_) {
+    writerIdle_ = false;  // woken once: the lines that follow wait for it to take them
+    queueChanged_.notify_one();
+  }
+}
+
+void LogCenter::flush() {
+  std::unique_lock lock(queueMutex_);
+  const std::uint64_t last = nextSequence_ - 1;
+  if (writtenSequence_ < last) {
+    urgent_ = true;
+    queueChanged_.notify_one();
+  }
+  written_.wait(lock, [&] { return writtenSequence_ >= last || stopping_; });
+  lock.unlock();
+  std::lock_guard sinks(sinksMutex_);
+  for (auto& target : targets_) target.sink->flush();
+}
+
+void LogCenter::deliver(const Entry& entry, bool flushAfter) {
+  spdlog::details::log_msg msg(entry.time, spdlog::source_loc{entry.file, entry.line, entry.function}, "",
+                               toSpdlogLevel(entry.flag), spdlog::string_view_t(entry.text.data(), entry.text.size()));
+  std::lock_guard lock(sinksMutex_);
+  for (auto& target : targets_) {
+    const int flag = entry.flag;
+    const bool single = flag == 1 || flag == 2 || flag == 4 || flag == 8 || flag == 16;
+    const int bit = single ? flag : 16;
+    if ((target.mask & bit) == 0) continue;
+    try {
+      target.sink->log(msg);
+      if (flushAfter) target.sink->flush();
+    } catch (const std::exception&) {
+      // A failing sink must not take the writer down.
+    }
+  }
+}
+
+void LogCenter::run() {
+  std::unique_lock lock(queueMutex_);
+  for (;;) {
+    writerIdle_ = true;
+    queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    writerIdle_ = false;
+    if (queue_.empty() && stopping_) return;
+    queueChanged_.wait_for(lock, kGathering, [&] { return urgent_ || stopping_; });
+    urgent_ = false;
+    std::deque<Entry> lines;
+    lines.swap(queue_);
+    lock.unlock();
+    for (const Entry& entry : lines) deliver(entry, entry.flag == 1);
+    lock.lock();
+    writtenSequence_ = lines.back().sequence;
+    written_.notify_all();
+  }
+}
+
+namespace log {
+
+void write(int flag, std::string text, const char* file, const char* function, int line) {
+  LogCenter::shared().write(flag, std::move(text), file, function, line);
+}
+
+void flush() { LogCenter::shared().flush(); }
+
+}  // namespace log
+}  // namespace oblanto

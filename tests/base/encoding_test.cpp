@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/encoding.h"
+
+namespace oblanto {
+namespace {
+
+struct BytesAndText {
+  std::string bytes;
+  std::string text;
+};
+
+// RFC 4648, section 10: the base16 (in lower case here) and base64 test vectors.
+TEST(Hex, LowerCaseTwoDigitsAByte) {
+  for (const auto& [bytes, text] : std::initializer_list<BytesAndText>{
+           {"", ""}, {"f", "66"}, {"fo", "666f"}, {"foo", "666f6f"}, {"foobar", "666f6f626172"},
+           {std::string("\x00\xab\x10\xff", 4), "00ab10ff"}}) {
+    EXPECT_EQ(toHex(bytes), text);
+  }
+}
+
+TEST(Base64, EncodesAndDecodesThePublishedVectors) {
+  for (const auto& [bytes, text] : std::initializer_list<BytesAndText>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+           {"foobar", "Zm9vYmFy"}, {std::string("\x00\xff\x10", 3), "AP8Q"}}) {
+    EXPECT_EQ(encodeBase64(bytes), text) << bytes;
+    EXPECT_EQ(decodeBase64Lenient(text), bytes) << text;
+  }
+}
+
+TEST(Base64, LenientDecodingSkipsForeignCharactersButNotBrokenInput) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"Zm9v\r\nYm\tFy !", "foobar"},  // line breaks, blanks, stray characters
+           {"Zm8", "fo"},                   // unpadded
+           {"Zm9vY", std::nullopt},         // one digit too many
+           {"Zm==9v", std::nullopt},        // data after padding
+           {"Zg===", std::nullopt},         // too much padding
+       }) {
+    EXPECT_EQ(decodeBase64Lenient(c.text), c.bytes) << c.text;
+  }
+}
+
+TEST(PercentEncoding, KeepsTheUnreservedSetAndWhatIsAskedFor) {
+  struct Case {
+    std::string text;
+    std::string alsoKept;
+    std::string expected;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           // The published signature test suite's encodings (get-utf8, get-space, query-unreserved).
+           {"\xE1\x88\xB4", "", "%E1%88%B4"},
+           {"/example space/", "/", "/example%20space/"},
+           {"-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", "",
+            "-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"},
+           // Object keys and queries: every other byte once, reserved characters included.
+           {"a b+c", "", "a%20b%2Bc"},
+           {"grp/sub dir/\xC3\xBC.xml", "/", "grp/sub%20dir/%C3%BC.xml"},
+           {"grp/", "", "grp%2F"},
+           {"%41*!'()&=?#", "", "%2541%2A%21%27%28%29%26%3D%3F%23"},
+           {std::string("\x00\x7f\xff", 3), "", "%00%7F%FF"},
+           // A form body keeps "/" and "?".
+           {"ab+/=?", "/?", "ab%2B/%3D?"},
+       }) {
+    EXPECT_EQ(percentEncode(c.text, c.alsoKept), c.expected) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace oblanto
