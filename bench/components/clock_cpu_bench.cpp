@@ -21,13 +21,13 @@
 #include <string>
 
 #include "components/bench_display.h"
-#include "components/clock_widget_view_model.h"
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
 #include "support/temp_dir.h"
+#include "widgets/clock/clock_widget_view_model.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 

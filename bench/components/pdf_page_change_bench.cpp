@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "components/bench_display.h"
-#include "components/pdf_page_image.h"
-#include "components/pdf_view_model.h"
+#include "media/pdf/pdf_page_image.h"
+#include "media/pdf/pdf_view_model.h"
 #include "playback/play_control.h"
 #include "support/content_elements.h"
 #include "support/temp_dir.h"
@@ -73,7 +73,7 @@ std::vector<double> viewChanges(const std::filesystem::path& folder) {
   QQuickWindow window;
   window.resize(1920, 1080);
   QQmlComponent component(
-      &engine, QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/components/PDFComponentView.qml")));
+      &engine, QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/media/pdf/PDFComponentView.qml")));
   std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(
       component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(&model)}})));
   if (!view) {

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "components/model/group_play_node.h"
 #include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"

@@ -34,10 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include "components/default_component_factory.h"
-#include "components/media_video_player.h"
-#include "components/video_view_model.h"
+#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "media/video/media_video_player.h"
+#include "media/video/video_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"

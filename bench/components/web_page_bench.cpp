@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "components/bench_display.h"
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "components/icon_font.h"
-#include "components/web_view_model.h"
 #include "core/volume/volume_state.h"
+#include "media/web/web_view_model.h"
 #include "playback/play_control.h"
 #include "support/content_elements.h"
 #include "support/temp_dir.h"
@@ -169,7 +169,7 @@ class PlayerPages {
       ContentRef ref = testing::refOf(*c);
       auto m = std::make_shared<WebViewModel>(c, ref, *control_);
       QQmlComponent component(&engine_,
-                              QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/components/WebsiteComponentView.qml"));
+                              QUrl::fromLocalFile(OBLANTO_SOURCE_DIR "/qml/media/web/WebsiteComponentView.qml"));
       auto* item = qobject_cast<QQuickItem*>(
           component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(m.get())}}));
       if (!item) {

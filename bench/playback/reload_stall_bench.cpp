@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "components/video_view_model.h"
+#include "media/video/video_view_model.h"
 #include "support/generated_content_group.h"
 #include "support/reloading_player.h"
 

@@ -3,6 +3,7 @@ import QtQuick
 import Oblanto.Playback
 import Oblanto.ComponentModels
 import Oblanto.Components
+import Oblanto.ComponentViews
 
 // One slide: its background, then its components in slide order (later ones in front, each
 // raised by its own z). Coming on screen and leaving go to the slide model, which starts the

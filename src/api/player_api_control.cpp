@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "api/model/request_dispatch.h"
-#include "components/component_view_model.h"
-#include "components/video_view_model.h"
-#include "components/volume_view_model.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "components/component_view_model.h"
+#include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
 #include "input/hid_backend.h"
 #include "input/hid_device.h"
+#include "media/video/video_view_model.h"
 #include "playback/main_play_control.h"
 #include "playlist/model/component_type.h"
 

@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "api/model/request_dispatch.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "base/text.h"
 #include "core/image/jpeg_encoding.h"
 #include "core/image/screenshot_source.h"
-#include "base/logging/cloud_log.h"
-#include "base/logging/log.h"
 #include "core/main_thread.h"
 
 namespace oblanto {

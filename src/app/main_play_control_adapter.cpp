@@ -2,11 +2,11 @@
 
 #include <QTimer>
 
+#include "base/logging/log.h"
 #include "components/component_services.h"
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "components/model/group_play_node.h"
 #include "content/cache_manager.h"
-#include "base/logging/log.h"
 #include "core/main_thread.h"
 #include "core/play_log/play_log_collector.h"
 #include "playback/main_play_control.h"

@@ -1,11 +1,11 @@
 #include "app/player_callbacks.h"
 
 #include "app/player_monitoring_view.h"
-#include "components/component_view_model.h"
 #include "base/logging/log.h"
-#include "playback/main_play_control.h"
-#include "platform/location/hb_location_service.h"
+#include "components/component_view_model.h"
 #include "core/volume/volume_state.h"
+#include "platform/location/hb_location_service.h"
+#include "playback/main_play_control.h"
 
 namespace oblanto {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "base/model/clock.h"
 #include "content/download_hooks.h"
 #include "core/main_thread_gate.h"
-#include "base/model/clock.h"
 #include "heartbeat/heartbeat_ports.h"
 #include "monitoring/monitoring_player_view.h"
 #include "tasks/player_task_hooks.h"

@@ -1,6 +1,8 @@
 #include "base/text.h"
 
+
 #include <array>
+#include <charconv>
 
 namespace oblanto {
 namespace {
@@ -128,6 +130,14 @@ std::vector<std::string_view> textLines(std::string_view text) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
   return lines;
+}
+
+std::string decimalText(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string s(buffer, end);
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
 }
 
 }  // namespace oblanto

@@ -45,4 +45,8 @@ bool isValidUtf8(std::string_view text);
 // the system) before it goes into a JSON body or a message.
 std::string validUtf8(std::string_view text);
 
+// The shortest decimal text that reads back to the same number, with a digit after the point
+// ("19.2", "10.0").
+std::string decimalText(double value);
+
 }  // namespace oblanto

@@ -1,7 +1,6 @@
 #include "components/component_services.h"
 
 #include "components/component_view_model.h"
-#include "components/page_flingo.h"
 #include "platform/launcher/process_app_launcher.h"
 #include "platform/printing/page_printer.h"
 #include "playback/play_control.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
 #include "components/component_services.h"
 #include "components/model/templated_text.h"
 #include "components/volume_view_model.h"
-#include "base/logging/log.h"
 #include "core/main_thread.h"
-#include "base/settings/settings.h"
 #include "core/volume/volume_state.h"
 #include "playback/model/template_data.h"
 #include "playback/play_control.h"

@@ -10,13 +10,13 @@
 #include <memory>
 #include <optional>
 
+#include "base/model/clock.h"
 #include "components/model/component_command.h"
 #include "components/model/screen_region.h"
-#include "base/model/clock.h"
+#include "platform/screen_rect.h"
 #include "playback/playback_component.h"
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"
-#include "platform/screen_rect.h"
 #include "playlist/model/content_type.h"
 
 namespace oblanto {

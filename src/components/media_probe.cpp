@@ -9,8 +9,8 @@
 
 #include <mutex>
 
-#include "components/model/ticker_layout.h"
 #include "base/logging/log.h"
+#include "components/model/aspect_ratio.h"
 
 namespace oblanto {
 namespace {

@@ -1,9 +1,9 @@
 #include "components/slide_content.h"
 
+#include "base/logging/log.h"
 #include "components/model/content_element_node.h"
 #include "components/model/media_file_name.h"
 #include "components/model/slide_background.h"
-#include "base/logging/log.h"
 
 namespace oblanto {
 namespace {

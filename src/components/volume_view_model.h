@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "components/component_view_model.h"
 #include "base/model/volume_ramp.h"
+#include "components/component_view_model.h"
 
 namespace oblanto {
 

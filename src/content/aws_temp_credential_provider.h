@@ -10,10 +10,10 @@
 #include <string_view>
 #include <variant>
 
+#include "base/model/clock.h"
 #include "content/form_poster.h"
 #include "content/model/credentials_request.h"
 #include "content/s3_credentials_provider.h"
-#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -14,12 +14,12 @@
 #include <future>
 #include <string>
 
-#include "content/model/cache_path.h"
-#include "content/s3_downloader.h"
 #include "base/atomic_file.h"
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "content/model/cache_path.h"
+#include "content/s3_downloader.h"
+#include "core/files/hb_file_management_helper.h"
 #include "core/network_thread.h"
 
 namespace oblanto {

@@ -15,12 +15,12 @@
 #include <set>
 #include <variant>
 
+#include "base/atomic_file.h"
+#include "base/logging/log.h"
+#include "base/serial_executor.h"
 #include "content/model/bucket_name.h"
 #include "content/model/sigv4_signer.h"
 #include "core/network_thread.h"
-#include "base/atomic_file.h"
-#include "base/serial_executor.h"
-#include "base/logging/log.h"
 
 namespace oblanto {
 

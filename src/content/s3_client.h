@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/model/clock.h"
 #include "content/model/list_objects_page.h"
 #include "content/s3_credentials_provider.h"
-#include "base/model/clock.h"
 
 namespace oblanto {
 

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/atomic_file.h"
+#include "base/logging/log.h"
+#include "base/serial_executor.h"
 #include "content/local_reconciliation.h"
 #include "content/model/bucket_name.h"
 #include "content/model/object_key_path.h"
-#include "base/atomic_file.h"
-#include "base/serial_executor.h"
-#include "base/logging/log.h"
 
 namespace oblanto {
 

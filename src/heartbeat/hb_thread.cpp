@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "base/encoding.h"
-#include "core/identity/server_host.h"
-#include "core/image/jpeg_encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/model/date_helpers.h"
 #include "base/settings/settings.h"
+#include "core/identity/server_host.h"
+#include "core/image/jpeg_encoding.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/model/heartbeat_timing.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"

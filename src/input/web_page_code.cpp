@@ -1,8 +1,8 @@
 #include "input/web_page_code.h"
 
-#include "components/web_view_model.h"
 #include "base/settings/settings.h"
 #include "input/model/scanned_code_address.h"
+#include "media/web/web_view_model.h"
 
 namespace oblanto {
 namespace {

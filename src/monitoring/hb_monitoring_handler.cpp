@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
 #include "base/model/time_zone.h"
 #include "base/settings/settings.h"
-#include "monitoring/model/hb_ip_address_helper.h"
+#include "core/files/hb_file_management_helper.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
+#include "monitoring/model/hb_ip_address_helper.h"
 #include "monitoring/model/machine_sensors.h"
 #include "monitoring/model/os_release.h"
 #include "monitoring/model/version_info.h"

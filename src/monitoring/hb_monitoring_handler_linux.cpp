@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/log.h"
-#include "base/text.h"
 #include "base/settings/settings.h"
+#include "base/text.h"
+#include "core/files/hb_file_management_helper.h"
 #include "monitoring/model/machine_sensors.h"
 #include "monitoring/model/mount_table.h"
 #include "monitoring/model/proxy_environment.h"

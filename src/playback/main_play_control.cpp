@@ -4,11 +4,11 @@
 #include <future>
 #include <system_error>
 
-#include "content/model/media_type.h"
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "content/model/media_type.h"
+#include "core/files/hb_file_management_helper.h"
 #include "playback/model/schedule_type.h"
 #include "playlist/model/epg_data.h"
 

@@ -5,8 +5,8 @@
 
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
-#include "core/identity/serial_number.h"
 #include "base/settings/settings.h"
+#include "core/identity/serial_number.h"
 #include "playback/model/template_data.h"
 #include "playback/view_state.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/bounded_fetch.h"
 #include "base/logging/log.h"
+#include "core/bounded_fetch.h"
 #include "playlist/model/channel_guide.h"
 #include "playlist/model/epg_data.h"
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "base/atomic_file.h"
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 #include "tasks/hb_task_handler.h"
 
 namespace oblanto {

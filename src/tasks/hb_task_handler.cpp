@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 #include "tasks/default_task_operations.h"
 #include "tasks/model/task_records.h"
 

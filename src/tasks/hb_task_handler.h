@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/serial_executor.h"
 #include "base/model/clock.h"
+#include "base/serial_executor.h"
 #include "tasks/content_downloader.h"
 #include "tasks/model/task_list_decoder.h"
 #include "tasks/model/task_visitor.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 #include "tasks/management_requester.h"
 #include "tasks/model/task.h"
 

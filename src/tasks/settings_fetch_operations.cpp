@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/atomic_file.h"
-#include "base/text.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "base/text.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/model/settings_answer_records.h"
 #include "tasks/model/task_json_reader.h"

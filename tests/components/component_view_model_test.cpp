@@ -4,19 +4,19 @@
 #include <fstream>
 #include <map>
 
-#include "components/audio_view_model.h"
-#include "components/default_component_factory.h"
+#include "base/settings/settings.h"
+#include "components/factory/default_component_factory.h"
 #include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
-#include "components/text_view_model.h"
-#include "components/weather_widget_view_model.h"
-#include "base/settings/settings.h"
 #include "core/volume/volume_state.h"
+#include "media/audio/audio_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/element_slide.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
+#include "widgets/text/text_view_model.h"
+#include "widgets/weather/weather_widget_view_model.h"
 
 namespace oblanto {
 namespace {

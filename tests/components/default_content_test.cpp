@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "components/model/group_play_node.h"
-#include "components/text_view_model.h"
 #include "core/volume/volume_state.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/temp_dir.h"
+#include "widgets/text/text_view_model.h"
 
 namespace oblanto {
 namespace {

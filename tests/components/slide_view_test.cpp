@@ -21,10 +21,10 @@
 #include <functional>
 #include <map>
 
-#include "components/default_component_factory.h"
-#include "components/image_view_model.h"
+#include "components/factory/default_component_factory.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
+#include "media/image/image_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_play_recorder.h"
 #include "playback/slide_state.h"

@@ -2,12 +2,12 @@
 
 #include <QProcess>
 
+#include "base/encoding.h"
 #include "content/capture_server.h"
 #include "content/download_test_support.h"
 #include "content/local_reconciliation.h"
 #include "content/s3_client.h"
 #include "content/s3rver.h"
-#include "base/encoding.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

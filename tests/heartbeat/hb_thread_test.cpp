@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "base/encoding.h"
-#include "core/identity/server_host.h"
 #include "base/settings/settings.h"
+#include "core/identity/server_host.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/heartbeat_fakes.h"
 #include "heartbeat/openssl_tool.h"

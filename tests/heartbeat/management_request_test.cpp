@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "base/encoding.h"
+#include "base/text.h"
 #include "core/image/jpeg_encoding.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_signing_helper.h"
-#include "base/text.h"
 #include "heartbeat/model/heartbeat_response.h"
 #include "heartbeat/qt_app.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "components/text_view_model.h"
 #include "playback/slide_view_model.h"
 #include "support/component_fixture.h"
 #include "support/element_slide.h"
+#include "widgets/text/text_view_model.h"
 
 namespace oblanto {
 namespace {

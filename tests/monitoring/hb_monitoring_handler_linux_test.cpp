@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "base/text.h"
+#include "monitoring/model/hb_cloud_monitoring_helper.h"
 #include "platform/network/network_services.h"
 #include "support/temp_dir.h"
 

@@ -14,7 +14,7 @@
 
 #include "components/component_services.h"
 #include "components/component_view_model.h"
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
 #include "playback/play_control.h"

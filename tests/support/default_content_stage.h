@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "components/default_component_factory.h"
 #include "base/model/clock.h"
+#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"

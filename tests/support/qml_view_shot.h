@@ -18,6 +18,10 @@ namespace oblanto::testing {
 
 class QmlViewShot {
  public:
+  // The views find the modules they import (the framework's, another kind's) among the program's
+  // resources.
+  QmlViewShot() { engine_.addImportPath(QStringLiteral("qrc:/")); }
+
   // Shows the view of the file (a path below the source tree) with its properties over the whole
   // window on the ground colour; returns its picture, null when the view could not be made.
   QImage show(const char* file, const QVariantMap& properties, QSize size, QColor ground) {

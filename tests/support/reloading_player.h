@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "components/default_component_factory.h"
+#include "components/factory/default_component_factory.h"
 #include "components/model/group_play_node.h"
 #include "core/main_thread.h"
 #include "core/volume/volume_state.h"

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "api/model/number_forms.h"
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -1,7 +1,7 @@
 #include "api/model/request_dispatch.h"
 
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

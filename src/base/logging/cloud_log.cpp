@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "base/text.h"
 #include "base/logging/log_center.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -1,8 +1,8 @@
 #include "components/model/endpoint_template.h"
 
-#include "components/model/templated_text.h"
 #include "base/encoding.h"
 #include "base/text.h"
+#include "components/model/templated_text.h"
 
 namespace oblanto {
 namespace {

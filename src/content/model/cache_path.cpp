@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "content/model/sigv4_signer.h"
 #include "base/text.h"
+#include "content/model/sigv4_signer.h"
 
 namespace oblanto {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/model/iso8601.h"
 #include "base/encoding.h"
+#include "content/model/iso8601.h"
 
 namespace oblanto {
 

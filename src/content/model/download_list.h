@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "content/model/s3_object.h"
 #include "base/model/clock.h"
+#include "content/model/s3_object.h"
 
 namespace oblanto {
 

@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "content/model/iso8601.h"
 #include "base/text.h"
+#include "content/model/iso8601.h"
 
 namespace oblanto {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "content/model/sigv4_signer.h"
 #include "base/model/clock.h"
+#include "content/model/sigv4_signer.h"
 
 namespace oblanto {
 

@@ -10,10 +10,10 @@
 #include <ctime>
 
 #include "base/atomic_file.h"
-#include "core/identity/serial_number.h"
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
 #include "base/settings/settings.h"
+#include "core/identity/serial_number.h"
 #include "platform/files/executable_path.h"
 #include "platform/files/file_creation_time.h"
 

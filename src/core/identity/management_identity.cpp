@@ -1,8 +1,8 @@
 #include "core/identity/management_identity.h"
 
+#include "base/settings/settings.h"
 #include "base/text.h"
 #include "core/identity/serial_validation.h"
-#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 
 namespace oblanto {

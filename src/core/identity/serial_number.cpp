@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "base/text.h"
-#include "core/identity/serial_validation.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "base/text.h"
+#include "core/identity/serial_validation.h"
 #include "platform/identity/platform_identity.h"
 
 namespace oblanto {

@@ -1,8 +1,8 @@
 #include "core/identity/server_host.h"
 
-#include "base/text.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

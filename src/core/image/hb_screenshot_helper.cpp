@@ -13,9 +13,9 @@
 #include <memory>
 #include <mutex>
 
-#include "core/image/rotated_image.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/image/rotated_image.h"
 
 namespace oblanto {
 namespace {

@@ -1,8 +1,8 @@
 #include "core/payload/mirrored_settings.h"
 
+#include "base/settings/settings.h"
 #include "core/identity/management_identity.h"
 #include "core/identity/serial_number.h"
-#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 
 namespace oblanto {

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/atomic_file.h"
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/log.h"
+#include "core/files/hb_file_management_helper.h"
 #include "core/identity/serial_number.h"
 #include "core/play_log/model/play_log_file_name.h"
 #include "core/play_log/model/play_log_folder_entry.h"

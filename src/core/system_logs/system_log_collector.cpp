@@ -4,9 +4,9 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "base/logging/log.h"
 #include "base/uuid.h"
 #include "core/files/hb_file_management_helper.h"
-#include "base/logging/log.h"
 
 namespace oblanto {
 

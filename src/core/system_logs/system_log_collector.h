@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "base/serial_executor.h"
 #include "base/model/clock.h"
+#include "base/serial_executor.h"
 #include "core/system_logs/system_log.h"
 
 namespace oblanto {

@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "core/main_thread.h"
 #include "base/settings/settings.h"
+#include "core/main_thread.h"
 
 namespace oblanto {
 

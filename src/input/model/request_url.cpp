@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "components/model/templated_text.h"
 #include "base/encoding.h"
 #include "base/text.h"
+#include "components/model/templated_text.h"
 #include "input/model/event_handling_error.h"
 
 namespace oblanto {

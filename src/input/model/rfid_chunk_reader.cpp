@@ -1,7 +1,7 @@
 #include "input/model/rfid_chunk_reader.h"
 
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 

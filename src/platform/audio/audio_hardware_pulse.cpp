@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/audio/pulse_volume.h"
 #include "base/logging/log.h"
+#include "platform/audio/pulse_volume.h"
 
 namespace oblanto {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/logging/log.h"
 #include "platform/audio/audio_hardware.h"
 #include "platform/audio/audio_hardware_pulse.h"
-#include "base/logging/log.h"
 
 namespace oblanto {
 

@@ -2,8 +2,8 @@
 
 #include <QProcess>
 
-#include "base/text.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 #include "platform/process/tool_paths.h"
 
 namespace oblanto {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "content/model/media_file_type.h"
 #include "base/model/time_zone.h"
+#include "content/model/media_file_type.h"
 #include "playlist/model/component_enumerations.h"
 
 namespace oblanto {

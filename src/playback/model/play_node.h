@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "base/model/clock.h"
-#include "playlist/model/playlist_level.h"
-#include "playlist/model/time_type.h"
 #include "playback/model/timeline.h"
 #include "playback/model/transition_timing.h"
+#include "playlist/model/playlist_level.h"
+#include "playlist/model/time_type.h"
 
 namespace oblanto {
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
-#include "base/processor_count.h"
-#include "base/text.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/processor_count.h"
+#include "base/text.h"
 #include "playlist/model/event_listeners_reading.h"
 #include "playlist/model/keyed_node.h"
 #include "playlist/model/record_pool.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "base/serial_executor.h"
 #include "base/model/clock.h"
 #include "base/model/time_zone.h"
+#include "base/serial_executor.h"
 #include "tasks/model/on_off_schedule.h"
 
 namespace oblanto {

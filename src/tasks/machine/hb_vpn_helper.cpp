@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "base/atomic_file.h"
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/files/hb_file_management_helper.h"
 #include "platform/machine/service_units.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "base/host_name.h"
-#include "base/text.h"
 #include "base/model/time_zone.h"
+#include "base/text.h"
 
 namespace oblanto {
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/log.h"
+#include "core/files/hb_file_management_helper.h"
 #include "platform/archive/safe_archive_extract.h"
 #include "platform/network/file_download.h"
 #include "platform/update/detached_signature.h"

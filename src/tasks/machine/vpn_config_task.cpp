@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "core/files/hb_file_management_helper.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/files/hb_file_management_helper.h"
 #include "platform/archive/safe_archive_extract.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_vpn_helper.h"

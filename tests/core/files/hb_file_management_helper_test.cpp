@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/files/hb_file_management_helper.h"
 #include "base/model/player_paths.h"
 #include "base/settings/settings.h"
+#include "core/files/hb_file_management_helper.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/logging/log.h"
+#include "base/logging/logging_setup.h"
+#include "base/settings/settings.h"
 #include "core/identity/management_identity.h"
 #include "core/identity/serial_number.h"
 #include "core/identity/serial_validation.h"
 #include "core/identity/server_host.h"
-#include "base/logging/log.h"
-#include "base/logging/logging_setup.h"
-#include "base/settings/settings.h"
 #include "platform/identity/platform_identity.h"
 #include "support/temp_dir.h"
 

@@ -15,8 +15,8 @@
 #include <future>
 #include <thread>
 
-#include "core/image/jpeg_encoding.h"
 #include "base/settings/settings.h"
+#include "core/image/jpeg_encoding.h"
 #include "support/event_loop_wait.h"
 #include "support/temp_dir.h"
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "core/payload/mirrored_settings.h"
 #include "base/settings/settings.h"
+#include "core/payload/mirrored_settings.h"
 #include "platform/identity/platform_identity.h"
 #include "support/temp_dir.h"
 

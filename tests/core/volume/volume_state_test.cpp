@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/settings/settings.h"
-#include "support/temp_dir.h"
 #include "core/volume/volume_state.h"
+#include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {

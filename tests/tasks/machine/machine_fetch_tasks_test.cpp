@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/files/hb_file_management_helper.h"
 #include "base/settings/settings.h"
+#include "core/files/hb_file_management_helper.h"
 #include "fake_display_backend.h"
 #include "machine_test_rig.h"
 #include "platform/display/edid.h"

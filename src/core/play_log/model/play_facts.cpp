@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/uuid.h"
 #include "base/model/date_formatter.h"
+#include "base/uuid.h"
 
 namespace oblanto {
 

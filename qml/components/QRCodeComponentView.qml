@@ -1,8 +1,0 @@
-import QtQuick
-import Oblanto.ComponentModels
-
-// The component's QR code stretched over its frame; nothing when the text cannot be encoded.
-QRCodeImage {
-    objectName: "qrCode"
-    anchors.fill: parent
-}

@@ -1,0 +1,202 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Oblanto.ComponentModels
+import Oblanto.MediaModels
+import Oblanto.Components
+
+// A channel's programme guide: its logo on the left, and on the right the programme at the
+// model's index with its title, a row of start time, progress (or a dash) and stop time, and its
+// description; all on a dark blur of what lies behind, in a frame with rounded corners.
+Item {
+    id: guide
+    objectName: "epgView"
+    required property EPGModel model
+    // What lies behind the guide, and the guide's frame in its coordinates, for the blur.
+    property Item backdrop: null
+    property rect backdropRect: Qt.rect(0, 0, width, height)
+    readonly property var program: model ? model.programAt(model.element) : ({})
+    readonly property bool hasProgram: program.title !== undefined
+    readonly property real logoHeight: height * 0.8
+    readonly property real logoWidth: logoHeight * 4 / 3
+
+    layer.enabled: true
+    // qmllint disable unqualified
+    layer.effect: OpacityMask {
+        maskSource: Rectangle {
+            width: guide.width
+            height: guide.height
+            radius: guide.width * 0.012
+        }
+    }
+    // qmllint enable unqualified
+
+    Blur {
+        anchors.fill: parent
+        style: "dark"
+        opacity: 0.97
+        backdrop: guide.backdrop
+        sourceRect: guide.backdropRect
+    }
+
+    Row {
+        anchors.fill: parent
+
+        Item {
+            id: logoBox
+            objectName: "epgLogoBox"
+            width: guide.logoWidth + guide.height * 0.2
+            height: parent.height
+            Item {
+                x: guide.height * 0.1
+                anchors.verticalCenter: parent.verticalCenter
+                width: guide.logoWidth
+                height: guide.logoHeight
+                Image {
+                    id: logo
+                    objectName: "epgLogo"
+                    anchors.centerIn: parent
+                    width: paintedWidth
+                    height: paintedHeight
+                    sourceSize.width: guide.logoWidth
+                    sourceSize.height: guide.logoHeight
+                    fillMode: Image.PreserveAspectFit
+                    source: guide.model ? guide.model.channelIcon : ""
+                    layer.enabled: status === Image.Ready
+                    // qmllint disable unqualified
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: logo.width
+                            height: logo.height
+                            radius: guide.logoWidth * 0.05
+                        }
+                    }
+                    // qmllint enable unqualified
+                }
+            }
+        }
+
+        Item {
+            id: area
+            width: parent.width - logoBox.width
+            height: parent.height
+            clip: true
+
+            Column {
+                id: element
+                objectName: "epgElement"
+                visible: guide.hasProgram
+                anchors.fill: parent
+                topPadding: 8
+                bottomPadding: 8
+                spacing: 8
+                readonly property real w2: width
+                readonly property real h2: height
+
+                Item {
+                    width: element.w2 * 0.95
+                    height: Math.max(0, element.h2 - element.topPadding - element.bottomPadding - 8 - element.h2 * 0.6
+                                        - (times.visible ? element.spacing * 2 : element.spacing))
+                    Text {
+                        objectName: "epgTitle"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        text: guide.program.title !== undefined ? guide.program.title : ""
+                        color: "white"
+                        font.bold: true
+                        font.pixelSize: Math.max(1, parent.height * 0.9)
+                        elide: Text.ElideRight
+                    }
+                }
+
+                Row {
+                    id: times
+                    objectName: "epgTimes"
+                    visible: guide.program.hasTimes === true
+                    width: element.w2 * 0.95
+                    height: element.h2 * 0.1
+                    spacing: 10
+                    Text {
+                        id: startText
+                        objectName: "epgStart"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: guide.program.startText !== undefined ? guide.program.startText : ""
+                        color: "white"
+                        opacity: 0.6
+                        font.bold: true
+                    }
+                    Item {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - startText.width - stopText.width - parent.spacing * 2
+                        height: 10
+                        ProgressBarView {
+                            anchors.fill: parent
+                            visible: guide.program.onAir === true
+                            target: guide.program.progress !== undefined ? guide.program.progress : 0
+                        }
+                        Text {
+                            objectName: "epgDash"
+                            anchors.centerIn: parent
+                            visible: guide.program.onAir !== true
+                            text: "-"
+                            color: "white"
+                        }
+                    }
+                    Text {
+                        id: stopText
+                        objectName: "epgStop"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: guide.program.stopText !== undefined ? guide.program.stopText : ""
+                        color: "white"
+                        opacity: 0.6
+                        font.bold: true
+                    }
+                }
+
+                Text {
+                    objectName: "epgDescription"
+                    width: element.w2 * 0.95
+                    height: element.h2 * 0.5
+                    text: guide.program.desc !== undefined ? guide.program.desc : ""
+                    color: "white"
+                    font.pixelSize: Math.max(1, element.h2 * 0.5 / 5)
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignTop
+                }
+            }
+        }
+    }
+
+    // The share of the programme that has aired, filled in 1.5 s after the bar shows, over 1 s.
+    component ProgressBarView: Item {
+        id: bar
+        property real target: 0
+        property real progress: 0
+        clip: true
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: Qt.rgba(1, 1, 1, 0.33)
+            opacity: 0.3
+        }
+        Rectangle {
+            objectName: "epgProgress"
+            width: Math.min(bar.width, bar.progress * bar.width)
+            height: bar.height
+            radius: height / 2
+            color: Qt.rgba(1, 1, 1, 0.8)
+        }
+        SequentialAnimation {
+            running: bar.visible
+            PauseAnimation { duration: 1500 }
+            NumberAnimation {
+                target: bar
+                property: "progress"
+                from: 0
+                to: bar.target
+                duration: 1000
+                easing.type: Easing.OutQuad
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "media/dynamic/dynamic_component_view_model.h"
+#include "media/image/image_view_model.h"
+#include "media/shared/stream_player.h"
+#include "media/video/video_view_model.h"
+#include "platform/capture/capture_permission.h"
+#include "platform/capture/capture_system.h"
+#include "playback/playback_component.h"
+
+namespace oblanto {
+
+// Makes the view model of every component kind: image, video, text and shape have their own models;
+// a kind not built yet gets a placeholder that plays for its duration and shows nothing.
+class DefaultComponentFactory final : public ComponentFactory {
+ public:
+  // Videos play through Qt Multimedia unless another player is given (tests).
+  DefaultComponentFactory();
+  explicit DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer);
+  // Streams play through libVLC unless another player is given (tests).
+  void setStreamPlayerMaker(StreamPlayerMaker makeStreamPlayer) { makeStreamPlayer_ = std::move(makeStreamPlayer); }
+  // Cameras are the machine's, through Qt Multimedia, unless another system is given (tests).
+  void setCaptureSystem(std::shared_ptr<CaptureSystem> system) { captureSystem_ = std::move(system); }
+
+  std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
+                                                            const PlayNode& slide) override;
+
+  // The same for a content record, with an optional content mode for media that scale.
+  std::unique_ptr<ComponentViewModel> make(std::shared_ptr<ContentType> content, const ContentRef& ref,
+                                           PlayControl& control, const PlayNode* slide,
+                                           std::optional<ContentMode> mode = std::nullopt);
+
+  // What the dynamic components' elements are made with: videos by that player, documents by
+  // the PDF model.
+  static DynamicComponentViewModel::Services dynamicServices(VideoPlayerMaker makeVideoPlayer);
+
+ private:
+  VideoPlayerMaker makeVideoPlayer_;
+  StreamPlayerMaker makeStreamPlayer_;
+  std::shared_ptr<CaptureSystem> captureSystem_;
+  CapturePermission capturePermission_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,84 @@
+#include "media/image/image_view_model.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "base/logging/log.h"
+#include "components/model/media_file_name.h"
+#include "core/image/scaled_image.h"
+
+namespace oblanto {
+
+ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
+                               std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
+                               const std::optional<std::filesystem::path>& mediaFolder, QObject* parent)
+    : ComponentViewModel(std::move(content), std::move(ref), control, parent), mode_(mode) {
+  if (data) {
+    data_ = std::move(data);
+  } else if (url && url->isValid()) {
+    url_ = std::move(url);
+  } else if (const auto& d = element().data; d && d->media_file && mediaFolder) {
+    if (isPlainMediaName(*d->media_file)) {
+      const std::filesystem::path file = *mediaFolder / *d->media_file;
+      url_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(file, error))
+        LOG_WARNING("Image {}: media file {} is missing; not shown", id(), file.string());
+    } else {
+      LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->media_file);
+    }
+  }
+}
+
+QUrl ImageViewModel::source() const {
+  if (data_) {
+    const QString mime = QMimeDatabase().mimeTypeForData(*data_).name();
+    return QUrl(QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(data_->toBase64())));
+  }
+  return url_.value_or(QUrl());
+}
+
+QSize ImageViewModel::pixelSize() const {
+  if (pixels_) return *pixels_;
+  QSize size;
+  if (data_) {
+    QBuffer buffer;
+    buffer.setData(*data_);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  } else if (url_ && url_->isLocalFile()) {
+    QImageReader reader(url_->toLocalFile());
+    reader.setAutoTransform(true);
+    size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  }
+  pixels_ = size;
+  return size;
+}
+
+QSize ImageViewModel::decodeSize(double width, double height, double screenScale) const {
+  if (!(width > 0) || !(height > 0)) return {};
+  const QSize pixels = pixelSize();
+  if (!pixels.isValid() || pixels.isEmpty()) return {};
+  const int longest = maxPixelSize(pixels.width(), pixels.height(), width, height, mode_, screenScale);
+  const int own = std::max(pixels.width(), pixels.height());
+  if (longest <= 0 || longest >= own) return pixels;
+  const double factor = static_cast<double>(longest) / own;
+  return {std::max(1, static_cast<int>(std::lround(pixels.width() * factor))),
+          std::max(1, static_cast<int>(std::lround(pixels.height() * factor)))};
+}
+
+QString ImageViewModel::fillMode() const {
+  return QString::fromLatin1(contentModeName(mode_));
+}
+
+}  // namespace oblanto

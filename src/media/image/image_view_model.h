@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QUrl>
+
+#include <optional>
+
+#include "base/model/content_mode.h"
+#include "components/component_view_model.h"
+
+namespace oblanto {
+
+// One still image: from bytes, from a given URL, or from the media file in the slide's media
+// folder. The view loads and scales it.
+class ImageViewModel final : public oblanto::ComponentViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Component models are made by the component factory.")
+  Q_PROPERTY(QUrl source READ source CONSTANT)
+  Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
+
+ public:
+  ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
+                 std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
+                 const std::optional<std::filesystem::path>& mediaFolder, QObject* parent = nullptr);
+
+  const std::optional<QUrl>& url() const { return url_; }
+  const std::optional<QByteArray>& data() const { return data_; }
+  ContentMode mode() const { return mode_; }
+  // What the view loads: the URL, or the bytes as a data URL; empty when there is no picture.
+  QUrl source() const;
+  QString fillMode() const;
+  // The size to decode the picture at for a frame of width x height points on a screen of the
+  // given scale: reduced to what the frame shows, never enlarged. Empty while the frame has no
+  // size or the picture cannot be read.
+  Q_INVOKABLE QSize decodeSize(double width, double height, double screenScale) const;
+
+ private:
+  // The picture's own size in pixels, read from its header once.
+  QSize pixelSize() const;
+
+  std::optional<QUrl> url_;
+  std::optional<QByteArray> data_;
+  ContentMode mode_;
+  mutable std::optional<QSize> pixels_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,167 @@
+#include "widgets/calendar/calendar_widget_view_model.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <chrono>
+
+#include "base/logging/log.h"
+#include "core/bounded_fetch.h"
+#include "playback/play_control.h"
+
+namespace oblanto {
+namespace {
+
+constexpr qint64 kMaxCalendarBytes = 5 * 1024 * 1024;
+constexpr std::chrono::milliseconds kReadTimeout{30000};
+
+std::string metadataValue(const ContentType& content, std::string_view name) {
+  const MetaType* entry = MetaType::first(name, content.metadata);
+  return entry != nullptr && entry->value ? *entry->value : std::string();
+}
+
+// The file a reference names inside the media folder; none when it would leave it.
+std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto root = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  const auto target = std::filesystem::weakly_canonical(file.is_absolute() ? file : folder / file, ec);
+  if (ec) return std::nullopt;
+  auto r = root.begin();
+  auto t = target.begin();
+  for (; r != root.end(); ++r, ++t)
+    if (t == target.end() || *r != *t) return std::nullopt;
+  if (t == target.end()) return std::nullopt;
+  return target;
+}
+
+}  // namespace
+
+CalendarWidgetViewModel::CalendarWidgetViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
+                                                 PlayControl& control,
+                                                 std::optional<std::filesystem::path> mediaFolder, QObject* parent)
+    : ComponentViewModel(std::move(content), std::move(ref), control, parent), mediaFolder_(std::move(mediaFolder)) {
+  shownDay_ = this->control().timeZone().toLocal(this->control().timers().now());
+  tick();
+  read();
+}
+
+CalendarWidgetViewModel::~CalendarWidgetViewModel() {
+  if (tick_) control().timers().cancel(*tick_);
+}
+
+bool CalendarWidgetViewModel::isCalendar(const ContentType& content) {
+  return metadataValue(content, "widget") == "calendar";
+}
+
+void CalendarWidgetViewModel::fail(const std::string& reason) {
+  LOG_WARNING("Calendar of {} shows no events: {}", name(), reason);
+  loaded_ = true;
+  emit loadFinished();
+}
+
+void CalendarWidgetViewModel::read() {
+  const std::string reference = metadataValue(element(), "calendar");
+  if (reference.empty()) return fail("no calendar address");
+  const QUrl url(QString::fromStdString(reference), QUrl::StrictMode);
+  if (!url.isValid()) return fail("\"" + reference + "\" is no URL");
+  QPointer<CalendarWidgetViewModel> self(this);
+  auto arrive = [self](std::optional<std::string> text, std::string error) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, text = std::move(text), error = std::move(error)] {
+          if (!self) return;
+          if (!text) return self->fail(error);
+          self->text_ = std::move(*text);
+          self->build();
+        },
+        Qt::QueuedConnection);
+  };
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    FetchLimits limits;
+    limits.timeout = kReadTimeout;
+    limits.maxBytes = kMaxCalendarBytes;
+    boundedFetch(widgetNetworkThread(), url, limits, [arrive](FetchResult result) {
+      if (!result.body) return arrive(std::nullopt, result.error.toStdString());
+      arrive(result.body->toStdString(), {});
+    });
+    return;
+  }
+  if (!scheme.isEmpty() && scheme != QLatin1String("file")) return fail("only http, https and media files are read");
+  if (!mediaFolder_) return fail("the content has no media folder");
+  const std::filesystem::path named =
+      scheme.isEmpty() ? std::filesystem::path(url.path().toStdString()) : std::filesystem::path(url.toLocalFile().toStdString());
+  const auto file = insideFolder(*mediaFolder_, named);
+  if (!file) return fail("\"" + reference + "\" is outside the media folder");
+  QThreadPool::globalInstance()->start([arrive, path = QString::fromStdString(file->string())] {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return arrive(std::nullopt, "cannot open " + path.toStdString());
+    if (f.size() > kMaxCalendarBytes) return arrive(std::nullopt, "the file is larger than 5 MiB");
+    const QByteArray bytes = f.read(kMaxCalendarBytes + 1);
+    if (bytes.size() > kMaxCalendarBytes) return arrive(std::nullopt, "the file is larger than 5 MiB");
+    arrive(bytes.toStdString(), {});
+  });
+}
+
+void CalendarWidgetViewModel::build() {
+  if (!text_) return;
+  const int generation = ++generation_;
+  QPointer<CalendarWidgetViewModel> self(this);
+  const TimePoint now = control().timers().now();
+  const TimeZone zone = control().timeZone();
+  QThreadPool::globalInstance()->start([self, generation, text = *text_, now, zone] {
+    CalendarDay day = calendarDay(text, now, zone);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation, day = std::move(day)]() mutable {
+          if (!self || generation != self->generation_) return;
+          if (!day.error.empty()) LOG_WARNING("Calendar of {} shows no events: {}", self->name(), day.error);
+          self->day_ = std::move(day);
+          self->loaded_ = true;
+          emit self->eventsChanged();
+          emit self->minuteChanged();
+          emit self->loadFinished();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+QVariantList CalendarWidgetViewModel::rows() const {
+  QVariantList out;
+  const TimePoint now = control().timers().now();
+  for (const SIEvent& e : day_.events)
+    out.append(QVariantMap{{QStringLiteral("text"), QString::fromStdString(calendarRowText(e))},
+                           {QStringLiteral("running"), isRunning(e, now)}});
+  return out;
+}
+
+void CalendarWidgetViewModel::tick() {
+  tick_.reset();
+  const TimeZone zone = control().timeZone();
+  const TimePoint now = control().timers().now();
+  const LocalDateTime local = zone.toLocal(now);
+  const QLocale german(QLocale::German, QLocale::Germany);
+  timeText_ = QString::fromStdString(calendarTimeText(now, zone));
+  dateText_ = german.toString(QDate(local.year, local.month, local.day), QStringLiteral("dddd, d. MMMM yyyy"));
+  if (local.year != shownDay_.year || local.month != shownDay_.month || local.day != shownDay_.day) {
+    shownDay_ = local;
+    build();
+  }
+  emit minuteChanged();
+  scheduleTick();
+}
+
+void CalendarWidgetViewModel::scheduleTick() {
+  using namespace std::chrono;
+  const TimePoint now = control().timers().now();
+  const TimePoint next = floor<minutes>(now) + minutes(1);
+  tick_ = control().timers().start(ceil<milliseconds>(next - now), [this] { tick(); });
+}
+
+}  // namespace oblanto

@@ -1,0 +1,244 @@
+#include "widgets/calendar/model/calendar_day.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "base/text.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono;
+
+// Occurrences stepped through before giving up on a rule that never reaches today.
+constexpr int kMaxOccurrences = 200000;
+
+// libical's zone cache is shared by the whole process.
+std::mutex& libicalLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct Owned {
+  icalcomponent* root = nullptr;
+  ~Owned() {
+    if (root != nullptr) icalcomponent_free(root);
+  }
+};
+
+TimePoint fromTimeT(time_t seconds) { return TimePoint(duration_cast<TimePoint::duration>(std::chrono::seconds(seconds))); }
+
+// The instant of a date or date-time: UTC and zoned times as given, floating times and dates as
+// wall-clock times of the player's zone.
+TimePoint instantOf(const icaltimetype& t, const TimeZone& zone) {
+  if (icaltime_is_utc(t)) return fromTimeT(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
+  if (t.zone != nullptr && !t.is_date) return fromTimeT(icaltime_as_timet_with_zone(t, t.zone));
+  LocalDateTime local;
+  local.year = t.year;
+  local.month = t.month;
+  local.day = t.day;
+  if (!t.is_date) {
+    local.hour = t.hour;
+    local.minute = t.minute;
+    local.second = t.second;
+  }
+  return zone.fromLocal(local);
+}
+
+struct Span {
+  TimePoint start, end;
+};
+
+bool overlaps(const Span& s, TimePoint dayStart, TimePoint dayEnd) {
+  if (s.end <= s.start) return s.start >= dayStart && s.start < dayEnd;
+  return s.start < dayEnd && s.end > dayStart;
+}
+
+std::string textOf(const char* text) { return text != nullptr ? validUtf8(text) : std::string(); }
+
+// A moved occurrence of a recurring event, by its UID and the start it replaces.
+using Overrides = std::set<std::pair<std::string, TimePoint>>;
+
+void addEvent(std::vector<SIEvent>& out, const std::string& summary, const Span& s, const TimeZone& zone) {
+  out.push_back(SIEvent{calendarTimeText(s.start, zone), calendarTimeText(s.end, zone), summary, s.start, s.end});
+}
+
+void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint dayStart, TimePoint dayEnd,
+                  const TimeZone& zone, std::vector<SIEvent>& out) {
+  const char* summaryText = icalcomponent_get_summary(event);
+  if (summaryText == nullptr) return;
+  const std::string summary = textOf(summaryText);
+  const icaltimetype dtstart = icalcomponent_get_dtstart(event);
+  if (icaltime_is_null_time(dtstart) || !icaltime_is_valid_time(dtstart)) return;
+  icaltimetype dtend = icalcomponent_get_dtend(event);
+  const TimePoint start = instantOf(dtstart, zone);
+  TimePoint end;
+  if (!icaltime_is_null_time(dtend)) {
+    end = instantOf(dtend, zone);
+  } else if (dtstart.is_date) {
+    // A date without an end lasts that day.
+    icaltimetype next = dtstart;
+    icaltime_adjust(&next, 1, 0, 0, 0);
+    end = instantOf(next, zone);
+  } else {
+    end = start;
+  }
+  if (end < start) end = start;
+  const auto length = end - start;
+
+  icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+  const bool recurring = rrule != nullptr || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr;
+  if (!recurring || icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
+    if (overlaps(Span{start, end}, dayStart, dayEnd)) addEvent(out, summary, Span{start, end}, zone);
+    return;
+  }
+
+  const std::string uid = textOf(icalcomponent_get_uid(event));
+  std::set<TimePoint> excluded;
+  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p != nullptr;
+       p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+    icaltimetype ex = icalproperty_get_datetime_with_component(p, event);
+    if (!icaltime_is_null_time(ex)) excluded.insert(instantOf(ex, zone));
+  }
+  std::set<TimePoint> starts;
+  auto consider = [&](TimePoint s) {
+    if (excluded.contains(s) || overrides.contains({uid, s})) return;
+    if (overlaps(Span{s, s + length}, dayStart, dayEnd)) starts.insert(s);
+  };
+  if (rrule != nullptr) {
+    const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
+    if (it != nullptr) {
+      // Jump close to today rather than stepping from a start years ago (a rule with a count
+      // must be stepped from its start).
+      const TimePoint from = dayStart - length - hours(48);
+      if (rule.count == 0 && from > start) {
+        icaltimetype jump;
+        if (dtstart.zone != nullptr || icaltime_is_utc(dtstart)) {
+          const icaltimezone* z = dtstart.zone != nullptr ? dtstart.zone : icaltimezone_get_utc_timezone();
+          jump = icaltime_from_timet_with_zone(duration_cast<seconds>(from.time_since_epoch()).count(), dtstart.is_date,
+                                               const_cast<icaltimezone*>(z));
+        } else {
+          const LocalDateTime l = zone.toLocal(from);
+          jump = icaltime_null_time();
+          jump.year = l.year;
+          jump.month = l.month;
+          jump.day = l.day;
+          jump.hour = dtstart.is_date ? 0 : l.hour;
+          jump.minute = dtstart.is_date ? 0 : l.minute;
+          jump.second = dtstart.is_date ? 0 : l.second;
+          jump.is_date = dtstart.is_date;
+        }
+        icalrecur_iterator_set_start(it, jump);
+      }
+      int steps = 0;
+      for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next) && steps < kMaxOccurrences;
+           next = icalrecur_iterator_next(it), ++steps) {
+        next.zone = dtstart.zone;
+        const TimePoint s = instantOf(next, zone);
+        if (s >= dayEnd) break;
+        consider(s);
+      }
+      icalrecur_iterator_free(it);
+    }
+  } else {
+    consider(start);
+  }
+  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p != nullptr;
+       p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+    const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+    if (icaltime_is_null_time(rdate.time)) continue;
+    icaltimetype t = rdate.time;
+    if (t.zone == nullptr && !icaltime_is_utc(t)) t.zone = dtstart.zone;
+    consider(instantOf(t, zone));
+  }
+  for (TimePoint s : starts) addEvent(out, summary, Span{s, s + length}, zone);
+}
+
+}  // namespace
+
+CalendarDay calendarDay(std::string_view text, TimePoint now, const TimeZone& zone) {
+  CalendarDay day;
+  if (!isValidUtf8(text)) {
+    day.error = "the calendar is not UTF-8 text";
+    return day;
+  }
+  if (text.find("BEGIN:VCALENDAR") == std::string_view::npos) {
+    day.error = "the text holds no calendar";
+    return day;
+  }
+  const LocalDateTime local = zone.toLocal(now);
+  LocalDateTime midnight;
+  midnight.year = local.year;
+  midnight.month = local.month;
+  midnight.day = local.day;
+  const TimePoint dayStart = zone.fromLocal(midnight);
+  // The next local midnight: a day later by the calendar, whatever the day's length.
+  const TimePoint dayEnd = zone.fromLocal([&] {
+    LocalDateTime n = zone.toLocal(dayStart + hours(36));
+    LocalDateTime m;
+    m.year = n.year;
+    m.month = n.month;
+    m.day = n.day;
+    return m;
+  }());
+
+  std::lock_guard guard(libicalLock());
+  const std::string owned(text);
+  Owned parsed{icalparser_parse_string(owned.c_str())};
+  icalerror_clear_errno();
+  if (parsed.root == nullptr) {
+    day.error = "the calendar cannot be read";
+    return day;
+  }
+  icalcomponent* calendar = parsed.root;
+  if (icalcomponent_isa(calendar) != ICAL_VCALENDAR_COMPONENT)
+    calendar = icalcomponent_get_first_component(parsed.root, ICAL_VCALENDAR_COMPONENT);
+  if (calendar == nullptr) {
+    day.error = "the text holds no calendar";
+    return day;
+  }
+  for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p != nullptr;
+       p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+    const char* name = icalproperty_get_x_name(p);
+    if (name != nullptr && std::string_view(name) == "X-WR-CALNAME") {
+      day.info.kalenderName = textOf(icalproperty_get_x(p));
+      break;
+    }
+  }
+  Overrides overrides;
+  for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    if (icalproperty* rid = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY)) {
+      icaltimetype t = icalproperty_get_datetime_with_component(rid, e);
+      if (!icaltime_is_null_time(t)) overrides.insert({textOf(icalcomponent_get_uid(e)), instantOf(t, zone)});
+    }
+  }
+  for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+    collectEvent(e, overrides, dayStart, dayEnd, zone, day.events);
+  std::stable_sort(day.events.begin(), day.events.end(),
+                   [](const SIEvent& a, const SIEvent& b) { return a.startDate < b.startDate; });
+  return day;
+}
+
+bool isRunning(const SIEvent& event, TimePoint now) { return event.startDate < now && event.endDate > now; }
+
+std::string calendarRowText(const SIEvent& event) {
+  return event.start + " - " + event.end + " Uhr" + std::string(8, ' ') + event.summary;
+}
+
+std::string calendarTimeText(TimePoint t, const TimeZone& zone) {
+  const LocalDateTime l = zone.toLocal(t);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", l.hour % 100, l.minute % 100);
+  return text;
+}
+
+}  // namespace oblanto

@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "components/component_services.h"
+#include "components/factory/default_component_factory.h"
+#include "content/model/media_file_data_type.h"
+#include "content/model/media_type.h"
+#include "core/volume/volume_state.h"
+#include "dynamic_fixture.h"
+#include "media/dynamic/dynamic_component_view_model.h"
+#include "media/image/image_view_model.h"
+#include "media/pdf/pdf_view_model.h"
+#include "playback/play_control.h"
+#include "support/content_elements.h"
+#include "support/event_loop_wait.h"
+#include "support/folder_http_server.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+using testing::LogLines;
+using testing::mediaFile;
+using testing::ScopedEnv;
+using testing::spinUntil;
+using testing::TempDir;
+
+using Transition = DynamicComponentViewModel::Transition;
+
+struct Settings {
+  DynamicMediaSource source = DynamicMediaSource::folder;
+  std::optional<float> itemduration = 5;
+  std::optional<TransitionType> transition;
+  bool continuous = false;
+  std::string playorder;
+  std::string folder = "f";
+  std::string feed;
+};
+
+// A dynamic component over the fixture's library folder.
+class DynamicComponent : public testing::DynamicFixture {
+ protected:
+  std::shared_ptr<DynamicComponentViewModel> make(const Settings& s) {
+    auto c = testing::element("dyn", ComponentType::dynamic);
+    c->params->name = "dynamic1";
+    c->data->dynamicmediasource = s.source;
+    c->data->media_folder = s.folder;
+    if (!s.feed.empty()) c->data->media_feed = s.feed;
+    c->data->itemduration = s.itemduration;
+    c->data->transition = s.transition;
+    c->data->continuous = s.continuous;
+    if (!s.playorder.empty()) c->data->playorder = s.playorder;
+    c->data->controls = true;
+    DynamicComponentViewModel::Services services = testing::imageAndVideoElements();
+    services.assetDuration = [](const std::filesystem::path&) { return std::optional<double>(7.0); };
+    services.feedTimeout = std::chrono::seconds(10);
+    const ContentRef ref = testing::refOf(*c);
+    auto model = std::make_shared<DynamicComponentViewModel>(c, ref, *control_, std::nullopt, mediaFolder(), services);
+    return model;
+  }
+
+  // Made, prepared, played and shown: the first element on screen with its timer running.
+  std::shared_ptr<DynamicComponentViewModel> started(const Settings& s) {
+    auto m = make(s);
+    timers_.runDue();
+    m->play();
+    m->shown();
+    timers_.runDue();
+    return m;
+  }
+
+  double secondsToNextStep(const DynamicComponentViewModel& m) const {
+    const auto fire = m.timerFireTime();
+    return fire ? std::chrono::duration<double>(*fire - timers_.now()).count() : -1;
+  }
+  std::string shownName(const DynamicComponentViewModel& m) const {
+    ComponentViewModel* model = m.controller()->model();
+    return model ? model->name() : "-";
+  }
+  void seconds(double s) { timers_.advance(std::chrono::milliseconds(static_cast<long long>(s * 1000 + 0.5))); }
+
+  static std::vector<std::shared_ptr<MediaFileType>> threeImages() {
+    return {mediaFile("a.jpg", MediaTypeEnum::IMAGE), mediaFile("b.jpg", MediaTypeEnum::IMAGE),
+            mediaFile("c.jpg", MediaTypeEnum::IMAGE)};
+  }
+
+};
+
+TransitionType transition(std::optional<animationType> type, std::optional<float> duration) {
+  TransitionType t;
+  t.type = type;
+  t.duration = duration;
+  return t;
+}
+
+TEST_F(DynamicComponent, ElementTimeIsItsDurationLessTheTransition) {
+  library(threeImages());
+  struct Case {
+    std::optional<TransitionType> transition;
+    double first;  // seconds of the first element
+  };
+  const Case cases[] = {
+      {transition(animationType::fade, 1.0f), 4.0},
+      {std::nullopt, 4.5},
+      {transition(animationType::noAnimation, 1.0f), 5.0},
+      {transition(std::nullopt, std::nullopt), 4.5},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.transition = c.transition;
+    auto m = started(s);
+    EXPECT_EQ(shownName(*m), "a.jpg");
+    EXPECT_DOUBLE_EQ(secondsToNextStep(*m), c.first);
+    m->show(2, Transition::normal);  // the last element of a list that ends: its whole time
+    EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 5.0);
+  }
+  Settings continuous;
+  continuous.continuous = true;
+  auto m = started(continuous);
+  m->show(2, Transition::normal);
+  EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 4.5);
+}
+
+TEST_F(DynamicComponent, FolderPlaysSortedByNameWithoutCaseAndOnlyMediaFiles) {
+  library({mediaFile("b.jpg", MediaTypeEnum::IMAGE), mediaFile("A.jpg", MediaTypeEnum::IMAGE),
+           mediaFile("song.mp3", MediaTypeEnum::AUDIO), mediaFile("c.mp4", MediaTypeEnum::VIDEO)});
+  auto m = make(Settings{});
+  // The video's length is read on a worker; the list is taken over on the main thread.
+  ASSERT_TRUE(spinUntil([&] { return m->readyToPlay(); }, 20000));
+  std::vector<std::string> names;
+  for (const auto& e : m->elements()) names.push_back(e->title);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.jpg", "b.jpg", "c.mp4"}));
+  EXPECT_EQ(m->elements()[2]->duration, 7.0);
+  EXPECT_EQ(m->elements()[0]->duration, 5.0);
+}
+
+TEST_F(DynamicComponent, StepsThroughTheListAndEndsIt) {
+  library(threeImages());
+  auto m = started(Settings{});
+  std::vector<std::string> shown{shownName(*m)};
+  for (int i = 0; i < 2; ++i) {
+    seconds(4.5);
+    shown.push_back(shownName(*m));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_TRUE(m->isVisible());
+  seconds(5);  // the last one shows its whole time, then the component ends
+  EXPECT_FALSE(m->isVisible());
+  EXPECT_EQ(m->index(), 0);
+  EXPECT_EQ(shownName(*m), "a.jpg");
+  EXPECT_FALSE(m->timerRunning());
+  // The shown element's texts are the template data of the component's name.
+  EXPECT_EQ(control_->mustacheData()["dynamic1"]["title"], "a.jpg");
+}
+
+TEST_F(DynamicComponent, PauseKeepsTheTimeLeft) {
+  library(threeImages());
+  Settings s;
+  s.itemduration = 10;
+  s.transition = transition(animationType::noAnimation, std::nullopt);
+  auto m = started(s);
+  seconds(3);
+  m->pause(true);
+  EXPECT_NEAR(m->remainingTimerTime(), 7.0, 1e-6);
+  EXPECT_FALSE(m->timerRunning());
+  seconds(60);
+  EXPECT_EQ(m->index(), 0);
+  m->next(false);  // a step while paused keeps its time for the resume
+  EXPECT_EQ(m->index(), 1);
+  EXPECT_FALSE(m->timerRunning());
+  EXPECT_NEAR(m->remainingTimerTime(), 10.0, 1e-6);
+  m->resume();
+  EXPECT_NEAR(secondsToNextStep(*m), 10.0, 1e-6);
+
+  seconds(10);
+  EXPECT_EQ(m->index(), 2);
+}
+
+TEST_F(DynamicComponent, ContinuousRandomListDrawsAnewAtTheWrap) {
+  library(threeImages());
+  Settings s;
+  s.continuous = true;
+  s.playorder = "random";
+  auto m = started(s);
+  int lists = 0;
+  QObject::connect(m.get(), &DynamicComponentViewModel::elementsChanged, [&] { ++lists; });
+  seconds(4.5);
+  seconds(4.5);
+  EXPECT_EQ(m->index(), 2);
+  EXPECT_EQ(lists, 0);
+  seconds(4.5);
+  EXPECT_EQ(lists, 1);  // a fresh arrangement replaced the list before the first was shown
+  EXPECT_EQ(m->index(), 0);
+  EXPECT_TRUE(m->isVisible());
+  EXPECT_EQ(m->elementCount(), 3);
+}
+
+TEST_F(DynamicComponent, NothingPlayableInAContinuousListRetriesAfterAnElementsTime) {
+  // Valid only until an hour after the clock's start: two of three expire meanwhile.
+  library({mediaFile("a.jpg", MediaTypeEnum::IMAGE, "1970-02-11T17:00:00.000"),
+           mediaFile("b.jpg", MediaTypeEnum::IMAGE, "1970-02-11T17:00:00.000"),
+           mediaFile("c.jpg", MediaTypeEnum::IMAGE)});
+  Settings s;
+  s.continuous = true;
+  auto m = started(s);
+  EXPECT_EQ(m->elementCount(), 3);
+  seconds(3600);  // past the validity; the pass steps over a and b to c and keeps showing c
+  EXPECT_TRUE(m->isVisible());
+  EXPECT_EQ(shownName(*m), "c.jpg");
+}
+
+TEST_F(DynamicComponent, AContinuousListOfExpiredElementsComesBackWhenOneIsValid) {
+  auto later = mediaFile("c.jpg", MediaTypeEnum::IMAGE);
+  later->fileData->validFrom = "1970-02-11T16:01:00.000";
+  library({mediaFile("a.jpg", MediaTypeEnum::IMAGE, "1970-02-11T16:00:10.000"),
+           mediaFile("b.jpg", MediaTypeEnum::IMAGE, "1970-02-11T16:00:10.000"), later});
+  Settings s;
+  s.continuous = true;
+  auto m = started(s);
+  EXPECT_EQ(m->elementCount(), 2);  // c is not valid yet
+  seconds(30);  // a and b expired: one full pass, then hidden, the slide not told
+  EXPECT_FALSE(m->isVisible());
+  EXPECT_FALSE(m->timerRunning());
+  seconds(40);  // c became valid: the component shows again
+  EXPECT_TRUE(m->isVisible());
+  EXPECT_EQ(shownName(*m), "c.jpg");
+  EXPECT_TRUE(m->timerRunning());
+}
+
+TEST_F(DynamicComponent, EmptyOrStaleListsAreNeverReadOutside) {
+  library({});
+  Settings s;
+  s.continuous = true;
+  auto empty = started(s);
+  EXPECT_EQ(empty->elementCount(), 0);
+  empty->next(false);
+  empty->next(true);
+  EXPECT_EQ(empty->index(), 0);
+  empty->previous();
+  EXPECT_EQ(empty->index(), -1);
+  EXPECT_EQ(shownName(*empty), "-");
+  // An empty folder ends the component, not before it has been on for 10 s.
+  EXPECT_TRUE(empty->isVisible());
+  seconds(9);
+  EXPECT_TRUE(empty->isVisible());
+  seconds(1.5);
+  EXPECT_FALSE(empty->isVisible());
+
+  library(threeImages());
+  auto m = started(Settings{});
+  m->show(7, Transition::normal);  // an index beyond the list
+  EXPECT_EQ(shownName(*m), "-");
+  m->previous();
+  EXPECT_EQ(m->index(), 2);
+  m->show(9, Transition::normal);
+  m->next(true);
+  timers_.runDue();
+  EXPECT_FALSE(m->isVisible());  // a non-continuous list ends at the last position
+}
+
+TEST_F(DynamicComponent, PreviousWrapsToTheLastAlsoInAListThatEnds) {
+  library(threeImages());
+  auto m = started(Settings{});
+  const int counter = m->transitionCounter();
+  m->previous();
+  EXPECT_EQ(m->index(), 2);
+  EXPECT_EQ(shownName(*m), "c.jpg");
+  EXPECT_EQ(m->transitionCounter(), counter + 1);
+  EXPECT_TRUE(m->animationController()->swipeLeft()->refresh());
+}
+
+TEST_F(DynamicComponent, StopEndsTheTimers) {
+  library(threeImages());
+  auto m = started(Settings{});
+  EXPECT_TRUE(m->timerRunning());
+  m->stop();
+  EXPECT_FALSE(m->timerRunning());
+  seconds(30);
+  EXPECT_EQ(m->index(), 0);
+}
+
+TEST_F(DynamicComponent, SwipesStepAndADragWithoutASwipeLetsTheTimeRunOn) {
+  library(threeImages());
+  auto m = started(Settings{});
+  seconds(2);
+  struct Case {
+    double dx, dy;
+    int index;  // after the drag, starting from index 1
+  };
+  const Case cases[] = {
+      {-50, 0, 2},   // 50 to the left steps on
+      {50, 0, 1},    // exactly 50 to the right is not enough
+      {51, 10, 0},   // more than 50 to the right steps back
+      {-60, 60, 1},  // equal lengths count as vertical: nothing steps
+      {-60, -70, 1}, // upward: the hand-over, no step
+      {20, 5, 1},
+  };
+  for (const Case& c : cases) {
+    m->show(1, Transition::normal);
+    seconds(1);
+    m->dragChanged();
+    EXPECT_FALSE(m->timerRunning());
+    m->swipeEnded(c.dx, c.dy);
+    EXPECT_EQ(m->index(), c.index) << c.dx << "," << c.dy;
+    EXPECT_TRUE(m->timerRunning()) << c.dx << "," << c.dy;
+    if (c.index == 1) {
+      EXPECT_NEAR(secondsToNextStep(*m), 3.5, 1e-6) << "the time left runs on";
+    }
+  }
+  EXPECT_TRUE(m->animationController()->swipeRight()->refresh());
+}
+
+TEST_F(DynamicComponent, UpwardSwipeHandsTheElementOver) {
+  library(threeImages());
+  std::vector<std::string> handed;
+  std::vector<bool> selection;
+  auto& services = ComponentServices::of(*control_);
+  services.flingo = [&](const std::string& cg, const std::string& media, MediaTypeEnum) { handed.push_back(cg + "/" + media); };
+  services.setFlingoSettingsEnabled = [&](bool on) { selection.push_back(on); };
+  auto m = started(Settings{});
+  m->dragChanged();
+  m->swipeEnded(0, -80);
+  timers_.runDue();
+  // No program plays here: nothing is handed over, and the selection closes all the same.
+  EXPECT_TRUE(handed.empty());
+  EXPECT_EQ(selection, std::vector<bool>{false});
+}
+
+TEST_F(DynamicComponent, UnsafeFileNamesGetNoModel) {
+  library({mediaFile("../outside.jpg", MediaTypeEnum::IMAGE), mediaFile("sub/inner.jpg", MediaTypeEnum::IMAGE),
+           mediaFile("ok.jpg", MediaTypeEnum::IMAGE)});
+  auto m = started(Settings{});
+  ASSERT_EQ(m->elementCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    m->show(i, Transition::normal);
+    const std::string title = m->elements()[static_cast<std::size_t>(i)]->title;
+    if (title == "ok.jpg") {
+      auto* image = dynamic_cast<ImageViewModel*>(m->controller()->model());
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->source(), QUrl::fromLocalFile(QString::fromStdString((mediaFolder() / "ok.jpg").string())));
+    } else {
+      EXPECT_EQ(m->controller()->model(), nullptr) << title;
+      EXPECT_TRUE(m->timerRunning()) << "its time runs on an empty frame";
+    }
+  }
+}
+
+TEST_F(DynamicComponent, ADocumentShowsItsFirstPageTurnedByHand) {
+  std::filesystem::copy_file(std::string(OBLANTO_TEST_PDFS) + "/ten.pdf", mediaFolder() / "ten.pdf");
+  library({mediaFile("ten.pdf", MediaTypeEnum::PDF), mediaFile("song.mp3", MediaTypeEnum::AUDIO)});
+  auto c = testing::element("dyn", ComponentType::dynamic);
+  c->data->dynamicmediasource = DynamicMediaSource::folder;
+  c->data->media_folder = "f";
+  c->data->contentfit = "contain";
+  auto m = std::make_shared<DynamicComponentViewModel>(c, testing::refOf(*c), *control_, std::nullopt, mediaFolder(),
+                                                       DefaultComponentFactory::dynamicServices({}));
+  timers_.runDue();
+  m->play();
+  m->shown();
+  timers_.runDue();
+  ASSERT_EQ(m->elementCount(), 1);  // audio is left out of the list
+  auto* pdf = dynamic_cast<PDFViewModel*>(m->controller()->model());
+  ASSERT_NE(pdf, nullptr);
+  EXPECT_EQ(pdf->name(), "ten.pdf");
+  EXPECT_EQ(pdf->componentKind(), QStringLiteral("document"));
+  EXPECT_EQ(pdf->pagesToBeShown(), std::vector<int>{0});
+  EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 5.0);  // the only element of a list that ends
+}
+
+TEST_F(DynamicComponent, NoSourceLogsAndStaysEmpty) {
+  auto c = testing::element("dyn", ComponentType::dynamic);
+  c->data->dynamicmediasource.reset();
+  LogLines logs;
+  auto m = std::make_shared<DynamicComponentViewModel>(c, testing::refOf(*c), *control_, std::nullopt, mediaFolder(),
+                                                       testing::imageAndVideoElements());
+  m->play();
+  EXPECT_FALSE(m->readyToPlay());
+  EXPECT_EQ(logs.count("PLAY command on component without a media souce"), 1);
+}
+
+TEST_F(DynamicComponent, AppSourceFindsNoAppOnThisPlayer) {
+  struct Case {
+    const char* app;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {"advertising.X", {"could not find app for advertising.X"}},
+      {"X", {"could not find app for X"}},
+      {"x.y.z", {"Invalid app name:\u00A0x.y.z", "could not find app for x.y.z"}},
+      {"other.X", {"Not supported type\u00A0other", "could not find app for other.X"}},
+  };
+  for (const Case& c : cases) {
+    auto content = testing::element("dyn", ComponentType::dynamic);
+    content->data->dynamicmediasource = DynamicMediaSource::app;
+    content->data->media_app = c.app;
+    LogLines logs;
+    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
+                                                         std::nullopt, testing::imageAndVideoElements());
+    timers_.runDue();
+    for (const char* line : c.lines) EXPECT_EQ(logs.count(line), 1) << c.app << ": " << line << "\n" << logs.text();
+    EXPECT_EQ(m->elementCount(), 0);
+  }
+}
+
+TEST(DynamicComponentDots, SizeFillsAtMostEightyPercentAndNeverExceedsEightPoints) {
+  struct Case {
+    double width;
+    int maxIndex;
+    double size;
+  };
+  const Case cases[] = {
+      {400, 1, 8.0},            // two elements: min(320 / 3, 8)
+      {400, 39, 320.0 / 79},    // forty: about 4.05 points, the row spans 320
+      {400, 0, 0.0},            // one element: no dots
+      {400, -1, 0.0},           // none
+      {40, 2, 32.0 / 5},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DynamicComponentViewModel::pageDotSize(c.width, c.maxIndex), c.size) << c.width << " " << c.maxIndex;
+  EXPECT_DOUBLE_EQ(79 * DynamicComponentViewModel::pageDotSize(400, 39), 320.0);
+}
+
+TEST_F(DynamicComponent, MenuItemsShowPreviewsOfTheFolder) {
+  library({mediaFile("a.jpg", MediaTypeEnum::IMAGE), mediaFile("b.jpg", MediaTypeEnum::IMAGE)});
+  std::ofstream(mediaFolder() / "a.jpg") << "a";
+  std::ofstream(mediaFolder() / "uuid-b.jpg.original.preview") << "b";
+  auto m = started(Settings{});
+  const QVariantList items = m->menuItems();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].toMap()["title"].toString(), QStringLiteral("a.jpg"));
+  EXPECT_EQ(items[0].toMap()["preview"].toUrl(),
+            QUrl::fromLocalFile(QString::fromStdString((mediaFolder() / "a.jpg").string())));
+  EXPECT_EQ(items[1].toMap()["preview"].toUrl(),
+            QUrl::fromLocalFile(QString::fromStdString((mediaFolder() / "uuid-b.jpg.original.preview").string())));
+}
+
+class DynamicFeed : public DynamicComponent {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(served_.path() / "media");
+    std::ofstream(served_.path() / "page.html") << "<html><head><meta charset=utf-8></head><body><p>no feed<br></body></html>";
+  }
+  void writeFeed(const std::string& items) {
+    std::ofstream(served_.path() / "feed.xml") << "<rss version=\"2.0\"><channel><title>t</title>" << items
+                                              << "</channel></rss>";
+  }
+  TempDir served_;
+};
+
+TEST_F(DynamicFeed, FeedItemsPlayAndABadItemIsLeftOut) {
+  testing::FolderHttpServer server(QString::fromStdString(served_.path().string()));
+  ASSERT_NE(server.port(), 0);
+  writeFeed("<item><title>One</title><description>first</description><duration>3</duration>"
+            "<enclosure url=\"" + server.url("media/1.png") + "\" type=\"image/png\"/></item>"
+            "<item/>"
+            "<item><title>Two</title><enclosure url=\"" + server.url("media/2.png") + "\" type=\"image/png\"/></item>");
+  Settings s;
+  s.source = DynamicMediaSource::url;
+  s.feed = server.url("feed.xml");
+  auto m = make(s);
+  timers_.runDue();
+  m->play();
+  m->shown();
+  ASSERT_TRUE(spinUntil([&] { return m->elementCount() == 2; }, 20000));
+  timers_.runDue();
+  EXPECT_EQ(shownName(*m), "One");
+  auto* image = dynamic_cast<ImageViewModel*>(m->controller()->model());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->source().toString().toStdString(), server.url("media/1.png"));
+  EXPECT_EQ(control_->mustacheData()["dynamic1"]["description"], "first");
+  EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 2.5);
+}
+
+TEST_F(DynamicFeed, AnHtmlBodyIsLoggedAndKeepsTheList) {
+  testing::FolderHttpServer server(QString::fromStdString(served_.path().string()));
+  ASSERT_NE(server.port(), 0);
+  writeFeed("<item><title>One</title><enclosure url=\"" + server.url("media/1.png") + "\" type=\"image/png\"/></item>");
+  Settings s;
+  s.source = DynamicMediaSource::url;
+  s.feed = server.url("feed.xml");
+  auto m = make(s);
+  timers_.runDue();
+  ASSERT_TRUE(spinUntil([&] { return m->elementCount() == 1; }, 20000));
+
+  // The next play reads the feed again, which is a web page now: one notice, the list stays.
+  std::filesystem::copy_file(served_.path() / "page.html", served_.path() / "feed.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  LogLines logs;
+  m->play();
+  const std::string line = "Couldn't read feed\u00A0" + server.url("feed.xml");
+  ASSERT_TRUE(spinUntil([&] { return logs.count(line) == 1; }, 20000)) << logs.text();
+  EXPECT_EQ(m->elementCount(), 1);
+  EXPECT_FALSE(m->hasError());
+
+  // A feed that is not there is a failure of the component.
+  Settings b = s;
+  b.feed = server.url("none.xml");
+  auto missing = make(b);
+  timers_.runDue();
+  ASSERT_TRUE(spinUntil([&] { return missing->hasError(); }, 20000));
+  EXPECT_EQ(logs.count("Error parsing remote folder: "), 1);
+}
+
+}  // namespace
+}  // namespace oblanto

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickWindow>
+
+#include "components/factory/default_component_factory.h"
+#include "content/model/media_file_data_type.h"
+#include "content/model/media_type.h"
+#include "core/volume/volume_state.h"
+#include "dynamic_fixture.h"
+#include "media/dynamic/dynamic_component_view_model.h"
+#include "playback/play_control.h"
+#include "support/command_output.h"
+#include "support/content_elements.h"
+#include "support/event_loop_wait.h"
+#include "support/qml_view_shot.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+using testing::commandOutput;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+// Runs the event loop for about `ms`, so that the views' animations run (not a timing check).
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool near(QRgb c, QColor want) {
+  return std::abs(qRed(c) - want.red()) < 40 && std::abs(qGreen(c) - want.green()) < 40 &&
+         std::abs(qBlue(c) - want.blue()) < 40;
+}
+
+// A dynamic component over three one-colour pictures of a media folder, shown by its view in a
+// window of its own under the private X server; the element timer runs on manual timers.
+class DynamicView : public testing::DynamicFixture {
+ protected:
+  DynamicView() {
+    std::vector<std::shared_ptr<MediaFileType>> files;
+    for (const auto& [name, colour] : colours_) {
+      QImage picture(100, 100, QImage::Format_RGB32);
+      picture.fill(colour);
+      picture.save(QString::fromStdString((mediaFolder() / name).string()));
+      files.push_back(testing::mediaFile(name, MediaTypeEnum::IMAGE));
+    }
+    library(std::move(files));
+  }
+
+  QImage show(PageControllerMode mode) {
+    auto c = testing::element("dyn", ComponentType::dynamic);
+    c->data->dynamicmediasource = DynamicMediaSource::folder;
+    c->data->media_folder = "f";
+    c->data->itemduration = 5;
+    c->data->contentfit = "stretch";
+    c->data->continuous = true;
+    c->data->controls = true;
+    c->data->pagecontrollermode = mode;
+    TransitionType fade;
+    fade.type = animationType::fade;
+    fade.duration = 1.0f;
+    c->data->transition = fade;
+    model_ = std::make_shared<DynamicComponentViewModel>(c, testing::refOf(*c), *control_, std::nullopt, mediaFolder(),
+                                                         testing::imageAndVideoElements());
+    timers_.runDue();
+    model_->play();
+    QImage shot = view_.show("qml/media/dynamic/DynamicComponentView.qml",
+                             {{"model", QVariant::fromValue<QObject*>(model_.get())}}, QSize(kWidth, kHeight),
+                             Qt::black);
+    timers_.runDue();  // the first element comes on screen once the view was shown
+    settle(300);
+    return view_.grab();
+  }
+
+  // The colour in the upper part of the frame, clear of the dots and the strip.
+  QRgb centre() { return view_.grab().pixel(kWidth / 2, kHeight / 3); }
+  // The colour there once a change has faded in (a busy machine draws late).
+  bool centreBecomes(QColor want) {
+    return testing::spinUntil([&] { return near(centre(), want); }, 10000);
+  }
+
+  // A drag with the real mouse of the X server, in the view's own points.
+  void drag(QPointF from, QPointF to) {
+    const QPoint a = view_.item()->mapToGlobal(from).toPoint();
+    const QPoint b = view_.item()->mapToGlobal(to).toPoint();
+    std::string cmd = "xdotool mousemove --sync " + std::to_string(a.x()) + " " + std::to_string(a.y()) + " mousedown 1";
+    for (int i = 1; i <= 8; ++i) {
+      const int x = a.x() + (b.x() - a.x()) * i / 8;
+      const int y = a.y() + (b.y() - a.y()) * i / 8;
+      cmd += " sleep 0.03 mousemove " + std::to_string(x) + " " + std::to_string(y);
+    }
+    cmd += " sleep 0.05 mouseup 1";
+    commandOutput(cmd + " 2>&1");
+    settle(900);
+  }
+  void click(QPointF at) { drag(at, at); }
+
+  const std::vector<std::pair<std::string, QColor>> colours_{
+      {"a.png", QColor(220, 0, 0)}, {"b.png", QColor(0, 0, 220)}, {"c.png", QColor(0, 200, 0)}};
+  std::shared_ptr<DynamicComponentViewModel> model_;
+  testing::QmlViewShot view_;
+};
+
+TEST_F(DynamicView, ColourPicturesFadeEveryFiveSeconds) {
+  show(PageControllerMode::none);
+  EXPECT_TRUE(near(centre(), colours_[0].second)) << std::hex << centre();
+  // The element time is 5 s less the fade of 1 s: the next picture fades in over the shown one.
+  timers_.advance(std::chrono::milliseconds(4000));
+  bool blended = false;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1500) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QRgb c = centre();
+    if (qRed(c) > 50 && qBlue(c) > 50) blended = true;
+  }
+  EXPECT_TRUE(blended) << "a frame shows both pictures while the fade runs";
+  EXPECT_TRUE(near(centre(), colours_[1].second)) << std::hex << centre();
+  timers_.advance(std::chrono::milliseconds(4000));
+  settle(1500);
+  EXPECT_TRUE(near(centre(), colours_[2].second)) << std::hex << centre();
+  timers_.advance(std::chrono::milliseconds(4000));
+  settle(1500);
+  EXPECT_TRUE(near(centre(), colours_[0].second)) << "the continuous list starts again";
+}
+
+TEST_F(DynamicView, SwipesStepAndTheDotsFollow) {
+  show(PageControllerMode::dots);
+  // Three dots of 8 points 8 apart, centred at 90 % of the height: the shown one is white.
+  auto dotIsWhite = [&](int i) {
+    const QImage shot = view_.grab();
+    return near(shot.pixel(kWidth / 2 - 20 + 16 * i + 4, static_cast<int>(0.9 * kHeight)), Qt::white);
+  };
+  EXPECT_TRUE(dotIsWhite(0));
+  EXPECT_FALSE(dotIsWhite(1));
+
+  drag({300, 100}, {100, 110});  // to the left: the next picture
+  EXPECT_EQ(model_->index(), 1);
+  EXPECT_TRUE(centreBecomes(colours_[1].second)) << std::hex << centre();
+  EXPECT_TRUE(dotIsWhite(1));
+  EXPECT_FALSE(dotIsWhite(0));
+
+  drag({100, 100}, {300, 90});  // to the right: back again
+  EXPECT_EQ(model_->index(), 0);
+  EXPECT_TRUE(centreBecomes(colours_[0].second)) << std::hex << centre();
+  EXPECT_TRUE(dotIsWhite(0));
+
+  drag({200, 100}, {220, 105});  // too short to step: the element stays and its time runs on
+  EXPECT_EQ(model_->index(), 0);
+  EXPECT_TRUE(model_->timerRunning());
+}
+
+TEST_F(DynamicView, AThumbnailTapJumps) {
+  show(PageControllerMode::menu);
+  // The strip is the lowest fifth; square thumbnails of 0.8 of its height, 0.1 apart.
+  const double h = kHeight / 5.0;
+  const double third = 0.1 * h + 2 * (0.8 * h + 0.1 * h) + 0.4 * h;
+  EXPECT_TRUE(near(view_.grab().pixel(static_cast<int>(third), static_cast<int>(kHeight - h / 2)), colours_[2].second));
+  click({third, kHeight - h / 2});
+  EXPECT_EQ(model_->index(), 2);
+  EXPECT_TRUE(centreBecomes(colours_[2].second)) << std::hex << centre();
+}
+
+}  // namespace
+}  // namespace oblanto

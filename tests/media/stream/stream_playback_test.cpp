@@ -1,0 +1,167 @@
+// Real libVLC playing frame-numbered streams from ffmpeg, cvlc and python3 -m http.server on
+// loopback; the frames are read from the sink the view would show.
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+#include <filesystem>
+
+#include "base/settings/settings.h"
+#include "media/shared/stream_test_support.h"
+#include "media/stream/stream_view_model.h"
+#include "playback/slide_view_model.h"
+#include "support/component_fixture.h"
+#include "support/folder_http_server.h"
+#include "support/log_lines.h"
+
+namespace oblanto {
+namespace {
+
+using namespace oblanto::testing;
+
+const QString kClips = QStringLiteral(OBLANTO_STREAM_CLIPS);
+const QString kClip = kClips + "/stream.mp4";
+
+class StreamPlaybackTest : public LiveComponentFixture {
+ protected:
+  ~StreamPlaybackTest() override {
+    slideModel_.reset();
+    awaitStreamLibrariesFreed();
+  }
+  void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kClip.toStdString())) << "clips were not made"; }
+
+  // Shows a slide of one stream element with a view stand-in attached; answers its model.
+  StreamViewModel* show(const StreamSpec& spec, FrameLog& view) {
+    slide("infinite", {streamElement("s", spec)});
+    auto* m = component<StreamViewModel>(0);
+    m->attachView(&view.sink);
+    slideModel_->shown();
+    return m;
+  }
+};
+
+// Frame numbers read from the sink rise, from each kind of server.
+TEST_F(StreamPlaybackTest, FramesRiseFromEachServer) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Server>(int port)> serve;
+    std::function<std::string(int port)> url;
+    bool tcp;
+  };
+  const Case cases[] = {
+      {"ffmpeg over UDP", [](int p) { return ffmpegUdp(kClip, p); },
+       [](int p) { return "udp://@127.0.0.1:" + std::to_string(p); }, false},
+      {"ffmpeg over HTTP", [](int p) { return ffmpegHttp(kClip, p); },
+       [](int p) { return "http://127.0.0.1:" + std::to_string(p) + "/live.ts"; }, true},
+      {"cvlc over HTTP", [](int p) { return cvlcHttp(kClip, p); },
+       [](int p) { return "http://127.0.0.1:" + std::to_string(p) + "/live.ts"; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int port = c.tcp ? freeTcpPort() : freeUdpPort();
+    auto server = c.serve(port);
+    ASSERT_TRUE(server->running());
+    FrameLog view;
+    auto* m = show({.url = c.url(port)}, view);
+    EXPECT_TRUE(spinUntil([&] { return view.rising() >= 50; }, 60000)) << "frames seen: " << view.count();
+    EXPECT_FALSE(m->hasError());
+    slideModel_.reset();
+  }
+}
+
+// The content's speed 2 plays the stream twice as fast as speed 1 (a file served over HTTP,
+// which the player reads at its own pace).
+TEST_F(StreamPlaybackTest, RateTwoDoublesThePace) {
+  FolderHttpServer http(kClips);
+  ASSERT_NE(http.port(), 0);
+  auto pace = [&](float speed) {
+    FrameLog view;
+    show({.url = http.url("stream.ts"), .speed = speed}, view);
+    // From the 25th frame on (past the start), over about 3 s of frames.
+    EXPECT_TRUE(spinUntil([&] { return view.count() >= 25; }, 60000));
+    const std::size_t from = view.count();
+    const int first = view.last();
+    const qint64 t0 = view.times.back();
+    spinUntil([&] { return view.count() >= from + 75 * static_cast<std::size_t>(speed); }, 60000);
+    const double frames = view.last() - first;
+    const double seconds = (view.times.back() - t0) / 1000.0;
+    slideModel_.reset();
+    return seconds > 0 ? frames / seconds : 0.0;
+  };
+  const double normal = pace(1.0f);
+  const double twice = pace(2.0f);
+  ASSERT_GT(normal, 0);
+  EXPECT_GT(twice / normal, 1.5) << normal << " and " << twice << " frames a second";
+  EXPECT_LT(twice / normal, 2.7) << normal << " and " << twice << " frames a second";
+}
+
+// After stop() no frame reaches the view.
+TEST_F(StreamPlaybackTest, NoFrameAfterStop) {
+  const int port = freeUdpPort();
+  auto server = ffmpegUdp(kClip, port);
+  FrameLog view;
+  auto* m = show({.url = "udp://@127.0.0.1:" + std::to_string(port)}, view);
+  ASSERT_TRUE(spinUntil([&] { return view.rising() >= 20; }, 60000));
+  m->stop();
+  EXPECT_FALSE(m->isVisible());
+  spinFor(200);
+  const std::size_t seen = view.count();
+  spinFor(2000);
+  EXPECT_EQ(view.count(), seen);
+}
+
+// A looping stream whose server goes: the error state, restarts at most once a second, and the
+// stream again once the server is back.
+TEST_F(StreamPlaybackTest, LoopingStreamReturnsWithItsServer) {
+  LogLines log;
+  const int port = freeTcpPort();
+  auto server = ffmpegHttp(kClip, port);
+  FrameLog view;
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/live.ts";
+  auto* m = show({.url = url, .loop = true}, view);
+  ASSERT_TRUE(spinUntil([&] { return view.rising() >= 20; }, 60000));
+  server->kill();
+  QElapsedTimer outage;
+  outage.start();
+  EXPECT_TRUE(spinUntil([&] { return m->hasError(); }, 60000));
+  EXPECT_GE(log.count("error loading stream with url: " + url), 1);
+  spinFor(3000);
+  const std::size_t before = view.count();
+  server = ffmpegHttp(kClip, port);
+  EXPECT_TRUE(spinUntil([&] { return view.rising(before) >= 20; }, 60000))
+      << "frames after the restart: " << view.count() - before;
+  // No more restarts than one a second of the outage (and the first one at the end of the stream).
+  const double seconds = outage.elapsed() / 1000.0;
+  EXPECT_LE(log.count("Media state is now: 1"), static_cast<int>(seconds) + 3) << seconds << " s";
+  EXPECT_TRUE(m->isVisible());
+}
+
+// A closed port: the error, logged with the URL, the error state and the fallback.
+TEST_F(StreamPlaybackTest, ClosedPort) {
+  LogLines log;
+  settings::onWebsiteError.set("fallback");
+  const std::string url = "http://127.0.0.1:" + std::to_string(freeTcpPort()) + "/live.ts";
+  FrameLog view;
+  auto* m = show({.url = url}, view);
+  EXPECT_TRUE(spinUntil([&] { return m->hasError(); }, 60000));
+  EXPECT_EQ(log.count("error loading stream with url: " + url), 1);
+  EXPECT_EQ(control_->current().state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
+  EXPECT_EQ(view.count(), 0u);
+  settings::onWebsiteError.set("continue");
+}
+
+// With "subtitle" the last subtitle track of the MKV is chosen while it buffers.
+TEST_F(StreamPlaybackTest, LastSubtitleTrackChosen) {
+  LogLines log;
+  FrameLog view;
+  const std::string url = QUrl::fromLocalFile(kClips + "/subtitles.mkv").toString().toStdString();
+  auto* m = show({.url = url, .subtitle = true}, view);
+  ASSERT_TRUE(spinUntil([&] { return m->player()->subtitleIndexes().size() == 3 && view.count() > 0; }, 60000))
+      << "subtitle indexes: " << m->player()->subtitleIndexes().size();
+  const int last = m->player()->subtitleIndexes().back();
+  EXPECT_TRUE(spinUntil([&] { return m->player()->currentSubtitleIndex() == last; }, 30000));
+  EXPECT_GE(log.count("Setting sub title index to: " + std::to_string(last)), 1);
+}
+
+}  // namespace
+}  // namespace oblanto

@@ -1,0 +1,138 @@
+// Today's events of iCalendar texts in Europe/Berlin across the spring change, checked against
+// python-icalendar with zoneinfo, and the widget's row rules.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/command_output.h"
+#include "widgets/calendar/model/calendar_day.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kCalendars = OBLANTO_SOURCE_DIR "/tests/fixtures/calendar/";
+
+const TimeZone& berlin() {
+  static const TimeZone zone = *TimeZone::named("Europe/Berlin");
+  return zone;
+}
+
+TimePoint at(int month, int day, int hour, int minute = 0) {
+  LocalDateTime l;
+  l.year = 2026;
+  l.month = month;
+  l.day = day;
+  l.hour = hour;
+  l.minute = minute;
+  return berlin().fromLocal(l);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+nlohmann::json oracle(const std::string& file, const std::string& day) {
+  const std::string command = "/usr/bin/python3 " OBLANTO_SOURCE_DIR "/tests/widgets/calendar/calendar_oracle.py " +
+                              kCalendars + file + " " + day + " Europe/Berlin";
+  return nlohmann::json::parse(testing::commandOutput(command), nullptr, false);
+}
+
+TEST(CalendarDay, ListsTheEventsPythonIcalendarFinds) {
+  const std::string text = readFile(kCalendars + "spring.ics");
+  for (int day : {22, 28, 29}) {
+    SCOPED_TRACE(day);
+    const CalendarDay ours = calendarDay(text, at(3, day, 12), berlin());
+    EXPECT_TRUE(ours.error.empty()) << ours.error;
+    EXPECT_EQ(ours.info.kalenderName, "Rathaus");
+    const nlohmann::json theirs = oracle("spring.ics", "2026-03-" + std::to_string(day));
+    ASSERT_TRUE(theirs.is_array()) << "the oracle gave no answer";
+    ASSERT_EQ(ours.events.size(), theirs.size());
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+      SCOPED_TRACE(theirs[i].dump());
+      EXPECT_EQ(ours.events[i].summary, theirs[i]["summary"]);
+      EXPECT_EQ(ours.events[i].start, theirs[i]["start"]);
+      EXPECT_EQ(ours.events[i].end, theirs[i]["end"]);
+    }
+  }
+}
+
+TEST(CalendarDay, KeepsTheWallClockOfAWeeklyEventAcrossTheChange) {
+  const std::string text = readFile(kCalendars + "spring.ics");
+  auto chor = [&](int day) {
+    for (const SIEvent& e : calendarDay(text, at(3, day, 8), berlin()).events)
+      if (e.summary == "Chorprobe") return e;
+    return SIEvent{};
+  };
+  const SIEvent before = chor(22);
+  const SIEvent after = chor(29);
+  EXPECT_EQ(before.start, "09:30");
+  EXPECT_EQ(after.start, "09:30");
+  // A week apart on the wall clock is an hour less in real time.
+  EXPECT_EQ(after.startDate - before.startDate, 7 * 24h - 1h);
+}
+
+TEST(CalendarDay, ColoursAtTheBoundaries) {
+  SIEvent e{"09:00", "11:00", "x", at(3, 29, 9), at(3, 29, 11)};
+  EXPECT_FALSE(isRunning(e, at(3, 29, 9)));
+  EXPECT_TRUE(isRunning(e, at(3, 29, 9) + 1ms));
+  EXPECT_TRUE(isRunning(e, at(3, 29, 10)));
+  EXPECT_FALSE(isRunning(e, at(3, 29, 11)));
+  EXPECT_FALSE(isRunning(e, at(3, 29, 12)));
+  EXPECT_EQ(calendarRowText(e), "09:00 - 11:00 Uhr        x");
+}
+
+TEST(CalendarDay, ReadsZonesTheFileDefines) {
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
+      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:16010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\n"
+      "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20260101T000000Z\r\n"
+      "DTSTART;TZID=W. Europe Standard Time:20260329T090000\r\n"
+      "DTEND;TZID=W. Europe Standard Time:20260329T100000\r\nSUMMARY:Besprechung\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
+  const CalendarDay day = calendarDay(text, at(3, 29, 8), berlin());
+  ASSERT_EQ(day.events.size(), 1u);
+  EXPECT_EQ(day.events[0].start, "09:00");
+  EXPECT_EQ(day.events[0].startDate, at(3, 29, 9));
+  EXPECT_TRUE(day.info.kalenderName.empty());
+}
+
+TEST(CalendarDay, GivesNothingForWhatIsNoCalendar) {
+  struct Case {
+    std::string name, text, reason;
+  };
+  const std::string spring = readFile(kCalendars + "spring.ics");
+  for (const Case& c : std::vector<Case>{
+           {"html", "<html><body>Not here</body></html>", "no calendar"},
+           {"not utf-8", "BEGIN:VCALENDAR\r\nX-WR-CALNAME:\xFF\xFE\r\nEND:VCALENDAR\r\n", "not UTF-8"},
+           {"empty", "", "no calendar"}}) {
+    SCOPED_TRACE(c.name);
+    const CalendarDay day = calendarDay(c.text, at(3, 29, 12), berlin());
+    EXPECT_TRUE(day.events.empty());
+    EXPECT_NE(day.error.find(c.reason), std::string::npos) << day.error;
+  }
+  // A cut file keeps what it holds complete, and never more than the day.
+  const CalendarDay cut = calendarDay(spring.substr(0, spring.size() / 2), at(3, 29, 12), berlin());
+  EXPECT_LE(cut.events.size(), 9u);
+  // A rule far in the past that steps every minute does not hold the reader up.
+  const std::string busy =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTAMP:20000101T000000Z\r\n"
+      "DTSTART:20000101T000000Z\r\nDTEND:20000101T000030Z\r\nRRULE:FREQ=MINUTELY;COUNT=50000000\r\n"
+      "SUMMARY:Jede Minute\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const CalendarDay d = calendarDay(busy, at(3, 29, 12), berlin());
+  EXPECT_TRUE(d.events.empty());
+}
+
+}  // namespace
+}  // namespace oblanto

@@ -1,0 +1,296 @@
+// The ticker model against a real HTTP server on loopback (python3 -m http.server), a port that
+// refuses, a server that never answers, and real media files for the aspect ratios.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <fstream>
+
+#include "components/media_probe.h"
+#include "core/bounded_fetch.h"
+#include "playback/play_control.h"
+#include "playback/schedule_test_support.h"
+#include "support/content_elements.h"
+#include "support/folder_http_server.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
+#include "widgets/ticker/media_shape_cache.h"
+#include "widgets/ticker/ticker_view_model.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kFeeds = QStringLiteral(OBLANTO_SOURCE_DIR "/tests/fixtures/feeds");
+
+using testing::waitFor;
+using HttpServer = testing::FolderHttpServer;
+
+class Ticker : public ::testing::Test {
+ protected:
+  Ticker() : home_("OBLANTO_HOME", dir_.path().string()) {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.timeZone = [] { return TimeZone::utc(); };
+    env.contentDirectory = [this] { return dir_.path(); };
+    control_ = std::make_unique<PlayControl>(env);
+  }
+
+  std::unique_ptr<TickerViewModel> ticker(std::optional<std::string> url, std::optional<bool> images = {},
+                                          std::optional<std::string> separator = {}) {
+    auto c = testing::element("ticker-" + std::to_string(++made_), ComponentType::ticker);
+    c->data->url = std::move(url);
+    c->data->feedimagesvisible = images;
+    c->data->separator = std::move(separator);
+    return std::make_unique<TickerViewModel>(c, testing::refOf(*c), *control_);
+  }
+  static std::vector<std::string> titles(const TickerViewModel& t) {
+    std::vector<std::string> out;
+    for (const auto& item : t.container()->feedItems()) out.push_back(item->title.value_or("<none>"));
+    return out;
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedEnv home_;
+  ManualPlaybackTimers timers_;
+  std::unique_ptr<PlayControl> control_;
+  int made_ = 0;
+};
+
+TEST_F(Ticker, ShowsAFeedFromTheServer) {
+  HttpServer server(kFeeds);
+  ASSERT_NE(server.port(), 0);
+  for (const char* file : {"rss2.xml", "atom.xml", "rdf.xml", "feed.json"}) {
+    SCOPED_TRACE(file);
+    auto t = ticker(server.url(file), true);
+    EXPECT_TRUE(t->parsing());
+    ASSERT_TRUE(waitFor([&] { return !t->parsing(); }));
+    EXPECT_FALSE(t->hasError());
+    EXPECT_GE(t->container()->count(), 2);
+  }
+  auto rdf = ticker(server.url("rdf.xml"));
+  ASSERT_TRUE(waitFor([&] { return !rdf->parsing(); }));
+  EXPECT_EQ(titles(*rdf), (std::vector<std::string>{"Sun tomorrow.", "Rain on Sunday!"}));
+}
+
+TEST_F(Ticker, ReadsLiteralListsAtOnce) {
+  auto spaced = ticker("a - b - c");
+  EXPECT_FALSE(spaced->parsing());
+  EXPECT_EQ(titles(*spaced), (std::vector<std::string>{"a ", " b ", " c"}));
+  auto joined = ticker("a-b-c");
+  EXPECT_EQ(titles(*joined), (std::vector<std::string>{"a", "b", "c"}));
+  auto single = ticker("only");
+  EXPECT_EQ(titles(*single), (std::vector<std::string>{"only", "only"}));
+
+  testing::LogLines log;
+  auto none = ticker(std::nullopt);
+  EXPECT_TRUE(none->parsing());
+  EXPECT_EQ(none->container()->count(), 0);
+  EXPECT_EQ(log.count("Failed to initiate ticker: URL empty"), 1);
+}
+
+TEST_F(Ticker, AFailedLoadKeepsWhatIsShownAndTheRetryLoadsAgain) {
+  testing::TempDir served;
+  std::filesystem::copy_file((kFeeds + "/rdf.xml").toStdString(), served / "feed.xml");
+  HttpServer server(QString::fromStdString(served.path().string()));
+  ASSERT_NE(server.port(), 0);
+  const std::string url = server.url("feed.xml");
+  auto first = ticker(url);
+  ASSERT_TRUE(waitFor([&] { return !first->parsing(); }));
+  ASSERT_EQ(first->container()->count(), 2);
+
+  // The feed breaks: a new model of the address shows the last good items, fails, and says so.
+  std::ofstream(served / "feed.xml", std::ios::trunc) << "<html><body>Down for maintenance</body></html>";
+  testing::LogLines log;
+  auto second = ticker(url);
+  EXPECT_FALSE(second->parsing());
+  EXPECT_EQ(second->container()->count(), 2);
+  ASSERT_TRUE(waitFor([&] { return second->hasError(); }));
+  EXPECT_EQ(second->container()->count(), 2);
+  EXPECT_EQ(log.count("Error parsing feed: not a feed"), 1);
+
+  // It is mended; the connection retry clears the error and the new items replace the old ones.
+  std::filesystem::copy_file((kFeeds + "/single.xml").toStdString(), served / "feed.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  second->clearError();
+  EXPECT_FALSE(second->hasError());
+  ASSERT_TRUE(waitFor([&] { return titles(*second) == std::vector<std::string>{"Only item.", "Only item."}; }));
+}
+
+TEST_F(Ticker, BadAnswersEndInAnErrorWithAReason) {
+  testing::TempDir served;
+  for (const char* f : {"page.html", "truncated.xml", "laughs.xml"})
+    std::filesystem::copy_file((kFeeds + "/" + f).toStdString(), served / f);
+  {
+    std::ofstream big(served / "big.xml", std::ios::binary);
+    big << "<rss version=\"2.0\"><channel>";
+    const std::string item(1024, 'x');
+    for (int i = 0; i < 50 * 1024; ++i) big << "<item><title>" << item << "</title></item>";
+    big << "</channel></rss>";
+  }
+  HttpServer server(QString::fromStdString(served.path().string()));
+  ASSERT_NE(server.port(), 0);
+  QTcpServer refusing;
+  ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost));
+  const int closed = refusing.serverPort();
+  refusing.close();
+
+  struct Case {
+    std::string url;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {server.url("page.html"), "not well-formed XML"},
+      {server.url("truncated.xml"), "not well-formed XML"},
+      {server.url("laughs.xml"), "defines entities"},
+      {server.url("big.xml"), "larger than 10 MiB"},
+      {server.url("missing.xml"), "the server answered 404"},
+      {"http://127.0.0.1:" + std::to_string(closed) + "/feed.xml", "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    testing::LogLines log;
+    auto t = ticker(c.url);
+    ASSERT_TRUE(waitFor([&] { return t->hasError(); }));
+    EXPECT_FALSE(t->parsing());
+    EXPECT_EQ(t->container()->count(), 0);
+    EXPECT_EQ(log.count("Error parsing feed: "), 1);
+    EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
+  }
+}
+
+TEST(BoundedFetch, EndsWhenTheServerNeverAnswers) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  std::vector<QTcpSocket*> accepted;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] { accepted.push_back(silent.nextPendingConnection()); });
+  FetchLimits limits;
+  limits.timeout = 2s;
+  std::optional<FetchResult> result;
+  boundedFetch(widgetNetworkThread(), QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(silent.serverPort())), limits,
+               [&result](FetchResult r) {
+                 QMetaObject::invokeMethod(QCoreApplication::instance(), [&result, r] { result = r; });
+               });
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
+  EXPECT_FALSE(result->body);
+  EXPECT_TRUE(result->error.contains(QStringLiteral("within 2 s"))) << result->error.toStdString();
+}
+
+TEST_F(Ticker, StepsThroughItemsOnTheTimers) {
+  auto t = ticker("a-b-c");
+  TickerContainer& c = *t->container();
+  c.startCycling();
+  EXPECT_EQ(c.index(), 0);
+  timers_.advance(6999ms);
+  EXPECT_EQ(c.index(), 0);
+  timers_.advance(1ms);
+  EXPECT_EQ(c.index(), 1);
+  timers_.advance(14s);
+  EXPECT_EQ(c.index(), 0);
+
+  // Its own length wins; else the speed plus the change's second.
+  FeedItems items = literalFeedItems("x-y", "-");
+  items[0]->duration = 3.0;
+  c.setFeedItems(items);
+  EXPECT_EQ(c.index(), 0);
+  c.stopCycling();
+  c.startCycling();
+  timers_.advance(3s);
+  EXPECT_EQ(c.index(), 1);
+  timers_.advance(7s);
+  EXPECT_EQ(c.index(), 0);
+
+  // Fewer items than the index: the index goes back below their number.
+  timers_.advance(3s);
+  EXPECT_EQ(c.index(), 1);
+  c.setFeedItems(literalFeedItems("z", "-"));
+  EXPECT_EQ(c.index(), 0);
+  c.stopCycling();
+  EXPECT_FALSE(c.cycling());
+
+  auto c2 = testing::element("speed", ComponentType::ticker);
+  c2->data->url = "p-q";
+  c2->data->animation = TransitionType{};
+  c2->data->animation->speed = 4;
+  TickerViewModel fast(c2, testing::refOf(*c2), *control_);
+  fast.container()->startCycling();
+  timers_.advance(4999ms);
+  EXPECT_EQ(fast.container()->index(), 0);
+  timers_.advance(1ms);
+  EXPECT_EQ(fast.container()->index(), 1);
+  fast.container()->stopCycling();
+}
+
+TEST(MediaShape, ReadsVideoAndPictureShapes) {
+  testing::TempDir dir;
+  const std::string wide = (dir / "wide.mp4").string();
+  const std::string turned = (dir / "turned.mp4").string();
+  const std::string silent = (dir / "sound.m4a").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=1920x1080:rate=25:duration=2 -pix_fmt yuv420p "
+                         "-c:v libx264 -preset ultrafast " + wide).c_str()), 0);
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + wide + " -c copy -metadata:s:v:0 rotate=90 " + turned).c_str()), 0);
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=1 -c:a aac " + silent).c_str()), 0);
+  QImage picture(800, 600, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString((dir / "picture.png").string())));
+
+  auto shape = probeVideo(QUrl::fromLocalFile(QString::fromStdString(wide)).toString(), 20s);
+  ASSERT_TRUE(shape);
+  EXPECT_NEAR(shape->width / shape->height, 1.7778, 1e-3);
+  ASSERT_TRUE(shape->durationSeconds);
+  EXPECT_NEAR(*shape->durationSeconds, 2.0, 0.1);
+  auto sideways = probeVideo(QUrl::fromLocalFile(QString::fromStdString(turned)).toString(), 20s);
+  ASSERT_TRUE(sideways);
+  EXPECT_NEAR(sideways->width / sideways->height, 0.5625, 1e-3);
+  EXPECT_FALSE(probeVideo(QUrl::fromLocalFile(QString::fromStdString(silent)).toString(), 20s));
+
+  // Through the cache: 16:9 until known, then the shape; a video decides alone.
+  MediaAspectRatios& ratios = MediaAspectRatios::shared();
+  const auto file = [&](const std::string& name) { return QUrl::fromLocalFile(QString::fromStdString((dir / name).string())).toString().toStdString(); };
+  const auto picturePng = file("picture.png");
+  const auto turnedMp4 = file("turned.mp4");
+  const auto soundOnly = file("sound.m4a");
+  EXPECT_EQ(ratios.ratio(std::nullopt, std::nullopt), 16.0 / 9.0);
+  EXPECT_EQ(ratios.ratio(std::nullopt, picturePng), 16.0 / 9.0);
+  EXPECT_EQ(ratios.ratio(turnedMp4, picturePng), 16.0 / 9.0);
+  EXPECT_EQ(ratios.ratio(soundOnly, picturePng), 16.0 / 9.0);
+  ASSERT_TRUE(waitFor([&] {
+    return ratios.cached(QString::fromStdString(picturePng)) && ratios.cached(QString::fromStdString(turnedMp4)) &&
+           ratios.cached(QString::fromStdString(soundOnly));
+  }));
+  EXPECT_NEAR(ratios.ratio(std::nullopt, picturePng), 1.3333, 1e-3);
+  EXPECT_NEAR(ratios.ratio(turnedMp4, picturePng), 0.5625, 1e-3);
+  EXPECT_EQ(ratios.ratio(soundOnly, picturePng), 16.0 / 9.0);
+  EXPECT_EQ(ratios.ratio(std::nullopt, std::string("http://127.0.0.1:1/none.png")), 16.0 / 9.0);
+  ASSERT_TRUE(waitFor([&] { return ratios.cached(QStringLiteral("http://127.0.0.1:1/none.png")).has_value(); }));
+  EXPECT_EQ(ratios.ratio(std::nullopt, std::string("http://127.0.0.1:1/none.png")), 16.0 / 9.0);
+}
+
+// The shapes are kept for the addresses lately asked for, a bounded number of them: a news
+// ticker brings new media addresses every day for as long as the player runs.
+TEST(MediaAspectRatios, KeepsTheAnswersLatelyAskedForOnly) {
+  MediaAspectRatios& ratios = MediaAspectRatios::shared();
+  const auto url = [](std::size_t i) { return QStringLiteral("http://127.0.0.1:1/shape-%1.png").arg(i); };
+  constexpr std::size_t kFull = MediaAspectRatios::kCapacity;
+  for (std::size_t i = 0; i < kFull; ++i) ratios.remember(url(i), 1.0 + static_cast<double>(i));
+  EXPECT_EQ(ratios.size(), kFull);
+  EXPECT_EQ(ratios.cached(url(0)), 1.0);  // asked for again: the latest
+  for (std::size_t i = 0; i < 10; ++i) ratios.remember(url(kFull + i), 0.5);
+  EXPECT_EQ(ratios.size(), kFull);
+  EXPECT_EQ(ratios.cached(url(0)), 1.0);
+  EXPECT_FALSE(ratios.cached(url(1)));  // the least recently asked for went first
+  EXPECT_FALSE(ratios.cached(url(10)));
+  EXPECT_EQ(ratios.cached(url(11)), 12.0);
+  EXPECT_EQ(ratios.cached(url(kFull + 9)), 0.5);
+  ratios.remember(url(11), 2.0);  // a new answer for a known address replaces it
+  EXPECT_EQ(ratios.cached(url(11)), 2.0);
+  EXPECT_EQ(ratios.size(), kFull);
+}
+
+}  // namespace
+}  // namespace oblanto

@@ -1,0 +1,272 @@
+// The weather component against the fake weather service (tests/widgets/weather/fake_weather_server.py)
+// on loopback, with places from the real offline city database: the exact request, every way it
+// can fail, and the kept answer that stands in for a failed load.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "base/settings/settings.h"
+#include "platform/geocoder/geonames_geocoder.h"
+#include "support/component_fixture.h"
+#include "support/content_elements.h"
+#include "support/folder_http_server.h"
+#include "support/log_lines.h"
+#include "widgets/weather/weather_widget_view_model.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitFor;
+
+constexpr const char* kToken = "eyJhbGciOiJFUzI1NiJ9.test-only-token.c2lnbmF0dXJl";
+
+// The fake service on a free loopback port; what it does is set with mode().
+class FakeWeatherService {
+ public:
+  explicit FakeWeatherService(const std::filesystem::path& folder)
+      : modeFile_(folder / "mode"), requests_(folder / "requests.jsonl") {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   {"-u", QStringLiteral(OBLANTO_SOURCE_DIR "/tests/widgets/weather/fake_weather_server.py"), "--token",
+                    kToken, "--mode-file", QString::fromStdString(modeFile_.string()), "--requests",
+                    QString::fromStdString(requests_.string()), "--slow", "1"});
+    QByteArray out;
+    const QRegularExpression listening(QStringLiteral("port (\\d+)"));
+    waitFor(
+        [&] {
+          out += process_.readAllStandardOutput();
+          const auto m = listening.match(QString::fromUtf8(out));
+          if (m.hasMatch()) port_ = m.captured(1).toInt();
+          return port_ != 0 || process_.state() == QProcess::NotRunning;
+        },
+        20000);
+  }
+  ~FakeWeatherService() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void mode(const std::string& m) { std::ofstream(modeFile_) << m; }
+  std::vector<nlohmann::json> requests() const {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(requests_);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+
+ private:
+  QProcess process_;
+  std::filesystem::path modeFile_, requests_;
+  int port_ = 0;
+};
+
+class Weather : public testing::ComponentFixture {
+ protected:
+  Weather() : service_(dir_.path()) {
+    settings::weatherServiceHost.set(service_.base());
+    settings::weatherServiceToken.set(std::string(kToken));
+  }
+
+  WeatherLoadEnvironment environment() {
+    WeatherLoadEnvironment env;
+    env.geocoder = &GeonamesGeocoder::shared();
+    env.ownPosition = [this] { return ownPosition_; };
+    env.ownLocality = [this]() -> std::optional<std::string> {
+      if (!ownPosition_) return std::nullopt;
+      return GeonamesGeocoder::shared().reverseGeocode(ownPosition_->latitude, ownPosition_->longitude);
+    };
+    env.timeout = 3s;
+    env.keptAnswers = dir_.path() / "kept";
+    return env;
+  }
+
+  std::shared_ptr<WeatherWidgetViewModel> weather(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    auto c = testing::element("weather", ComponentType::weather);
+    for (const auto& [name, value] : entries) c->metadata.push_back(MetaType{std::string(value), name, std::string()});
+    return std::make_shared<WeatherWidgetViewModel>(c, testing::refOf(*c), *control_, environment());
+  }
+  static bool settled(const WeatherWidgetViewModel& m) { return m.weatherState() != WeatherState::loading; }
+
+  FakeWeatherService service_;
+  std::optional<LocationFix> ownPosition_;
+};
+
+TEST_F(Weather, AsksTheServiceExactlyForBerlin) {
+  ASSERT_NE(service_.port(), 0);
+  testing::LogLines log;
+  auto m = weather({{"city", "Berlin"}, {"forecast", "forecastDaily"}});
+  EXPECT_EQ(m->weatherState(), WeatherState::loading);
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_EQ(m->weatherState(), WeatherState::loaded) << log.text();
+  const auto requests = service_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["path"], "/api/v1/weather/en-US/52.52437/13.41053");
+  EXPECT_EQ(requests[0]["query"], "dataSets=forecastDaily,currentWeather");
+  EXPECT_EQ(requests[0]["authorization"], std::string("Bearer ") + kToken);
+  EXPECT_EQ(m->weatherCity(), "Berlin");
+  EXPECT_EQ(m->temperatureText(), QStringLiteral(" 22\u00B0C"));
+  EXPECT_EQ(m->conditionDescription(), QStringLiteral("Mostly Cloudy"));
+  EXPECT_EQ(m->weatherIcon(), QStringLiteral("day_clouds"));
+  EXPECT_EQ(m->windSpeedText(), QStringLiteral(" 12 km/h"));
+  EXPECT_EQ(m->days().size(), 5);
+  // The token is in no log line.
+  EXPECT_EQ(log.count("test-only-token"), 0);
+  EXPECT_EQ(log.count("Weather error"), 0);
+}
+
+TEST_F(Weather, EachFailureEndsInTheErrorWithOneLogLine) {
+  ASSERT_NE(service_.port(), 0);
+  const struct {
+    const char* mode;
+    const char* line;
+  } cases[] = {
+      {"401", "Weather error: HTTP 401."},
+      {"500", "Weather error: HTTP 500."},
+      {"silent", "Weather error: no complete answer within 3 s."},
+      {"huge", "Weather error: the answer is larger than 1 MiB."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    service_.mode(c.mode);
+    testing::LogLines log;
+    auto m = weather({{"city", "Berlin"}});
+    ASSERT_TRUE(waitFor([&] { return settled(*m); }, 30000));
+    EXPECT_EQ(m->weatherState(), WeatherState::error);
+    EXPECT_FALSE(m->weatherResult());
+    EXPECT_FALSE(m->weatherCity());
+    EXPECT_EQ(log.count(c.line), 1) << log.text();
+    EXPECT_EQ(log.count("Weather error"), 1) << log.text();
+  }
+  // A wrong token is turned away by the service.
+  service_.mode("ok");
+  settings::weatherServiceToken.set(std::string("not-the-token"));
+  testing::LogLines log;
+  auto m = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  EXPECT_EQ(m->weatherState(), WeatherState::error);
+  EXPECT_EQ(log.count("Weather error: HTTP 401."), 1) << log.text();
+}
+
+TEST_F(Weather, AnEmptyAnswerIsLoadedWithNothingToShow) {
+  service_.mode("empty");
+  auto m = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  EXPECT_EQ(m->weatherState(), WeatherState::loaded);
+  ASSERT_TRUE(m->weatherResult());
+  EXPECT_FALSE(m->hasCurrentWeather());
+  EXPECT_FALSE(m->getFormattedWindSpeed());
+  EXPECT_FALSE(m->getConditionDescription());
+  EXPECT_FALSE(m->getWeatherIcon());
+  EXPECT_TRUE(m->days().isEmpty());
+}
+
+TEST_F(Weather, AKeptAnswerStandsInForAFailedLoadForSixHours) {
+  ASSERT_NE(service_.port(), 0);
+  auto first = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*first); }));
+  ASSERT_EQ(first->weatherState(), WeatherState::loaded);
+
+  service_.mode("500");
+  seconds(30 * 60);
+  {
+    testing::LogLines log;
+    auto again = weather({{"city", "Berlin"}});
+    ASSERT_TRUE(waitFor([&] { return settled(*again); }));
+    EXPECT_EQ(again->weatherState(), WeatherState::loaded);
+    EXPECT_EQ(again->temperatureText(), QStringLiteral(" 22\u00B0C"));
+    EXPECT_EQ(again->weatherCity(), "Berlin");
+    EXPECT_EQ(log.count("Weather error: HTTP 500."), 1);
+    EXPECT_EQ(log.count("showing the answer fetched 30 min ago"), 1) << log.text();
+  }
+  // The kept answer is of this request only: the daily forecast has none.
+  auto daily = weather({{"city", "Berlin"}, {"forecast", "forecastDaily"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*daily); }));
+  EXPECT_EQ(daily->weatherState(), WeatherState::error);
+
+  seconds(6.5 * 3600);
+  testing::LogLines log;
+  auto late = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*late); }));
+  EXPECT_EQ(late->weatherState(), WeatherState::error);
+  EXPECT_EQ(log.count("the kept answer is 7 h 0 min old"), 1) << log.text();
+}
+
+TEST_F(Weather, WithoutHostOrTokenNothingIsAsked) {
+  for (int missing = 0; missing < 2; ++missing) {
+    SCOPED_TRACE(missing);
+    if (missing == 0) settings::weatherServiceHost.set(std::nullopt);
+    if (missing == 1) {
+      settings::weatherServiceHost.set(service_.base());
+      settings::weatherServiceToken.set(std::nullopt);
+    }
+    testing::LogLines log;
+    auto m = weather({{"city", "Berlin"}});
+    ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+    EXPECT_EQ(m->weatherState(), WeatherState::error);
+    EXPECT_EQ(log.count("Weather error: "), 1) << log.text();
+  }
+  // Plain http goes to this machine only.
+  settings::weatherServiceToken.set(std::string(kToken));
+  settings::weatherServiceHost.set(std::string("http://weather.example.com"));
+  testing::LogLines log;
+  auto m = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  EXPECT_EQ(m->weatherState(), WeatherState::error);
+  EXPECT_EQ(log.count("must be an https address"), 1) << log.text();
+  EXPECT_TRUE(service_.requests().empty());
+}
+
+TEST_F(Weather, TheOwnPositionWhenTheCityNamesNoPlace) {
+  ASSERT_NE(service_.port(), 0);
+  // No city, no position: the error without a log line.
+  {
+    testing::LogLines log;
+    auto m = weather({});
+    ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+    EXPECT_EQ(m->weatherState(), WeatherState::error);
+    EXPECT_EQ(log.count("Weather error"), 0) << log.text();
+  }
+  ownPosition_ = LocationFix{48.1173, 11.5167};
+  for (const char* city : {"", "Xyzzyq"}) {
+    SCOPED_TRACE(city);
+    auto m = weather({{"city", city}, {"language", "de-DE"}});
+    ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+    ASSERT_EQ(m->weatherState(), WeatherState::loaded);
+    EXPECT_EQ(m->weatherCity(), "Munich");
+    EXPECT_EQ(service_.requests().back()["path"], "/api/v1/weather/de-DE/48.1173/11.5167");
+  }
+  // A language that is no tag does not reach the path.
+  testing::LogLines log;
+  auto m = weather({{"city", "Berlin"}, {"language", "x/../../other?"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  EXPECT_EQ(service_.requests().back()["path"], "/api/v1/weather/en-US/52.52437/13.41053");
+  EXPECT_EQ(log.count("is not a language tag"), 1);
+}
+
+TEST_F(Weather, ASlowAnswerWithinTheTimeOutIsLoaded) {
+  service_.mode("slow");
+  auto m = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  EXPECT_EQ(m->weatherState(), WeatherState::loaded);
+}
+
+TEST_F(Weather, TheFactoryMakesItForTheKind) {
+  auto c = testing::element("weather", ComponentType::weather);
+  c->metadata.push_back(MetaType{std::string("Berlin"), "city", std::string()});
+  auto made = factory_.make(c, testing::refOf(*c), *control_, nullptr);
+  auto* m = dynamic_cast<WeatherWidgetViewModel*>(made.get());
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  EXPECT_EQ(m->weatherState(), WeatherState::loaded);
+}
+
+}  // namespace
+}  // namespace oblanto
