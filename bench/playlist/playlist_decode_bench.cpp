@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "playlist/model/content_group_loader.h"
-#include "playlist/model/record_pool.h"
+#include "playlist/model/reading/content_group_loader.h"
+#include "playlist/model/reading/record_pool.h"
 #include "support/generated_content_group.h"
 
 namespace {

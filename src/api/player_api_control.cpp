@@ -16,7 +16,7 @@
 #include "input/hid_device.h"
 #include "media/video/video_view_model.h"
 #include "playback/main_play_control.h"
-#include "playlist/model/component_type.h"
+#include "playlist/model/content/component_type.h"
 
 namespace oblanto {
 namespace {

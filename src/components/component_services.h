@@ -10,7 +10,7 @@
 #include "components/flingo_view_model.h"
 #include "components/model/screen_region.h"
 #include "content/model/media_type_enum.h"
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

@@ -17,7 +17,7 @@
 #include "playback/playback_component.h"
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 
 namespace oblanto {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

@@ -9,7 +9,7 @@
 
 #include "components/component_view_model.h"
 #include "playback/slide_view_model.h"
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

@@ -6,7 +6,7 @@
 
 #include "content/model/media_folders_type.h"
 #include "content/model/media_type.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/xml_document.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "decode_support.h"
-#include "playlist/model/content_type.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "decode_support.h"
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 #include "playlist/model/epg_data.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/reading/keyed_writer.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 

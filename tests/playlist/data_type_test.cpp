@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "decode_support.h"
-#include "playlist/model/data_type.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/content/data_type.h"
+#include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
 namespace {

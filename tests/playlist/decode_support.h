@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/logging/cloud_log.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/xml_document.h"
 
 namespace oblanto::testing {
 

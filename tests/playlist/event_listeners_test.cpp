@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "decode_support.h"
-#include "playlist/model/event_listeners.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/content/event_listeners.h"
+#include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
 namespace {

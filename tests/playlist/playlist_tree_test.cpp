@@ -13,7 +13,7 @@
 #include "base/logging/log_center.h"
 #include "base/model/log_level.h"
 #include "playlist/decode_support.h"
-#include "playlist/model/content_group_loader.h"
+#include "playlist/model/reading/content_group_loader.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "decode_support.h"
-#include "playlist/model/content_type.h"
-#include "playlist/model/time_type.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/content/time_type.h"
 
 namespace oblanto {
 namespace {

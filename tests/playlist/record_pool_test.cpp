@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/processor_count.h"
-#include "playlist/model/content_group_loader.h"
-#include "playlist/model/record_pool.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/content_group_loader.h"
+#include "playlist/model/reading/record_pool.h"
+#include "playlist/model/reading/xml_document.h"
 #include "support/generated_content_group.h"
 #include "support/temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "playlist/decode_support.h"
-#include "playlist/model/content_group_loader.h"
-#include "playlist/model/content_type.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/reading/content_group_loader.h"
+#include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
 namespace {

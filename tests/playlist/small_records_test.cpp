@@ -2,18 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "decode_support.h"
-#include "playlist/model/align_type.h"
 #include "playlist/model/column.h"
-#include "playlist/model/component_enumerations.h"
-#include "playlist/model/component_type.h"
-#include "playlist/model/data_source_type.h"
-#include "playlist/model/effect_type.h"
-#include "playlist/model/font_type.h"
-#include "playlist/model/icon_type.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/content/align_type.h"
+#include "playlist/model/content/component_enumerations.h"
+#include "playlist/model/content/component_type.h"
+#include "playlist/model/content/data_source_type.h"
+#include "playlist/model/content/effect_type.h"
+#include "playlist/model/content/font_type.h"
+#include "playlist/model/content/icon_type.h"
 #include "playlist/model/menu_type.h"
 #include "playlist/model/meta_type.h"
 #include "playlist/model/modified_type.h"
+#include "playlist/model/reading/keyed_writer.h"
 #include "playlist/model/setting_type.h"
 
 namespace oblanto {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "decode_support.h"
-#include "playlist/model/keyed_writer.h"
-#include "playlist/model/position_type.h"
-#include "playlist/model/time_type.h"
-#include "playlist/model/transitions_type.h"
+#include "playlist/model/content/position_type.h"
+#include "playlist/model/content/time_type.h"
+#include "playlist/model/content/transitions_type.h"
+#include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "playlist/model/keyed_node.h"
-#include "playlist/model/keyed_writer.h"
-#include "playlist/model/text_forms.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/keyed_node.h"
+#include "playlist/model/reading/keyed_writer.h"
+#include "playlist/model/reading/text_forms.h"
+#include "playlist/model/reading/xml_document.h"
 
 namespace oblanto {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "playback/model/play_node.h"
-#include "playlist/model/content_type.h"
-#include "playlist/model/effect_type.h"
-#include "playlist/model/transition_type.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/content/effect_type.h"
+#include "playlist/model/content/transition_type.h"
 
 namespace oblanto::testing {
 

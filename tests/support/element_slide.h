@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "components/model/content_element_node.h"
-#include "playlist/model/content_type.h"
-#include "playlist/model/effect_type.h"
-#include "playlist/model/transition_type.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/content/effect_type.h"
+#include "playlist/model/content/transition_type.h"
 #include "support/leaf_node.h"
 
 namespace oblanto::testing {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 
 namespace oblanto {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "playlist/model/content_type.h"
-#include "playlist/model/effect_type.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/content/effect_type.h"
 #include <vector>
 
 namespace oblanto {

@@ -1,7 +1,7 @@
 #include "components/model/group_play_node.h"
 
 #include "base/model/time_zone.h"
-#include "playlist/model/content_group_loader.h"
+#include "playlist/model/reading/content_group_loader.h"
 #include "playlist/model/setting_type.h"
 
 namespace oblanto {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "components/model/color_from_hex.h"
-#include "playlist/model/effect_type.h"
+#include "playlist/model/content/effect_type.h"
 
 namespace oblanto {
 

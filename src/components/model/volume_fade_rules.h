@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 
 namespace oblanto {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "playlist/model/keyed_node.h"
+#include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
 

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/model/media_folder_type.h"
-#include "playlist/model/keyed_node.h"
+#include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
 

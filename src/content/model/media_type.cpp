@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/logging/log.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/xml_document.h"
 
 namespace oblanto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

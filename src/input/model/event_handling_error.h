@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

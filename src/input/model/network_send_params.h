@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/model/action_data.h"
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto {
 

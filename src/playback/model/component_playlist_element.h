@@ -7,7 +7,7 @@
 
 #include "base/model/time_zone.h"
 #include "content/model/media_file_type.h"
-#include "playlist/model/component_enumerations.h"
+#include "playlist/model/content/component_enumerations.h"
 
 namespace oblanto {
 

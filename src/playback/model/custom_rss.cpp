@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/logging/log.h"
-#include "playlist/model/keyed_node.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/keyed_node.h"
+#include "playlist/model/reading/xml_document.h"
 
 namespace oblanto {
 namespace {

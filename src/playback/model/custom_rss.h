@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/model/clock.h"
-#include "playlist/model/playlist_error.h"
+#include "playlist/model/reading/playlist_error.h"
 
 namespace oblanto {
 

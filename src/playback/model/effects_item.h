@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/model/effect_type.h"
+#include "playlist/model/content/effect_type.h"
 
 namespace oblanto {
 

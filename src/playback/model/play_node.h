@@ -9,8 +9,8 @@
 #include "base/model/clock.h"
 #include "playback/model/timeline.h"
 #include "playback/model/transition_timing.h"
+#include "playlist/model/content/time_type.h"
 #include "playlist/model/playlist_level.h"
-#include "playlist/model/time_type.h"
 
 namespace oblanto {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "base/model/date_formatter.h"
-#include "playlist/model/keyed_node.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/keyed_node.h"
+#include "playlist/model/reading/xml_document.h"
 
 namespace oblanto {
 namespace {

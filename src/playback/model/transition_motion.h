@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "playlist/model/transition_type.h"
+#include "playlist/model/content/transition_type.h"
 
 namespace oblanto {
 

@@ -2,7 +2,7 @@
 
 // Transitions are the playlist model's records; playback adds the easing a type uses by default.
 
-#include "playlist/model/transition_type.h"
+#include "playlist/model/content/transition_type.h"
 
 namespace oblanto {
 

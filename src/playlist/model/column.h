@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "playlist/model/keyword.h"
+#include "playlist/model/reading/keyword.h"
 
 namespace oblanto {
 

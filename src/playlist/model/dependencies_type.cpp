@@ -1,6 +1,6 @@
 #include "playlist/model/dependencies_type.h"
 
-#include "playlist/model/keyed_node.h"
+#include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
 

@@ -11,11 +11,11 @@
 #include "base/logging/log.h"
 #include "base/processor_count.h"
 #include "base/text.h"
-#include "playlist/model/event_listeners_reading.h"
-#include "playlist/model/keyed_node.h"
-#include "playlist/model/record_pool.h"
-#include "playlist/model/sparse.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/event_listeners_reading.h"
+#include "playlist/model/reading/keyed_node.h"
+#include "playlist/model/reading/record_pool.h"
+#include "playlist/model/reading/sparse.h"
+#include "playlist/model/reading/xml_document.h"
 
 namespace oblanto {
 namespace {

@@ -15,19 +15,19 @@
 
 #include "base/model/clock.h"
 #include "base/model/time_zone.h"
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/content/effect_type.h"
+#include "playlist/model/content/event_listeners.h"
+#include "playlist/model/content/icon_type.h"
+#include "playlist/model/content/transitions_type.h"
 #include "playlist/model/dependencies_type.h"
-#include "playlist/model/effect_type.h"
-#include "playlist/model/event_listeners.h"
-#include "playlist/model/icon_type.h"
-#include "playlist/model/import_or_content.h"
 #include "playlist/model/menu_type.h"
 #include "playlist/model/meta_type.h"
 #include "playlist/model/modified_type.h"
 #include "playlist/model/params_type.h"
 #include "playlist/model/playlist_level.h"
+#include "playlist/model/reading/import_or_content.h"
 #include "playlist/model/setting_type.h"
-#include "playlist/model/transitions_type.h"
 
 namespace oblanto {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "playlist/model/xml_value.h"
+#include "playlist/model/reading/xml_value.h"
 
 namespace oblanto {
 

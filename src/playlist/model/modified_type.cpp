@@ -1,7 +1,7 @@
 #include "playlist/model/modified_type.h"
 
-#include "playlist/model/keyed_node.h"
-#include "playlist/model/keyed_writer.h"
+#include "playlist/model/reading/keyed_node.h"
+#include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
 

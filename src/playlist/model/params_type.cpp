@@ -1,9 +1,9 @@
 #include "playlist/model/params_type.h"
 
 #include "base/logging/cloud_log.h"
-#include "playlist/model/content_params_type.h"
-#include "playlist/model/keyed_writer.h"
-#include "playlist/model/record_fields.h"
+#include "playlist/model/content/content_params_type.h"
+#include "playlist/model/reading/keyed_writer.h"
+#include "playlist/model/reading/record_fields.h"
 
 namespace oblanto {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "playlist/model/position_type.h"
-#include "playlist/model/sparse.h"
-#include "playlist/model/time_type.h"
+#include "playlist/model/content/position_type.h"
+#include "playlist/model/content/time_type.h"
+#include "playlist/model/reading/sparse.h"
 
 namespace oblanto {
 

@@ -5,7 +5,7 @@
 
 #include "base/model/date_formatter.h"
 #include "base/model/date_helpers.h"
-#include "playlist/model/keyed_node.h"
+#include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
 namespace {

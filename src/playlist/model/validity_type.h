@@ -6,8 +6,8 @@
 #include "base/model/clock.h"
 #include "base/model/time_of_day.h"
 #include "base/model/time_zone.h"
+#include "playlist/model/reading/xml_value.h"
 #include "playlist/model/validity_mode.h"
-#include "playlist/model/xml_value.h"
 
 namespace oblanto {
 

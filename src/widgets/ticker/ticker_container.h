@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "playback/playback_timers.h"
-#include "playlist/model/transition_type.h"
+#include "playlist/model/content/transition_type.h"
 #include "widgets/ticker/model/ticker_feed.h"
 
 namespace oblanto {

@@ -20,7 +20,7 @@
 
 #include "components/frame_code.h"
 #include "media/shared/vlc_stream_player.h"
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 #include "support/event_loop_wait.h"
 
 namespace oblanto::testing {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 #include "playlist/model/epg_data.h"
-#include "playlist/model/keyed_writer.h"
-#include "playlist/model/xml_document.h"
+#include "playlist/model/reading/keyed_writer.h"
+#include "playlist/model/reading/xml_document.h"
 
 using namespace oblanto;
 

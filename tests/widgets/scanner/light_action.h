@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 
 namespace oblanto::testing {
 

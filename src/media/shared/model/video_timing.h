@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/content_type.h"
 
 namespace oblanto {
 

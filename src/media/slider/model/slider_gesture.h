@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/model/clock.h"
-#include "playlist/model/component_enumerations.h"
+#include "playlist/model/content/component_enumerations.h"
 
 namespace oblanto {
 

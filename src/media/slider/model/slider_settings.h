@@ -5,8 +5,8 @@
 #include <string>
 
 #include "components/model/color_from_hex.h"
-#include "playlist/model/component_enumerations.h"
-#include "playlist/model/content_type.h"
+#include "playlist/model/content/component_enumerations.h"
+#include "playlist/model/content/content_type.h"
 
 namespace oblanto {
 

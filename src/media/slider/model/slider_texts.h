@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "playlist/model/component_enumerations.h"
+#include "playlist/model/content/component_enumerations.h"
 
 namespace oblanto {
 

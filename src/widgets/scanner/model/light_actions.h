@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/model/event_listeners.h"
+#include "playlist/model/content/event_listeners.h"
 #include "widgets/scanner/model/average_color.h"
 
 namespace oblanto {

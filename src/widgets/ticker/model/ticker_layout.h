@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/model/content/transition_type.h"
 #include "playlist/model/meta_type.h"
-#include "playlist/model/transition_type.h"
 
 namespace oblanto {
 

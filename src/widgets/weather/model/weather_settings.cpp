@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "components/model/widget_style.h"
-#include "playlist/model/text_forms.h"
+#include "playlist/model/reading/text_forms.h"
 
 namespace oblanto {
 namespace {

@@ -1,0 +1,31 @@
+#pragma once
+
+// The record of content handed over by another player; a content element can hold one.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playlist/model/content/component_type.h"
+
+namespace oblanto {
+
+struct FlingoData {
+  ComponentType type = ComponentType::shape;
+  std::optional<std::string> url;
+  std::optional<std::vector<std::uint8_t>> data;
+  std::optional<nlohmann::json> dictionaryData;
+  std::string id;
+  std::string name;
+  bool infinite = false;
+  float width = 0;
+  float height = 0;
+  float x = 0;
+  float y = 0;
+  bool mirror = false;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,44 @@
+#pragma once
+
+// When a node or content element plays: the "time" record of every parameter record.
+
+#include <string>
+
+#include "playlist/model/reading/keyword.h"
+
+namespace oblanto {
+
+class KeyedWriter;
+class XmlValue;
+
+// The end behaviour of a node; derived from start and loop when decoding (`once` only in code).
+enum class PlaybackType { next, once, loop, nostart };
+
+template <>
+struct KeywordTable<PlaybackType> {
+  static constexpr std::array<std::string_view, 4> keywords{"next", "once", "loop", "nostart"};
+};
+
+struct TimeType {
+  std::string durationtype;  // "absolute" (own duration counts), "infinite" (no end), or other
+  std::string childplayback;
+  float duration = 0;  // seconds
+  bool start = false;
+  float delay = 0;  // seconds
+  bool loop = false;
+  bool leading = false;
+  std::string calculated = "0.0";  // the slide's total duration as text: seconds or "infinite"
+  PlaybackType mode = PlaybackType::nostart;
+  bool random = false;
+
+  // Built in code: loop is true exactly when mode is loop; leading false; calculated "0.0".
+  static TimeType make(std::string durationtype, std::string childplayback, float duration, bool start, float delay,
+                       PlaybackType mode, bool random);
+
+  static TimeType decode(const XmlValue& value);
+  void encode(KeyedWriter& writer) const;
+
+  friend bool operator==(const TimeType&, const TimeType&) = default;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,19 @@
+#include "playlist/model/reading/import_or_content.h"
+
+#include <memory>
+#include <string>
+
+#include "playlist/model/reading/built_by.h"
+#include "playlist/model/reading/playlist_error.h"
+#include "playlist/model/reading/record_pool.h"
+
+namespace oblanto {
+
+ImportOrContent decodeImportOrContent(const XmlValue& entry) {
+  if (entry.name() == "import") return ImportType::decode(entry);
+  if (entry.name() == "content") return makeRecord<ContentType>(BuiltBy{[&] { return ContentType::decode(entry); }});
+  fail(DecodingError::Kind::typeMismatch, entry.path(),
+       "unknown subelement \"" + std::string(entry.name()) + "\", expected import or content");
+}
+
+}  // namespace oblanto

@@ -1,0 +1,66 @@
+#include "playlist/model/reading/sparse.h"
+
+#include <functional>
+#include <vector>
+
+namespace oblanto {
+namespace {
+
+using TextNode = sparse_detail::Node<std::string>;
+
+thread_local TextInterning* current = nullptr;
+
+}  // namespace
+
+// The texts met last, one per slot of a fixed table chosen by the text's hash; a new text takes
+// its slot's place. The texts that repeat in a group (kinds, fonts, colours, captions) come back
+// while they are still there, and a text met once (a file name, an id) costs one probe and no
+// growth: a table of every text of a million elements missed the cache on each probe. The table's
+// references to the texts it let go are given back at the end, all at once: giving each back as
+// it went touched a text made long before, out of the cache.
+struct TextInterning::Table {
+  static constexpr std::size_t kSlots = 4096;
+  struct Slot {
+    std::size_t hash = 0;
+    TextNode* node = nullptr;
+  };
+  Slot slots[kSlots];
+  std::vector<TextNode*> replaced;
+};
+
+namespace {
+
+void releaseShared(TextNode* node) noexcept {
+  if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) sparse_detail::destroyNode(node);
+}
+
+}  // namespace
+
+TextInterning::TextInterning() : table_(new Table), outer_(current) { current = this; }
+
+TextInterning::~TextInterning() {
+  current = outer_;
+  // The table's own reference goes; the values live on in the records that hold them.
+  for (const Table::Slot& slot : table_->slots) releaseShared(slot.node);
+  for (TextNode* node : table_->replaced) releaseShared(node);
+  delete table_;
+}
+
+bool TextInterning::active() { return current != nullptr; }
+
+TextNode* TextInterning::intern(std::string&& text) {
+  if (!current) return nullptr;
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  Table::Slot& slot = current->table_->slots[hash % Table::kSlots];
+  if (slot.node && slot.hash == hash && slot.node->value == text) {
+    slot.node->refs.fetch_add(1, std::memory_order_relaxed);
+    return slot.node;
+  }
+  auto* node = sparse_detail::makeNode<std::string>(std::move(text));
+  node->refs.store(2, std::memory_order_relaxed);  // the table's and the caller's
+  if (slot.node) current->table_->replaced.push_back(slot.node);
+  slot = {hash, node};
+  return node;
+}
+
+}  // namespace oblanto
