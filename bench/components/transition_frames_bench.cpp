@@ -41,9 +41,9 @@
 #include <vector>
 
 #include "components/factory/default_component_factory.h"
-#include "components/model/group_play_node.h"
 #include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"
+#include "playback/model/group_play_node.h"
 #include "playback/playback_timers.h"
 #include "playback/schedule_test_support.h"
 #include "support/default_content_stage.h"

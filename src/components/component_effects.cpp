@@ -5,7 +5,6 @@
 
 #include "components/component_view_model.h"
 #include "components/model/color_from_hex.h"
-#include "components/model/content_element_node.h"
 #include "components/slide_content.h"
 
 namespace oblanto {
@@ -22,10 +21,9 @@ void ComponentEffects::setComponent(ComponentViewModel* model) {
   if (model_) {
     double designHeight = 1080;
     if (SlideViewModel* slide = model_->slide(); slide != nullptr && slide->slide() != nullptr) {
-      if (const auto* source = dynamic_cast<const ContentElementSource*>(slide->slide())) {
-        if (source->designWidth() > 0) designWidth_ = source->designWidth();
-        if (source->designHeight() > 0) designHeight = source->designHeight();
-      }
+      const PlayNode& source = *slide->slide();
+      if (source.designWidth() > 0) designWidth_ = source.designWidth();
+      if (source.designHeight() > 0) designHeight = source.designHeight();
     }
     // In design pixels, like the crop rectangle the element gives.
     effects_ = EffectsItem::resolve(model_->element().effects, model_->width() * designWidth_,

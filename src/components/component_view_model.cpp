@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
@@ -19,7 +18,11 @@ namespace oblanto {
 
 ComponentViewModel::ComponentViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
                                        PlayControl& control, QObject* parent)
-    : QObject(parent), content_(std::move(content)), ref_(std::move(ref)), control_(control) {
+    : QObject(parent),
+      content_(std::move(content)),
+      ref_(std::move(ref)),
+      control_(control),
+      handOver_(std::make_unique<ComponentHandOver>(*this)) {
   startDate_ = control_.timers().now();
   if (content_->params) {
     const auto& p = *content_->params;
@@ -45,11 +48,7 @@ ComponentViewModel::ComponentViewModel(std::shared_ptr<ContentType> content, Con
   visible_ = false;
 }
 
-ComponentViewModel::~ComponentViewModel() {
-  cancelTimer(flingoTimer_);
-  cancelTimer(resetTimer_);
-  cancelTimer(finishTimer_);
-}
+ComponentViewModel::~ComponentViewModel() { cancelTimer(finishTimer_); }
 
 void ComponentViewModel::cancelTimer(std::optional<PlaybackTimers::Id>& timer) {
   if (timer) control_.timers().cancel(*timer);
@@ -147,7 +146,7 @@ void ComponentViewModel::stop() {
 void ComponentViewModel::stop(double seconds) {
   runOnMainSync([this, seconds] {
     LOG_INFO("Stopping Component: {}", ref_.name);
-    clearFlingoData();
+    handOver_->clearFlingoData();
     if (ViewState* state = viewState()) state->stopTimers();
     cancelTimer(finishTimer_);
     setPaused(true);
@@ -317,100 +316,23 @@ void ComponentViewModel::applyMirror(const nlohmann::json& values) {
   setPositionState(p);
 }
 
-// Touch, drag and hand-over
+// Touch
 
 void ComponentViewModel::handleTap(double x, double y) {
-  if (closeShape_ && closeShape_->contains(x, y)) {
-    stop();
-    return;
-  }
+  if (handOver_->tapClosed(x, y)) return;
   if (content_->eventlisteners && content_->eventlisteners->touch) {
     auto& services = ComponentServices::of(control_);
     if (services.runTouchActions) services.runTouchActions(*content_->eventlisteners->touch, control_);
   }
 }
 
-bool ComponentViewModel::hitTest(double x, double y) const {
-  return (currentShape_ && currentShape_->contains(x, y)) || (closeShape_ && closeShape_->contains(x, y));
-}
+bool ComponentViewModel::hitTest(double x, double y) const { return handOver_->hitTest(x, y); }
 
 void ComponentViewModel::touchDown(double, double) {}
 
 void ComponentViewModel::touchMoved(double, double) {}
 
 void ComponentViewModel::touchUp(double, double) {}
-
-void ComponentViewModel::dragTo(double x, double y) {
-  PositionState p = position_;
-  p.x = x;
-  p.y = y;
-  setPositionState(p);
-}
-
-std::optional<ScreenRegion> ComponentViewModel::flingoRegion() const {
-  return oblanto::flingoRegion({position_.x, position_.y, position_.width, position_.height, position_.zoom});
-}
-
-void ComponentViewModel::sendFlingo(ScreenRegion region) {
-  const PlayNode* program = control_.current().observableProgram().program();
-  const PlayNode* parent = program ? program->parent() : nullptr;
-  const PlayNode* root = parent ? parent->parent() : nullptr;
-  if (root == nullptr || !content_->data) return;
-  const std::string kind(keywordOf(content_->data->type));
-  if (kind != "image" && kind != "video" && kind != "audio" && kind != "document") return;
-  const auto type = mediaTypeFromString(kind);
-  if (!type || !content_->data->media_file) return;
-  LOG_INFO("{} flingo", caseName(region));
-  auto& services = ComponentServices::of(control_);
-  if (!services.sendFlingo) return;
-  const std::string media = std::filesystem::path(*content_->data->media_file).replace_extension().string();
-  services.sendFlingo(root->id(), media, *type, region);
-}
-
-void ComponentViewModel::resetDragPosition(bool reappear) {
-  runOnMainSync([this, reappear] {
-    if (resetTimer_) {
-      // A newer reset replaces the running one; the component must not stay invisible.
-      LOG_INFO("task was cancelled");
-      cancelTimer(resetTimer_);
-      setOpacity(resetOpacity_, 0);
-    }
-    resetOpacity_ = opacity_;
-    setOpacity(0, 0.5);
-    resetTimer_ = control_.timers().start(std::chrono::milliseconds(500), [this, reappear] {
-      resetTimer_.reset();
-      PositionState p;
-      if (content_->params) {
-        const auto& c = content_->params->position;
-        p.x = c.x;
-        p.y = c.y;
-        p.width = c.width;
-        p.height = c.height;
-      }
-      setPositionState(p);
-      bringToFront();
-      const bool again = content_->params && content_->params->reappear && reappear;
-      if (again) {
-        setOpacity(resetOpacity_, 0.5);
-      } else {
-        stop();
-        setOpacity(resetOpacity_, 0);
-      }
-    });
-  });
-}
-
-bool ComponentViewModel::endDrag() {
-  const auto region = flingoRegion();
-  if (!region) return false;
-  if (*region == ScreenRegion::Bottom && settings::flingoIPBottom.get().empty()) {
-    resetDragPosition(false);
-  } else {
-    sendFlingo(*region);
-    resetDragPosition(true);
-  }
-  return true;
-}
 
 void ComponentViewModel::setAlphablending(float value) {
   runOnMainSync([this, value] { setOpacity(value, 0); });
@@ -421,52 +343,6 @@ void ComponentViewModel::setOpacity(double value, double duration) {
   opacity_ = value;
   opacityDuration_ = duration;
   emit opacityChanged();
-}
-
-void ComponentViewModel::showFlingo(std::shared_ptr<ComponentViewModel> model) {
-  if (!model) return;
-  runOnMainSync([this, &model] {
-    cancelTimer(flingoTimer_);
-    model->parentComponent_ = this;
-    flingoTimer_ = control_.timers().start(std::chrono::milliseconds(300), [this, model] {
-      flingoTimer_.reset();
-      auto& services = ComponentServices::of(control_);
-      if (services.playSound) services.playSound(control_.volumeState().volumeLevel(), 0);
-      flingoViewModel_ = model;
-      flingoFadeDuration_ = 1.0;
-      emit flingoViewModelChanged();
-      if (model->kind() != "video") {
-        const double seconds = settings::flingoContainerDuration.get();
-        flingoTimer_ = control_.timers().start(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)),
-                                               [this] {
-                                                 flingoTimer_.reset();
-                                                 clearFlingoData();
-                                               });
-      }
-    });
-  });
-}
-
-void ComponentViewModel::clearFlingoData() {
-  runOnMainSync([this] {
-    // A hand-over still on its way in is dropped as well, so that it cannot appear after a stop.
-    cancelTimer(flingoTimer_);
-    content_->flingoData.reset();
-    if (!flingoViewModel_) return;
-    auto old = std::move(flingoViewModel_);
-    flingoViewModel_.reset();
-    flingoFadeDuration_ = 0.2;
-    emit flingoViewModelChanged();
-    control_.timers().post([old] {});
-  });
-}
-
-void ComponentViewModel::setCurrentShape(double x, double y, double width, double height) {
-  currentShape_ = ScreenRect{x, y, width, height};
-}
-
-void ComponentViewModel::setCloseShape(double x, double y, double width, double height) {
-  closeShape_ = ScreenRect{x, y, width, height};
 }
 
 void ComponentViewModel::setPaused(bool v) {

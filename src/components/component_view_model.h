@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/model/clock.h"
+#include "components/component_hand_over.h"
 #include "components/model/component_command.h"
 #include "components/model/screen_region.h"
 #include "platform/screen_rect.h"
@@ -58,8 +59,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_PROPERTY(double opacity READ opacity NOTIFY opacityChanged)
   // The length of the running opacity change, 0 when it is set at once.
   Q_PROPERTY(double opacityDuration READ opacityDuration NOTIFY opacityChanged)
-  Q_PROPERTY(oblanto::ComponentViewModel* flingoViewModel READ flingoViewModel NOTIFY flingoViewModelChanged)
-  Q_PROPERTY(double flingoFadeDuration READ flingoFadeDuration NOTIFY flingoViewModelChanged)
+  // Its touch, drag and hand-over.
+  Q_PROPERTY(oblanto::ComponentHandOver* handOver READ handOverObject CONSTANT)
   Q_PROPERTY(bool error READ hasError NOTIFY errorChanged)
 
  public:
@@ -110,37 +111,18 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   // Sets the horizontal ("x") and vertical ("y") mirror values.
   void applyMirror(const nlohmann::json& values);
 
-  // Touch and drag, in screen coordinates of the player view.
+  // Touch, in screen coordinates of the player view: what a kind does with it besides the close
+  // button and the element's touch actions.
   Q_INVOKABLE virtual void handleTap(double x, double y);
   Q_INVOKABLE virtual void touchDown(double x, double y);
   Q_INVOKABLE virtual void touchMoved(double x, double y);
   Q_INVOKABLE virtual void touchUp(double x, double y);
-  // The drag moves the component (slide fractions).
-  Q_INVOKABLE void dragTo(double x, double y);
-  // The edge region the component was pushed into, none while it is on the slide.
-  virtual std::optional<ScreenRegion> flingoRegion() const;
-  // Hands the component's media file to the peer screen of the region.
-  virtual void sendFlingo(ScreenRegion region);
-  // Fades the component out and puts it back at its content position, faded in again or stopped.
-  virtual void resetDragPosition(bool reappear);
-  // A drag ended: true when the component was dropped on a screen region.
-  Q_INVOKABLE bool endDrag();
   // Sets the opacity at once (the caller animates).
   void setAlphablending(float value);
 
-  // Container role: shows a model handed over by another player, until cleared.
-  void showFlingo(std::shared_ptr<ComponentViewModel> model);
-  void clearFlingoData();
-  ComponentViewModel* flingoViewModel() const { return flingoViewModel_.get(); }
-  ComponentViewModel* parentComponent() const { return parentComponent_.data(); }
-  double flingoFadeDuration() const { return flingoFadeDuration_; }
-
-  // Kept up to date by the component's container view and its close button.
-  const std::optional<ScreenRect>& currentShape() const { return currentShape_; }
-  const std::optional<ScreenRect>& closeShape() const { return closeShape_; }
-  Q_INVOKABLE void setCurrentShape(double x, double y, double width, double height);
-  Q_INVOKABLE void setCloseShape(double x, double y, double width, double height);
-  Q_INVOKABLE void clearCloseShape() { closeShape_.reset(); }
+  // The drag, the hand-over to a peer screen and the model handed over to this component.
+  ComponentHandOver& handOver() const { return *handOver_; }
+  ComponentHandOver* handOverObject() const { return handOver_.get(); }
 
   const ContentType& element() const { return *content_; }
   PlayControl& control() const { return control_; }
@@ -179,7 +161,6 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void pausedChanged();
   void opacityChanged();
   void errorChanged();
-  void flingoViewModelChanged();
 
  protected:
   void setPaused(bool v);
@@ -190,6 +171,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   void hide();
 
  private:
+  friend class ComponentHandOver;
+
   // The button link's value equals its state; none without a link.
   std::optional<bool> buttonMatches() const;
   void setOpacity(double value, double duration);
@@ -209,15 +192,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   bool error_ = false;
   double opacity_ = 1.0;
   double opacityDuration_ = 0;
-  std::optional<ScreenRect> currentShape_;
-  std::optional<ScreenRect> closeShape_;
-  std::shared_ptr<ComponentViewModel> flingoViewModel_;
-  QPointer<ComponentViewModel> parentComponent_;
-  double flingoFadeDuration_ = 0;
-  std::optional<PlaybackTimers::Id> flingoTimer_;
-  std::optional<PlaybackTimers::Id> resetTimer_;
   std::optional<PlaybackTimers::Id> finishTimer_;
-  double resetOpacity_ = 1.0;
+  std::unique_ptr<ComponentHandOver> handOver_;
 };
 
 }  // namespace oblanto

@@ -1,16 +1,15 @@
 #include "components/slide_content.h"
 
 #include "base/logging/log.h"
-#include "components/model/content_element_node.h"
 #include "components/model/media_file_name.h"
 #include "components/model/slide_background.h"
 
 namespace oblanto {
 namespace {
 
-const ContentElementSource* sourceOf(const SlideViewModel* model) {
+const PlayNode* sourceOf(const SlideViewModel* model) {
   if (model == nullptr || model->slide() == nullptr) return nullptr;
-  return dynamic_cast<const ContentElementSource*>(model->slide());
+  return model->slide();
 }
 
 std::optional<QUrl> fileIn(const std::optional<std::filesystem::path>& folder, const std::string& name) {

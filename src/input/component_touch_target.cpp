@@ -46,8 +46,8 @@ void ComponentTouchTarget::bringToFront() {
 
 bool ComponentTouchTarget::handOverIfOffScreen() {
   if (!model_) return true;  // nothing left to move
-  if (auto region = model_->flingoRegion()) {
-    model_->sendFlingo(*region);
+  if (auto region = model_->handOver().flingoRegion()) {
+    model_->handOver().sendFlingo(*region);
     return true;
   }
   return false;

@@ -59,7 +59,7 @@ void DraggableController::gestureFinished() {
   component_->control().startTouchTimeoutTimer();
   QPointer<ComponentViewModel> model = component_;
   QTimer::singleShot(0, this, [model] {
-    if (model) model->endDrag();
+    if (model) model->handOver().endDrag();
   });
 }
 

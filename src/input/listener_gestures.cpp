@@ -1,8 +1,8 @@
 #include "input/listener_gestures.h"
 
 #include "components/component_services.h"
-#include "components/model/group_play_node.h"
 #include "input/model/swipe_direction.h"
+#include "playback/model/group_play_node.h"
 #include "playback/play_control.h"
 
 namespace oblanto {

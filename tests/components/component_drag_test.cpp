@@ -29,7 +29,7 @@ class DragAndHandOver : public testing::ComponentFixture {
     c->data->media_file = file;
     return make(c);
   }
-  void dragTo(ComponentViewModel& m, double x, double y) { m.dragTo(x, y); }
+  void dragTo(ComponentViewModel& m, double x, double y) { m.handOver().dragTo(x, y); }
 
   LeafNode root_{"group-root", PlaylistLevel::root};
   LeafNode channel_{"channel", PlaylistLevel::channel, &root_};
@@ -42,7 +42,7 @@ TEST_F(DragAndHandOver, AComponentDroppedOnTheSlideStaysWhereItIs) {
   auto m = media("i", ComponentType::image);
   m->play();
   dragTo(*m, 0.5, 0.5);
-  EXPECT_FALSE(m->endDrag());
+  EXPECT_FALSE(m->handOver().endDrag());
   EXPECT_EQ(m->x(), 0.5);
   EXPECT_TRUE(sent.empty());
   EXPECT_FALSE(timers_.nextFireTime());
@@ -53,7 +53,7 @@ TEST_F(DragAndHandOver, AnImagePushedOverTheTopIsSentAndComesBack) {
   m->play();
   m->setZ(4);
   dragTo(*m, 0.4, -0.9);  // 0.3 wide: centre 0.55
-  EXPECT_TRUE(m->endDrag());
+  EXPECT_TRUE(m->handOver().endDrag());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].group, "group-root");
   EXPECT_EQ(sent[0].media, "pictures/sun");
@@ -79,7 +79,7 @@ TEST_F(DragAndHandOver, WhatIsNotSent) {
                         Case{media("n", ComponentType::image, std::nullopt), "no media file"}}) {
     c.model->play();
     dragTo(*c.model, 0.4, -0.9);
-    EXPECT_TRUE(c.model->endDrag()) << c.what;
+    EXPECT_TRUE(c.model->handOver().endDrag()) << c.what;
     EXPECT_TRUE(sent.empty()) << c.what;
     seconds(0.5);
     EXPECT_TRUE(c.model->isVisible()) << c.what;  // reset, not stopped
@@ -89,7 +89,7 @@ TEST_F(DragAndHandOver, WhatIsNotSent) {
   control_->current().observableProgram().setProgram(nullptr);
   auto v = media("v", ComponentType::video, "clip.mp4");
   dragTo(*v, -0.5, 0.3);
-  EXPECT_TRUE(v->endDrag());
+  EXPECT_TRUE(v->handOver().endDrag());
   EXPECT_TRUE(sent.empty());
 }
 
@@ -97,7 +97,7 @@ TEST_F(DragAndHandOver, TheBottomWithoutABottomPeerOnlyResetsAndStops) {
   auto m = media("i", ComponentType::image);
   m->play();
   dragTo(*m, 0.1, 0.95);
-  EXPECT_TRUE(m->endDrag());
+  EXPECT_TRUE(m->handOver().endDrag());
   EXPECT_TRUE(sent.empty());
   seconds(0.5);
   EXPECT_FALSE(m->isVisible());  // not to reappear
@@ -107,7 +107,7 @@ TEST_F(DragAndHandOver, TheBottomWithoutABottomPeerOnlyResetsAndStops) {
   settings::flingoIPBottom.set("127.0.0.1");
   m->play();
   dragTo(*m, 0.1, 0.95);
-  EXPECT_TRUE(m->endDrag());
+  EXPECT_TRUE(m->handOver().endDrag());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].region, ScreenRegion::Bottom);
 }
@@ -117,7 +117,7 @@ TEST_F(DragAndHandOver, ResetWithReappearOffStops) {
   c->params->reappear = false;
   auto m = make(c);
   m->play();
-  m->resetDragPosition(true);
+  m->handOver().resetDragPosition(true);
   seconds(0.5);
   EXPECT_FALSE(m->isVisible());
 }
@@ -126,9 +126,9 @@ TEST_F(DragAndHandOver, ANewerResetReplacesTheRunningOneWithoutLeavingItInvisibl
   auto m = media("i", ComponentType::image);
   m->play();
   m->setAlphablending(0.6f);
-  m->resetDragPosition(true);
+  m->handOver().resetDragPosition(true);
   seconds(0.2);
-  m->resetDragPosition(true);
+  m->handOver().resetDragPosition(true);
   EXPECT_EQ(m->opacity(), 0);
   seconds(0.5);
   EXPECT_FLOAT_EQ(m->opacity(), 0.6f);  // the opacity from before the first reset
@@ -143,7 +143,7 @@ TEST_F(DragAndHandOver, TapOnTheCloseShapeStopsAndSkipsTheTouchListener) {
   int touches = 0;
   services().runTouchActions = [&](const EventListenerItem&, PlayControl&) { ++touches; };
   m->play();
-  m->setCloseShape(100, 100, 40, 40);
+  m->handOver().setCloseShape(100, 100, 40, 40);
   m->handleTap(50, 50);
   EXPECT_EQ(touches, 1);
   EXPECT_TRUE(m->isVisible());
@@ -155,23 +155,23 @@ TEST_F(DragAndHandOver, TapOnTheCloseShapeStopsAndSkipsTheTouchListener) {
 TEST_F(DragAndHandOver, AContainerShowsAHandedOverImageForItsTimeAndAVideoUntilCleared) {
   auto container = make("web", ComponentType::website);
   auto image = media("FLINGO-img", ComponentType::image);
-  container->showFlingo(image);
-  EXPECT_EQ(image->parentComponent(), container.get());
-  EXPECT_EQ(container->flingoViewModel(), nullptr);
+  container->handOver().showFlingo(image);
+  EXPECT_EQ(image->handOver().parentComponent(), container.get());
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
   seconds(0.3);
-  EXPECT_EQ(container->flingoViewModel(), image.get());
+  EXPECT_EQ(container->handOver().flingoViewModel(), image.get());
   EXPECT_EQ(sounds, std::vector<int>{0});
   seconds(19.9);
-  EXPECT_EQ(container->flingoViewModel(), image.get());
+  EXPECT_EQ(container->handOver().flingoViewModel(), image.get());
   seconds(0.1);  // flingoContainerDuration, 20 s by default
-  EXPECT_EQ(container->flingoViewModel(), nullptr);
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
 
   auto video = media("FLINGO-vid", ComponentType::video, "clip.mp4");
-  container->showFlingo(video);
+  container->handOver().showFlingo(video);
   seconds(100);
-  EXPECT_EQ(container->flingoViewModel(), video.get());
+  EXPECT_EQ(container->handOver().flingoViewModel(), video.get());
   container->stop();  // stopping the container ends the hand-over
-  EXPECT_EQ(container->flingoViewModel(), nullptr);
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
 }
 
 TEST_F(DragAndHandOver, ANewHandOverReplacesTheRunningTimerAndStopDropsOneOnItsWay) {
@@ -179,19 +179,19 @@ TEST_F(DragAndHandOver, ANewHandOverReplacesTheRunningTimerAndStopDropsOneOnItsW
   auto container = make("web", ComponentType::website);
   auto first = media("FLINGO-1", ComponentType::image);
   auto second = media("FLINGO-2", ComponentType::image);
-  container->showFlingo(first);
+  container->handOver().showFlingo(first);
   seconds(0.1);
-  container->showFlingo(second);
+  container->handOver().showFlingo(second);
   seconds(0.3);
-  EXPECT_EQ(container->flingoViewModel(), second.get());
+  EXPECT_EQ(container->handOver().flingoViewModel(), second.get());
   EXPECT_EQ(sounds.size(), 1u);
   seconds(5);
-  EXPECT_EQ(container->flingoViewModel(), nullptr);
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
 
-  container->showFlingo(first);
-  container->clearFlingoData();
+  container->handOver().showFlingo(first);
+  container->handOver().clearFlingoData();
   seconds(1);
-  EXPECT_EQ(container->flingoViewModel(), nullptr);
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
 }
 
 }  // namespace

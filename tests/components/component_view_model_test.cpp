@@ -6,7 +6,6 @@
 
 #include "base/settings/settings.h"
 #include "components/factory/default_component_factory.h"
-#include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
 #include "core/volume/volume_state.h"
 #include "media/audio/audio_view_model.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "components/factory/default_component_factory.h"
-#include "components/model/group_play_node.h"
 #include "core/volume/volume_state.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
+#include "playback/model/group_play_node.h"
 #include "playback/schedule_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/text/text_view_model.h"
@@ -23,7 +23,7 @@ TEST(DefaultContent, LoadsAsPlayNodes) {
   ASSERT_EQ(slide->contentCount(), 4U);
   EXPECT_EQ(slide->content(0).kind, "image");
   EXPECT_EQ(slide->content(2).delay, 1);
-  const auto* source = dynamic_cast<const ContentElementSource*>(slide);
+  const auto* source = slide;
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->mediaFolder(), kContent / "welcome" / "media");
   EXPECT_EQ(source->designWidth(), 1920);

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "components/model/group_play_node.h"
+#include "playback/model/group_play_node.h"
 #include "playback/schedule_test_support.h"
 #include "support/stepped_animation_driver.h"
 

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "components/model/content_element_node.h"
 #include "playlist/model/content/content_type.h"
 #include "playlist/model/content/effect_type.h"
 #include "playlist/model/content/transition_type.h"
@@ -18,7 +17,7 @@ namespace oblanto::testing {
 
 // A slide of the loaded tree as playback and the components see it: content records by id, a
 // media folder, and the slide's own effects and transitions.
-class ElementSlide final : public LeafNode, public ContentElementSource {
+class ElementSlide final : public LeafNode {
  public:
   explicit ElementSlide(std::string calculated, std::filesystem::path media = "/media", std::string id = "s1")
       : LeafNode(std::move(id)), calculated_(std::move(calculated)), media_(std::move(media)) {}

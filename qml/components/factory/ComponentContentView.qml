@@ -39,7 +39,7 @@ Item {
     readonly property rect shape: Qt.rect(x + width * (1 - shownZoom) / 2 + touch.draggable.offsetX,
                                           y + height * (1 - shownZoom) / 2 + touch.draggable.offsetY,
                                           width * shownZoom, height * shownZoom)
-    onShapeChanged: if (live) componentModel.setCurrentShape(shape.x, shape.y, shape.width, shape.height)
+    onShapeChanged: if (live) componentModel.handOver.setCurrentShape(shape.x, shape.y, shape.width, shape.height)
     z: live ? componentModel.z : 0
     width: live ? componentModel.width * slideWidth : 0
     height: live ? componentModel.height * slideHeight : 0

@@ -1,7 +1,6 @@
 #include "components/factory/default_component_factory.h"
 
 #include "components/model/component_kind.h"
-#include "components/model/content_element_node.h"
 #include "components/placeholder_view_model.h"
 #include "content/model/media_type.h"
 #include "media/application/application_view_model.h"
@@ -105,8 +104,7 @@ DynamicComponentViewModel::Services DefaultComponentFactory::dynamicServices(Vid
 std::unique_ptr<PlaybackComponent> DefaultComponentFactory::makeComponentViewModel(const ContentRef& content,
                                                                                    PlayControl& control,
                                                                                    const PlayNode& slide) {
-  std::shared_ptr<ContentType> record;
-  if (const auto* source = dynamic_cast<const ContentElementSource*>(&slide)) record = source->contentElement(content.id);
+  std::shared_ptr<ContentType> record = slide.contentElement(content.id);
   if (!record) record = recordFromRef(content);
   return make(std::move(record), content, control, &slide);
 }
@@ -119,7 +117,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
   ContentRef corrected = ref;
   const ComponentType kind = selectedKind(*content);
   corrected.kind = std::string(keywordOf(kind));
-  const auto* source = dynamic_cast<const ContentElementSource*>(slide);
+  const auto* source = slide;
   switch (kind) {
     case ComponentType::image: {
       std::optional<QUrl> url;

@@ -168,9 +168,9 @@ void AudioViewModel::endOfFile() {
       player_.play();
       return;
     }
-    if (auto* parent = parentComponent()) parent->clearFlingoData();
+    if (auto* parent = handOver().parentComponent()) parent->handOver().clearFlingoData();
     if (id().find("FLINGO") != std::string::npos) {
-      if (auto* flingo = flingoViewModel()) flingo->stop();
+      if (auto* flingo = handOver().flingoViewModel()) flingo->stop();
       hide();
     }
     return;

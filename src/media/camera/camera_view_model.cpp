@@ -6,8 +6,8 @@
 #include "base/logging/log.h"
 #include "base/uuid.h"
 #include "components/component_services.h"
-#include "components/model/group_play_node.h"
 #include "core/main_thread.h"
+#include "playback/model/group_play_node.h"
 #include "playback/slide_view_model.h"
 
 namespace oblanto {

@@ -2,13 +2,17 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/model/clock.h"
 #include "playback/model/timeline.h"
 #include "playback/model/transition_timing.h"
+#include "playlist/model/content/content_type.h"
+#include "playlist/model/content/effect_type.h"
 #include "playlist/model/content/time_type.h"
 #include "playlist/model/playlist_level.h"
 
@@ -64,6 +68,16 @@ class PlayNode {
 
   virtual std::size_t contentCount() const { return 0; }
   virtual ContentRef content(std::size_t) const { return {}; }
+
+  // What a slide of a loaded tree hands its components beside the walk's view: the full record of
+  // a content element, the folder its media files live in, the design resolution of its program
+  // (1920 x 1080 when it sets none) and its own effects (its background). A node built by hand has
+  // none of them.
+  virtual std::shared_ptr<ContentType> contentElement(std::string_view) const { return nullptr; }
+  virtual std::optional<std::filesystem::path> mediaFolder() const { return std::nullopt; }
+  virtual double designWidth() const { return 1920; }
+  virtual double designHeight() const { return 1080; }
+  virtual std::vector<EffectType> slideEffects() const { return {}; }
 
   // The child at the layer relative to the leading child; none without a leading child or past
   // either end (no wrap-around).

@@ -8,11 +8,11 @@
 #include <map>
 
 #include "components/factory/default_component_factory.h"
-#include "components/model/group_play_node.h"
 #include "core/volume/volume_state.h"
 #include "media/shared/fake_video_player.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
+#include "playback/model/group_play_node.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "components/factory/default_component_factory.h"
-#include "components/model/group_play_node.h"
+#include "playback/model/group_play_node.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "playback/slide_view_model.h"

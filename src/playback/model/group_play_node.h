@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "components/model/content_element_node.h"
 #include "playback/model/play_node.h"
 #include "playlist/model/group_type.h"
 
@@ -16,7 +15,7 @@ ContentRef contentRefOf(const ContentType& content);
 // The loaded playlist tree as playback walks it: one adapter per node, owned by its parent, the
 // root owning the whole tree and keeping the nodes alive. Slides also hand their content records,
 // media folder, design resolution and effects to the components.
-class GroupPlayNode final : public PlayNode, public ContentElementSource {
+class GroupPlayNode final : public PlayNode {
  public:
   // The tree below `root`; none without a root.
   static std::shared_ptr<const PlayNode> wrap(std::shared_ptr<GroupType> root);

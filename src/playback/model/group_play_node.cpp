@@ -1,4 +1,4 @@
-#include "components/model/group_play_node.h"
+#include "playback/model/group_play_node.h"
 
 #include "base/model/time_zone.h"
 #include "playlist/model/reading/content_group_loader.h"
