@@ -10,11 +10,15 @@ std::mutex& folderMutex() {
   static std::mutex mutex;
   return mutex;
 }
-// OBLANTO_TOOL_FOLDER, for tests of the whole player: its tools then come from that folder.
+// OBLANTO_TOOL_FOLDER, for tests of the whole player: its tools then come from that folder. A
+// player built for machines never reads it: it would choose the sudo that gets the password.
 std::filesystem::path& folder() {
   static std::filesystem::path value = [] {
+#if OBLANTO_TEST_HOOKS
     const char* set = std::getenv("OBLANTO_TOOL_FOLDER");
-    return set != nullptr && *set != '\0' ? std::filesystem::path(set) : std::filesystem::path();
+    if (set != nullptr && *set != '\0') return std::filesystem::path(set);
+#endif
+    return std::filesystem::path();
   }();
   return value;
 }

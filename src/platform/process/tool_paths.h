@@ -20,7 +20,8 @@ enum class Tool {
 };
 
 // Where each tool lives: Debian's paths, or one folder for all of them (tests put recording
-// scripts there; the environment variable OBLANTO_TOOL_FOLDER names it for a whole player).
+// scripts there; in a build with test hooks the environment variable OBLANTO_TOOL_FOLDER names it
+// for a whole player).
 // Safe to read from any thread; the folder is set before the first run.
 class ToolPaths {
  public:
