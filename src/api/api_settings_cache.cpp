@@ -3,7 +3,8 @@
 #include <QFileSystemWatcher>
 #include <QString>
 
-#include "api/model/number_forms.h"
+#include "api/model/usb_device_entry.h"
+#include "base/logging/log.h"
 #include "base/settings/settings.h"
 
 namespace oblanto {
@@ -22,11 +23,8 @@ ApiSettings ApiSettingsCache::read() {
   s.flingoType = settings::flingoType.get();
   s.token = settings::webservicesToken.get();
   for (const std::string& device : settings::usbcallAllowedDevices.get()) {
-    const std::size_t colon = device.find(':');
-    if (colon == std::string::npos) continue;
-    const auto vendor = parseWholeNumber(std::string_view(device).substr(0, colon));
-    const auto product = parseWholeNumber(std::string_view(device).substr(colon + 1));
-    if (vendor && product) s.usbcallAllowedDevices.emplace_back(*vendor, *product);
+    if (auto ids = parseUsbDeviceEntry(device)) s.usbcallAllowedDevices.push_back(*ids);
+    else LOG_WARNING("usbcallAllowedDevices: {:?} names no one device (vendor:product, each 1 to 65535), refused", device);
   }
   return s;
 }
