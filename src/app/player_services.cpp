@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -273,6 +274,14 @@ MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio,
   sources.serialPorts = [] { return availableSerialPortPaths(); };
   sources.hardwareVolume = [&audio]() -> std::optional<float> {
     return audio.isMuted() ? 0.0f : audio.getSystemVolume() * 100.0f;
+  };
+  // The proxy the player puts in force reaches only the programs it starts, so that is the
+  // environment that says which proxy the player uses.
+  sources.environment = [](const char* name) -> std::optional<std::string> {
+    const QProcessEnvironment environment = ApplicationProxy::childEnvironment();
+    const QString key = QString::fromLatin1(name);
+    if (!environment.contains(key)) return std::nullopt;
+    return environment.value(key).toStdString();
   };
   return sources;
 }

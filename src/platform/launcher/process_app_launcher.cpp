@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "base/logging/log.h"
+#include "platform/network/application_proxy.h"
 #include "platform/window_list_x11.h"
 
 namespace oblanto {
@@ -26,6 +27,7 @@ class ChildProgram final : public LaunchedProgram {
                AppLauncher::Done done) {
     process_.setProgram(QString::fromStdString(program.string()));
     if (argument) process_.setArguments({QString::fromStdString(*argument)});
+    process_.setProcessEnvironment(ApplicationProxy::childEnvironment());
     detachTerminal(process_);
     // Queued: the answer never comes from inside the start, and never after the handle is gone.
     QObject::connect(
@@ -74,6 +76,7 @@ void ProcessAppLauncher::open(const std::filesystem::path& file, const Done& don
   QProcess process;
   process.setProgram(opener);
   process.setArguments({QString::fromStdString(file.string())});
+  process.setProcessEnvironment(ApplicationProxy::childEnvironment());
   detachTerminal(process);
   if (!process.startDetached()) {
     done(process.errorString().toStdString());

@@ -3,12 +3,12 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -19,6 +19,7 @@ namespace oblanto {
 namespace {
 
 std::mutex gMutex;  // the proxy in force
+std::optional<ProxySettings> gInForce;
 
 class BypassingProxyFactory final : public QNetworkProxyFactory {
  public:
@@ -68,29 +69,41 @@ bool ApplicationProxy::bypasses(const std::vector<std::string>& bypass, const st
 
 void ApplicationProxy::putInForce(const ProxySettings& proxy) {
   std::lock_guard lock(gMutex);
+  gInForce = proxy;
   if (proxy.host.empty()) {
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
-      ::unsetenv(name);
     return;
   }
   QNetworkProxyFactory::setApplicationProxyFactory(new BypassingProxyFactory(proxy));
+}
+
+QProcessEnvironment ApplicationProxy::childEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  std::optional<ProxySettings> proxy;
+  {
+    std::lock_guard lock(gMutex);
+    proxy = gInForce;
+  }
+  if (!proxy) return environment;
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+    environment.remove(QString::fromLatin1(name));
+  if (proxy->host.empty()) return environment;
   QUrl url;
   url.setScheme("http");
-  url.setHost(QString::fromStdString(proxy.host));
-  url.setPort(proxy.port);
-  if (!proxy.username.empty()) {
-    url.setUserName(QString::fromStdString(proxy.username));
-    url.setPassword(QString::fromStdString(proxy.password));
+  url.setHost(QString::fromStdString(proxy->host));
+  url.setPort(proxy->port);
+  if (!proxy->username.empty()) {
+    url.setUserName(QString::fromStdString(proxy->username));
+    url.setPassword(QString::fromStdString(proxy->password));
   }
-  const std::string text = url.toString(QUrl::FullyEncoded).toStdString() + "/";
+  const QString text = url.toString(QUrl::FullyEncoded) + "/";
   std::string noProxy = "localhost,127.0.0.1,::1";
-  for (const auto& entry : proxy.bypass) noProxy += "," + entry;
-  ::setenv("http_proxy", text.c_str(), 1);
-  ::setenv("https_proxy", text.c_str(), 1);
-  ::setenv("no_proxy", noProxy.c_str(), 1);
-  for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"}) ::unsetenv(name);
+  for (const auto& entry : proxy->bypass) noProxy += "," + entry;
+  environment.insert("http_proxy", text);
+  environment.insert("https_proxy", text);
+  environment.insert("no_proxy", QString::fromStdString(noProxy));
+  return environment;
 }
 
 std::optional<std::string> ApplicationProxy::apply(const ProxySettings& proxy) {

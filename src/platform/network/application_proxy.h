@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+class QProcessEnvironment;
+
 namespace oblanto {
 
 // The HTTP proxy of the player's own clients. Linux has no proxy per network service, so the one
-// proxy applies to every request the player makes: Qt Network and WebEngine through the
-// application's proxy factory, libVLC and the programs the player starts through http_proxy,
-// https_proxy and no_proxy. Hosts of the bypass list, and loopback, go direct.
+// proxy applies to the player's requests: Qt Network and WebEngine through the application's
+// proxy factory, and the programs content starts through http_proxy, https_proxy and no_proxy in
+// the environment each of them is started with (childEnvironment). The player's own environment
+// is never changed: the credentials would reach every child, and setenv races every getenv of
+// the other threads. Hosts of the bypass list, and loopback, go direct.
 struct ProxySettings {
   std::string host;  // empty: no proxy
   int port = 0;
@@ -32,6 +36,11 @@ class ApplicationProxy {
   // Puts the stored proxy in force (at start); nothing when none is stored.
   void restore();
   std::optional<ProxySettings> stored() const;
+
+  // The environment for a program that goes to the network on the player's behalf: the player's
+  // own, with the proxy variables of the proxy in force (none when it is switched off). The
+  // player's own unchanged while no proxy was ever put in force.
+  static QProcessEnvironment childEnvironment();
 
   // Whether a request to `host` bypasses the proxy.
   static bool bypasses(const std::vector<std::string>& bypass, const std::string& host);

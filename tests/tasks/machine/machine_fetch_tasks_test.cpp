@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -201,6 +202,12 @@ class MachineFetchTasks : public ::testing::Test {
 
 TEST_F(MachineFetchTasks, AProxyIsKeptWithItsCredentialsForThePlayerAlone) {
   const std::string url = "https://manage.test/proxy";
+  auto environment = [] {
+    std::vector<std::string> values;
+    for (const char* name : {"http_proxy", "https_proxy", "no_proxy"}) values.push_back(std::getenv(name) ? std::getenv(name) : "(none)");
+    return values;
+  };
+  const auto before = environment();
   server_.answer(
       url, R"({"host":"127.0.0.1","username":"user","password":"old","port":8888,"excluded":"a.test, *.b.test,,"})");
   EXPECT_EQ(message(fetching("updateproxy", url)), "Updated proxy settings.");
@@ -209,7 +216,12 @@ TEST_F(MachineFetchTasks, AProxyIsKeptWithItsCredentialsForThePlayerAlone) {
   auto stored = proxy_->stored();
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->bypass, (std::vector<std::string>{"a.test", "*.b.test"}));
-  EXPECT_EQ(std::string(std::getenv("no_proxy")), "localhost,127.0.0.1,::1,a.test,*.b.test");
+  // Only the programs the player starts for content get the proxy, each in its own environment;
+  // the player's environment, which every child and thread reads, stays as it was.
+  const auto child = ApplicationProxy::childEnvironment();
+  EXPECT_EQ(child.value("no_proxy").toStdString(), "localhost,127.0.0.1,::1,a.test,*.b.test");
+  EXPECT_EQ(child.value("https_proxy").toStdString(), "http://user:old@127.0.0.1:8888/");
+  EXPECT_EQ(environment(), before);
 
   // A new password for the same account, host and port replaces the old.
   server_.answer(url, R"({"host":"127.0.0.1","username":"user","password":"new","port":8888,"excluded":""})");
@@ -221,7 +233,7 @@ TEST_F(MachineFetchTasks, AProxyIsKeptWithItsCredentialsForThePlayerAlone) {
   server_.answer(url, R"({"host":"","username":"","password":"","port":0,"excluded":""})");
   EXPECT_EQ(message(fetching("updateproxy", url)), "Updated proxy settings.");
   EXPECT_EQ(proxy_->stored()->host, "");
-  EXPECT_EQ(std::getenv("http_proxy"), nullptr);
+  EXPECT_FALSE(ApplicationProxy::childEnvironment().contains("http_proxy"));
 }
 
 TEST_F(MachineFetchTasks, ProxyValuesThatFailTheCheckChangeNothing) {
