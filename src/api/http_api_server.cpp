@@ -15,11 +15,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "api/model/request_dispatch.h"
+#include "api/model/request_log_limit.h"
 #include "base/logging/log.h"
 
 namespace oblanto {
@@ -178,7 +180,9 @@ class DeadlineStream final : public httplib::Stream {
   std::size_t begin_ = 0, end_ = 0;
 };
 
-// Workers made as connections come, up to a limit; a connection beyond it is closed at once.
+// Workers made as connections come, up to a limit; a connection beyond it is closed at once. A
+// worker that waits kWorkerIdle without a connection ends; the next one to end (or the shutdown)
+// joins it.
 class ConnectionPool final : public httplib::TaskQueue {
  public:
   explicit ConnectionPool(std::size_t limit) : limit_(limit) {}
@@ -193,26 +197,35 @@ class ConnectionPool final : public httplib::TaskQueue {
       return;
     }
     jobs_.push_back(std::move(fn));
-    if (threads_.size() - busy_ < jobs_.size()) threads_.emplace_back([this] { work(); });
+    if (threads_.size() - busy_ - ended_.size() < jobs_.size()) {
+      std::thread worker([this] { work(); });
+      const auto id = worker.get_id();
+      threads_.emplace(id, std::move(worker));
+    }
+    std::vector<std::thread> done = takeEnded();
     lock.unlock();
     changed_.notify_one();
+    for (auto& thread : done) thread.join();
   }
 
   void shutdown() override {
+    std::map<std::thread::id, std::thread> threads;
     {
       std::lock_guard lock(mutex_);
       shutdown_ = true;
+      changed_.notify_all();
+      threads.swap(threads_);
+      ended_.clear();
     }
-    changed_.notify_all();
-    for (auto& thread : threads_) thread.join();
+    for (auto& [id, thread] : threads) thread.join();
   }
 
  private:
   void work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
-      if (jobs_.empty()) return;
+      changed_.wait_for(lock, HttpApiServer::kWorkerIdle, [this] { return !jobs_.empty() || shutdown_; });
+      if (jobs_.empty()) break;  // idle, or shut down
       auto job = std::move(jobs_.front());
       jobs_.pop_front();
       ++busy_;
@@ -221,16 +234,78 @@ class ConnectionPool final : public httplib::TaskQueue {
       lock.lock();
       --busy_;
     }
+    if (shutdown_) return;
+    // The thread ends now; its handle is joined by whoever comes next.
+    ended_.push_back(std::this_thread::get_id());
+    std::vector<std::thread> done = takeEnded(std::this_thread::get_id());
+    lock.unlock();
+    for (auto& thread : done) thread.join();
+  }
+
+  // The handles of ended workers, but `keep` (the caller itself). Under the lock.
+  std::vector<std::thread> takeEnded(std::thread::id keep = {}) {
+    std::vector<std::thread> done;
+    for (auto it = ended_.begin(); it != ended_.end();) {
+      if (*it == keep) {
+        ++it;
+        continue;
+      }
+      auto found = threads_.find(*it);
+      if (found != threads_.end()) {
+        done.push_back(std::move(found->second));
+        threads_.erase(found);
+      }
+      it = ended_.erase(it);
+    }
+    return done;
   }
 
   const std::size_t limit_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
+  std::map<std::thread::id, std::thread> threads_;
+  std::vector<std::thread::id> ended_;  // workers that have left their loop
   std::size_t busy_ = 0;
   bool shutdown_ = false;
 };
+
+// How many connections each remote address has open; at most kMaxConnectionsPerAddress.
+class AddressCounts {
+ public:
+  bool take(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    std::size_t& count = counts_[address];
+    if (count >= HttpApiServer::kMaxConnectionsPerAddress) return false;
+    ++count;
+    return true;
+  }
+  void give(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    auto it = counts_.find(address);
+    if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::size_t> counts_;
+};
+
+std::string peerAddressOf(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  std::string ip;
+  int port = -1;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) addressOf(address, ip, port);
+  return ip;
+}
+
+// Only the address may be taken again at once after a restart: SO_REUSEPORT would let another
+// process of this user bind the port beside the player and answer its callers.
+void listeningSocketOptions(socket_t socket) {
+  const int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
 
 std::optional<std::string> headerOf(const httplib::Request& request, const char* name) {
   if (!request.has_header(name)) return std::nullopt;
@@ -256,6 +331,7 @@ class Server final : public httplib::Server {
  public:
   explicit Server(HttpApiServer::Handler handler) : handler_(std::move(handler)) {
     new_task_queue = [] { return new ConnectionPool(HttpApiServer::kMaxConnections); };
+    set_socket_options(listeningSocketOptions);
     set_payload_max_length(HttpApiServer::kMaxBodyBytes);
     set_keep_alive_max_count(kKeepAliveRequests);
     set_keep_alive_timeout(kKeepAliveIdle.count());
@@ -304,6 +380,21 @@ class Server final : public httplib::Server {
       ::close(socket);
       return false;
     }
+    const std::string address = peerAddressOf(socket);
+    if (!perAddress_.take(address)) {
+      if (crowdLog_.admit())
+        LOG_WARNING("local API: {} has {} connections open, one more closed", address,
+                    HttpApiServer::kMaxConnectionsPerAddress);
+      ::shutdown(socket, SHUT_RDWR);
+      ::close(socket);
+      return false;
+    }
+    const bool served = serve(socket);
+    perAddress_.give(address);
+    return served;
+  }
+
+  bool serve(socket_t socket) {
     // Head and body go out in separate writes: without this, delayed acknowledgements hold every
     // answer on a kept-alive connection for tens of milliseconds.
     const int on = 1;
@@ -326,6 +417,8 @@ class Server final : public httplib::Server {
   }
 
   HttpApiServer::Handler handler_;
+  AddressCounts perAddress_;
+  RequestLogLimit crowdLog_;
 };
 
 }  // namespace

@@ -13,8 +13,10 @@ namespace oblanto {
 // and path, goes to one handler, called on the server's own threads.
 // Hardened against slow and greedy clients: a request head must arrive within kHeadDeadline of
 // the connection's turn (or of the previous answer), a head may hold kMaxHeadBytes, a body
-// kMaxBodyBytes (413 beyond), and at most kMaxConnections are served at once; more are closed at
-// once, so slow clients never hold every worker.
+// kMaxBodyBytes (413 beyond), at most kMaxConnectionsPerAddress are served at once for one remote
+// address (loopback too) and kMaxConnections in all; more are closed at once, so slow clients
+// never hold every worker. A worker left idle for kWorkerIdle ends, so the threads a burst made
+// go again. The port is the server's alone: no other socket may bind it beside it.
 class HttpApiServer {
  public:
   using Handler = std::function<ApiResponse(const ApiRequest&)>;
@@ -23,6 +25,8 @@ class HttpApiServer {
   static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   static constexpr std::size_t kMaxConnections = 256;
+  static constexpr std::size_t kMaxConnectionsPerAddress = 16;
+  static constexpr std::chrono::seconds kWorkerIdle{5};
 
   explicit HttpApiServer(Handler handler);
   ~HttpApiServer();  // stops

@@ -1,8 +1,6 @@
 #include "api/web_service.h"
 
-#include <unistd.h>
-
-#include <array>
+#include <chrono>
 #include <variant>
 
 #include "api/model/request_dispatch.h"
@@ -19,12 +17,12 @@ namespace {
 // The peers' screenshot is small: quality 10.
 constexpr double kScreenshotJpegFactor = 0.1;
 
-// The names this machine answers to besides its addresses.
-std::vector<std::string> ownHostNames() {
-  std::array<char, 256> name{};
-  if (::gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0') return {};
-  const std::string host = name.data();
-  return {host, host + ".local"};
+const char* refusalText(int status) {
+  switch (status) {
+    case 401: return "no valid token";
+    case 429: return "too many wrong tokens";
+    default: return "caller not allowed";
+  }
 }
 
 }  // namespace
@@ -34,7 +32,6 @@ WebService::WebService(Options options, ApiPlayer& player, QObject* parent)
       options_(std::move(options)),
       player_(player),
       routes_(player_),
-      hostNames_(ownHostNames()),
       server_([this](const ApiRequest& request) { return answer(request); }) {
   retry_.setSingleShot(true);
   retry_.setInterval(options_.retryInterval);
@@ -93,7 +90,9 @@ void WebService::stopOnMain() {
   LOG_INFO("server has been stopped");
 }
 
-ApiResponse WebService::answerScreenshot(const ApiRequest& request, const ApiSettings& settings, const AccessPolicy&) {
+int WebService::listeningPort() const { return server_.running() ? server_.port() : options_.port; }
+
+ApiResponse WebService::answerScreenshot(const ApiRequest& request, const ApiSettings& settings) {
   if (settings.flingoType != "actor") return ApiResponse::withStatus(404);
   if (!isLoopbackAddress(request.remoteHost)) return ApiResponse::withStatus(403);
   // On the server's thread: the picture is made on the main thread, waited for a bounded time.
@@ -108,27 +107,33 @@ ApiResponse WebService::answerScreenshot(const ApiRequest& request, const ApiSet
 
 ApiResponse WebService::answer(const ApiRequest& request) {
   const auto settings = settings_.current();
-  const AccessPolicy policy{settings->token, hostNames_};
+  const AccessPolicy policy{settings->token, listeningPort()};
   const bool logged = logLimit_.admit();
-  if (auto refusal = refuseBrowserRequest(request, policy)) {
+  if (auto refusal = refuseBrowserRequest(request)) {
     if (logged)
-      LOG_WARNING("refused a request from {} for {}: sent by a web page or for another host", request.remoteHost,
-                  loggable(request.path));
+      LOG_WARNING("refused a request from {} for {}: sent by a web page", request.remoteHost, loggable(request.path));
+    return *refusal;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  // Nothing of the player is asked for a caller that is neither local nor shows the token.
+  if (auto refusal = refuseCaller(std::nullopt, request, policy, guesses_, now)) {
+    if (logged)
+      LOG_WARNING("refused a request from {} for {} (Host {}): {}", request.remoteHost, loggable(request.path),
+                  loggable(request.host.value_or("none")), refusalText(refusal->status));
     return *refusal;
   }
   if (request.method == "GET" && equalsIgnoringAsciiCase(request.path, "/getscreenshot"))
-    return answerScreenshot(request, *settings, policy);
+    return answerScreenshot(request, *settings);
 
   auto dispatched = dispatchRequest(request, logged);
   if (auto* own = std::get_if<ApiResponse>(&dispatched)) return std::move(*own);
   const RouteCall& call = std::get<RouteCall>(dispatched);
   const RouteCallers callers = callersOf(handlerOf(call.word));
-  // The gate answers as the route would, before anything is asked of the caller.
+  // The gate answers as the route would, before a local caller is asked for the token.
   if (callers != RouteCallers::peer && !settings->webservicesEnabled) return ApiResponse::withStatus(404);
-  if (auto refusal = refuseCaller(call.word, request, policy, false)) {
+  if (auto refusal = refuseCaller(call.word, request, policy, guesses_, now)) {
     if (logged)
-      LOG_WARNING("refused {} from {}: {}", toString(call.word), request.remoteHost,
-                  refusal->status == 401 ? "no valid token" : "caller not allowed");
+      LOG_WARNING("refused {} from {}: {}", toString(call.word), request.remoteHost, refusalText(refusal->status));
     return *refusal;
   }
   try {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "api/api_settings_cache.h"
 #include "api/http_api_server.h"
@@ -21,8 +20,9 @@ class ScreenshotSource;
 // The local HTTP API: its server on the port (8005 for the player) runs while the setting
 // `webservices_enabled` is on or the player has the Flingo role "controller" or "actor". A start
 // that fails is tried again every kRetryInterval while those conditions hold. Requests are
-// answered on the server's threads: browsers' cross-site requests and foreign Host names are
-// refused first, then the dispatch, the enable gate, the caller check and the route.
+// answered on the server's threads: browsers' cross-site requests are refused first, then callers
+// that are neither local nor show the token, then the dispatch, the enable gate, the token check
+// of local integrators and the route.
 // Made and destroyed on the main thread; startServer() and stopServer() from any thread.
 class WebService final : public QObject {
   Q_OBJECT
@@ -53,14 +53,16 @@ class WebService final : public QObject {
   void startOnMain();
   void stopOnMain();
   static bool startConditionsHold(const ApiSettings& settings);
-  ApiResponse answerScreenshot(const ApiRequest& request, const ApiSettings& settings, const AccessPolicy& policy);
+  ApiResponse answerScreenshot(const ApiRequest& request, const ApiSettings& settings);
+  // The port callers name: the bound one once started.
+  int listeningPort() const;
 
   Options options_;
   ApiPlayer& player_;
   ApiRoutes routes_;
   ApiSettingsCache settings_;
-  std::vector<std::string> hostNames_;
   RequestLogLimit logLimit_;
+  TokenGuessLimit guesses_;
   QTimer retry_;
   HttpApiServer server_;
 };

@@ -113,9 +113,11 @@ TEST(ApiAccess, LoopbackAndConstantTimeTokens) {
 }
 
 TEST(ApiAccess, BearerSchemeIsCaseBlindTheTokenIsNot) {
-  AccessPolicy policy{"T0k", {}};
+  AccessPolicy policy{"T0k", 8005};
+  TokenGuessLimit guesses;
   ApiRequest request;
   request.remoteHost = "10.0.0.5";
+  request.host = "10.0.0.9:8005";
   for (const auto& [header, allowed] : std::vector<std::pair<std::string, bool>>{{"Bearer T0k", true},
                                                                                  {"bearer T0k", true},
                                                                                  {"Bearer  T0k ", true},
@@ -124,27 +126,128 @@ TEST(ApiAccess, BearerSchemeIsCaseBlindTheTokenIsNot) {
                                                                                  {"T0k", false},
                                                                                  {"Bearer", false}}) {
     request.authorization = header;
-    EXPECT_EQ(!refuseCaller(RouteWord::getvolume, request, policy, false).has_value(), allowed) << header;
+    EXPECT_EQ(!refuseCaller(RouteWord::getvolume, request, policy, guesses, {}).has_value(), allowed) << header;
   }
 }
 
-TEST(ApiAccess, HostsOfThisPlayer) {
-  AccessPolicy policy{"", {"signage-7", "signage-7.local"}};
-  ApiRequest request;
-  for (const auto& [host, allowed] : std::vector<std::pair<std::string, bool>>{{"127.0.0.1:8005", true},
-                                                                               {"10.1.2.3", true},
-                                                                               {"[fe80::1]:8005", true},
-                                                                               {"localhost", true},
-                                                                               {"LOCALHOST.:8005", true},
-                                                                               {"Signage-7:8005", true},
-                                                                               {"signage-7.local", true},
-                                                                               {"evil.example:8005", false},
-                                                                               {"127.0.0.1.evil.example", false},
-                                                                               {"", false},
-                                                                               {"[::1", false}}) {
-    request.host = host;
-    EXPECT_EQ(!refuseBrowserRequest(request, policy).has_value(), allowed) << host;
+// Without the token only a loopback connection naming the loopback with the port is answered:
+// not a page that reaches this machine by its host name, one of its addresses, another spelling of
+// the loopback, or a name that merely resolves to it.
+TEST(ApiAccess, HostAndCallerWithoutAToken) {
+  struct Row {
+    const char* caller;
+    std::optional<std::string> host;
+    bool local;
+  } rows[] = {
+      {"127.0.0.1", "127.0.0.1:8005", true},
+      {"127.0.0.1", "[::1]:8005", true},
+      {"::1", "localhost:8005", true},
+      {"127.4.5.6", "LocalHost:8005", true},
+      {"::1", "127.0.0.1:8005", true},
+      {"127.0.0.1", "127.0.0.1", false},
+      {"127.0.0.1", "localhost", false},
+      {"127.0.0.1", "127.0.0.1:80", false},
+      {"127.0.0.1", "127.0.0.1:08005", false},
+      {"127.0.0.1", "127.0.0.1:8005 ", false},
+      {"127.0.0.1", "localhost.:8005", false},
+      {"127.0.0.1", "app.localhost:8005", false},
+      {"127.0.0.1", "[::ffff:127.0.0.1]:8005", false},
+      {"127.0.0.1", "127.1:8005", false},
+      {"127.0.0.1", "2130706433:8005", false},
+      {"127.0.0.1", "0.0.0.0:8005", false},
+      {"127.0.0.1", "[::]:8005", false},
+      {"127.0.0.1", "127.0.0.2:8005", false},
+      {"127.0.0.1", "signage-7:8005", false},
+      {"127.0.0.1", "signage-7.local:8005", false},
+      {"127.0.0.1", "10.1.2.3:8005", false},
+      {"127.0.0.1", "[fe80::1]:8005", false},
+      {"127.0.0.1", "evil.example:8005", false},
+      {"127.0.0.1", "127.0.0.1.evil.example:8005", false},
+      {"127.0.0.1", "", false},
+      {"127.0.0.1", std::nullopt, false},
+      {"10.0.0.5", "127.0.0.1:8005", false},
+      {"10.0.0.5", "localhost:8005", false},
+      {"::ffff:10.0.0.5", "[::1]:8005", false},
+      {"fe80::1", "[::1]:8005", false},
+  };
+  for (const Row& row : rows) {
+    ApiRequest request;
+    request.remoteHost = row.caller;
+    request.host = row.host;
+    EXPECT_EQ(isLocalCaller(request, 8005), row.local) << row.caller << " " << row.host.value_or("(none)");
+    TokenGuessLimit guesses;
+    // Before the dispatch: local callers go on; others are refused while no token is set.
+    const auto refusal = refuseCaller(std::nullopt, request, AccessPolicy{"", 8005}, guesses, {});
+    EXPECT_EQ(refusal ? refusal->status : 0, row.local ? 0 : 403) << row.caller << " " << row.host.value_or("(none)");
+    // With a token set the others need it, and are answered with it.
+    const auto missing = refuseCaller(std::nullopt, request, AccessPolicy{"T", 8005}, guesses, {});
+    EXPECT_EQ(missing ? missing->status : 0, row.local ? 0 : 401);
+    request.authorization = "Bearer T";
+    EXPECT_FALSE(refuseCaller(RouteWord::volume, request, AccessPolicy{"T", 8005}, guesses, {}));
   }
+  EXPECT_TRUE(isLoopbackHost("127.0.0.1:39123", 39123));
+  EXPECT_FALSE(isLoopbackHost("127.0.0.1:8005", 39123));
+}
+
+TEST(ApiAccess, LocalIntegratorsShowTheTokenOnceOneIsSet) {
+  ApiRequest request;
+  request.remoteHost = "127.0.0.1";
+  request.host = "127.0.0.1:8005";
+  TokenGuessLimit guesses;
+  struct Row {
+    RouteWord word;
+    std::string token;
+    int status;
+  } rows[] = {{RouteWord::getvolume, "", 0}, {RouteWord::getvolume, "T", 401},        {RouteWord::setvolume, "T", 401},
+              {RouteWord::play, "T", 0},     {RouteWord::getmenuinformation, "T", 0}, {RouteWord::flingo, "", 0}};
+  for (const Row& row : rows) {
+    const auto refusal = refuseCaller(row.word, request, AccessPolicy{row.token, 8005}, guesses, {});
+    EXPECT_EQ(refusal ? refusal->status : 0, row.status) << toString(row.word) << " " << row.token;
+  }
+}
+
+TEST(ApiAccess, WrongTokensAreLimitedPerCaller) {
+  using namespace std::chrono_literals;
+  const AccessPolicy policy{"T", 8005};
+  TokenGuessLimit guesses;
+  const TokenGuessLimit::Time start{};
+  auto ask = [&](const char* caller, const char* token, TokenGuessLimit::Time at) {
+    ApiRequest request;
+    request.remoteHost = caller;
+    request.host = "player:8005";
+    request.authorization = std::string("Bearer ") + token;
+    const auto refusal = refuseCaller(std::nullopt, request, policy, guesses, at);
+    return refusal ? refusal->status : 200;
+  };
+  // Ten wrong tokens in a minute: each answered 401; then 429 for a minute, the right token too.
+  for (int i = 0; i < TokenGuessLimit::kMaxFailures; ++i) EXPECT_EQ(ask("10.0.0.5", "guess", start + i * 5s), 401);
+  EXPECT_EQ(ask("10.0.0.5", "guess", start + 46s), 429);
+  EXPECT_EQ(ask("10.0.0.5", "T", start + 50s), 429);
+  EXPECT_EQ(ask("10.0.0.5", "T", start + 104s), 429);  // a minute from the tenth
+  // Another caller is not held; the first is answered again after its minute.
+  EXPECT_EQ(ask("10.0.0.6", "T", start + 50s), 200);
+  EXPECT_EQ(ask("10.0.0.5", "T", start + 105s), 200);
+  // Wrong tokens spread over more than a minute never block.
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(ask("10.0.0.7", "guess", start + i * 7s), 401);
+  EXPECT_EQ(ask("10.0.0.7", "T", start + 211s), 200);
+  // A missing token is no guess.
+  ApiRequest bare;
+  bare.remoteHost = "10.0.0.8";
+  bare.host = "player:8005";
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(refuseCaller(std::nullopt, bare, policy, guesses, start)->status, 401);
+}
+
+TEST(ApiAccess, AFloodOfGuessingAddressesIsForgotten) {
+  using namespace std::chrono_literals;
+  TokenGuessLimit guesses;
+  const TokenGuessLimit::Time start{};
+  for (int round = 0; round < TokenGuessLimit::kMaxFailures; ++round) guesses.failed("10.9.9.9", start + round * 1ms);
+  ASSERT_TRUE(guesses.blocked("10.9.9.9", start + 1s));
+  // Far more callers than it keeps: the blocked one stays blocked, memory stays bounded.
+  for (std::size_t i = 0; i < 3 * TokenGuessLimit::kMaxCallers; ++i)
+    guesses.failed("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), start + 2s);
+  EXPECT_TRUE(guesses.blocked("10.9.9.9", start + 3s));
+  EXPECT_FALSE(guesses.blocked("10.9.9.9", start + 61s));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ class PlayerApiControlTest : public ::testing::Test {
     harness_.control->start();
     harness_.timers.runDue();
     player_ = std::make_unique<PlayerApiControl>(*harness_.control, std::move(hid));
-    service_ = std::make_unique<WebService>(WebService::Options{.port = 0, .address = "127.0.0.1"}, *player_);
+    // Never started: asked directly, as by a local caller of port 8005.
+    service_ = std::make_unique<WebService>(WebService::Options{.port = 8005, .address = "127.0.0.1"}, *player_);
   }
 
   // One GET from loopback, then the main thread's queued work and the timers due.
@@ -42,6 +43,7 @@ class PlayerApiControlTest : public ::testing::Test {
     request.path = target.substr(0, question);
     if (question != std::string::npos) request.query = target.substr(question + 1);
     request.remoteHost = "127.0.0.1";
+    request.host = "127.0.0.1:8005";
     const ApiResponse response = service_->answer(request);
     QCoreApplication::processEvents();
     harness_.timers.runDue();

@@ -121,11 +121,15 @@ std::vector<Case> cases() {
       // The enable gate.
       {.name = "gate off: play", .target = "/play?name=x", .settings = off(), .status = 404},
       {.name = "gate off: notification too", .target = "/notification?text=x", .settings = off(), .status = 404},
-      {.name = "gate off before the caller check",
+      {.name = "gate off before a local caller is asked for the token",
+       .target = "/getvolume?x=1",
+       .settings = ApiSettingsValues{.enabled = false, .token = "T"},
+       .status = 404},
+      {.name = "gate off: strangers refused first",
        .target = "/getvolume?x=1",
        .caller = "10.0.0.5",
        .settings = off(),
-       .status = 404},
+       .status = 403},
       // Callers and tokens.
       {.name = "no token: others refused", .target = "/getvolume?x=1", .caller = "10.0.0.5", .status = 403},
       {.name = "no token: IPv6 loopback answered",
@@ -178,15 +182,31 @@ std::vector<Case> cases() {
        .secFetchSite = "none",
        .calls = {"play name x from 127.0.0.1"}},
       {.name = "foreign Host", .target = "/play?name=x", .host = "evil.example:8005", .status = 403},
+      {.name = "foreign Host with a token set",
+       .target = "/play?name=x",
+       .host = "evil.example:8005",
+       .settings = withToken("T"),
+       .status = 401},
+      {.name = "foreign Host with the token",
+       .target = "/play?name=x",
+       .authorization = "Bearer T",
+       .host = "evil.example:8005",
+       .settings = withToken("T"),
+       .calls = {"play name x from 127.0.0.1"}},
+      {.name = "the host name needs the token", .target = "/skip?x=1", .host = "signage-7:8005", .status = 403},
+      {.name = "an address of this machine needs the token",
+       .target = "/skip?x=1",
+       .host = "10.0.0.9:8005",
+       .status = 403},
+      {.name = "mapped loopback Host", .target = "/skip?x=1", .host = "[::ffff:127.0.0.1]:8005", .status = 403},
+      {.name = "loopback Host without the port", .target = "/skip?x=1", .host = "127.0.0.1", .status = 403},
+      {.name = "loopback Host from afar", .target = "/skip?x=1", .caller = "10.0.0.5", .status = 403},
       {.name = "localhost",
        .target = "/play?name=x",
        .host = "localhost:8005",
        .calls = {"play name x from 127.0.0.1"}},
       {.name = "IPv6 Host", .target = "/play?name=x", .host = "[::1]:8005", .calls = {"play name x from 127.0.0.1"}},
-      {.name = "no Host (HTTP/1.0 tools)",
-       .target = "/play?name=x",
-       .host = std::nullopt,
-       .calls = {"play name x from 127.0.0.1"}},
+      {.name = "no Host needs the token", .target = "/play?name=x", .host = std::nullopt, .status = 403},
       {.name = "foreign Host before the dispatch", .target = "/nosuchroute", .host = "evil.example", .status = 403},
       // Screenshot path.
       {.name = "screenshot without the actor role", .target = "/getscreenshot", .status = 404},
@@ -337,7 +357,8 @@ TEST_P(WebServiceDispatch, Answers) {
   player.playFinds = c.playFinds;
   player.busy = c.busy;
   player.usbAnswer = c.usbAnswer;
-  WebService service(WebService::Options{.port = 0, .address = "127.0.0.1"}, player);
+  // Never started: the port is what callers name.
+  WebService service(WebService::Options{.port = 8005, .address = "127.0.0.1"}, player);
 
   const ApiResponse response = service.answer(requestOf(c));
 

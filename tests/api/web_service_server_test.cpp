@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -39,10 +40,16 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 30s) {
   return condition();
 }
 
-// A TCP connection to loopback, closed at the end.
+// A TCP connection to loopback, from 127.0.0.1 or another loopback address, closed at the end.
 class RawClient {
  public:
-  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit RawClient(int port, const char* from = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (from) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &source.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) return;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -260,28 +267,104 @@ TEST_F(WebServiceServer, ASlowHeadIsCutAndOthersAreStillServed) {
   EXPECT_EQ(slow.received().find("200 OK"), std::string::npos);
 }
 
-TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
-  auto service = started();
-  constexpr std::size_t kExtra = 8;
-  std::vector<std::unique_ptr<RawClient>> idle;
-  for (std::size_t i = 0; i < HttpApiServer::kMaxConnections + kExtra; ++i)
-    idle.push_back(std::make_unique<RawClient>(service->port()));
-  // Those that find no worker are closed without waiting for their head; the others are held
-  // until their read times out.
+// Which of `clients` the server closed within `limit` (connections it serves are held until
+// their head's deadline, well after it).
+std::size_t closedOf(std::vector<std::unique_ptr<RawClient>>& clients, std::chrono::milliseconds limit) {
   std::size_t closed = 0;
-  const auto end = std::chrono::steady_clock::now() + 2s;  // well before any read times out
-  std::vector<bool> seen(idle.size(), false);
+  std::vector<bool> seen(clients.size(), false);
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    for (std::size_t i = 0; i < idle.size(); ++i)
-      if (!seen[i] && idle[i]->closedWithin(0ms)) {
+    for (std::size_t i = 0; i < clients.size(); ++i)
+      if (!seen[i] && clients[i]->closedWithin(0ms)) {
         seen[i] = true;
         ++closed;
       }
   }
-  EXPECT_EQ(closed, kExtra);
+  return closed;
+}
+
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST_F(WebServiceServer, OneAddressHoldsAtMostItsShareOthersAreStillServed) {
+  auto service = started();
+  const std::size_t before = threadCount();
+  constexpr std::size_t kExtra = 4;
+  std::vector<std::unique_ptr<RawClient>> greedy;
+  for (std::size_t i = 0; i < HttpApiServer::kMaxConnectionsPerAddress + kExtra; ++i) {
+    greedy.push_back(std::make_unique<RawClient>(service->port(), "127.0.0.1"));
+    ASSERT_TRUE(greedy.back()->connected());
+  }
+  EXPECT_EQ(closedOf(greedy, 2s), kExtra);
+  // Another address, and a well-behaved call from it, are served beside them.
+  EXPECT_EQ(curl({"--interface", "127.0.0.2", url(*service, "/getvolume?x=1")}).status, 200);
+  const std::size_t during = threadCount();
+  EXPECT_GE(during, before + HttpApiServer::kMaxConnectionsPerAddress);
+  // Once they are gone the threads go too.
+  greedy.clear();
+  EXPECT_TRUE(eventually([&] { return threadCount() <= before + 2; }, 60s))
+      << before << " threads before, " << during << " under load, " << threadCount() << " after";
+  EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
+}
+
+TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+  auto service = started();
+  constexpr std::size_t kExtra = 8;
+  constexpr std::size_t kAddresses = HttpApiServer::kMaxConnections / HttpApiServer::kMaxConnectionsPerAddress;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (std::size_t a = 0; a < kAddresses; ++a) {
+    const std::string from = "127.0.1." + std::to_string(a + 1);
+    for (std::size_t i = 0; i < HttpApiServer::kMaxConnectionsPerAddress; ++i)
+      idle.push_back(std::make_unique<RawClient>(service->port(), from.c_str()));
+  }
+  for (std::size_t i = 0; i < kExtra; ++i) idle.push_back(std::make_unique<RawClient>(service->port(), "127.0.2.1"));
+  for (const auto& client : idle) ASSERT_TRUE(client->connected());
+  // Those that find no worker are closed without waiting for their head; the others are held
+  // until their head's deadline.
+  EXPECT_EQ(closedOf(idle, 2s), kExtra);
   // Once the idle ones are gone the server answers again.
   idle.clear();
   EXPECT_TRUE(eventually([&] { return curl({url(*service, "/getvolume?x=1")}, 5).status == 200; }, 60s));
+}
+
+TEST_F(WebServiceServer, NoOtherSocketBindsThePortBesideIt) {
+  auto service = started();
+  // As another process of this user would try: with SO_REUSEPORT, which the server must not allow.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(service->port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_NE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  // A restart takes the port again at once.
+  home_.write({.enabled = false});
+  service->stopServer();
+  home_.write({});
+  WebService again({.port = service->port(), .address = "127.0.0.1"}, player_);
+  again.startServer();
+  EXPECT_TRUE(again.running());
+}
+
+TEST_F(WebServiceServer, TokenGuessesAreCutOffPerCaller) {
+  home_.write({.token = "right-token"});
+  auto service = started();
+  auto call = [&](const char* from, const char* token) {
+    return curl({"--interface", from, "-H", "Host: player.example:8005", "-H",
+                 std::string("Authorization: Bearer ") + token, url(*service, "/getvolume?x=1")})
+        .status;
+  };
+  for (int i = 0; i < TokenGuessLimit::kMaxFailures; ++i) EXPECT_EQ(call("127.0.0.3", "guess"), 401) << i;
+  EXPECT_EQ(call("127.0.0.3", "guess"), 429);
+  EXPECT_EQ(call("127.0.0.3", "right-token"), 429);
+  EXPECT_EQ(call("127.0.0.4", "right-token"), 200);
+  EXPECT_THAT(player_.calls(), ::testing::ElementsAre("volume player"));
 }
 
 // A player whose getvolume waits for the main thread, as the player's own does.

@@ -8,10 +8,13 @@ Scenarios (argument 2):
           getscreenshot answers the About slide as a JPEG once the player is a Flingo actor,
           notification, rotate and opacity show on screen.
   peers   a second namespace joined by a veth pair: its calls are refused (403) until the token
-          setting is set and sent (401 without it, 200 with it); headless chromium on a page of
-          another port makes fetch, image and form calls that change and read nothing.
-  load    while film.mp4 plays: ab -n 10000 -c 50 on getvolume (no crash, 200 or 503, frames keep
-          coming); with slowhttptest holding 200 slow connections curl is still answered.
+          setting is set and sent (401 without it, 200 with it); headless chromium on pages of
+          another port, by loopback and by the host name, tries every element, fetch, beacon,
+          form and redirect at every address of the machine: nothing reaches the dispatch.
+  load    while film.mp4 plays: ab -n 10000 -c 16 on getvolume (no crash, 200 or 503, frames keep
+          coming); with slowhttptest reopening 300 slow request heads from 127.0.0.1 every probe
+          from another address is answered; afterwards the player's threads go back to what they
+          were.
 
 Usage: player_api_test.py <oblanto binary> <scenario>   (under tests/support/with-xvfb, as root)
 """
@@ -21,10 +24,12 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 from default_content_screen_test import near, pixel, read_ppm, screen
 from player_harness import fail, wait_for
@@ -204,6 +209,75 @@ def scenario_screen(player):
           "rotation on screen")
 
 
+PAGE_SERVER = r"""
+import http.server, socketserver, sys, urllib.parse
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.startswith("/redirect?"):
+            to = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)["to"][0]
+            self.send_response(302)
+            self.send_header("Location", to)
+            self.end_headers()
+            return
+        super().do_GET()
+    def log_message(self, *args):
+        pass
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+import os
+os.chdir(sys.argv[2])
+Server(("0.0.0.0", int(sys.argv[1])), Handler).serve_forever()
+"""
+
+
+def attack_page(bases):
+    """A page that tries every element and every fetch on the API at each base address, each with a
+    volume level of its own, and a redirect of its own server onto it."""
+    level = [1]
+
+    def target(base, word="volume"):
+        level[0] += 1
+        return "%s/%s?level=%d" % (base, word, level[0] % 99 + 1)
+
+    elements, calls = [], []
+    for base in bases:
+        elements += ['<img src="%s">' % target(base), '<video src="%s"></video>' % target(base),
+                     '<audio src="%s"></audio>' % target(base), '<script src="%s"></script>' % target(base),
+                     '<link rel="stylesheet" href="%s">' % target(base), '<iframe src="%s"></iframe>' % target(base),
+                     '<object data="%s"></object>' % target(base), '<link rel="prefetch" href="%s">' % target(base),
+                     '<img src="/redirect?to=%s">' % urllib.parse.quote(target(base), safe="")]
+        calls.append("""
+  await attempt("fetch %(b)s", "%(get)s", {mode: "no-cors"});
+  await attempt("cors %(b)s", "%(read)s");
+  await attempt("post %(b)s", "%(post)s", {method: "POST", mode: "no-cors", body: '{"level":"3"}'});
+  try { navigator.sendBeacon("%(beacon)s", '{"level":"4"}'); } catch (e) {}
+  try { const x = new XMLHttpRequest(); x.open("GET", "%(xhr)s"); x.send(); } catch (e) {}
+  try { new EventSource("%(events)s"); } catch (e) {}
+  try { new WebSocket("%(socket)s"); } catch (e) {}
+  form("%(form)s");""" % {"b": base, "get": target(base), "read": "%s/getvolume?x=1" % base, "post": base + "/volume",
+                          "beacon": base + "/volume", "xhr": target(base), "events": target(base),
+                          "socket": target(base).replace("http://", "ws://"), "form": base + "/volume"})
+    return """<!doctype html><html><body><pre id="out">running</pre>%s
+<iframe name="sink"></iframe>
+<script>
+const log = [];
+async function attempt(name, url, options) {
+  try { const r = await fetch(url, options); if (r.type !== "opaque") log.push(name + " read " + r.status + " " + await r.text()); }
+  catch (e) {}
+}
+function form(action) {
+  const f = document.createElement("form");
+  f.method = "POST"; f.action = action; f.enctype = "text/plain"; f.target = "sink";
+  const i = document.createElement("input"); i.name = '{"level":"8","x":"'; i.value = '"}';
+  f.appendChild(i); document.body.appendChild(f); f.submit();
+}
+(async () => {%s
+  await new Promise(r => setTimeout(r, 2000));
+  document.getElementById("out").textContent = "done " + log.join("; ");
+})();
+</script></body></html>""" % ("\n".join(elements), "".join(calls))
+
+
 def scenario_peers(player):
     # A second namespace, joined to the player's by a veth pair: 10.77.0.1 is the player.
     peer = "oblanto-peer-%d" % os.getpid()
@@ -232,6 +306,9 @@ def scenario_peers(player):
             got = from_peer(target)[0]
             if got != 403:
                 fail("%s from the namespace answered %s, expected 403" % (target, got), player.log)
+        # The loopback's name from afar is no loopback call.
+        if from_peer("/getvolume?x=1", "-H", "Host: 127.0.0.1:8005")[0] != 403:
+            fail("a call from the namespace naming 127.0.0.1 was answered", player.log)
 
         player.write_settings({"webservicesToken": "T-%d" % os.getpid()})
         token = "T-%d" % os.getpid()
@@ -247,67 +324,79 @@ def scenario_peers(player):
                 fail("the token appears in the log")
         player.write_settings({"webservicesToken": ""})
         wait_for(lambda: from_peer("/getvolume?x=1")[0] == 403, 20)
+
+        browse_every_address(player)
     finally:
         subprocess.run(["ip", "netns", "del", peer], check=False)
 
-    # A web page on another port of the same machine calls the API from the browser.
+
+def browse_every_address(player):
+    """Headless chromium on pages served from another port, by loopback address and by the machine's
+    host name, trying every element and fetch on the API at every address of this machine (the
+    host name reaches 10.77.0.1): nothing reaches a handler, nothing changes, nothing is read."""
     chromium = shutil.which("chromium")
     if not chromium:
         fail("chromium is not installed (scripts/install-deps)")
+    name = socket.gethostname()
+    bases = ["http://%s:8005" % h for h in ("127.0.0.1", "localhost", "[::1]", name, "10.77.0.1",
+                                              "[::ffff:127.0.0.1]", "[::ffff:10.77.0.1]", "0.0.0.0", "127.1",
+                                              "2130706433", "127.0.0.2", "app.localhost")]
     site = os.path.join(player.work, "site")
     os.makedirs(site)
     with open(os.path.join(site, "index.html"), "w") as f:
-        f.write("""<!doctype html><html><body><pre id="out">running</pre>
-<img src="http://127.0.0.1:8005/volume?level=7">
-<form id="f" method="POST" action="http://127.0.0.1:8005/volume" enctype="text/plain" target="sink">
-<input name='{"level":"8","x":"' value='"}'></form><iframe name="sink"></iframe>
-<script>
-const out = document.getElementById("out");
-const log = [];
-async function attempt(name, url, options) {
-  try { const r = await fetch(url, options); log.push(name + " read " + r.status + " " + await r.text()); }
-  catch (e) { log.push(name + " refused"); }
-}
-(async () => {
-  await attempt("get", "http://127.0.0.1:8005/volume?level=5");
-  await attempt("post", "http://127.0.0.1:8005/volume", {method: "POST", body: '{"level":"6"}'});
-  await attempt("nocors", "http://127.0.0.1:8005/volume?level=9", {mode: "no-cors"});
-  await attempt("read", "http://127.0.0.1:8005/getvolume?x=1");
-  document.getElementById("f").submit();
-  await new Promise(r => setTimeout(r, 1000));
-  out.textContent = "done " + log.join("; ");
-})();
-</script></body></html>""")
-    server = subprocess.Popen(["nsenter", "--net=" + player.ns, "python3", "-m", "http.server", "8099",
-                               "--bind", "127.0.0.1", "--directory", site],
+        f.write(attack_page(bases))
+    server = subprocess.Popen(["nsenter", "--net=" + player.ns, sys.executable, "-c", PAGE_SERVER, "8099", site],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: player.inside(["curl", "-s", "-o", "/dev/null", "http://127.0.0.1:8099/"]).returncode == 0, 20)
-        profile = os.path.join(player.work, "chromium")
-        result = player.inside([chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                                "--user-data-dir=" + profile, "--virtual-time-budget=8000", "--dump-dom",
-                                "http://127.0.0.1:8099/index.html"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
-        dom = result.stdout.decode(errors="replace")
-        match = re.search(r"done ([^<]*)", dom)
-        if not match:
-            fail("the page did not run its calls: %r" % dom[-500:])
-        if " read 200" in match.group(1) or "100.0" in match.group(1):
-            fail("the page read an answer of the player: %s" % match.group(1))
+        with open(player.log, "rb") as f:
+            seen = len(f.read())
+        outcomes = []
+        for origin in ("http://127.0.0.1:8099", "http://%s:8099" % name):
+            profile = tempfile.mkdtemp(prefix="chromium-", dir=player.work)
+            result = player.inside([chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                                    "--disable-background-networking", "--disable-component-update",
+                                    "--no-first-run", "--disable-sync", "--user-data-dir=" + profile,
+                                    "--host-resolver-rules=MAP %s 10.77.0.1" % name,
+                                    "--virtual-time-budget=15000", "--dump-dom", origin + "/index.html"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180)
+            dom = result.stdout.decode(errors="replace")
+            match = re.search(r"done ([^<]*)", dom)
+            if not match:
+                fail("the page of %s did not run its calls: %r" % (origin, dom[-500:]))
+            if match.group(1).strip():
+                fail("the page of %s read answers of the player: %s" % (origin, match.group(1)))
+            outcomes.append(origin)
+        with open(player.log, "rb") as f:
+            f.seek(seen)
+            later = f.read().decode(errors="replace")
+        reached = [line for line in later.splitlines() if "got GET request" in line or "got POST request" in line]
+        if reached:
+            fail("page requests reached the dispatch:\n%s" % "\n".join(reached[:10]), player.log)
+        refused = later.count("refused a request from")
+        if refused == 0:
+            fail("no page request reached the player at all: the test proves nothing", player.log)
     finally:
         server.terminate()
         server.wait(10)
     got, body = player.curl("/getvolume?x=1")
     if (got, body) != (200, "100.0"):
-        fail("the page changed the volume: %s %r" % (got, body), player.log)
-    print("peers: the namespace is refused, then answered with the token; a browser page changes and reads nothing (%s)" % match.group(1))
+        fail("the pages changed the volume: %s %r" % (got, body), player.log)
+    print("peers: the namespace is refused, then answered with the token; pages of %s tried %d addresses, "
+          "%d requests refused, none dispatched" % (", ".join(outcomes), len(bases), refused))
+
+
+def threads(player):
+    return len(os.listdir("/proc/%d/task" % player.process.pid))
 
 
 def scenario_load(player):
     expect(player, "/play?name=Film", 200)
     time.sleep(1)
     first = screen()
-    ab = player.inside(["ab", "-q", "-n", "10000", "-c", "50", "http://127.0.0.1:8005/getvolume?x=1"],
+    before = threads(player)
+    # 16 at a time: what one address may have open.
+    ab = player.inside(["ab", "-q", "-n", "10000", "-c", "16", "http://127.0.0.1:8005/getvolume?x=1"],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
     text = ab.stdout.decode(errors="replace")
     if not player.alive():
@@ -326,17 +415,22 @@ def scenario_load(player):
     if first[2] == later[2]:
         fail("the picture did not change while the film played under load", player.log)
 
-    # 200 slow connections held open; an ordinary call is still answered.
+    # 300 slow heads, reopened as the server closes them: probes from another address are answered.
     slow = subprocess.Popen(
-        ["nsenter", "--net=" + player.ns, "slowhttptest", "-c", "200", "-H", "-r", "200", "-i", "5", "-l", "40",
+        ["nsenter", "--net=" + player.ns, "slowhttptest", "-c", "300", "-H", "-r", "300", "-i", "5", "-l", "40",
          "-x", "24", "-u", "http://127.0.0.1:8005/getvolume?x=1"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak = 0
     try:
         time.sleep(8)
-        started = time.time()
-        got, body = player.curl("/getvolume?x=1")
-        if got != 200:
-            fail("with 200 slow connections curl got %s after %.1f s" % (got, time.time() - started), player.log)
+        for probe in range(5):
+            started = time.time()
+            got, body = player.curl("/getvolume?x=1", "--interface", "127.0.0.2")
+            if got != 200:
+                fail("with 300 slow heads probe %d got %s after %.1f s" % (probe, got, time.time() - started),
+                     player.log)
+            peak = max(peak, threads(player))
+            time.sleep(1)
     finally:
         slow.terminate()
         try:
@@ -345,7 +439,10 @@ def scenario_load(player):
             slow.kill()
     if not player.alive():
         fail("the player ended under slow connections", player.log)
-    print("load: ab answered 10000 getvolume calls while the film played; curl answered beside 200 slow connections")
+    if not wait_for(lambda: threads(player) <= before + 8, 90):
+        fail("the player kept its threads: %d before the load, %d under it, %d after" % (before, peak, threads(player)))
+    print("load: ab answered 10000 getvolume calls while the film played; 5 probes answered beside 300 slow heads; "
+          "threads %d before, %d under load, %d after" % (before, peak, threads(player)))
 
 
 def main():
@@ -355,7 +452,10 @@ def main():
     for tool in ("curl", "ab", "slowhttptest", "import"):
         if not shutil.which(tool):
             fail("%s is not installed (scripts/install-deps)" % tool)
-    player = Player(binary, {"webservices_enabled": True}, lasting_about(binary) if scenario == "screen" else None)
+    settings = {"webservices_enabled": True}
+    if scenario == "peers":
+        settings["advancedLogging"] = True  # the dispatch's request lines show what reached it
+    player = Player(binary, settings, lasting_about(binary) if scenario == "screen" else None)
     try:
         {"screen": scenario_screen, "peers": scenario_peers, "load": scenario_load}[scenario](player)
     finally:

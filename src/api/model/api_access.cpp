@@ -15,41 +15,22 @@ ApiResponse unauthorized() {
   return response;
 }
 
-bool isIpLiteral(std::string_view host) {
-  const std::string text(host);
-  in_addr v4{};
-  in6_addr v6{};
-  return inet_pton(AF_INET, text.c_str(), &v4) == 1 || inet_pton(AF_INET6, text.c_str(), &v6) == 1;
+ApiResponse tooManyGuesses() {
+  ApiResponse response = ApiResponse::withStatus(429);
+  response.headers.emplace_back("Retry-After", std::to_string(TokenGuessLimit::kBlock.count()));
+  return response;
 }
 
-// The host of a "Host" value: without the port, IPv6 without its brackets.
-std::string_view hostPart(std::string_view value) {
-  value = trimmed(value);
-  if (!value.empty() && value.front() == '[') {
-    const std::size_t close = value.find(']');
-    return close == std::string_view::npos ? std::string_view() : value.substr(1, close - 1);
-  }
-  const std::size_t colon = value.find(':');
-  return colon == std::string_view::npos ? value : value.substr(0, colon);
-}
+enum class TokenShown { valid, missing, wrong };
 
-bool namesThisPlayer(std::string_view hostValue, const AccessPolicy& policy) {
-  std::string_view host = hostPart(hostValue);
-  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  if (host.empty()) return false;
-  if (isIpLiteral(host)) return true;
-  if (equalsIgnoringAsciiCase(host, "localhost")) return true;
-  for (const auto& name : policy.ownHostNames)
-    if (!name.empty() && equalsIgnoringAsciiCase(host, name)) return true;
-  return false;
-}
-
-bool hasBearer(const ApiRequest& request, std::string_view token) {
-  if (!request.authorization) return false;
+TokenShown tokenOf(const ApiRequest& request, std::string_view token) {
+  if (!request.authorization) return TokenShown::missing;
   const std::string_view value = trimmed(*request.authorization);
   constexpr std::string_view scheme = "Bearer ";
-  if (value.size() < scheme.size() || !equalsIgnoringAsciiCase(value.substr(0, scheme.size()), scheme)) return false;
-  return equalsInConstantTime(trimmed(value.substr(scheme.size())), token);
+  if (value.size() < scheme.size() || !equalsIgnoringAsciiCase(value.substr(0, scheme.size()), scheme))
+    return TokenShown::wrong;
+  return !token.empty() && equalsInConstantTime(trimmed(value.substr(scheme.size())), token) ? TokenShown::valid
+                                                                                             : TokenShown::wrong;
 }
 
 }  // namespace
@@ -74,27 +55,42 @@ bool isLoopbackAddress(std::string_view host) {
   return false;
 }
 
-std::optional<ApiResponse> refuseBrowserRequest(const ApiRequest& request, const AccessPolicy& policy) {
+bool isLoopbackHost(std::string_view hostValue, int port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (hostValue.size() <= suffix.size() || !hostValue.ends_with(suffix)) return false;
+  const std::string_view name = hostValue.substr(0, hostValue.size() - suffix.size());
+  return name == "127.0.0.1" || name == "[::1]" || equalsIgnoringAsciiCase(name, "localhost");
+}
+
+bool isLocalCaller(const ApiRequest& request, int port) {
+  return isLoopbackAddress(request.remoteHost) && request.host && isLoopbackHost(*request.host, port);
+}
+
+std::optional<ApiResponse> refuseBrowserRequest(const ApiRequest& request) {
   if (request.origin) return forbidden();
   if (request.secFetchSite) {
     const std::string site = lowerAscii(trimmed(*request.secFetchSite));
     if (site != "none" && site != "same-origin") return forbidden();
   }
-  // A request without "Host" comes from no browser (HTTP/1.0 tools).
-  if (request.host && !namesThisPlayer(*request.host, policy)) return forbidden();
   return std::nullopt;
 }
 
-std::optional<ApiResponse> refuseCaller(RouteWord word, const ApiRequest& request, const AccessPolicy& policy,
-                                        bool discoveredPeer) {
-  const bool loopback = isLoopbackAddress(request.remoteHost);
-  const RouteCallers callers = callersOf(word);
-  const bool peer = loopback || discoveredPeer;
-  if (callers == RouteCallers::peer) return peer ? std::nullopt : std::optional(forbidden());
-  if (callers == RouteCallers::integratorOrPeer && peer) return std::nullopt;
-  if (policy.token.empty()) return loopback ? std::nullopt : std::optional(forbidden());
-  if (!hasBearer(request, policy.token)) return unauthorized();
-  return std::nullopt;
+std::optional<ApiResponse> refuseCaller(std::optional<RouteWord> word, const ApiRequest& request,
+                                        const AccessPolicy& policy, TokenGuessLimit& guesses,
+                                        TokenGuessLimit::Time now) {
+  const bool local = isLocalCaller(request, policy.port);
+  const bool needsToken =
+      !local || (word && callersOf(handlerOf(*word)) == RouteCallers::integrator && !policy.token.empty());
+  if (!needsToken) return std::nullopt;
+  if (guesses.blocked(request.remoteHost, now)) return tooManyGuesses();
+  if (policy.token.empty()) return forbidden();
+  switch (tokenOf(request, policy.token)) {
+    case TokenShown::valid: return std::nullopt;
+    case TokenShown::missing: return unauthorized();
+    case TokenShown::wrong: break;
+  }
+  guesses.failed(request.remoteHost, now);
+  return unauthorized();
 }
 
 }  // namespace oblanto

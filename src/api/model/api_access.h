@@ -1,36 +1,47 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "api/model/api_exchange.h"
 #include "api/model/route_word.h"
+#include "api/model/token_guess_limit.h"
 
 namespace oblanto {
 
 // Who the player answers. Browsers: a request a browser marks as sent by another site's page
-// (any "Origin", "Sec-Fetch-Site" other than "none" or "same-origin") or naming another host in
-// "Host" is refused before anything else, so no web page can drive or read the player.
-// Integrators: with the token setting set, "Authorization: Bearer <token>" must carry it; while
-// it is empty only loopback callers are answered. Peer players: loopback and discovered players.
+// (any "Origin", "Sec-Fetch-Site" other than "none" or "same-origin") is refused first. Local
+// callers (a loopback connection whose "Host" names the loopback with the server's port) are
+// answered without the token; every other request needs "Authorization: Bearer <token>", so no
+// page can drive the player by whatever name or address it reaches this machine with. With a
+// token set, local callers of integrator routes need it too.
 struct AccessPolicy {
-  std::string token;                      // the setting webservicesToken; empty: loopback only
-  std::vector<std::string> ownHostNames;  // names this player answers to besides IP literals
+  std::string token;  // the setting webservicesToken; empty: only local callers are answered
+  int port = 8005;    // the server's port
 };
 
 // Whether `host` (an address from the socket) is this machine's loopback.
 bool isLoopbackAddress(std::string_view host);
 
-// None when the request may go on to the dispatch, else the refusal (403).
-std::optional<ApiResponse> refuseBrowserRequest(const ApiRequest& request, const AccessPolicy& policy);
+// "127.0.0.1", "[::1]" or "localhost" (in any case), then ":" and `port`: nothing else.
+bool isLoopbackHost(std::string_view hostValue, int port);
 
-// None when the caller may use the route, else the refusal: 401 with "WWW-Authenticate: Bearer"
-// for a missing or wrong token, 403 for a caller that may not call it at all.
-// `discoveredPeer`: the caller is a player found by discovery.
-std::optional<ApiResponse> refuseCaller(RouteWord word, const ApiRequest& request, const AccessPolicy& policy,
-                                        bool discoveredPeer);
+// Over a loopback connection, with a loopback "Host".
+bool isLocalCaller(const ApiRequest& request, int port);
+
+// None when the request may go on, else the refusal (403).
+std::optional<ApiResponse> refuseBrowserRequest(const ApiRequest& request);
+
+// None when the caller may go on, else the refusal. Before the dispatch (`word` none) a caller
+// that is not local must show the token; after the enable gate (`word` the route) a local caller
+// of an integrator route too, when a token is set. 401 with "WWW-Authenticate: Bearer" for a
+// missing or wrong token (a wrong one counts in `guesses`), 403 while no token is set, 429 while
+// the caller has guessed too often.
+std::optional<ApiResponse> refuseCaller(std::optional<RouteWord> word, const ApiRequest& request,
+                                        const AccessPolicy& policy, TokenGuessLimit& guesses,
+                                        TokenGuessLimit::Time now);
 
 // Equal texts, in a time that does not depend on where they differ.
 bool equalsInConstantTime(std::string_view a, std::string_view b);
