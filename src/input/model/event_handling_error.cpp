@@ -18,14 +18,14 @@ const char* caseName(EventHandlingError::Kind kind) {
   return "unknown";
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 std::string describeParams(const std::optional<EventAction::Params>& params) {
   if (!params || !params->param) return "";
   std::string text = ", params: [";
   for (std::size_t i = 0; i < params->param->size(); ++i) {
     if (i > 0) text += ", ";
-    text += quoted((*params->param)[i].name) + ": " + quoted((*params->param)[i].value);
+    text += inQuotes((*params->param)[i].name) + ": " + inQuotes((*params->param)[i].value);
   }
   return text + "]";
 }
@@ -37,10 +37,10 @@ std::string withPayload(EventHandlingError::Kind kind, const std::string& payloa
 }  // namespace
 
 std::string describeAction(const EventAction& a) {
-  std::string text = "EventAction(delay: " + std::to_string(a.delay) + ", target: {type: " + quoted(a.target.type);
-  if (a.target.id) text += ", id: " + quoted(*a.target.id);
-  text += ", name: " + quoted(a.target.name) + describeParams(a.target.params) + "}";
-  text += ", method: {type: " + quoted(a.method.type) + describeParams(a.method.params) + "})";
+  std::string text = "EventAction(delay: " + std::to_string(a.delay) + ", target: {type: " + inQuotes(a.target.type);
+  if (a.target.id) text += ", id: " + inQuotes(*a.target.id);
+  text += ", name: " + inQuotes(a.target.name) + describeParams(a.target.params) + "}";
+  text += ", method: {type: " + inQuotes(a.method.type) + describeParams(a.method.params) + "})";
   return text;
 }
 
@@ -48,10 +48,10 @@ EventHandlingError::EventHandlingError(Kind kind, const EventAction& action)
     : std::runtime_error(withPayload(kind, describeAction(action))), kind_(kind), text_(what()) {}
 
 EventHandlingError::EventHandlingError(Kind kind, std::string text)
-    : std::runtime_error(withPayload(kind, quoted(text))), kind_(kind), text_(what()) {}
+    : std::runtime_error(withPayload(kind, inQuotes(text))), kind_(kind), text_(what()) {}
 
 EventHandlingError::EventHandlingError(const EventAction::Param& param)
-    : std::runtime_error(withPayload(Kind::wrongParam, "name: " + quoted(param.name) + ", value: " + quoted(param.value))),
+    : std::runtime_error(withPayload(Kind::wrongParam, "name: " + inQuotes(param.name) + ", value: " + inQuotes(param.value))),
       kind_(Kind::wrongParam),
       text_(what()) {}
 

@@ -25,7 +25,7 @@ std::string rawOwnText(pugi::xml_node element) {
 }
 
 // Short and single-line, for error messages.
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
   std::string shown(text.substr(0, 60));
   for (char& c : shown)
     if (c == '\n' || c == '\r') c = ' ';
@@ -66,35 +66,35 @@ bool XmlValue::flag() const {
   std::string storage;
   const std::string_view text = scalarText("a flag", storage);
   if (auto value = parseFlag(text)) return *value;
-  fail(DecodingError::Kind::typeMismatch, path(), "expected a flag, found " + quoted(text));
+  fail(DecodingError::Kind::typeMismatch, path(), "expected a flag, found " + inQuotes(text));
 }
 
 float XmlValue::float32() const {
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat32(text)) return *value;
-  fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit float, found " + quoted(text));
+  fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit float, found " + inQuotes(text));
 }
 
 double XmlValue::float64() const {
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat64(text)) return *value;
-  fail(DecodingError::Kind::typeMismatch, path(), "expected a 64-bit float, found " + quoted(text));
+  fail(DecodingError::Kind::typeMismatch, path(), "expected a 64-bit float, found " + inQuotes(text));
 }
 
 std::int64_t XmlValue::int64() const {
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseInt64(text)) return *value;
-  fail(DecodingError::Kind::typeMismatch, path(), "expected a 64-bit integer, found " + quoted(text));
+  fail(DecodingError::Kind::typeMismatch, path(), "expected a 64-bit integer, found " + inQuotes(text));
 }
 
 std::int32_t XmlValue::int32() const {
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseInt32(text)) return *value;
-  fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit integer, found " + quoted(text));
+  fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit integer, found " + inQuotes(text));
 }
 
 std::vector<XmlValue> XmlValue::children() const {
@@ -122,7 +122,7 @@ std::string XmlValue::path() const {
 }
 
 void failKeyword(const XmlValue& value, const std::string& text) {
-  fail(DecodingError::Kind::typeMismatch, value.path(), "unknown keyword " + quoted(text));
+  fail(DecodingError::Kind::typeMismatch, value.path(), "unknown keyword " + inQuotes(text));
 }
 
 KeyedNode::KeyedNode(pugi::xml_node element) : element_(element) {
