@@ -22,6 +22,7 @@ function(oblanto_library name)
     string(REGEX REPLACE "/.*" "" L_SUBSYSTEM "${rel}")
   endif()
   add_library(${name} ${L_UNPARSED_ARGUMENTS})
+  _oblanto_unity(${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   set_target_properties(${name} PROPERTIES OBLANTO_LAYER ${L_LAYER} OBLANTO_SUBSYSTEM ${L_SUBSYSTEM}
     OBLANTO_QT_FREE ${L_QT_FREE})
@@ -180,6 +181,100 @@ function(oblanto_share_precompiled_headers)
   endforeach()
 endfunction()
 
+# Unity builds: the sources of a library or a test are compiled together in batches, so that the
+# headers they share are parsed, and the templates they use instantiated and optimised, once a
+# batch instead of once a source.
+set(OBLANTO_UNITY_BATCH_SIZE 8)
+# Sources compiled on their own, each with the reason: in one batch with the rest of its target,
+# a function local to the file would meet the same name in another of its sources (a second
+# definition, or an overload that could silently win), or its file-wide using-directive would
+# reach the sources after it. The `unity_units` test finds any new such pair.
+set(OBLANTO_OWN_UNITS
+  src/api/http_api_server.cpp                          # Clock, as base/model/clock.h; a class member of a file-local type
+  src/app/player_services.cpp                          # a class member of a file-local type
+  src/content/s3_downloader.cpp                        # availableSpace, as cache_manager.cpp
+  src/core/main_thread_gate.cpp                        # a class of its own with a member of a file-local type
+  src/input/event_action_io.cpp                        # Clock, as base/model/clock.h
+  src/input/model/scanned_code_address.cpp             # lowered, as rs232_params.cpp
+  src/media/audio/audio_folder_control.cpp             # millisecondsOf, as audio_view_model.cpp
+  src/media/slider/slider_component_view_model.cpp     # loggable, as pdf_view_model.cpp
+  src/media/video/video_view_model.cpp                 # isPlainName, as audio_view_model.cpp
+  src/media/web/model/web_address.cpp                  # startsWith, as page_message.cpp
+  src/platform/machine/power_backend_linux.cpp         # kCallTimeoutMs, as system_settings_linux.cpp
+  src/platform/machine/service_units.cpp               # kCallTimeoutMs, as system_settings_linux.cpp
+  src/playlist/model/content/content_type.cpp          # a record class over a file-local key list
+  src/playlist/model/content/data_type.cpp             # a record class over a file-local key list
+  src/playlist/model/content/position_type.cpp         # a record class over a file-local key list
+  src/playlist/model/content/time_type.cpp             # a record class over a file-local key list
+  src/playlist/model/params_type.cpp                   # a record class over a file-local key list
+  src/playlist/model/reading/sparse.cpp                # current, as record_pool.cpp
+  src/tasks/machine/hb_vpn_helper.cpp                  # readFile, as hb_display_helper.cpp
+  src/tasks/machine/player_update_task.cpp             # readFile, as hb_display_helper.cpp
+  src/tasks/machine/vpn_config_task.cpp                # readFile, as hb_display_helper.cpp
+  src/tasks/model/openvpn_config_check.cpp             # lowerAscii, as base/text.h
+  src/tasks/settings_fetch_operations.cpp              # kStarted, as another operation's
+  src/widgets/calendar/model/calendar_day.cpp          # textOf, as feed_document.cpp; using namespace std::chrono
+  src/widgets/ticker/feed_loader.cpp                   # Clock, as base/model/clock.h
+  src/widgets/weather/weather_widget_view_model.cpp    # using namespace std::chrono
+  tests/app/display_change_test.cpp                    # using namespace display_change
+  tests/content/download_progress_test.cpp             # using namespace std::chrono
+  tests/media/audio/audio_folder_sound_test.cpp        # using namespace oblanto::testing
+  tests/media/audio/audio_stream_test.cpp              # using namespace oblanto::testing
+  tests/media/stream/stream_playback_test.cpp          # using namespace oblanto::testing
+  tests/media/stream/stream_view_test.cpp              # using namespace std::chrono
+  tests/platform/audio/pulse_playback_stream_test.cpp  # kRate, as another test's
+  tests/playlist/epg_data_type_test.cpp                # using namespace std::chrono
+  tests/playlist/xml_reading_rules_test.cpp)           # failureOf, as record_fields_test.cpp
+set_property(GLOBAL PROPERTY OBLANTO_UNITY_TARGETS "")
+
+# Builds <target> in unity batches.
+function(_oblanto_unity target)
+  if(NOT OBLANTO_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OBLANTO_UNITY_BATCH_SIZE})
+  set_property(GLOBAL APPEND PROPERTY OBLANTO_UNITY_TARGETS ${target})
+endfunction()
+
+# Keeps the sources in OBLANTO_OWN_UNITS out of the batches and writes the sources every unity
+# target compiles in batches, for the `unity_units` test.
+function(_oblanto_settle_unity)
+  foreach(source IN LISTS OBLANTO_OWN_UNITS)
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${source}")
+      message(FATAL_ERROR "OBLANTO_OWN_UNITS names ${source}, which is not there (moved?)")
+    endif()
+  endforeach()
+  get_property(targets GLOBAL PROPERTY OBLANTO_UNITY_TARGETS)
+  set(json "{")
+  set(sep "")
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(files "")
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" generated)
+      # Qt's generated sources (type registrations, compiled QML) stay as Qt lays them out.
+      if(relative IN_LIST OBLANTO_OWN_UNITS OR generated)
+        set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+      get_source_file_property(skip "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      if(NOT skip)
+        list(APPEND files "${path}")
+      endif()
+    endforeach()
+    _oblanto_json_list(files_json ${files})
+    string(APPEND json "${sep}\n  \"${target}\": ${files_json}")
+    set(sep ",")
+  endforeach()
+  string(APPEND json "\n}\n")
+  file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/oblanto_unity.json" CONTENT "${json}" @ONLY)
+endfunction()
+
 # A subsystem's model code: plain C++ records and rules, never Qt.
 function(oblanto_model_library name)
   oblanto_library(${name} LAYER model QT_FREE ${ARGN})
@@ -238,6 +333,7 @@ function(oblanto_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY OBLANTO_SHARED_PCH_USERS "${name}:test")
+  _oblanto_unity(${name})
   if(T_XVFB)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OBLANTO_WITH_XVFB}")
     list(APPEND T_LABELS xvfb)
@@ -501,4 +597,6 @@ function(oblanto_check_layers)
     message(FATAL_ERROR "layering:\n  ${text}\n(a known exception goes in cmake/known_layer_violations.txt)")
   endif()
   _oblanto_write_layer_map()
+  # After Qt's own deferred steps, which add the QML modules' generated sources.
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _oblanto_settle_unity)
 endfunction()
