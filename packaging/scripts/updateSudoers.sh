@@ -19,6 +19,26 @@ case "$scripts" in
     echo "updateSudoers: the scripts' folder $scripts cannot be named in a rule" >&2
     exit 1 ;;
 esac
+# A rule lets the player's user run them as root: only root may be able to change them, nor any
+# folder on their way (a release of the player's own, say, belongs to its user).
+folder=$scripts
+while :; do
+  owner_mode=$(stat -c '%u %a' "$folder")
+  mode=0${owner_mode#* }
+  if [ "${owner_mode%% *}" != 0 ] || { [ $((mode & 022)) -ne 0 ] && [ $((mode & 01000)) -eq 0 ]; }; then
+    echo "updateSudoers: $folder is not root's alone, no rule names the scripts in it" >&2
+    exit 1
+  fi
+  [ "$folder" = / ] && break
+  folder=$(dirname "$folder")
+done
+for script in installOpenVPN.sh updateOpenVPN.sh; do
+  owner_mode=$(stat -c '%u %a' "$scripts/$script")
+  if [ "${owner_mode%% *}" != 0 ] || [ $((0${owner_mode#* } & 022)) -ne 0 ]; then
+    echo "updateSudoers: $scripts/$script is not root's alone, no rule names it" >&2
+    exit 1
+  fi
+done
 vpn_unit=/etc/systemd/system/oblanto-openvpn.service
 
 target=/etc/sudoers.d/oblanto
@@ -32,10 +52,10 @@ $user ALL=(root) NOPASSWD: /usr/sbin/rtcwake -m disable
 $user ALL=(root) NOPASSWD: /usr/sbin/rtcwake ^-m no -t [0-9]+\$
 $user ALL=(root) NOPASSWD: /usr/bin/systemctl reboot, /usr/bin/systemctl poweroff, /usr/bin/systemctl suspend
 $user ALL=(root) NOPASSWD: /usr/sbin/ethtool ^-s [A-Za-z0-9_.-]+ wol [gd]\$
-# The VPN: its unit (a plain path of the player's) put in place by the scripts that check it,
-# started and stopped.
-$user ALL=(root) NOPASSWD: /bin/sh ^$scripts/installOpenVPN.sh $vpn_unit /[A-Za-z0-9/._@+-]+\$
-$user ALL=(root) NOPASSWD: /bin/sh ^$scripts/updateOpenVPN.sh $vpn_unit /[A-Za-z0-9/._@+-]+\$
+# The VPN: its unit and a copy of its configuration (plain paths of the player's) put in place
+# by the scripts that check them, started and stopped.
+$user ALL=(root) NOPASSWD: /bin/sh ^$scripts/installOpenVPN.sh $vpn_unit /[A-Za-z0-9/._@+-]+ /[A-Za-z0-9/._@+-]+\$
+$user ALL=(root) NOPASSWD: /bin/sh ^$scripts/updateOpenVPN.sh $vpn_unit /[A-Za-z0-9/._@+-]+ /[A-Za-z0-9/._@+-]+\$
 $user ALL=(root) NOPASSWD: /usr/bin/systemctl start oblanto-openvpn.service, /usr/bin/systemctl stop oblanto-openvpn.service
 EOF
 chmod 0440 "$staged"

@@ -275,6 +275,7 @@ MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio,
   sources.hardwareVolume = [&audio]() -> std::optional<float> {
     return audio.isMuted() ? 0.0f : audio.getSystemVolume() * 100.0f;
   };
+  sources.vpnOutputFile = std::filesystem::path(kVpnOutputFolder) / kVpnOutputName;
   // The proxy the player puts in force reaches only the programs it starts, so that is the
   // environment that says which proxy the player uses.
   sources.environment = [](const char* name) -> std::optional<std::string> {

@@ -6,7 +6,6 @@
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "base/text.h"
-#include "core/files/hb_file_management_helper.h"
 #include "monitoring/model/machine_sensors.h"
 #include "monitoring/model/mount_table.h"
 #include "monitoring/model/proxy_environment.h"
@@ -152,8 +151,7 @@ nlohmann::json HBMonitoringHandlerLinux::getProxyConfiguration() const {
 }
 
 std::pair<std::string, std::string> HBMonitoringHandlerLinux::getVpnInfo() const {
-  auto file = sources().vpnOutputFile;
-  if (!file) file = HBFileManagementHelper::createFile("oblanto_vpn.out", HBFileManagementHelper::tmpFilesDirectory());
+  const auto& file = sources().vpnOutputFile;
   auto text = file ? SystemRoot("/").readText(file->string()) : std::nullopt;
   if (!text || !isValidUtf8(*text)) {
     LOG_ERROR("could not get vpn output file");

@@ -26,7 +26,7 @@ struct MonitoringSources {
   std::function<std::optional<float>()> hardwareVolume;   // 0 ... 100; none: left as it was
   std::function<std::optional<std::string>(const char* name)> environment;  // none: the process's
   std::optional<std::filesystem::path> versionFile;       // none: the build's "version.json"
-  std::optional<std::filesystem::path> vpnOutputFile;     // none: "tmpFiles/oblanto_vpn.out"
+  std::optional<std::filesystem::path> vpnOutputFile;     // what the VPN unit writes; none: no VPN
   // The "display_<i>_" keys of the online displays; none: no display keys.
   std::function<nlohmann::json()> displayProfile;
 };

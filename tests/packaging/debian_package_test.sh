@@ -34,6 +34,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm
 # Files.
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 for file in /usr/bin/oblanto /usr/lib/oblanto/liboblanto_web_engine.so /usr/lib/oblanto/liboblanto_sound_decoder.so /usr/lib/systemd/user/oblanto.service /usr/lib/systemd/user/oblanto-session.target \
+            /usr/lib/oblanto/oblanto-openvpn-check /usr/share/oblanto/scripts/installOpenVPN.sh \
+            /usr/share/oblanto/scripts/updateSudoers.sh \
             /usr/share/oblanto/kiosk/xinitrc /usr/share/oblanto/DefaultContent/welcome/index.xml \
             /usr/share/oblanto/DefaultContent/welcome/media/film.mp4 /usr/share/doc/oblanto/copyright \
             /usr/share/doc/oblanto/changelog.gz /usr/share/doc/oblanto/README.md \
@@ -58,6 +60,11 @@ dpkg_root --install "$deb" >"$work/dpkg-install" 2>&1 || { cat "$work/dpkg-insta
 dpkg --root="$root" --status oblanto | grep -q '^Status: install ok installed' || fail "not installed in the scratch root"
 [ -x "$root/usr/bin/oblanto" ] || fail "no program in the scratch root"
 "$root/usr/bin/oblanto" --version | grep -qx "oblanto $version" || fail "the installed program's version"
+# The VPN install script finds the configuration check where the package put it, and it runs.
+check="$root/usr/share/oblanto/scripts/../../../lib/oblanto/oblanto-openvpn-check"
+[ -x "$check" ] || fail "no VPN configuration check beside the install script"
+mkdir -p "$work/vpn" && printf 'dev tun\nup /bin/sh\n' >"$work/vpn/c.ovpn"
+if "$check" "$work/vpn" c.ovpn 2>/dev/null; then fail "the installed VPN check accepted an up script"; fi
 
 # Every library the installed program loads, its plugins' too, with the plugins and QML modules Qt
 # loads by name.

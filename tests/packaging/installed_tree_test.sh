@@ -24,6 +24,8 @@ for plugin in liboblanto_web_engine.so liboblanto_sound_decoder.so; do
   [ -f "$work/copy/lib/oblanto/$plugin" ] || fail "$plugin was not installed in lib/oblanto"
 done
 if ldd "$work/copy/lib/oblanto/"*.so | grep 'not found'; then fail "a plugin's libraries are missing"; fi
+# The check the VPN install script runs as root lies where the script looks for it.
+[ -x "$work/copy/share/oblanto/scripts/../../../lib/oblanto/oblanto-openvpn-check" ] || fail "no VPN configuration check"
 # The screen check runs from the work folder, like everything else the player sees.
 cp "$source/tests/e2e/default_content_screen_test.py" "$work/"
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "support/temp_dir.h"
 #include "tasks/model/openvpn_config_check.h"
@@ -35,35 +36,39 @@ TEST(RFIDConfiguration, MissingAndNullMembersLeaveTheirSettingsAndWrongTypesFail
     EXPECT_THROW(RFIDConfiguration::decode(json::parse(wrong)), TaskDecodingError) << wrong;
 }
 
-TEST(VpnUnit, TheSamePathsGiveTheSameBytesAndOddPathsNoUnit) {
-  const VpnUnitPaths paths{"/home/p/.local/share/oblanto/VPN/SERIAL1", "SERIAL1.ovpn",
-                           "/home/p/.local/share/oblanto/tmpFiles/oblanto_vpn.out",
-                           "/home/p/.local/share/oblanto/tmpFiles/oblanto_vpn.err"};
-  const auto unit = renderVpnUnit(paths);
+TEST(VpnUnit, RootsFoldersAloneAndOddFoldersNoUnit) {
+  const auto unit = renderVpnUnit();
   ASSERT_TRUE(unit);
-  EXPECT_EQ(unit, renderVpnUnit(paths));
-  EXPECT_NE(unit->find("\nWorkingDirectory=/home/p/.local/share/oblanto/VPN/SERIAL1\n"), std::string::npos);
-  EXPECT_NE(unit->find("\nExecStart=/usr/sbin/openvpn --script-security 1 --user nobody --group nogroup --config "
-                       "SERIAL1.ovpn\n"),
+  EXPECT_EQ(unit, renderVpnUnit(VpnUnitPaths{"/etc/oblanto/vpn", "/var/log/oblanto"}));
+  EXPECT_NE(unit->find("\nWorkingDirectory=/etc/oblanto/vpn\n"), std::string::npos);
+  // The options after --config win over the configuration's own.
+  EXPECT_NE(unit->find("\nExecStart=/usr/sbin/openvpn --config oblanto.ovpn --script-security 1 --user nobody "
+                       "--group nogroup\n"),
             std::string::npos);
-  EXPECT_NE(unit->find("\nStandardOutput=append:/home/p/.local/share/oblanto/tmpFiles/oblanto_vpn.out\n"),
-            std::string::npos);
+  EXPECT_NE(unit->find("\nStandardOutput=append:/var/log/oblanto/oblanto_vpn.out\n"), std::string::npos);
+  EXPECT_NE(unit->find("\nStandardError=append:/var/log/oblanto/oblanto_vpn.err\n"), std::string::npos);
   EXPECT_NE(unit->find("\nRestart=always\n"), std::string::npos);
 
-  for (auto odd :
-       {VpnUnitPaths{"/a b/VPN/S", "S.ovpn", "/o", "/e"}, VpnUnitPaths{"VPN/S", "S.ovpn", "/o", "/e"},
-        VpnUnitPaths{"/a/../etc", "S.ovpn", "/o", "/e"}, VpnUnitPaths{"/a/%h", "S.ovpn", "/o", "/e"},
-        VpnUnitPaths{"/a", "../S.ovpn", "/o", "/e"}, VpnUnitPaths{"/a", "S.ovpn\nExecStartPre=/x", "/o", "/e"},
-        VpnUnitPaths{"/a", "S.ovpn", "/o;x", "/e"}})
-    EXPECT_FALSE(renderVpnUnit(odd)) << odd.workingDirectory << " " << odd.configFile << " " << odd.outputFile;
+  for (auto odd : {VpnUnitPaths{"/a b/vpn", "/o"}, VpnUnitPaths{"vpn", "/o"}, VpnUnitPaths{"/a/../etc", "/o"},
+                   VpnUnitPaths{"/a/%h", "/o"}, VpnUnitPaths{"/a\nExecStartPre=/x", "/o"}, VpnUnitPaths{"/a", "/o;x"},
+                   VpnUnitPaths{"/a", "/o/"}, VpnUnitPaths{"/a", "/o//p"}})
+    EXPECT_FALSE(renderVpnUnit(odd)) << odd.configurationFolder << " " << odd.outputFolder;
+}
+
+// The check of one configuration text, with no other file at hand.
+OpenVpnConfigCheck checkText(const std::string& text) {
+  return checkOpenVpnConfiguration("client.ovpn", [&](const std::string& path) -> std::optional<std::string> {
+    if (path == "client.ovpn") return text;
+    return std::nullopt;
+  });
 }
 
 TEST(OpenVpnConfigurationCheck, DirectivesThatRunCodeOrWriteAsRootAreRefused) {
   const std::string tunnel =
       "client\ndev tun\nproto udp\nremote 10.0.0.1 1194\n# up /bin/evil\n; plugin x.so\n"
       "<ca>\n-----BEGIN CERTIFICATE-----\nup /not/a/directive\n-----END CERTIFICATE-----\n</ca>\nverb 3\n";
-  EXPECT_EQ(refuseOpenVpnConfiguration(tunnel), std::nullopt);
-  EXPECT_EQ(refuseOpenVpnConfiguration(""), std::nullopt);
+  EXPECT_EQ(checkText(tunnel).refusal, std::nullopt);
+  EXPECT_EQ(checkText("").refusal, std::nullopt);
   for (const char* directive : {"up /tmp/x.sh",
                                 "  down /tmp/x",
                                 "plugin /tmp/evil.so",
@@ -76,7 +81,7 @@ TEST(OpenVpnConfigurationCheck, DirectivesThatRunCodeOrWriteAsRootAreRefused) {
                                 "auth-user-pass-verify x via-env",
                                 "learn-address x",
                                 "ipchange x",
-                                "config other.conf",
+                                "config /etc/other.conf",
                                 "log /etc/passwd",
                                 "status /etc/shadow",
                                 "writepid /etc/x",
@@ -87,10 +92,42 @@ TEST(OpenVpnConfigurationCheck, DirectivesThatRunCodeOrWriteAsRootAreRefused) {
                                 "management 0.0.0.0 7505",
                                 "setenv PATH /tmp",
                                 "iproute /tmp/ip"}) {
-    const auto refused = refuseOpenVpnConfiguration(std::string("client\n") + directive + "\n");
+    const auto refused = checkText(std::string("client\n") + directive + "\n").refusal;
     EXPECT_TRUE(refused) << directive;
   }
-  EXPECT_TRUE(refuseOpenVpnConfiguration("client\n<ca>\nnever closed\n"));
+  EXPECT_TRUE(checkText("client\n<ca>\nnever closed\n").refusal);
+}
+
+// Files named by directives, includes followed: the files to copy, refusals for any path that
+// leaves the folder, includes that are not there yet.
+TEST(OpenVpnConfigurationCheck, NamedFilesStayInTheFolderAndIncludesAreCheckedToo) {
+  const std::map<std::string, std::string> folder = {
+      {"client.ovpn", "client\nca keys/ca.crt\ncert c.crt\nkey c.key\ntls-auth ta.key 1\nauth-user-pass\n"
+                      "http-proxy p.test 3128 auto\nsocks-proxy s.test 1080 socks.pass\nconfig more.conf\n"},
+      {"more.conf", "remote 10.0.0.2 1194\nconfig deeper.conf\nca keys/ca.crt\n"},
+      {"loop.conf", "config loop.conf\n"}};
+  const auto read = [&](const std::string& path) -> std::optional<std::string> {
+    const auto it = folder.find(path);
+    if (it == folder.end()) return std::nullopt;
+    return it->second;
+  };
+  const auto check = checkOpenVpnConfiguration("client.ovpn", read);
+  EXPECT_EQ(check.refusal, std::nullopt);
+  EXPECT_EQ(check.files, (std::vector<std::string>{"keys/ca.crt", "c.crt", "c.key", "ta.key", "socks.pass", "more.conf",
+                                                   "deeper.conf"}));
+  EXPECT_EQ(check.missing, (std::vector<std::string>{"deeper.conf"}));
+  EXPECT_TRUE(checkOpenVpnConfiguration("loop.conf", read).refusal);
+
+  for (const char* named :
+       {"ca /etc/ssl/ca.crt", "ca ../ca.crt", "ca keys/../../ca.crt", "cert ./c.crt", "key -k", "tls-auth [inline] 1",
+        "secret a//b", "ca \"a b\"", "http-proxy p 1 /etc/shadow", "crl-verify crl dir", "ca"}) {
+    const auto refused = checkText(std::string("client\n") + named + "\n").refusal;
+    EXPECT_TRUE(refused) << named;
+  }
+  for (const char* path : {"ca.crt", "keys/ca.crt", "a-b_c.1/d"}) EXPECT_TRUE(plainOpenVpnPath(path)) << path;
+  for (const std::string& path :
+       std::vector<std::string>{"", "/ca", "a/", "a//b", ".", "..", "a/./b", "-x", "a b", std::string(201, 'a')})
+    EXPECT_FALSE(plainOpenVpnPath(path)) << path;
 }
 
 TEST(ScreenArrangement, WrittenFilesReadBackAndPythonReadsThem) {

@@ -1,7 +1,5 @@
 #include "tasks/machine/hb_vpn_helper.h"
 
-#include <fstream>
-
 #include "base/atomic_file.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
@@ -9,37 +7,30 @@
 #include "platform/machine/service_units.h"
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"
+#include "tasks/model/openvpn_config_check.h"
 #include "tasks/model/vpn_unit.h"
 
 namespace oblanto {
-namespace {
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::optional<std::filesystem::path> HBVPNHelper::configurationFile() const {
+  using Files = HBFileManagementHelper;
+  const std::string serial = env_.serialNumber();
+  if (serial.find('/') != std::string::npos || !plainOpenVpnPath(serial)) return std::nullopt;
+  const auto vpn = Files::directory(Files::vpnFolder, Files::applicationSupportDirectory());
+  if (!vpn) return std::nullopt;
+  return *vpn / serial / (serial + ".ovpn");
 }
-
-}  // namespace
 
 std::filesystem::path HBVPNHelper::prepareUnit() {
   using Files = HBFileManagementHelper;
-  const auto vpn = Files::directory(Files::vpnFolder, Files::applicationSupportDirectory());
-  if (!vpn) throw PlistPrepError("VPN directory");
-  const std::string serial = env_.serialNumber();
-  const auto serialFolder = *vpn / serial;
-  const std::string configName = serial + ".ovpn";
+  if (!Files::directory(Files::vpnFolder, Files::applicationSupportDirectory())) throw PlistPrepError("VPN directory");
+  const auto config = configurationFile();
   std::error_code ec;
-  if (serial.empty() || !std::filesystem::is_regular_file(serialFolder / configName, ec))
-    throw PlistPrepError("VPN config file");
+  if (!config || !std::filesystem::is_regular_file(*config, ec)) throw PlistPrepError("VPN config file");
   const auto tmp = Files::tmpFilesDirectory();
   if (!tmp) throw PlistPrepError("TMP files directory");
-  const auto out = Files::createFile("oblanto_vpn.out", tmp);
-  if (!out) throw PlistPrepError("VPN Output File");
-  const auto err = Files::createFile("oblanto_vpn.err", tmp);
-  if (!err) throw PlistPrepError("VPN Error File");
-  const auto unit = renderVpnUnit({serialFolder.string(), configName, out->string(), err->string()});
-  if (!unit) throw std::runtime_error("the VPN paths cannot be written into a unit: " + serialFolder.string());
+  const auto unit = renderVpnUnit(env_.unitPaths);
+  if (!unit) throw std::runtime_error("the VPN unit's folders cannot be written into a unit");
   const auto file = *tmp / kVpnUnitName;
   if (auto failure = writeFileAtomically(file, *unit))
     throw std::runtime_error("could not write the VPN unit: " + failure->reason);
@@ -48,14 +39,14 @@ std::filesystem::path HBVPNHelper::prepareUnit() {
 
 void HBVPNHelper::startVpn() {
   const auto unit = prepareUnit();
-  if (readFile(unit) != readFile(env_.installedUnit)) {
-    const bool installed = std::filesystem::exists(env_.installedUnit);
-    const auto script = this->script(installed ? "updateOpenVPN" : "installOpenVPN");
-    if (!script) throw PlistPrepError(installed ? "update openvpn script" : "install openvpn script");
-    // The script is root's: it checks the unit is this player's form before it puts it in place.
-    HBProcessHelper::executeCommand(ToolPaths::path(Tool::sudo), {"-n", "--", "/bin/sh", script->string(),
-                                                                  env_.installedUnit.string(), unit.string()});
-  }
+  // Every start: root copies the configuration as it is now and checks the copy, which alone the
+  // unit reads; the unit itself is replaced only when it differs.
+  const bool installed = std::filesystem::exists(env_.installedUnit);
+  const auto script = this->script(installed ? "updateOpenVPN" : "installOpenVPN");
+  if (!script) throw PlistPrepError(installed ? "update openvpn script" : "install openvpn script");
+  HBProcessHelper::executeCommand(ToolPaths::path(Tool::sudo),
+                                  {"-n", "--", "/bin/sh", script->string(), env_.installedUnit.string(), unit.string(),
+                                   configurationFile()->string()});
   env_.units.start(kVpnUnitName);
   settings::playerVpnIsRunning.set(true);
 }
@@ -70,9 +61,11 @@ std::optional<std::filesystem::path> HBVPNHelper::script(const std::string& name
 bool HBVPNHelper::sudoAllowsItsCommands() {
   const auto install = script("installOpenVPN");
   const auto tmp = HBFileManagementHelper::tmpFilesDirectory();
-  if (!install || !tmp) return false;
+  const auto config = configurationFile();
+  if (!install || !tmp || !config) return false;
   const auto unit = *tmp / kVpnUnitName;
-  return ServiceUnits::sudoAllows("/bin/sh", {install->string(), env_.installedUnit.string(), unit.string()}) &&
+  return ServiceUnits::sudoAllows("/bin/sh",
+                                  {install->string(), env_.installedUnit.string(), unit.string(), config->string()}) &&
          ServiceUnits::sudoAllows("/usr/bin/systemctl", {"start", kVpnUnitName});
 }
 

@@ -24,15 +24,31 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The first configuration in the unpacked tree that root's openvpn must not run, or none.
-std::optional<std::string> refuseConfigurations(const fs::path& folder) {
+// A file of the unpacked tree, never through a link.
+std::optional<std::string> readInside(const fs::path& folder, const std::string& path) {
+  std::error_code ec;
+  const auto file = folder / path;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return std::nullopt;
+  return readFile(file);
+}
+
+// The first configuration in the unpacked tree that root's openvpn must not read, or none. The
+// one the unit uses (<serial>/<serial>.ovpn) must be whole: every file it names is in the
+// archive. Root checks its own copy again before the unit reads it.
+std::optional<std::string> refuseConfigurations(const fs::path& folder, const std::optional<fs::path>& used) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const auto extension = it->path().extension().string();
     if (!it->is_regular_file() || (extension != ".ovpn" && extension != ".conf")) continue;
-    if (auto refused = refuseOpenVpnConfiguration(readFile(it->path())))
-      return fs::relative(it->path(), folder).string() + ", " + *refused;
+    const fs::path own = it->path().parent_path();
+    const auto relative = fs::relative(it->path(), folder);
+    const auto check = checkOpenVpnConfiguration(it->path().filename().string(),
+                                                 [&own](const std::string& path) { return readInside(own, path); });
+    if (check.refusal) return relative.string() + ", " + *check.refusal;
+    if (!used || relative != *used) continue;
+    for (const auto& file : check.files)
+      if (!readInside(own, file)) return relative.string() + " names " + file + ", which the archive does not hold";
   }
   return std::nullopt;
 }
@@ -90,15 +106,17 @@ void LinuxMachineControl::vpnConfig(const Task& task, const RequestOutcome& answ
   std::error_code ec;
   fs::remove_all(unpacked, ec);
   std::optional<std::string> refused = extractArchiveSafely(*archive, unpacked, {16ull << 20, 0600, 0700, 0});
-  if (!refused) refused = refuseConfigurations(unpacked);
+  std::optional<fs::path> used;
+  if (env_.vpn != nullptr)
+    if (const auto config = env_.vpn->configurationFile()) used = fs::relative(*config, *vpn);
+  if (!refused) refused = refuseConfigurations(unpacked, used);
   if (!refused) refused = moveIntoPlace(unpacked, *vpn);
   fs::remove_all(unpacked, ec);
   if (refused) {
     LOG_ERROR("VPN configuration refused: {}", *refused);
     return handler.reportTaskStatus(task, "Error updating VPN config: " + *refused, kTaskFailed);
   }
-  if (const auto out = Files::createFile("oblanto_vpn.out", tmp); out && !Files::removeItem(*out))
-    LOG_WARNING("could not remove old open vpn output file, this might cause issues with our VPN routine");
+  // The old output is root's now: the install script clears it when it copies a new configuration.
   settings::playerHasVpnConfiguration.set(true);
   handler.reportTaskStatus(task, "Successfully updated VPN config", kTaskDone);
 }

@@ -112,9 +112,11 @@ class MachineFetchTasks : public ::testing::Test {
         HBOnOffSchedulesHelper::Environment{clock_, [] { return *TimeZone::named("Etc/UTC"); },
                                             dir_ / "settings" / "onOffSchedules.json", *backend_, *power_, timers_});
     units_ = std::make_unique<ServiceUnits>(mock_.bus());
+    // The scripts as the build lays them out, beside the root-owned check they run.
     vpn_ = std::make_unique<HBVPNHelper>(
         HBVPNHelper::Environment{*units_, [] { return std::string("SERIAL1"); }, dir_ / "systemd" / kVpnUnitName,
-                                 std::filesystem::path(OBLANTO_SOURCE_DIR) / "packaging" / "scripts"});
+                                 std::filesystem::path(OBLANTO_BINARY_DIR) / "share" / "oblanto" / "scripts",
+                                 VpnUnitPaths{vpnCopy_.string(), vpnOutput_.string()}});
     proxy_ = std::make_unique<ApplicationProxy>(dir_ / "keys" / "proxy.json");
     releases_ = std::make_unique<ReleaseFolders>(dir_ / "opt");
     testing::FakeDisplayBackend::Display screen;
@@ -177,6 +179,11 @@ class MachineFetchTasks : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedEnv home_;
+  // Root's copy of the VPN configuration and the unit's output, which the install script (run by
+  // root itself here, not through sudo) takes from the environment.
+  fs::path vpnCopy_ = dir_ / "etc" / "vpn", vpnOutput_ = dir_ / "log";
+  testing::ScopedEnv vpnCopyEnv_{"OBLANTO_VPN_CONFIGURATION_FOLDER", vpnCopy_.string()};
+  testing::ScopedEnv vpnOutputEnv_{"OBLANTO_VPN_OUTPUT_FOLDER", vpnOutput_.string()};
   int app_ = (testing::ensureApplication(), 0);
   RecordingTools tools_;
   SystemBusMock mock_;
@@ -394,25 +401,32 @@ class VpnTasks : public MachineFetchTasks {
 TEST_F(VpnTasks, AConfigurationArchiveIsUnpackedForThePlayerAlone) {
   const std::string url = "https://manage.test/vpn";
   settings::playerHasVpnConfiguration.set(false);
-  server_.answer(
-      url,
-      archive("mkdir SERIAL1 && printf 'client\\ndev tun\\n' > SERIAL1/SERIAL1.ovpn && echo KEY > SERIAL1/key.pem"));
+  server_.answer(url,
+                 archive("mkdir SERIAL1 && printf 'client\\ndev tun\\nca ca.crt\\n' > SERIAL1/SERIAL1.ovpn && echo "
+                         "KEY > SERIAL1/ca.crt"));
   EXPECT_EQ(message(fetching("vpnconfig", url)), "Successfully updated VPN config");
   const auto support = *HBFileManagementHelper::applicationSupportDirectory();
-  EXPECT_EQ(readText(support / "VPN" / "SERIAL1" / "SERIAL1.ovpn"), "client\ndev tun\n");
-  EXPECT_EQ(modeOf(support / "VPN" / "SERIAL1" / "key.pem"), 0600u);
+  const std::string good = "client\ndev tun\nca ca.crt\n";
+  EXPECT_EQ(readText(support / "VPN" / "SERIAL1" / "SERIAL1.ovpn"), good);
+  EXPECT_EQ(modeOf(support / "VPN" / "SERIAL1" / "ca.crt"), 0600u);
   EXPECT_EQ(modeOf(support / "VPN"), 0700u);
   EXPECT_EQ(modeOf(support / "tmpFiles" / "vpnconfig.tgz"), 0600u);
   EXPECT_TRUE(settings::playerHasVpnConfiguration.get());
 
-  // Archives that reach outside, or configurations that would run code as root, change nothing.
+  // Archives that reach outside, configurations that root's openvpn would run code for however
+  // they are quoted, or that name what the archive does not hold: nothing changes.
   for (const char* hostile :
        {"ln -s /etc SERIAL1x", "mkdir SERIAL1 && printf 'client\\nup /bin/sh\\n' > SERIAL1/SERIAL1.ovpn",
+        "mkdir SERIAL1 && printf '\"script-security\" 2\\n'\"'\"'up'\"'\"' /x.sh\\n' > SERIAL1/SERIAL1.ovpn",
+        "mkdir SERIAL1 && printf 'config /etc/openvpn/x.conf\\n' > SERIAL1/SERIAL1.ovpn",
+        "mkdir SERIAL1 && printf 'config more.conf\\n' > SERIAL1/SERIAL1.ovpn && printf 'plugin x.so\\n' > "
+        "SERIAL1/more.conf",
+        "mkdir SERIAL1 && printf 'client\\nca missing.crt\\n' > SERIAL1/SERIAL1.ovpn",
         "mkdir SERIAL1 && printf 'plugin /tmp/x.so\\n' > SERIAL1/other.conf"}) {
     server_.answer(url, archive(hostile));
     const auto result = message(fetching("vpnconfig", url));
     EXPECT_TRUE(result.starts_with("Error updating VPN config: ")) << hostile << ": " << result;
-    EXPECT_EQ(readText(support / "VPN" / "SERIAL1" / "SERIAL1.ovpn"), "client\ndev tun\n");
+    EXPECT_EQ(readText(support / "VPN" / "SERIAL1" / "SERIAL1.ovpn"), good);
   }
   server_.answer(url, "not an archive");
   EXPECT_TRUE(message(fetching("vpnconfig", url)).starts_with("Error updating VPN config: not a readable archive"));
@@ -433,42 +447,68 @@ TEST_F(VpnTasks, AFailedSudoRulesUpdateFailsTheTaskUnlessTheRulesAreInPlace) {
   EXPECT_EQ(message(fetching("vpnconfig", url)), "Successfully updated VPN config");
 }
 
-TEST_F(VpnTasks, TheUnitIsInstalledOnceThenStartedAndStoppedOverSystemd) {
+TEST_F(VpnTasks, RootsCheckedCopyIsWhatTheUnitReadsAndItsFoldersAreFixed) {
   const auto support = *HBFileManagementHelper::applicationSupportDirectory();
   settings::playerVpnIsRunning.set(false);
   EXPECT_EQ(message(task("enablevpn")), "Could not start VPN: Error finding VPN config file");
-  fs::create_directories(support / "VPN" / "SERIAL1");
-  std::ofstream(support / "VPN" / "SERIAL1" / "SERIAL1.ovpn") << "client\n";
+  const auto player = support / "VPN" / "SERIAL1";
+  fs::create_directories(player / "keys");
+  const std::string config = "client\ndev tun\nca keys/ca.crt\nconfig more.conf\n";
+  std::ofstream(player / "SERIAL1.ovpn") << config;
+  std::ofstream(player / "keys" / "ca.crt") << "CA\n";
+  std::ofstream(player / "more.conf") << "verb 3\n";
+  std::ofstream(player / "unnamed.key") << "not named, not copied\n";
 
   EXPECT_EQ(message(task("enablevpn")), "VPN started!");
   EXPECT_EQ(vpnStopsCancelled_, 2);
+  EXPECT_TRUE(settings::playerVpnIsRunning.get());
+  // Root's copy: the configuration under the unit's one name, and just the files it names.
+  EXPECT_EQ(readText(vpnCopy_ / "oblanto.ovpn"), config);
+  EXPECT_EQ(readText(vpnCopy_ / "keys" / "ca.crt"), "CA\n");
+  EXPECT_EQ(readText(vpnCopy_ / "more.conf"), "verb 3\n");
+  EXPECT_FALSE(fs::exists(vpnCopy_ / "unnamed.key"));
+  EXPECT_EQ(modeOf(vpnCopy_), 0700u);
   const auto installed = dir_ / "systemd" / kVpnUnitName;
   const std::string unit = readText(installed);
   EXPECT_EQ(unit, readText(support / "tmpFiles" / kVpnUnitName));
-  EXPECT_NE(unit.find("WorkingDirectory=" + (support / "VPN" / "SERIAL1").string() + "\n"), std::string::npos);
-  EXPECT_TRUE(settings::playerVpnIsRunning.get());
+  EXPECT_NE(unit.find("\nWorkingDirectory=" + vpnCopy_.string() + "\n"), std::string::npos);
+  EXPECT_NE(unit.find("\nStandardOutput=append:" + (vpnOutput_ / "oblanto_vpn.out").string() + "\n"),
+            std::string::npos);
+  EXPECT_EQ(unit.find(support.string()), std::string::npos) << "nothing of the player's folders in root's unit";
   // systemd's own check of the unit: it knows every key and reads every value.
   run("systemd-analyze verify --man=no '" + installed.string() + "' > '" + (dir_ / "verify").string() + "' 2>&1");
   const std::string verdict = readText(dir_ / "verify");
   for (const char* complaint : {"Unknown key", "Unknown section", "Failed to parse", "Invalid", "bad-setting"})
     EXPECT_EQ(verdict.find(complaint), std::string::npos) << verdict;
-  const auto starts = callsOf("StartUnit");
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].arguments.at(0).toString().toStdString(), kVpnUnitName);
+  ASSERT_EQ(callsOf("StartUnit").size(), 1u);
+  EXPECT_EQ(callsOf("StartUnit")[0].arguments.at(0).toString().toStdString(), kVpnUnitName);
 
-  // An unchanged unit is started without a new installation.
-  const auto runsBefore = tools_.sudoRuns().size();
+  // A line added to the player's copy later is checked at the next start, however it is
+  // quoted: refused, root's copy stays as it was and nothing starts.
+  struct stat before {};
+  ::stat(installed.c_str(), &before);
+  std::ofstream(player / "more.conf", std::ios::app) << "\"script-security\" 2\n'up' /bin/sh\n";
+  const std::string refused = message(task("enablevpn"));
+  EXPECT_TRUE(refused.starts_with("Could not start VPN: ")) << refused;
+  EXPECT_NE(refused.find("not accepted"), std::string::npos) << refused;
+  EXPECT_EQ(readText(vpnCopy_ / "more.conf"), "verb 3\n");
+  EXPECT_EQ(callsOf("StartUnit").size(), 1u);
+
+  // A good change is copied; the unit, unchanged, is not written again.
+  std::ofstream(player / "more.conf") << "verb 4\n";
   EXPECT_EQ(message(task("enablevpn")), "VPN started!");
-  size_t installs = 0;
-  for (const auto& r : tools_.sudoRuns()) installs += r.find("OpenVPN.sh") != std::string::npos;
-  EXPECT_EQ(installs, 1u);
-  EXPECT_GE(tools_.sudoRuns().size(), runsBefore);
+  EXPECT_EQ(readText(vpnCopy_ / "more.conf"), "verb 4\n");
+  struct stat after {};
+  ::stat(installed.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
   // The install script refuses a unit of any other form.
   std::ofstream(dir_ / "evil.service") << std::string(unit).replace(unit.find("--script-security 1"), 19,
                                                                     "--script-security 3");
-  EXPECT_NE(run("/bin/sh '" + std::string(OBLANTO_SOURCE_DIR) + "/packaging/scripts/installOpenVPN.sh' '" +
-                installed.string() + "' '" + (dir_ / "evil.service").string() + "' 2>/dev/null"),
+  const std::string script = std::string(OBLANTO_BINARY_DIR) + "/share/oblanto/scripts/installOpenVPN.sh";
+  EXPECT_NE(run("/bin/sh '" + script + "' '" + installed.string() + "' '" + (dir_ / "evil.service").string() + "' '" +
+                (player / "SERIAL1.ovpn").string() + "' 2>/dev/null"),
             0);
   EXPECT_EQ(readText(installed), unit);
 
@@ -480,8 +520,42 @@ TEST_F(VpnTasks, TheUnitIsInstalledOnceThenStartedAndStoppedOverSystemd) {
   EXPECT_EQ(callsOf("StopUnit").size(), 1u);
 }
 
-// The unit's own command line, run in one network namespace on the configuration the task
-// unpacked, reaches an OpenVPN server in another: a ping goes through the tunnel.
+// Root reads the player's files with the player's user's rights: a link to a file only root may
+// read gives nothing, and neither does a path outside the player's folder.
+TEST_F(VpnTasks, TheInstallScriptReadsThePlayersFilesAsThePlayersUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  const auto player = dir_ / "player";
+  fs::create_directories(player);
+  std::ofstream(player / "client.ovpn") << "dev tun\nca ca.crt\n";
+  std::ofstream(player / "ca.crt") << "CA\n";
+  std::ofstream(dir_ / "secret") << "root's own\n";
+  ::chmod((dir_ / "secret").c_str(), 0600);
+  ASSERT_EQ(::chown(player.c_str(), 65534, 65534), 0);
+  ::chmod(dir_.path().c_str(), 0755);
+  const auto unit = dir_ / "unit.service";
+  std::ofstream(unit) << *renderVpnUnit(VpnUnitPaths{vpnCopy_.string(), vpnOutput_.string()});
+  const std::string script = std::string(OBLANTO_BINARY_DIR) + "/share/oblanto/scripts/installOpenVPN.sh";
+  auto install = [&] {
+    return run("OBLANTO_VPN_READER=65534:65534 /bin/sh '" + script + "' '" + (dir_ / "installed.service").string() +
+               "' '" + unit.string() + "' '" + (player / "client.ovpn").string() + "' 2>'" + (dir_ / "why").string() +
+               "'");
+  };
+  ASSERT_EQ(install(), 0) << readText(dir_ / "why");
+  EXPECT_EQ(readText(vpnCopy_ / "ca.crt"), "CA\n");
+
+  fs::remove(player / "ca.crt");
+  fs::create_symlink(dir_ / "secret", player / "ca.crt");
+  EXPECT_NE(install(), 0);
+  EXPECT_NE(readText(dir_ / "why").find("cannot be read"), std::string::npos) << readText(dir_ / "why");
+  EXPECT_EQ(readText(vpnCopy_ / "ca.crt"), "CA\n");
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "etc"))
+    if (entry.is_regular_file()) {
+      EXPECT_NE(readText(entry.path()), "root's own\n") << entry.path();
+    }
+}
+
+// The unit's own command line, run in one network namespace on root's copy of the configuration
+// the task unpacked, reaches an OpenVPN server in another: a ping goes through the tunnel.
 TEST_F(VpnTasks, TheUnitsClientReachesARealServerThroughTheTunnel) {
   const std::string tag = std::to_string(::getpid() % 100000);
   const std::string server = "m2s" + tag, client = "m2c" + tag;
@@ -508,9 +582,11 @@ TEST_F(VpnTasks, TheUnitsClientReachesARealServerThroughTheTunnel) {
                    "' SERIAL1/static.key && printf 'dev tun\\nremote " + link + ".1\\nifconfig " + tunnel + ".2 " +
                    tunnel + ".1\\nsecret static.key\\ncipher AES-256-CBC\\nverb 3\\n' > SERIAL1/SERIAL1.ovpn"));
   ASSERT_EQ(message(fetching("vpnconfig", url)), "Successfully updated VPN config");
+  // Root's copy made and the unit put in place, as a start does.
+  ASSERT_EQ(message(task("enablevpn")), "VPN started!");
 
   // The unit's working folder and command line, as systemd would run them.
-  const std::string unit = readText(vpn_->prepareUnit());
+  const std::string unit = readText(dir_ / "systemd" / kVpnUnitName);
   auto value = [&](const std::string& key) {
     const auto at = unit.find("\n" + key + "=") + key.size() + 2;
     return unit.substr(at, unit.find('\n', at) - at);

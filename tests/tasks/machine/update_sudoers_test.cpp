@@ -67,12 +67,38 @@ TEST(UpdateSudoers, TheShippedScriptInstallsExactRulesThatVisudoAccepts) {
   ASSERT_TRUE(check.waitForFinished(30000));
   EXPECT_EQ(check.exitCode(), 0);
 
+  // The VPN's scripts, named with the three plain paths they take, from the root-owned folder.
+  const std::string scripts = std::filesystem::path(*script).parent_path().string();
+  EXPECT_NE(rules.find("signage ALL=(root) NOPASSWD: /bin/sh ^" + scripts +
+                       "/installOpenVPN.sh /etc/systemd/system/oblanto-openvpn.service /[A-Za-z0-9/._@+-]+ "
+                       "/[A-Za-z0-9/._@+-]+$\n"),
+            std::string::npos)
+      << rules;
+
   // Refused for a user name that could smuggle in a rule of its own.
   env.insert("SUDO_USER", "evil ALL=(ALL) ALL");
   shell.setProcessEnvironment(env);
   shell.start("/usr/bin/unshare", runScript);
   ASSERT_TRUE(shell.waitForFinished(60000));
   EXPECT_NE(shell.exitCode(), 0);
+
+  // Scripts that another user may change (a release of the player's own) get no rule.
+  env.insert("SUDO_USER", "signage");
+  shell.setProcessEnvironment(env);
+  const auto release = dir / "release";
+  std::filesystem::create_directories(release);
+  for (const char* name : {"updateSudoers.sh", "installOpenVPN.sh", "updateOpenVPN.sh"})
+    std::filesystem::copy_file(std::filesystem::path(scripts) / name, release / name);
+  ASSERT_EQ(chown(release.c_str(), 4242, 4242), 0);
+  std::filesystem::remove(dir / "oblanto");
+  shell.start("/usr/bin/unshare",
+              {"-m", "--", "/bin/sh", "-c",
+               QString::fromStdString("mount --bind '" + dir.path().string() + "' /etc/sudoers.d && /bin/sh '" +
+                                      (release / "updateSudoers.sh").string() + "'")});
+  ASSERT_TRUE(shell.waitForFinished(60000));
+  EXPECT_NE(shell.exitCode(), 0);
+  EXPECT_NE(shell.readAllStandardError().toStdString().find("not root's alone"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "oblanto"));
 }
 
 // The restart task ends the player with the status its shipped unit starts it again on.
