@@ -49,12 +49,15 @@
 #include "platform/audio/system_audio.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/display/randr_display_backend.h"
+#include "platform/login_item_systemd.h"
 #include "platform/machine/power_backend_linux.h"
 #include "platform/machine/service_units.h"
 #include "platform/machine/system_settings_linux.h"
 #include "platform/network/application_proxy.h"
 #include "platform/network/network_manager_info.h"
+#include "platform/service_unit.h"
 #include "platform/update/release_folders.h"
+#include "platform/update/release_launcher.h"
 #include "playback/main_play_control.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
@@ -454,7 +457,12 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
         std::lock_guard lock(loop->mutex);
         if (loop->thread) loop->thread->cancelPendingVpnStop();
       },
-      std::move(parts.reconfigureRfidReader), parts.displays, h.releases.get(), publisherKey});
+      std::move(parts.reconfigureRfidReader), parts.displays, h.releases.get(), publisherKey, OBLANTO_VERSION,
+      [] {
+        const auto shown =
+            SystemdLoginItem::runSystemctl({"--user", "show", kServiceUnitName, kReleaseStartProperties});
+        return refuseReleaseStart(shown.status, shown.output);
+      }});
 }
 
 PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio), volume_(std::make_unique<VolumeState>()) {}

@@ -16,6 +16,7 @@
 #include "core/identity/serial_number.h"
 #include "platform/files/executable_path.h"
 #include "platform/files/file_creation_time.h"
+#include "platform/files/root_owned_file.h"
 
 namespace oblanto {
 namespace {
@@ -229,12 +230,14 @@ std::optional<std::vector<Path>> HBFileManagementHelper::contentsOfDirectorySort
 
 std::optional<Path> HBFileManagementHelper::scriptPath(const std::string& name) {
   if (!staysInside(name)) return std::nullopt;
-  auto resources = resourcesDirectory();
-  if (!resources) return std::nullopt;
-  auto path = *resources / "scripts" / (name + ".sh");
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  return path;
+  // Root runs these: only a package's copy, which root alone can change, will do. A release the
+  // player installed itself (/opt/oblanto) belongs to the player's user, so its scripts are
+  // passed over for the package's.
+  std::vector<Path> folders;
+  if (auto resources = resourcesDirectory()) folders.push_back(*resources / "scripts");
+  for (const char* prefix : {"/usr", "/usr/local"})
+    folders.push_back(Path(prefix) / "share" / kBundleIdentifier / "scripts");
+  return firstFileOfRoot(folders, name + ".sh");
 }
 
 }  // namespace oblanto

@@ -80,7 +80,9 @@ class HBFileManagementHelper {
   // a readable date comes first.
   static std::optional<std::vector<Path>> contentsOfDirectorySortedByDate(const Path& path);
 
-  // "<resources>/scripts/<name>.sh" when it exists.
+  // "<name>.sh" of the scripts root runs for the player: "<resources>/scripts", else the package's
+  // ("/usr/share/oblanto/scripts", "/usr/local/share/oblanto/scripts"), the first where only root
+  // can change it; none when no folder holds one.
   static std::optional<Path> scriptPath(const std::string& name);
   static std::optional<Path> updateOpenVPNScript() { return scriptPath("updateOpenVPN"); }
   static std::optional<Path> installOpenVPNScript() { return scriptPath("installOpenVPN"); }

@@ -53,9 +53,13 @@ class LinuxMachineControl final : public MachineControl {
     // thread, where the reader lives).
     std::function<void()> reconfigureRfidReader = {};
     HBDisplayHelper* displays = nullptr;
-    // The player's own update: the releases and the publisher's public key (PEM), or none.
+    // The player's own update: the releases and the publisher's public key (PEM), or none; the
+    // running release's version, which no update goes back behind; why a release made current
+    // would not start (the player's unit does not start the releases), or none when it would.
     ReleaseFolders* releases = nullptr;
     std::function<std::optional<std::string>()> publisherKey = {};
+    std::string runningVersion = {};
+    std::function<std::optional<std::string>()> releaseStartRefusal = {};
   };
 
   explicit LinuxMachineControl(Environment environment) : env_(std::move(environment)) {}
@@ -84,6 +88,7 @@ class LinuxMachineControl final : public MachineControl {
   void vpnConfig(const Task& task, const RequestOutcome& answer, HBTaskHandler::StatusReporter& handler);
   void updatePlayer(const Task& task, HBTaskHandler::StatusReporter& handler);
   void switchToUpdatedPlayer(const Task& task);
+  std::optional<std::string> releaseStartRefusal() const;
   void vpnStartOrStop(const std::string& op, const Task& task, HBTaskHandler& handler);
 
   Environment env_;

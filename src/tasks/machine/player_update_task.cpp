@@ -12,6 +12,7 @@
 #include "platform/network/file_download.h"
 #include "platform/update/detached_signature.h"
 #include "platform/update/release_folders.h"
+#include "platform/update/release_version.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/linux_machine_control.h"
 #include "tasks/machine/player_update_rules.h"
@@ -57,6 +58,13 @@ void LinuxMachineControl::updatePlayer(const Task& record, HBTaskHandler::Status
     return handler.reportTaskStatus(task, "Failed to update player: could not get tmpFiles directory", kTaskFailed);
   const fs::path archive = *tmp / "oblanto.tbz";
   const fs::path signatureFile = *tmp / "oblanto.tbz.sig";
+  // A release made current that the player's unit would not start is no update: the old player
+  // would come back, and the task would have said otherwise.
+  if (const auto wontStart = releaseStartRefusal()) {
+    LOG_ERROR("update refused: {}", *wontStart);
+    return handler.reportTaskStatus(
+        task, "Error while trying to update player, the new release would not start: " + *wontStart, kTaskFailed);
+  }
 
   UpdatePlayerTask progress = task;
   std::optional<std::int64_t> reported;
@@ -99,6 +107,16 @@ void LinuxMachineControl::updatePlayer(const Task& record, HBTaskHandler::Status
     version = releaseVersion(*partial);
     if (!version) refused = "the archive holds no player";
   }
+  // Signed, but older than the running release: a way back to a release with faults mended since.
+  if (!refused && (env_.runningVersion.empty() || compareReleaseVersions(*version, env_.runningVersion) < 0)) {
+    std::error_code ec;
+    fs::remove_all(*partial, ec);
+    const std::string why = env_.runningVersion.empty()
+                                ? "the running release's version is unknown"
+                                : "release " + *version + " is older than the running " + env_.runningVersion;
+    LOG_ERROR("update refused: {}", why);
+    return handler.reportTaskStatus(progress, "Error while trying to update player, " + why, kTaskFailed);
+  }
   if (!refused) {
     // The release folder is the inner "oblanto.app"; the rest of the partial folder goes.
     const auto app = partial->string() + ".app";
@@ -120,9 +138,19 @@ void LinuxMachineControl::updatePlayer(const Task& record, HBTaskHandler::Status
   handler.reportTaskStatus(progress, "installed new player successfully", kTaskDone);
 }
 
+std::optional<std::string> LinuxMachineControl::releaseStartRefusal() const {
+  if (!env_.releaseStartRefusal) return std::string("how the player's unit starts it is unknown");
+  return env_.releaseStartRefusal();
+}
+
 void LinuxMachineControl::switchToUpdatedPlayer(const Task& task) {
   // Only an update that succeeded has a release waiting; nothing is downloaded again.
   if (task.taskdone != kTaskDone) return;
+  // Changed since: ending now would start the old player again.
+  if (const auto wontStart = releaseStartRefusal()) {
+    LOG_ERROR("the new release is not made current, it would not start: {}", *wontStart);
+    return;
+  }
   if (auto failure = env_.releases->switchToNext()) {
     LOG_ERROR("the new release could not be made current: {}", *failure);
     return;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/files/executable_path.h"
 #include "platform/files/file_creation_time.h"
+#include "platform/files/root_owned_file.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -34,6 +38,40 @@ TEST(FileCreationTime, NewFilesAndDanglingLinksHaveOneMissingFilesNone) {
     EXPECT_LT(*created, std::chrono::system_clock::now() + 10s) << name;
   }
   EXPECT_EQ(fileCreationTime(dir / "nowhere"), std::nullopt);
+}
+
+// The scripts root runs for the player come from where only root can change them: the package's
+// folder, never a release of the player's own user.
+TEST(RootOwnedFile, OnlyWhatNobodyButRootCanChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of root's and of another user";
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  for (const char* folder : {"package", "release", "group", "open", "linked"}) {
+    fs::create_directories(dir / folder / "scripts");
+    std::ofstream(dir / folder / "scripts" / "run.sh") << "#!/bin/sh\n";
+    ::chmod((dir / folder / "scripts" / "run.sh").c_str(), 0644);
+  }
+  ASSERT_EQ(::chown((dir / "release").c_str(), 4242, 4242), 0);
+  ::chmod((dir / "group" / "scripts").c_str(), 0775);
+  ::chmod((dir / "open" / "scripts" / "run.sh").c_str(), 0666);
+  fs::remove(dir / "linked" / "scripts" / "run.sh");
+  fs::create_symlink(dir / "release" / "scripts" / "run.sh", dir / "linked" / "scripts" / "run.sh");
+  // A folder with the sticky bit lets nobody replace another's entry.
+  ::chmod((dir / "package").c_str(), 01777);
+
+  struct Row {
+    const char* folder;
+    bool rootAlone;
+  } rows[] = {{"package", true}, {"release", false}, {"group", false}, {"open", false}, {"linked", false}};
+  for (const Row& row : rows)
+    EXPECT_EQ(changeableByRootAlone(dir / row.folder / "scripts" / "run.sh"), row.rootAlone) << row.folder;
+  EXPECT_FALSE(changeableByRootAlone(dir / "package" / "scripts"));
+  EXPECT_FALSE(changeableByRootAlone(dir / "package" / "scripts" / "none.sh"));
+
+  EXPECT_EQ(
+      firstFileOfRoot({dir / "release" / "scripts", dir / "linked" / "scripts", dir / "package" / "scripts"}, "run.sh"),
+      dir / "package" / "scripts" / "run.sh");
+  EXPECT_EQ(firstFileOfRoot({dir / "release" / "scripts", dir / "group" / "scripts"}, "run.sh"), std::nullopt);
 }
 
 }  // namespace

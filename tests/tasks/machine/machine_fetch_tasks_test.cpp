@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "base/settings/settings.h"
@@ -146,6 +148,11 @@ class MachineFetchTasks : public ::testing::Test {
       if (!fs::exists(dir_ / "publisher.pem")) return std::nullopt;
       return readText(dir_ / "publisher.pem");
     };
+    env.runningVersion = "1.0.0";
+    env.releaseStartRefusal = [this] {
+      ++startChecks_;
+      return startRefusal_;
+    };
     machine_ = std::make_unique<LinuxMachineControl>(std::move(env));
     handler_ = std::make_unique<HBTaskHandler>(nullptr, clock_, nullptr, [this](HBTaskHandler& h) {
       return std::make_unique<ServerTaskOperations>(h, PlayerTaskHooks{}, server_, dir_ / "settings", machine_.get());
@@ -203,6 +210,9 @@ class MachineFetchTasks : public ::testing::Test {
   std::unique_ptr<LinuxMachineControl> machine_;
   std::unique_ptr<HBTaskHandler> handler_;
   int tasks_ = 0, restarts_ = 0, vpnStopsCancelled_ = 0, rfidReconfigured_ = 0;
+  // Why the player's unit would not start a new release (none: it starts the launcher).
+  std::optional<std::string> startRefusal_;
+  std::atomic<int> startChecks_ = 0;
 };
 
 // ---- proxy -----------------------------------------------------------------------------------
@@ -649,6 +659,34 @@ class PlayerUpdate : public MachineFetchTasks {
   std::string update(const std::string& folder, int done = 0) {
     return task("updateplayer", {{"definition", {{"baseUrl", base_ + "/" + folder}}}}, done);
   }
+  // A release archive signed by the publisher, written entry by entry, with one entry as no
+  // publisher's tar writes it.
+  void publishCrafted(const std::string& folder, const std::string& entry) {
+    fs::create_directories(site_ / folder);
+    const auto archive = site_ / folder / "oblanto.app.tbz";
+    const std::string script = R"(
+import io, sys, tarfile
+def add(t, name, data=b"", **fields):
+    info = tarfile.TarInfo(name)
+    info.size = len(data)
+    info.mode = 0o755
+    for key, value in fields.items(): setattr(info, key, value)
+    t.addfile(info, io.BytesIO(data) if data else None)
+with tarfile.open(sys.argv[1], "w:bz2") as t:
+    add(t, "oblanto.app/bin/oblanto", b"#!/bin/sh\n")
+    add(t, "oblanto.app/share/oblanto/version.json", b'{"version":"4.0"}')
+    entry = sys.argv[2]
+    if entry == "parent": add(t, "oblanto.app/../../escaped", b"x")
+    if entry == "symlink": add(t, "oblanto.app/share/data", type=tarfile.SYMTYPE, linkname="/etc")
+    if entry == "hardlink": add(t, "oblanto.app/bin/passwd", type=tarfile.LNKTYPE, linkname="/etc/passwd")
+    if entry == "absolute": add(t, "/tmp/oblanto-escaped", b"x")
+)";
+    std::ofstream(dir_ / "craft.py") << script;
+    ASSERT_EQ(run("python3 '" + (dir_ / "craft.py").string() + "' '" + archive.string() + "' " + entry), 0) << entry;
+    ASSERT_EQ(run("openssl dgst -sha256 -sign '" + (dir_ / "publisher.key").string() + "' -out '" + archive.string() +
+                  ".sig' '" + archive.string() + "'"),
+              0);
+  }
   Child files_;  // the publisher's site
   fs::path site_ = dir_ / "site";
   std::string base_;
@@ -710,6 +748,49 @@ TEST_F(PlayerUpdate, TamperedUnsignedCutOrMissingReleasesChangeNothing) {
   handler_->handleTasks({}, true);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(restarts_, 0);
+}
+
+// Signed by the publisher, yet no release to take: one older than the running 1.0.0, and archives
+// with an entry that lands outside the release or points elsewhere.
+TEST_F(PlayerUpdate, OlderReleasesAndEntriesLeadingOutOfTheReleaseAreRefused) {
+  publish("0.9.9", "older");
+  EXPECT_EQ(message(update("older")),
+            "Error while trying to update player, release 0.9.9 is older than the running 1.0.0");
+  for (const char* entry : {"parent", "symlink", "hardlink", "absolute"}) {
+    publishCrafted(entry, entry);
+    EXPECT_EQ(message(update(entry)), "Error while trying to update player, new app is not valid") << entry;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "opt" / "next"));
+  EXPECT_FALSE(fs::exists(dir_ / "opt" / "releases" / "escaped"));
+  EXPECT_FALSE(fs::exists("/tmp/oblanto-escaped"));
+  // The same archive without the odd entry is a release; nothing of the refused ones is left.
+  publishCrafted("plain", "none");
+  EXPECT_EQ(message(update("plain")), "installed new player successfully");
+  std::vector<std::string> releases;
+  for (const auto& entry : fs::directory_iterator(dir_ / "opt" / "releases"))
+    releases.push_back(entry.path().filename().string());
+  EXPECT_EQ(releases, std::vector<std::string>{"4.0"});
+}
+
+// A unit that would start the old player again: the task fails and says why before anything is
+// downloaded, and a release staged before the unit changed is not made current.
+TEST_F(PlayerUpdate, AReleaseTheUnitWouldNotStartIsNoUpdate) {
+  publish("2.0.1");
+  startRefusal_ = "the player's unit does not start the launcher oblanto-launch.sh";
+  EXPECT_EQ(message(update("release")),
+            "Error while trying to update player, the new release would not start: " + *startRefusal_);
+  EXPECT_FALSE(fs::exists(site_ / "requests.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "opt" / "next"));
+
+  startRefusal_.reset();
+  ASSERT_EQ(message(update("release")), "installed new player successfully");
+  startRefusal_ = "systemd has not loaded the player's unit as it is now";
+  const int checks = startChecks_;
+  handler_->handleTasks({}, true);
+  ASSERT_TRUE(waitFor([&] { return startChecks_ > checks; }));
+  EXPECT_EQ(restarts_, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "opt" / "current"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "opt" / "next"), fs::path("releases/2.0.1"));
 }
 
 TEST(ReleaseLauncher, ThreeStartsWithoutAVerifiedHeartbeatGoBackToThePreviousRelease) {
