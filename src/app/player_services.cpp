@@ -39,9 +39,11 @@
 #include "input/event_action_io.h"
 #include "input/event_action_runner.h"
 #include "input/input_playback.h"
+#include "input/play_control_touch_control.h"
 #include "input/rfid_reader.h"
 #include "input/serial_input.h"
 #include "input/serial_port_catalog.h"
+#include "input/tuio_client.h"
 #include "input/tuio_view_model.h"
 #include "input/web_page_code.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
@@ -639,7 +641,8 @@ void PlayerServices::createRFIDReader(PlaybackControl&) {
 QObject* PlayerServices::createTouchOverlay(QWindow* window) {
   if (!control_) return nullptr;
   const QSize size = window != nullptr ? window->size() : QSize();
-  touchOverlay_ = std::make_unique<TUIOViewModel>(*control_, window, size.width(), size.height());
+  touchOverlay_ = std::make_unique<TUIOViewModel>(tuioClient(), std::make_unique<PlayControlTouchControl>(*control_),
+                                                  window, size.width(), size.height());
   return touchOverlay_.get();
 }
 

@@ -52,16 +52,17 @@ void decodeMessage(const char* data, std::size_t size, std::vector<OscMessage>& 
   out.push_back(std::move(decoded));
 }
 
-void decode(const char* data, std::size_t size, int depth, std::vector<OscMessage>& out) {
+void decode(const char* data, std::size_t size, int depth, std::size_t limit, std::vector<OscMessage>& out) {
   static const char kBundle[] = "#bundle";
+  if (out.size() >= limit) return;
   if (size >= 16 && std::memcmp(data, kBundle, sizeof kBundle) == 0) {
     if (depth >= kMaxBundleDepth) return;
     std::size_t at = 16;  // the tag and the time tag; elements are dispatched at once
-    while (at + 4 <= size) {
+    while (at + 4 <= size && out.size() < limit) {
       const std::uint32_t length = bigEndian32(data + at);
       at += 4;
       if (length > size - at || length % 4 != 0) return;
-      decode(data + at, length, depth + 1, out);
+      decode(data + at, length, depth + 1, limit, out);
       at += length;
     }
     return;
@@ -71,9 +72,9 @@ void decode(const char* data, std::size_t size, int depth, std::vector<OscMessag
 
 }  // namespace
 
-std::vector<OscMessage> decodeOscPacket(const char* data, std::size_t size) {
+std::vector<OscMessage> decodeOscPacket(const char* data, std::size_t size, std::size_t limit) {
   std::vector<OscMessage> out;
-  if (data != nullptr && size > 0) decode(data, size, 0, out);
+  if (data != nullptr && size > 0) decode(data, size, 0, limit, out);
   return out;
 }
 

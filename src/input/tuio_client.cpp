@@ -4,6 +4,7 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include "base/logging/log.h"
@@ -58,12 +59,28 @@ bool TUIOClient::connect() {
 
 void TUIOClient::takePacket(const char* data, std::size_t size) {
   if (size > kMaxPacketBytes) return;
-  for (const OscMessage& message : decodeOscPacket(data, size)) model_.take(message);
+  std::vector<OscMessage> messages = decodeOscPacket(data, size, kMaxMessagesPerPacket + 1);
+  if (messages.size() > kMaxMessagesPerPacket) {
+    messages.resize(kMaxMessagesPerPacket);
+    if (auto line = warnings_.line("TuioClient: a packet of too many messages, the rest dropped"))
+      LOG_WARNING("{}", *line);
+  }
+  for (const OscMessage& message : messages) model_.take(message);
   emit packetTaken();
 }
 
 void TUIOClient::readDatagrams() {
+  if (readScheduled_) return;  // a flood: the thread's other work comes first
+  const auto until = std::chrono::steady_clock::now() + kTurnBudget;
   while (udp_ != nullptr && udp_->hasPendingDatagrams()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      readScheduled_ = true;
+      QTimer::singleShot(kTurnBudget, this, [this] {
+        readScheduled_ = false;
+        readDatagrams();
+      });
+      return;
+    }
     const QNetworkDatagram datagram = udp_->receiveDatagram(static_cast<qint64>(kMaxPacketBytes));
     const QByteArray data = datagram.data();
     takePacket(data.constData(), static_cast<std::size_t>(data.size()));
@@ -72,26 +89,44 @@ void TUIOClient::readDatagrams() {
 
 void TUIOClient::acceptConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    // OSC over TCP: each packet after its length, a 32-bit big-endian number.
-    auto buffer = std::make_shared<QByteArray>();
+    // OSC over TCP: each packet after its length, a 32-bit big-endian number. The socket holds
+    // no more than one packet: the rest waits in the sender.
+    socket->setReadBufferSize(static_cast<qint64>(4 + kMaxPacketBytes));
+    auto stream = std::make_shared<Stream>();
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-      buffer->append(socket->readAll());
-      while (buffer->size() >= 4) {
-        const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
-        const std::uint32_t length =
-            (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-        if (length > kMaxPacketBytes) {
-          LOG_WARNING("TuioClient: a TCP packet of {} bytes, connection closed", length);
-          buffer->clear();
-          socket->abort();
-          return;
-        }
-        if (static_cast<std::uint32_t>(buffer->size()) < 4 + length) return;
-        takePacket(buffer->constData() + 4, length);
-        buffer->remove(0, static_cast<qsizetype>(4 + length));
-      }
-    });
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, stream] { readStream(socket, stream); });
+  }
+}
+
+void TUIOClient::readStream(QTcpSocket* socket, const std::shared_ptr<Stream>& stream) {
+  if (stream->scheduled) return;
+  QByteArray* buffer = &stream->buffer;
+  const auto until = std::chrono::steady_clock::now() + kTurnBudget;
+  for (;;) {
+    if (buffer->size() < 4) buffer->append(socket->read(4 - buffer->size()));
+    if (buffer->size() < 4) return;
+    const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
+    const std::uint32_t length =
+        (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+    if (length > kMaxPacketBytes) {
+      LOG_WARNING("TuioClient: a TCP packet of {} bytes, connection closed", length);
+      buffer->clear();
+      socket->abort();
+      return;
+    }
+    const qsizetype whole = static_cast<qsizetype>(4 + length);
+    if (buffer->size() < whole) buffer->append(socket->read(whole - buffer->size()));
+    if (buffer->size() < whole) return;
+    takePacket(buffer->constData() + 4, length);
+    buffer->clear();
+    if (socket->bytesAvailable() > 0 && std::chrono::steady_clock::now() >= until) {
+      stream->scheduled = true;
+      QTimer::singleShot(kTurnBudget, socket, [this, socket, stream] {
+        stream->scheduled = false;
+        readStream(socket, stream);
+      });
+      return;
+    }
   }
 }
 

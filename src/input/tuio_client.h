@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "base/logging/repeated_lines.h"
 #include "input/model/tuio_client_model.h"
 
 class QTcpServer;
+class QTcpSocket;
 class QUdpSocket;
 
 namespace oblanto {
@@ -17,11 +21,18 @@ namespace oblanto {
 // a bundle) to its model on the main thread. It listens on loopback, or on the address of the
 // interface that the setting "tuioInterface" names, never on every interface: touch frames move
 // the player's pointer.
+//
+// A flooding source must not take the main thread from the frames: the client reads for at most
+// kTurnBudget at a time and then leaves the thread as long to the rest; what the socket cannot
+// hold meanwhile is lost, as UDP allows (TCP holds the sender back). A packet gives at most
+// kMaxMessagesPerPacket messages: a frame of every cursor the model keeps fits many times over.
 class TUIOClient final : public QObject {
   Q_OBJECT
 
  public:
   static constexpr std::size_t kMaxPacketBytes = 65536;
+  static constexpr std::size_t kMaxMessagesPerPacket = 512;
+  static constexpr std::chrono::milliseconds kTurnBudget{4};
 
   explicit TUIOClient(std::uint16_t port, QObject* parent = nullptr);
   ~TUIOClient() override;
@@ -47,10 +58,19 @@ class TUIOClient final : public QObject {
  private:
   void readDatagrams();
   void acceptConnection();
+  // One TCP connection: the packet it is reading, and whether the rest waits for a later turn.
+  struct Stream {
+    QByteArray buffer;
+    bool scheduled = false;
+  };
+  // Reads the length-prefixed packets of one TCP connection, within the turn's budget.
+  void readStream(QTcpSocket* socket, const std::shared_ptr<Stream>& stream);
 
   std::uint16_t port_;
   bool connected_ = false;
+  bool readScheduled_ = false;
   TuioClientModel model_;
+  RepeatedLines warnings_;
   QUdpSocket* udp_ = nullptr;
   QTcpServer* tcp_ = nullptr;
 };

@@ -16,22 +16,30 @@ TouchCalibration calibrationSettings() {
 
 }  // namespace
 
-TUIOViewModel::TUIOViewModel(PlayControl& control, QWindow* window, double width, double height, QObject* parent)
-    : QObject(parent), control_(control), pointer_(window) {
+TUIOViewModel::TUIOViewModel(TUIOClient& client, std::unique_ptr<TouchControl> control, QWindow* window, double width,
+                             double height, QObject* parent)
+    : QObject(parent), client_(client), control_(std::move(control)), pointer_(window) {
+  cursorsTold_.setSingleShot(true);
+  cursorsTold_.setInterval(16);
+  connect(&cursorsTold_, &QTimer::timeout, this, &TUIOViewModel::cursorsChanged);
   rebuild(width, height);
-  if (!tuioClient().connected()) tuioClient().connect();
+  if (!client_.connected()) client_.connect();
 }
 
-TUIOViewModel::~TUIOViewModel() { tuioClient().removeTuioListener(*listener_); }
+TUIOViewModel::~TUIOViewModel() { client_.removeTuioListener(*listener_); }
 
 void TUIOViewModel::rebuild(double width, double height) {
   width_ = width;
   height_ = height;
-  if (listener_) tuioClient().removeTuioListener(*listener_);
-  listener_ = std::make_unique<TUIOTouchListener>(control_, tasks_, pointer_, TouchGeometry{width, height},
+  if (listener_) client_.removeTuioListener(*listener_);
+  listener_ = std::make_unique<TUIOTouchListener>(*control_, tasks_, pointer_, TouchGeometry{width, height},
                                                   calibrationSettings);
-  listener_->setCursorsChanged([this] { emit cursorsChanged(); });
-  tuioClient().addTuioListener(*listener_);
+  listener_->setCursorsChanged([this] { cursorsMoved(); });
+  client_.addTuioListener(*listener_);
+}
+
+void TUIOViewModel::cursorsMoved() {
+  if (!cursorsTold_.isActive()) cursorsTold_.start();
 }
 
 void TUIOViewModel::setGeometry(double width, double height) {

@@ -2,13 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 #include "input/model/tuio_touch_listener.h"
-#include "input/play_control_touch_control.h"
 #include "input/qt_touch_tasks.h"
 #include "input/window_pointer_injector.h"
 
@@ -16,10 +16,11 @@ class QWindow;
 
 namespace oblanto {
 
-class PlayControl;
+class TUIOClient;
 
 // The touch overlay's model: owns the player's TUIO listener, keeps it with the TUIO client as
-// long as it lives, and lists the live cursors with where and how each is drawn.
+// long as it lives, and lists the live cursors with where and how each is drawn. The list is
+// told at most once a frame: cursors move far more often than the screen is drawn.
 class TUIOViewModel final : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -28,8 +29,10 @@ class TUIOViewModel final : public QObject {
   Q_PROPERTY(QVariantList cursors READ cursors NOTIFY cursorsChanged)
 
  public:
-  // `window` receives the pointer events; `width` and `height` are the player's content area.
-  TUIOViewModel(PlayControl& control, QWindow* window, double width, double height, QObject* parent = nullptr);
+  // Listens to `client` (connected when it is not); `window` receives the pointer events; `width`
+  // and `height` are the player's content area.
+  TUIOViewModel(TUIOClient& client, std::unique_ptr<TouchControl> control, QWindow* window, double width, double height,
+                QObject* parent = nullptr);
   ~TUIOViewModel() override;
 
   QVariantList cursors() const;
@@ -49,13 +52,16 @@ class TUIOViewModel final : public QObject {
 
  private:
   void rebuild(double width, double height);
+  void cursorsMoved();
 
-  PlayControlTouchControl control_;
+  TUIOClient& client_;
+  std::unique_ptr<TouchControl> control_;
   QtTouchTasks tasks_;
   WindowPointerInjector pointer_;
   std::unique_ptr<TUIOTouchListener> listener_;
   double width_ = 0;
   double height_ = 0;
+  QTimer cursorsTold_;
 };
 
 }  // namespace oblanto

@@ -67,8 +67,10 @@ TEST_F(TUIOClientTest, BadPacketsLogAndKeepTheClientWorking) {
   oscsend({"/tuio/2Dcur", "i", "5"});
   oscsend({"/tuio/2Dcur", "siffff", "set", "1", "0.5", "0.5", "0", "0"});
   oscsend({"/tuio/2Dcur", "sffffff", "set", "1.5", "0.5", "0.5", "0", "0", "0"});
-  EXPECT_EQ(log.count("received OSC message without command"), 2) << log.text();
-  EXPECT_EQ(log.count("set command has invalid arguments"), 2);
+  // Each text once: the same again within a minute is held back.
+  EXPECT_EQ(log.count("received OSC message without command"), 1) << log.text();
+  EXPECT_EQ(log.count("set command has invalid arguments"), 1);
+  EXPECT_EQ(log.count("error"), 2);
   // Not OSC at all, and a datagram of 64 KiB.
   QUdpSocket socket;
   const int before = packets_;

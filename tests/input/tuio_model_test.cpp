@@ -97,6 +97,7 @@ class Recorder final : public TuioListener {
   void addTuioCursor(TuioCursor& c) override { events_.push_back({"add", n_, c.session_id}); }
   void updateTuioCursor(TuioCursor& c) override { events_.push_back({"update", n_, c.session_id}); }
   void removeTuioCursor(TuioCursor& c) override { events_.push_back({"remove", n_, c.session_id}); }
+  void dropTuioCursor(TuioCursor& c) override { events_.push_back({"drop", n_, c.session_id}); }
 
  private:
   std::vector<Event>& events_;
@@ -124,7 +125,8 @@ class TuioClientModelTest : public ClockFixture {
   std::vector<Event> events_;
   Recorder first_{events_, 1};
   Recorder second_{events_, 2};
-  TuioClientModel client_;
+  ManualClock logClock_;  // error lines are written at most once a minute
+  TuioClientModel client_{logClock_};
 };
 
 TEST_F(TuioClientModelTest, CursorsComeMoveAndGo) {
@@ -181,6 +183,7 @@ TEST_F(TuioClientModelTest, BadMessagesLogTheirErrorAndChangeNothing) {
   };
   for (const auto& c : cases) {
     testing::LogLines log;
+    logClock_.advance(std::chrono::minutes(1));
     client_.take(c.message);
     const std::string text = log.text();
     if (*c.error) {
@@ -195,6 +198,64 @@ TEST_F(TuioClientModelTest, BadMessagesLogTheirErrorAndChangeNothing) {
   // A whole-numbered float is an id; a double a position.
   client_.take(msg("/tuio/2Dcur", {std::string("set"), 4.0f, 0.5, 0.5, 0.0, 0.0, 0.0}));
   EXPECT_EQ(client_.cursorList.count(4), 1u);
+}
+
+TEST_F(TuioClientModelTest, ASourceWithoutAliveKeepsItsNewestCursors) {
+  for (std::int32_t id = 1; id <= 100; ++id) client_.take(set(id, 0.5f, 0.5f));
+  ASSERT_EQ(client_.cursorList.size(), TuioClientModel::kMaxCursors);
+  EXPECT_EQ(client_.cursorList.begin()->first, 100 - 64 + 1) << "the oldest are let go";
+  // Each let-go cursor is dropped (no finger was lifted) before the new one comes.
+  const std::vector<Event> around65(events_.begin() + 2 * 64, events_.begin() + 2 * 64 + 4);
+  EXPECT_EQ(around65, (std::vector<Event>{{"drop", 1, 1}, {"drop", 2, 1}, {"add", 1, 65}, {"add", 2, 65}}));
+  EXPECT_EQ(events_.size(), 2u * (100 + 36));
+  events_.clear();
+  client_.take(set(1, 0.25f, 0.25f));  // a dropped cursor that moves again comes as a new one
+  EXPECT_EQ(events_.back(), (Event{"add", 2, 1}));
+  client_.take(alive({1, 100}));
+  EXPECT_EQ(client_.cursorList.size(), 2u);
+  for (std::int32_t id = 200; id < 262; ++id) client_.take(set(id, 0.5f, 0.5f));
+  EXPECT_EQ(client_.cursorList.size(), TuioClientModel::kMaxCursors);
+  client_.take(set(300, 0.5f, 0.5f));
+  EXPECT_EQ(client_.cursorList.count(100), 0u) << "after the alive the order of arrival holds";
+  EXPECT_EQ(client_.cursorList.count(1), 1u);
+
+  for (std::int32_t id = 1; id <= 100; ++id)
+    client_.take(
+        msg("/tuio/2Dobj", {std::string("set"), id, std::int32_t{1}, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(client_.frameObjects.size(), TuioClientModel::kMaxFrameObjects);
+  EXPECT_EQ(client_.frameObjects.back()->session_id, 100);
+}
+
+TEST_F(TuioClientModelTest, PositionsAndSpeedsThatAreNoNumbersAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> bad = {
+      {nan, 0.5f, 0, 0}, {0.5f, inf, 0, 0}, {0.5f, 0.5f, -inf, 0}, {0.5f, 0.5f, 0, nan}};
+  for (const auto& v : bad) {
+    testing::LogLines log;
+    logClock_.advance(std::chrono::minutes(1));
+    client_.take(msg("/tuio/2Dcur", {std::string("set"), std::int32_t{1}, v[0], v[1], v[2], v[3], 0.0f}));
+    EXPECT_EQ(log.count("set command has invalid arguments"), 1);
+    client_.take(msg("/tuio/2Dobj", {std::string("set"), std::int32_t{1}, std::int32_t{1}, v[0], v[1], 0.0f, v[2], v[3],
+                                     0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(log.count("received OSC message without arguments"), 1);
+  }
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(client_.frameObjects.empty());
+  client_.take(set(1, 0.5f, 0.5f, nan));  // an acceleration that is no number only stops the cursor
+  EXPECT_EQ(client_.cursorList.count(1), 1u);
+}
+
+TEST_F(TuioClientModelTest, AnErrorRepeatedIsWrittenOnceAMinuteWithItsCount) {
+  testing::LogLines log;
+  for (int i = 0; i < 1000; ++i) client_.take(msg("/tuio/2Dcur", {std::int32_t{5}}));
+  EXPECT_EQ(log.count("received OSC message without command"), 1);
+  logClock_.advance(std::chrono::seconds(59));
+  client_.take(msg("/tuio/2Dcur", {std::int32_t{5}}));
+  EXPECT_EQ(log.count("received OSC message without command"), 1);
+  logClock_.advance(std::chrono::seconds(1));
+  client_.take(msg("/tuio/2Dcur", {std::int32_t{5}}));
+  EXPECT_EQ(log.count("received OSC message without command (1000 more times since it was last written)"), 1);
 }
 
 TEST_F(TuioClientModelTest, FrameClock) {

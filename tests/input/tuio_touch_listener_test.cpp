@@ -201,6 +201,82 @@ TEST_F(TouchListenerTest, ThrowGlidesAndANewTouchEndsIt) {
   EXPECT_DOUBLE_EQ(photo.placement().y, y2);
 }
 
+TEST_F(TouchListenerTest, ADroppedCursorLiftsNoFinger) {
+  FakeTarget photo("photo", {0.25, 0.25, 0.5, 0.25, 1, 0}, true);
+  control_.hit = [&](ScreenPoint p) { return p.x < 500 ? testing::handle(photo) : nullptr; };
+  set(1, 0.2f, 0.5f);
+  set(1, 0.3f, 0.5f, 1.0f, 0.0f);  // would throw when lifted
+  set(2, 0.8f, 0.5f);
+  set(2, 0.9f, 0.5f);  // would swipe when lifted
+  const auto touches = control_.touchTimeouts;
+  const double x = photo.placement().x;
+  for (std::int64_t id = 3; id < 3 + static_cast<std::int64_t>(TuioClientModel::kMaxCursors); ++id)
+    set(id, 0.95f, 0.95f);
+  EXPECT_EQ(listener_.cursors().size(), TuioClientModel::kMaxCursors);
+  EXPECT_EQ(listener_.trackers().size(), TuioClientModel::kMaxCursors);
+  tasks_.advance(5s);
+  EXPECT_TRUE(control_.swipes.empty());
+  EXPECT_DOUBLE_EQ(photo.placement().x, x) << "no glide";
+  EXPECT_EQ(control_.touchTimeouts, touches + static_cast<int>(TuioClientModel::kMaxCursors));
+}
+
+TEST(TouchListenerLife, PendingGlidesAndSwipesGoWithTheListener) {
+  // The overlay makes a new listener when its size changes; its queue stays.
+  testing::FakeTouchControl control;
+  testing::ManualTasks tasks;
+  testing::RecordingPointer pointer;
+  TuioClientModel client;
+  client.startSession();
+  FakeTarget photo("photo", {0.25, 0.25, 0.5, 0.25, 1, 0}, true);
+  control.hit = [&](ScreenPoint p) { return p.x < 500 ? testing::handle(photo) : nullptr; };
+  auto listener = std::make_unique<TUIOTouchListener>(control, tasks, pointer, TouchGeometry{1000, 500},
+                                                      [] { return TouchCalibration{}; });
+  client.addTuioListener(*listener);
+  auto set = [&](std::int64_t id, float x, float xs) {
+    client.take(
+        {std::string("/tuio/2Dcur"), std::vector<OscArgument>{std::string("set"), id, x, 0.5f, xs, 0.0f, 0.0f}});
+  };
+  set(1, 0.2f, 0);
+  set(2, 0.8f, 0);  // pointer mode ends
+  set(1, 0.3f, 1.0f);
+  set(2, 0.9f, 0);
+  client.take({std::string("/tuio/2Dcur"), std::vector<OscArgument>{std::string("alive")}});
+  ASSERT_EQ(tasks.pending(), 2u) << "a glide and a swipe wait";
+  const double x = photo.placement().x;
+  client.removeTuioListener(*listener);
+  listener.reset();
+  tasks.advance(20s);
+  EXPECT_DOUBLE_EQ(photo.placement().x, x);
+  EXPECT_TRUE(control.swipes.empty());
+  EXPECT_EQ(tasks.pending(), 0u);
+}
+
+TEST(TouchListenerLife, CursorsStillDownStopTellingAListenerThatWent) {
+  testing::FakeTouchControl control;
+  testing::ManualTasks tasks;
+  testing::RecordingPointer pointer;
+  TuioClientModel client;
+  client.startSession();
+  int told = 0;
+  auto listener = std::make_unique<TUIOTouchListener>(control, tasks, pointer, TouchGeometry{1000, 500},
+                                                      [] { return TouchCalibration{}; });
+  listener->setCursorsChanged([&told] { ++told; });
+  client.addTuioListener(*listener);
+  auto set = [&](float x) {
+    client.take(
+        {std::string("/tuio/2Dcur"), std::vector<OscArgument>{std::string("set"), 1, x, 0.5f, 0.0f, 0.0f, 0.0f}});
+  };
+  set(0.2f);
+  set(0.3f);
+  EXPECT_GT(told, 0);
+  client.removeTuioListener(*listener);
+  listener.reset();
+  EXPECT_EQ(pointer.events.back().type, PointerEventType::leftUp) << "the button it held is let go";
+  told = 0;
+  set(0.4f);
+  EXPECT_EQ(told, 0);
+}
+
 TEST_F(TouchListenerTest, RemovalGoesBySessionId) {
   set(1, 0.5f, 0.5f);
   TuioCursor stranger(1, 0.1f, 0.1f);

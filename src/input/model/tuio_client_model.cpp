@@ -1,6 +1,7 @@
 #include "input/model/tuio_client_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -12,6 +13,10 @@ namespace {
 std::optional<std::int64_t> frameNumber(const std::vector<OscArgument>& args) {
   if (args.size() < 2) return std::nullopt;
   return oscInteger(args[1]);
+}
+
+bool finite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 }  // namespace
@@ -26,15 +31,19 @@ void TuioClientModel::removeTuioListener(TuioListener& listener) {
   if (it != listenerList.end()) listenerList.erase(it);
 }
 
+void TuioClientModel::error(std::string_view text) {
+  if (auto line = errors_.line(text)) LOG_ERROR("{}", *line);
+}
+
 void TuioClientModel::take(const OscMessage& message) {
   if (!message.arguments) {
-    LOG_ERROR("received OSC message without arguments");
+    error("received OSC message without arguments");
     return;
   }
   const auto& args = *message.arguments;
   const std::string* command = args.empty() ? nullptr : oscText(args[0]);
   if (command == nullptr) {
-    LOG_ERROR("received OSC message without command");
+    error("received OSC message without command");
     return;
   }
   if (!message.address) return;
@@ -57,17 +66,15 @@ void TuioClientModel::cursorMessage(const std::string& command, const std::vecto
       ok = f.has_value();
       if (ok) v[i] = *f;
     }
-    if (!ok) {
-      LOG_ERROR("set command has invalid arguments");
+    const auto [x, y, xs, ys, m] = v;
+    // A point that is no number would become a click nowhere, a speed a glide without end.
+    if (!ok || !finite({x, y, xs, ys})) {
+      error("set command has invalid arguments");
       return;
     }
-    const auto [x, y, xs, ys, m] = v;
     auto it = cursorList.find(*id);
     if (it == cursorList.end()) {
-      auto cursor = std::make_shared<TuioCursor>(*id, x, y);
-      cursor->currentTime = TuioTime::getMediaTime();
-      cursorList[*id] = cursor;
-      for (TuioListener* l : std::vector<TuioListener*>(listenerList)) l->addTuioCursor(*cursor);
+      addCursor(*id, x, y);
       return;
     }
     auto cursor = it->second;
@@ -89,12 +96,13 @@ void TuioClientModel::cursorMessage(const std::string& command, const std::vecto
     for (auto& [id, cursor] : cursorList)
       if (!alive.count(id)) gone.push_back(cursor);
     cursorList = std::move(alive);
+    std::erase_if(cursorOrder_, [&](std::int64_t id) { return !cursorList.count(id); });
     for (auto& cursor : gone)
       for (TuioListener* l : std::vector<TuioListener*>(listenerList)) l->removeTuioCursor(*cursor);
   } else if (command == "fseq") {
     auto frame = frameNumber(args);
     if (!frame) {
-      LOG_ERROR("fseq command has invalid arguments");
+      error("fseq command has invalid arguments");
       return;
     }
     frameClock(*frame);
@@ -113,17 +121,17 @@ void TuioClientModel::objectMessage(const std::string& command, const std::vecto
       ok = f.has_value();
       if (ok) v[i] = *f;
     }
-    if (!ok) {
-      LOG_ERROR("received OSC message without arguments");
+    const auto [x, y, a, xs, ys, rs, m, r] = v;
+    if (!ok || !finite({x, y, a, xs, ys})) {
+      error("received OSC message without arguments");
       return;
     }
-    const auto [x, y, a, xs, ys, rs, m, r] = v;
     char text[256];
     std::snprintf(text, sizeof text, " %f %f %f %f %f", x, y, xs, ys, m);
     LOG_DEBUG("set obj {}{}", *id, text);
     auto it = objectList.find(*id);
     if (it == objectList.end()) {
-      frameObjects.push_back(std::make_shared<TuioObject>(*id, *sym, x, y, a));
+      addFrameObject(std::make_shared<TuioObject>(*id, *sym, x, y, a));
       return;
     }
     const TuioObject& known = *it->second;
@@ -132,7 +140,7 @@ void TuioClientModel::objectMessage(const std::string& command, const std::vecto
       return;
     auto next = std::make_shared<TuioObject>(*id, known.symbol_id, x, y, a);
     next->update(x, y, xs, ys, m);
-    frameObjects.push_back(std::move(next));
+    addFrameObject(std::move(next));
   } else if (command == "alive") {
     newObjectList.clear();
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -145,12 +153,12 @@ void TuioClientModel::objectMessage(const std::string& command, const std::vecto
       auto it = objectList.find(id);
       if (it == objectList.end()) continue;
       it->second->remove(currentTime.value_or(TuioTime()));
-      frameObjects.push_back(it->second);
+      addFrameObject(it->second);
     }
   } else if (command == "fseq") {
     auto frame = frameNumber(args);
     if (!frame) {
-      LOG_ERROR("no fseq for fseq command");
+      error("no fseq for fseq command");
       return;
     }
     frameClock(*frame);
@@ -162,10 +170,33 @@ void TuioClientModel::blobMessage(const std::string& command, const std::vector<
   if (command != "fseq") return;
   auto frame = frameNumber(args);
   if (!frame) {
-    LOG_ERROR("fseq command has invalid arguments");
+    error("fseq command has invalid arguments");
     return;
   }
   if (frameClock(*frame)) frameBlobs.clear();
+}
+
+void TuioClientModel::addCursor(std::int64_t id, float x, float y) {
+  if (cursorList.size() >= kMaxCursors && !cursorOrder_.empty()) {
+    const std::int64_t oldest = cursorOrder_.front();
+    cursorOrder_.erase(cursorOrder_.begin());
+    auto it = cursorList.find(oldest);
+    if (it != cursorList.end()) {
+      const std::shared_ptr<TuioCursor> dropped = it->second;
+      cursorList.erase(it);
+      for (TuioListener* l : std::vector<TuioListener*>(listenerList)) l->dropTuioCursor(*dropped);
+    }
+  }
+  auto cursor = std::make_shared<TuioCursor>(id, x, y);
+  cursor->currentTime = TuioTime::getMediaTime();
+  cursorList[id] = cursor;
+  cursorOrder_.push_back(id);
+  for (TuioListener* l : std::vector<TuioListener*>(listenerList)) l->addTuioCursor(*cursor);
+}
+
+void TuioClientModel::addFrameObject(std::shared_ptr<TuioObject> object) {
+  if (frameObjects.size() >= kMaxFrameObjects) frameObjects.erase(frameObjects.begin());
+  frameObjects.push_back(std::move(object));
 }
 
 bool TuioClientModel::frameClock(std::int64_t f) {

@@ -18,6 +18,9 @@ class TuioListener {
   virtual void addTuioCursor(TuioCursor& tcur) = 0;
   virtual void updateTuioCursor(TuioCursor& tcur) = 0;
   virtual void removeTuioCursor(TuioCursor& tcur) = 0;
+  // The client let go of a cursor that its source never ended (it keeps only so many): the
+  // cursor is gone, but no finger was lifted.
+  virtual void dropTuioCursor(TuioCursor& tcur) { removeTuioCursor(tcur); }
   virtual void addTuioBlob(TuioBlob&) {}
   virtual void updateTuioBlob(TuioBlob&) {}
   virtual void removeTuioBlob(TuioBlob&) {}

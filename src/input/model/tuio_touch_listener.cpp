@@ -25,7 +25,12 @@ std::shared_ptr<TuioCursor> borrowed(TuioCursor& c) {
 
 TUIOTouchListener::TUIOTouchListener(TouchControl& control, TouchTasks& tasks, PointerInjector& pointer,
                                      TouchGeometry geometry, std::function<TouchCalibration()> calibration)
-    : context_{control, tasks, geometry, std::move(calibration), {}}, pointer_(pointer) {}
+    : context_(control, tasks, geometry, std::move(calibration)), pointer_(pointer) {}
+
+TUIOTouchListener::~TUIOTouchListener() {
+  for (TuioCursor* c : cursors_) c->setObserver({});
+  if (pressedAt_ && pointer_.hasMainWindow()) pointer_.post(PointerEventType::leftUp, *pressedAt_);
+}
 
 void TUIOTouchListener::endPointerMode() {
   // A second finger ends pointer mode; a button still down is let go where the first finger was.
@@ -98,9 +103,9 @@ void TUIOTouchListener::updateTuioCursor(TuioCursor& tcur) {
   }
 }
 
-void TUIOTouchListener::removeTuioCursor(TuioCursor& tcur) {
+void TUIOTouchListener::remove(TuioCursor& tcur, bool lifted) {
   std::lock_guard lock(tuioSemaphore_);
-  context_.control.startTouchTimeoutTimer();
+  if (lifted) context_.control.startTouchTimeoutTimer();
   const ScreenPoint p = context_.screen(tcur);
   if (nativeCursor_ && !openHand(tcur) && pointer_.hasMainWindow()) {
     LOG_INFO("Removed Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
@@ -115,7 +120,7 @@ void TUIOTouchListener::removeTuioCursor(TuioCursor& tcur) {
       if (t->handles(tcur)) chosen.push_back(t.get());
     for (TUIOTracker* t : chosen) {
       if (auto* g = dynamic_cast<TUIOGesture*>(t); g != nullptr && !nativeCursor_) g->element()->touchUp(p);
-      t->removeCursor(tcur, !nativeCursor_);
+      t->removeCursor(tcur, lifted && !nativeCursor_);
     }
     trackers_.erase(std::remove_if(trackers_.begin(), trackers_.end(), [](const auto& t) { return !t->isActive(); }),
                     trackers_.end());

@@ -25,10 +25,15 @@ class TUIOTouchListener final : public TuioListener {
  public:
   TUIOTouchListener(TouchControl& control, TouchTasks& tasks, PointerInjector& pointer, TouchGeometry geometry,
                     std::function<TouchCalibration()> calibration);
+  // The cursors still listed stop telling it of their moves; its pending swipes and glides end.
+  ~TUIOTouchListener() override;
+  TUIOTouchListener(const TUIOTouchListener&) = delete;
+  TUIOTouchListener& operator=(const TUIOTouchListener&) = delete;
 
   void addTuioCursor(TuioCursor& tcur) override;
   void updateTuioCursor(TuioCursor& tcur) override;
-  void removeTuioCursor(TuioCursor& tcur) override;
+  void removeTuioCursor(TuioCursor& tcur) override { remove(tcur, true); }
+  void dropTuioCursor(TuioCursor& tcur) override { remove(tcur, false); }
 
   bool nativeCursor() const { return nativeCursor_; }
   const std::vector<TuioCursor*>& cursors() const { return cursors_; }
@@ -40,6 +45,8 @@ class TUIOTouchListener final : public TuioListener {
  private:
   static bool openHand(const TuioCursor& c) { return (c.session_id & TUIO_OPEN_HAND) != 0; }
   void endPointerMode();
+  // `lifted`: the source ended the cursor, so its release may tap, throw or swipe.
+  void remove(TuioCursor& tcur, bool lifted);
 
   std::mutex tuioSemaphore_;
   TouchContext context_;

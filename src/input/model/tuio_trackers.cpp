@@ -13,6 +13,14 @@ ScreenPoint midpoint(ScreenPoint a, ScreenPoint b) { return {(a.x + b.x) / 2, (a
 
 }  // namespace
 
+void TouchContext::post(std::function<void()> task, std::chrono::milliseconds delay) {
+  tasks_.post(
+      [alive = std::weak_ptr<const bool>(alive_), task = std::move(task)] {
+        if (!alive.expired()) task();
+      },
+      delay);
+}
+
 void FreeCursor::removeCursor(const TuioCursor& cursor, bool performGesture) {
   if (!cursor_ || cursor_->session_id != cursor.session_id) return;
   cursor_.reset();
@@ -21,7 +29,7 @@ void FreeCursor::removeCursor(const TuioCursor& cursor, bool performGesture) {
   const double dx = p.x - startPosition_.x;
   const double dy = p.y - startPosition_.y;
   TouchControl& control = context_.control;
-  context_.tasks.post([&control, dx, dy] { control.handleSwipe(dx, dy); });
+  context_.post([&control, dx, dy] { control.handleSwipe(dx, dy); });
 }
 
 TUIOGesture::TUIOGesture(std::shared_ptr<TouchTarget> element, const std::shared_ptr<TuioCursor>& cursor,
@@ -29,7 +37,7 @@ TUIOGesture::TUIOGesture(std::shared_ptr<TouchTarget> element, const std::shared
     : element_(std::move(element)),
       startPosition_(position),
       lastPosition_(position),
-      startTime_(context.tasks.now()),
+      startTime_(context.now()),
       context_(context) {
   context_.endInertia(element_->identity());
   addCursor(cursor);
@@ -90,7 +98,7 @@ void TUIOGesture::removeCursor(const TuioCursor& cursor, bool performGesture) {
     if (!performGesture) return;
     const ScreenPoint p = context_.screen(cursor);
     const bool still = std::hypot(p.x - startPosition_.x, p.y - startPosition_.y) <= kTapSlop;
-    if (still && context_.tasks.now() - startTime_ < kTapTime) {
+    if (still && context_.now() - startTime_ < kTapTime) {
       element_->tap(p);
       return;
     }
@@ -100,14 +108,14 @@ void TUIOGesture::removeCursor(const TuioCursor& cursor, bool performGesture) {
       auto element = element_;
       TouchContext& context = context_;
       const std::uint64_t generation = ++context.inertia[element->identity()];
-      context.tasks.post([element, &context, vx, vy, generation] { iceEffect(element, context, vx, vy, generation); });
+      context.post([element, &context, vx, vy, generation] { iceEffect(element, context, vx, vy, generation); });
       return;
     }
     if (element_->isWebPage()) return;
     const double dx = p.x - startPosition_.x;
     const double dy = p.y - startPosition_.y;
     TouchControl& control = context_.control;
-    context_.tasks.post([&control, dx, dy] { control.handleSwipe(dx, dy); });
+    context_.post([&control, dx, dy] { control.handleSwipe(dx, dy); });
     return;
   }
   if (!draggable()) return;
@@ -143,7 +151,7 @@ void TUIOGesture::iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& 
   if (!std::isnan(vx)) p.x += vx / 10.0;
   if (!std::isnan(vy)) p.y += vy / 10.0;
   element->setPlacement(p, kInertiaStep);
-  context.tasks.post(
+  context.post(
       [element, &context, vx, vy, generation] { iceEffect(element, context, vx * 0.5f, vy * 0.5f, generation); },
       kInertiaStep);
 }

@@ -17,17 +17,31 @@
 
 namespace oblanto {
 
-// What the trackers share with the listener.
-struct TouchContext {
-  TouchControl& control;
-  TouchTasks& tasks;
-  TouchGeometry geometry;
-  std::function<TouchCalibration()> calibration;  // read at every conversion
-  // One inertia per component: a new throw or touch ends the one running.
-  std::map<const void*, std::uint64_t> inertia;
+// What the trackers share with the listener, which owns it.
+class TouchContext {
+ public:
+  TouchContext(TouchControl& control, TouchTasks& tasks, TouchGeometry geometry,
+               std::function<TouchCalibration()> calibration)
+      : control(control), geometry(geometry), calibration(std::move(calibration)), tasks_(tasks) {}
+  TouchContext(const TouchContext&) = delete;
+  TouchContext& operator=(const TouchContext&) = delete;
 
   ScreenPoint screen(const TuioPoint& point) const { return screenPosition(point, geometry, calibration()); }
   void endInertia(const void* component) { ++inertia[component]; }
+  // Work for after the current callback. The queue may outlive the listener (the overlay makes a
+  // new one when its size changes): what is still pending when the context goes does not run.
+  void post(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+  std::chrono::steady_clock::time_point now() const { return tasks_.now(); }
+
+  TouchControl& control;
+  const TouchGeometry geometry;
+  const std::function<TouchCalibration()> calibration;  // read at every conversion
+  // One inertia per component: a new throw or touch ends the one running.
+  std::map<const void*, std::uint64_t> inertia;
+
+ private:
+  TouchTasks& tasks_;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 class TUIOTracker {
