@@ -17,7 +17,7 @@ class SerialLine;
 class SerialPortCatalog;
 
 // A code reader, button box or controller on the serial port "serialInputPort" that writes text
-// lines ended by CR LF: each new code plays the content it names. While the port is not open it
+// lines ended by CR, LF or CR LF: each new code plays the content it names. While the port is not open it
 // is tried every 5 s, also after the port closed or its device went away. Main thread only.
 class SerialInput final : public QObject {
   Q_OBJECT

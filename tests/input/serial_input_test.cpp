@@ -72,6 +72,27 @@ TEST_F(SerialInputTest, CodesFromAPtyPlayOncePerChange) {
   EXPECT_EQ(playback_.plays.back(), "B7");
 }
 
+TEST_F(SerialInputTest, EachLineEndAReaderMaySendEndsACode) {
+  PtyPair pty(dir_.path());
+  ASSERT_TRUE(pty.ok());
+  settings::serialInputPort.set(pty.playerEnd());
+  catalog_.setPorts({{pty.playerEnd(), "ttyA", std::nullopt}});
+  testing::LogLines log;
+  SerialInput input(playback_, catalog_, 50ms);
+  ASSERT_TRUE(waitUntil([&] { return log.count("Serial Input Port was opened") == 1; }));
+  const std::vector<std::pair<const char*, std::string>> ends = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};
+  for (const auto& [name, end] : ends) {
+    const std::size_t before = playback_.plays.size();
+    pty.send("A12" + end);
+    ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == before + 1; })) << name;
+    pty.send("B7" + end);
+    ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == before + 2; })) << name;
+    EXPECT_EQ(playback_.plays[before], "A12") << name;
+    EXPECT_EQ(playback_.plays[before + 1], "B7") << name;
+  }
+  EXPECT_EQ(log.count("was not found in content"), 0);
+}
+
 TEST_F(SerialInputTest, UnlistedOrMissingPortIsTriedAgain) {
   const auto file = dir_ / "ttyX";
   settings::serialInputPort.set(file.string());

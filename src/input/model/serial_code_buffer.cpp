@@ -9,7 +9,7 @@ namespace oblanto {
 
 std::optional<std::string> SerialCodeBuffer::feed(std::string_view chunk) {
   pending_.append(chunk);
-  const std::size_t lastEnd = pending_.rfind("\r\n");
+  const std::size_t lastEnd = pending_.find_last_of("\r\n");
   if (lastEnd == std::string::npos) {
     if (pending_.size() > kMaxCodeBytes) {
       LOG_WARNING("Serial Input dropped {} bytes without a line end", pending_.size());
@@ -18,16 +18,17 @@ std::optional<std::string> SerialCodeBuffer::feed(std::string_view chunk) {
     return std::nullopt;
   }
   const std::string lines = pending_.substr(0, lastEnd);
-  pending_.erase(0, lastEnd + 2);
+  pending_.erase(0, lastEnd + 1);
   if (pending_.size() > kMaxCodeBytes) pending_.clear();
+  // CR LF is a line end and an empty line; empty lines are no codes.
   std::optional<std::string> code;
   std::size_t from = 0;
   while (from <= lines.size()) {
-    std::size_t end = lines.find("\r\n", from);
+    std::size_t end = lines.find_first_of("\r\n", from);
     if (end == std::string::npos) end = lines.size();
     std::string_view piece(lines.data() + from, end - from);
     if (!piece.empty() && isValidUtf8(piece) && piece.size() <= kMaxCodeBytes) code = std::string(piece);
-    from = end + 2;
+    from = end + 1;
   }
   return code;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Turns the bytes a code reader writes to its serial line into codes: a code is a text line ended
-// by CR LF. The line may arrive cut into any number of chunks, so text is kept until its CR LF;
-// of several lines completed at once only the last counts.
+// by CR, LF or CR LF, as readers are set up to send one of them. The line may arrive cut into any
+// number of chunks, so text is kept until its line end; of several lines completed at once only
+// the last counts.
 
 #include <cstddef>
 #include <optional>
