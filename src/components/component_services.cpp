@@ -18,6 +18,11 @@ ComponentServices& ComponentServices::of(PlayControl& control) {
   return *new ComponentServices(control);
 }
 
+ComponentServices& ComponentServices::ofPlayer(PlayControl& control) {
+  PlayControl* main = control.mainControl();
+  return of(main != nullptr ? *main : control);
+}
+
 ComponentViewModel* ComponentServices::findComponent(const std::string& contentId) {
   auto& control = *static_cast<PlayControl*>(parent());
   if (auto* m = dynamic_cast<ComponentViewModel*>(control.findComponentModel(contentId))) return m;

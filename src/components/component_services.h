@@ -43,6 +43,9 @@ class ComponentServices final : public QObject {
 
   // The services of a controller, made on first use.
   static ComponentServices& of(PlayControl& control);
+  // The services of the player's main controller, where the application plugs its seams in: a
+  // nested controller (a playlist component's) reaches them through this.
+  static ComponentServices& ofPlayer(PlayControl& control);
 
   FlingoViewModel& flingos() { return *flingos_; }
   // The model a remote command names by its content id: a shown slide's component first, then a

@@ -46,11 +46,8 @@ void ComponentTouchTarget::bringToFront() {
 
 bool ComponentTouchTarget::handOverIfOffScreen() {
   if (!model_) return true;  // nothing left to move
-  if (auto region = model_->handOver().flingoRegion()) {
-    model_->handOver().sendFlingo(*region);
-    return true;
-  }
-  return false;
+  // As at the end of a mouse drag: handed over, the component comes back to its place.
+  return model_->handOver().endDrag();
 }
 
 }  // namespace oblanto

@@ -65,9 +65,7 @@ void ListenerGestures::swipeEnded(double startX, double startY, double endX, dou
 void ListenerGestures::run(const std::shared_ptr<EventListenerItem>& item) {
   // Nothing runs once the element's model is gone (the player is closing).
   if (!item || !control_ || (!component_ && !slide_)) return;
-  // A nested controller (a playlist component's) has the player's runner.
-  PlayControl* owner = control_->mainControl() != nullptr ? control_->mainControl() : control_.data();
-  auto& services = ComponentServices::of(*owner);
+  auto& services = ComponentServices::ofPlayer(*control_);
   if (services.runTouchActions) services.runTouchActions(*item, *control_);
 }
 

@@ -178,7 +178,7 @@ void CameraViewModel::photoTaken(const QImage& photo) {
     photos_.emplace_back(shown);
   }
   if (element().eventlisteners && element().eventlisteners->takePicture) {
-    auto& services = ComponentServices::of(control());
+    auto& services = ComponentServices::ofPlayer(control());
     if (services.runTouchActions) services.runTouchActions(*element().eventlisteners->takePicture, control());
   }
 }
