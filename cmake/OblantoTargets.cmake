@@ -295,6 +295,19 @@ endfunction()
 
 # Adds every immediate sub-folder of the current folder that has a CMakeLists.txt, but those
 # named after EXCEPT.
+# oblanto_add_fuzzer(<name> SOURCES <sources>... [LIBS <libs>...])
+# A libFuzzer target (fuzz preset only): the sources it tests are compiled again into it with
+# coverage, AddressSanitizer and UBSan; what it links stays as built. scripts/fuzz runs it.
+function(oblanto_add_fuzzer name)
+  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "SOURCES;LIBS")
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
+endfunction()
+
 function(oblanto_add_subfolders)
   cmake_parse_arguments(PARSE_ARGV 0 F "" "" "EXCEPT")
   file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")

@@ -17,6 +17,13 @@ std::uint32_t bigEndian32(const char* p) {
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
+template <class T>
+T read(const char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 void decodeMessage(const char* data, std::size_t size, std::vector<OscMessage>& out) {
   // liblo wants writable memory.
   std::vector<char> copy(data, data + size);
@@ -37,13 +44,15 @@ void decodeMessage(const char* data, std::size_t size, std::vector<OscMessage>& 
   lo_arg** argv = lo_message_get_argv(message);
   std::vector<OscArgument> args;
   for (int i = 0; i < argc && types != nullptr; ++i) {
+    // liblo's arguments lie at 4-byte steps in its buffer: read them as bytes, not as its union.
+    const auto* at = reinterpret_cast<const char*>(argv[i]);
     switch (types[i]) {
-      case LO_INT32: args.emplace_back(std::int32_t{argv[i]->i}); break;
-      case LO_INT64: args.emplace_back(std::int64_t{argv[i]->h}); break;
-      case LO_FLOAT: args.emplace_back(argv[i]->f); break;
-      case LO_DOUBLE: args.emplace_back(argv[i]->d); break;
+      case LO_INT32: args.emplace_back(read<std::int32_t>(at)); break;
+      case LO_INT64: args.emplace_back(read<std::int64_t>(at)); break;
+      case LO_FLOAT: args.emplace_back(read<float>(at)); break;
+      case LO_DOUBLE: args.emplace_back(read<double>(at)); break;
       case LO_STRING:
-      case LO_SYMBOL: args.emplace_back(std::string(&argv[i]->s)); break;
+      case LO_SYMBOL: args.emplace_back(std::string(at)); break;
       default: args.emplace_back(std::string()); break;  // blobs, times: no TUIO argument, fails any use
     }
   }

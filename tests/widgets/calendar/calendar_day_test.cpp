@@ -108,6 +108,27 @@ TEST(CalendarDay, ReadsZonesTheFileDefines) {
   EXPECT_TRUE(day.info.kalenderName.empty());
 }
 
+TEST(CalendarDay, TimesCenturiesAwayAreNoTimesOfToday) {
+  const std::vector<std::string> far = {
+      "DTSTART:10130329T080000Z\r\nDTEND:10130329T090000Z",
+      "DTSTART:90000329T080000\r\nDTEND:90000329T090000",
+      "DTSTART;VALUE=DATE:19000101\r\nDTEND;VALUE=DATE:21000101",  // two centuries long
+      "DTSTART:20000329T080000Z\r\nDTEND:20000329T090000Z\r\nRRULE:FREQ=YEARLY;INTERVAL=500",
+      "DTSTART:20000329T080000Z\r\nDTEND:20000329T090000Z\r\nRDATE:50000329T080000Z",
+      "DTSTART:20260329T070000Z\r\nDTEND:20268329T090000Z",  // month 83
+  };
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+  int uid = 0;
+  for (const std::string& times : far)
+    text += "BEGIN:VEVENT\r\nUID:" + std::to_string(++uid) + "\r\nDTSTAMP:20260101T000000Z\r\n" + times +
+            "\r\nSUMMARY:far\r\nEND:VEVENT\r\n";
+  text += "BEGIN:VEVENT\r\nUID:today\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260329T080000Z\r\n"
+          "DTEND:20260329T090000Z\r\nSUMMARY:today\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const CalendarDay day = calendarDay(text, at(3, 29, 8), berlin());
+  ASSERT_EQ(day.events.size(), 1u);
+  EXPECT_EQ(day.events[0].summary, "today");
+}
+
 TEST(CalendarDay, GivesNothingForWhatIsNoCalendar) {
   struct Case {
     std::string name, text, reason;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "base/text.h"
@@ -32,11 +34,27 @@ struct Owned {
   }
 };
 
-TimePoint fromTimeT(time_t seconds) { return TimePoint(duration_cast<TimePoint::duration>(std::chrono::seconds(seconds))); }
+// Times the player's clock holds with room for an event's length on either side (it counts in
+// nanoseconds, about 292 years each way of 1970): a time outside them is no time of today.
+constexpr int kFirstYear = 1800;
+constexpr int kLastYear = 2150;
+constexpr std::int64_t kFirstSecond = -5364662400;  // 1800-01-01 UTC
+constexpr std::int64_t kLastSecond = 5680281600;    // 2150-01-01 UTC
+constexpr auto kLongestEvent = hours(24 * 366 * 100);
+
+std::optional<TimePoint> fromTimeT(time_t seconds) {
+  if (seconds < kFirstSecond || seconds > kLastSecond) return std::nullopt;
+  return TimePoint(duration_cast<TimePoint::duration>(std::chrono::seconds(seconds)));
+}
 
 // The instant of a date or date-time: UTC and zoned times as given, floating times and dates as
-// wall-clock times of the player's zone.
-TimePoint instantOf(const icaltimetype& t, const TimeZone& zone) {
+// wall-clock times of the player's zone; none outside the years the clock holds, or for a field
+// out of its range (a month 83 is carried into years by libical).
+std::optional<TimePoint> instantOf(const icaltimetype& t, const TimeZone& zone) {
+  if (t.year < kFirstYear || t.year > kLastYear || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31)
+    return std::nullopt;
+  if (!t.is_date && (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60))
+    return std::nullopt;
   if (icaltime_is_utc(t)) return fromTimeT(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
   if (t.zone != nullptr && !t.is_date) return fromTimeT(icaltime_as_timet_with_zone(t, t.zone));
   LocalDateTime local;
@@ -77,8 +95,10 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
   const icaltimetype dtstart = icalcomponent_get_dtstart(event);
   if (icaltime_is_null_time(dtstart) || !icaltime_is_valid_time(dtstart)) return;
   icaltimetype dtend = icalcomponent_get_dtend(event);
-  const TimePoint start = instantOf(dtstart, zone);
-  TimePoint end;
+  const std::optional<TimePoint> first = instantOf(dtstart, zone);
+  if (!first) return;
+  const TimePoint start = *first;
+  std::optional<TimePoint> end;
   if (!icaltime_is_null_time(dtend)) {
     end = instantOf(dtend, zone);
   } else if (dtstart.is_date) {
@@ -89,13 +109,18 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
   } else {
     end = start;
   }
-  if (end < start) end = start;
-  const auto length = end - start;
+  if (!end) return;
+  if (*end < start) end = start;
+  // Counted in seconds: two far-apart instants may differ by more than nanoseconds hold.
+  if (duration_cast<seconds>(end->time_since_epoch()) - duration_cast<seconds>(start.time_since_epoch()) >
+      kLongestEvent)
+    return;
+  const auto length = *end - start;
 
   icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
   const bool recurring = rrule != nullptr || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr;
   if (!recurring || icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
-    if (overlaps(Span{start, end}, dayStart, dayEnd)) addEvent(out, summary, Span{start, end}, zone);
+    if (overlaps(Span{start, *end}, dayStart, dayEnd)) addEvent(out, summary, Span{start, *end}, zone);
     return;
   }
 
@@ -104,7 +129,8 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
   for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p != nullptr;
        p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
     icaltimetype ex = icalproperty_get_datetime_with_component(p, event);
-    if (!icaltime_is_null_time(ex)) excluded.insert(instantOf(ex, zone));
+    if (icaltime_is_null_time(ex)) continue;
+    if (const auto t = instantOf(ex, zone)) excluded.insert(*t);
   }
   std::set<TimePoint> starts;
   auto consider = [&](TimePoint s) {
@@ -141,9 +167,9 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
       for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next) && steps < kMaxOccurrences;
            next = icalrecur_iterator_next(it), ++steps) {
         next.zone = dtstart.zone;
-        const TimePoint s = instantOf(next, zone);
-        if (s >= dayEnd) break;
-        consider(s);
+        const std::optional<TimePoint> s = instantOf(next, zone);
+        if (!s || *s >= dayEnd) break;
+        consider(*s);
       }
       icalrecur_iterator_free(it);
     }
@@ -156,7 +182,7 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
     if (icaltime_is_null_time(rdate.time)) continue;
     icaltimetype t = rdate.time;
     if (t.zone == nullptr && !icaltime_is_utc(t)) t.zone = dtstart.zone;
-    consider(instantOf(t, zone));
+    if (const auto instant = instantOf(t, zone)) consider(*instant);
   }
   for (TimePoint s : starts) addEvent(out, summary, Span{s, s + length}, zone);
 }
@@ -217,7 +243,8 @@ CalendarDay calendarDay(std::string_view text, TimePoint now, const TimeZone& zo
        e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
     if (icalproperty* rid = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY)) {
       icaltimetype t = icalproperty_get_datetime_with_component(rid, e);
-      if (!icaltime_is_null_time(t)) overrides.insert({textOf(icalcomponent_get_uid(e)), instantOf(t, zone)});
+      if (icaltime_is_null_time(t)) continue;
+      if (const auto moved = instantOf(t, zone)) overrides.insert({textOf(icalcomponent_get_uid(e)), *moved});
     }
   }
   for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
