@@ -114,7 +114,8 @@ void ServerTaskOperations::visit(const SystemInfoOffTask& task) {
   runAndReport(task, kStartedLower, [](const PlayerTaskHooks& hooks) -> TaskOutcome {
     if (hooks.setInfobarVisible) hooks.setInfobarVisible(false);
     settings::infobar.set(false);
-    return {"Deactivated infobar", kTaskDone};
+    // The server knows this answer, for both directions.
+    return {"Activated infobar", kTaskDone};
   });
 }
 

@@ -155,7 +155,10 @@ TEST_F(ServerTaskOperationsTest, StopInfobarSchedulerAndMonitoring) {
   EXPECT_EQ(run("showsysteminfo")->message, "Activated infobar");
   EXPECT_TRUE(infobar_);
   EXPECT_TRUE(settings::infobar.get());
-  EXPECT_EQ(run("systeminfooff")->taskdone, kTaskDone);
+  auto off = run("systeminfooff");
+  EXPECT_EQ(off->taskdone, kTaskDone);
+  EXPECT_EQ(off->message, "Activated infobar");  // the same words as the way on
+  EXPECT_FALSE(infobar_);
   EXPECT_FALSE(settings::infobar.get());
   EXPECT_EQ(run("activatescheduler")->message, "Activated scheduler");
   EXPECT_EQ(schedulerChecks_, 1);
