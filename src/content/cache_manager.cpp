@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -50,6 +51,7 @@ std::string spaceText(std::int64_t needed) { return "Not enough space, need " + 
 struct Transfer {
   int fd = -1;
   std::int64_t written = 0;
+  std::atomic<std::uint64_t> moves{0};  // chunks received so far, read by the waiting job
   std::optional<std::string> failure;
   std::optional<int> status;
   std::promise<void> ended;
@@ -202,6 +204,7 @@ void CacheManager::download(const QUrl& remote) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager->get(request);
 
+    // A stall limit: a large file on a slow link takes as long as it takes, as long as bytes come.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, transfer, timeout] {
@@ -209,6 +212,10 @@ void CacheManager::download(const QUrl& remote) {
       reply->abort();
     });
     deadline->start(timeout);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, deadline, [deadline, transfer, timeout] {
+      transfer->moves.fetch_add(1, std::memory_order_relaxed);
+      deadline->start(timeout);
+    });
 
     auto fail = [reply, transfer](std::string reason) {
       if (!transfer->failure) transfer->failure = std::move(reason);
@@ -258,8 +265,20 @@ void CacheManager::download(const QUrl& remote) {
     });
   });
 
-  // The transfer ends by itself within the time-out; the margin covers a busy network thread.
-  if (ended.wait_for(timeout + std::chrono::seconds(30)) != std::future_status::ready) {
+  // The transfer ends by itself within the time-out of silence; the margin covers a busy network
+  // thread. While bytes keep coming, so does the wait.
+  std::uint64_t seen = 0;
+  bool endedInTime = false;
+  for (;;) {
+    if (ended.wait_for(timeout + std::chrono::seconds(30)) == std::future_status::ready) {
+      endedInTime = true;
+      break;
+    }
+    const std::uint64_t moves = transfer->moves.load(std::memory_order_relaxed);
+    if (moves == seen) break;
+    seen = moves;
+  }
+  if (!endedInTime) {
     // The reply still holds the descriptor: leave it to the reply's end and give up here.
     LOG_WARNING("the cache download of {} did not end in time", forLog(remote));
     return;

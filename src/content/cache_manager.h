@@ -28,6 +28,7 @@ class CacheManager {
     // The space left for the player's files; by default what the file system tells.
     std::function<std::int64_t(const std::filesystem::path& folder)> freeDiskSpace;
     std::function<std::chrono::system_clock::time_point()> now;
+    // A download ends when no byte came for this long, however long the whole takes.
     std::chrono::milliseconds timeout{60'000};
   };
 

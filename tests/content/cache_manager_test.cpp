@@ -277,6 +277,31 @@ TEST_F(CacheManagerDownload, SilentServerTimesOutAndLeavesNothing) {
   EXPECT_EQ(logs.count(" while download for caching"), 2) << logs.text();
 }
 
+// The time limit counts silence: a transfer twice as long as the limit whose bytes keep coming
+// is cached; one that stops sending is given up and leaves nothing.
+TEST_F(CacheManagerDownload, ASlowTransferIsCachedAndAStalledOneIsNot) {
+  MediaCacheServer server;
+  ASSERT_NE(server.port(), 0);
+  LogLines logs;
+  CacheManager::Environment env = environment();
+  env.timeout = std::chrono::milliseconds(2000);  // 8 times the pause between the slow pieces
+  CacheManager cache(env);
+  const QUrl slow = server.url(QStringLiteral("/trickle/big.mp4"));
+  EXPECT_EQ(cache.cachedURL(slow), slow);
+  cache.waitForQueuedJobs();
+  const QUrl local = cache.cachedURL(slow);
+  ASSERT_TRUE(local.isLocalFile()) << logs.text();
+  EXPECT_EQ(readFile(local.toLocalFile().toStdString()), std::string(1800, 't'));
+
+  const QUrl stalled = server.url(QStringLiteral("/stall/big.mp4"));
+  EXPECT_EQ(cache.cachedURL(stalled), stalled);
+  cache.waitForQueuedJobs();
+  EXPECT_EQ(cache.cachedURL(stalled), stalled);
+  cache.waitForQueuedJobs();
+  EXPECT_EQ(filesBelow(dir / "cache"), std::vector<std::string>{"127.0.0.1/trickle/big.mp4"});
+  EXPECT_EQ(logs.count("The request timed out after 2 s while download for caching"), 2) << logs.text();
+}
+
 TEST_F(CacheManagerDownload, DownloadThatWouldFillTheDiskIsRefusedOrCutOff) {
   FolderHttpServer server(QString::fromStdString(served.path().string()));
   ASSERT_NE(server.port(), 0);

@@ -5,6 +5,8 @@
 /missing/<name> 404 with a small body
 /silent/<name> accepts the request and answers nothing until the client gives up (at most 30 s)
 /count         how many requests for /echo/ arrived so far
+/trickle/<name> 200 with 1800 bytes in 18 pieces a quarter of a second apart (4.5 s in all)
+/stall/<name>  200 announcing 1800 bytes, sends 100 and then nothing until the client gives up
 """
 import http.server
 import socketserver
@@ -28,6 +30,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def start(self, length):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
+
+    def send(self, data):
+        """False once the client has gone."""
+        try:
+            self.wfile.write(data)
+            self.wfile.flush()
+            return True
+        except OSError:
+            return False
+
     def do_GET(self):
         if self.path.startswith("/echo/"):
             with lock:
@@ -37,6 +54,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.path.startswith("/missing/"):
             self.answer(404, "no such file")
         elif self.path.startswith("/silent/"):
+            end = time.time() + 30
+            while time.time() < end:
+                time.sleep(0.1)
+        elif self.path.startswith("/trickle/"):
+            self.start(1800)
+            for _ in range(18):
+                if not self.send(b"t" * 100):
+                    return
+                time.sleep(0.25)
+        elif self.path.startswith("/stall/"):
+            self.start(1800)
+            self.send(b"s" * 100)
             end = time.time() + 30
             while time.time() < end:
                 time.sleep(0.1)
