@@ -1,6 +1,10 @@
 #include "platform/process/hb_process_helper.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+
+#include <algorithm>
+#include <climits>
 
 #include "base/logging/log.h"
 #include "base/text.h"
@@ -10,6 +14,8 @@ namespace oblanto {
 namespace {
 
 constexpr const char* kNonZeroExit = "Process exited with non-zero code";
+// How long an ended tool gets to go after it is asked, and again after it is killed.
+constexpr int kEndGraceMs = 5000;
 
 QStringList qtArguments(const HBProcessHelper::Arguments& arguments) {
   QStringList list;
@@ -33,6 +39,28 @@ bool hasControlCharacter(std::string_view text) {
   return false;
 }
 
+// What is left of a run's limit, for Qt's waits (at least 1 ms: 0 would not wait at all).
+int remainingMs(const QDeadlineTimer& deadline) {
+  return static_cast<int>(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), INT_MAX)));
+}
+
+// Waits for the child until the deadline; a child still running then is asked to end, then
+// killed. Throws when the limit was reached, after the child is gone (or given up on).
+void waitWithin(QProcess& process, const QDeadlineTimer& deadline, std::chrono::milliseconds limit,
+                const std::filesystem::path& command) {
+  while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+    process.waitForFinished(remainingMs(deadline));
+  if (process.state() == QProcess::NotRunning) return;
+  const std::string seconds = fmt::format("{:g}", static_cast<double>(limit.count()) / 1000.0);
+  LOG_WARNING("{} did not end within {} s; it is ended", command.string(), seconds);
+  process.terminate();  // sudo hands this on to its tool
+  if (!process.waitForFinished(kEndGraceMs)) {
+    process.kill();
+    process.waitForFinished(kEndGraceMs);
+  }
+  throw CommandError(CommandError::Kind::runtimeError, "Process did not end within " + seconds + " s");
+}
+
 std::optional<std::string> utf8(const QByteArray& bytes) {
   std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   if (!isValidUtf8(text)) return std::nullopt;
@@ -42,17 +70,20 @@ std::optional<std::string> utf8(const QByteArray& bytes) {
 }  // namespace
 
 std::optional<std::string> HBProcessHelper::executeCommand(const std::filesystem::path& command,
-                                                           const Arguments& arguments) {
+                                                           const Arguments& arguments,
+                                                           std::chrono::milliseconds limit) {
+  const QDeadlineTimer deadline(limit);
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
   process.start(QString::fromStdString(command.string()), qtArguments(arguments));
   LOG_DEBUG("execute Command: {} {}", command.string(), printed(arguments));
-  // Qt reads both pipes while it waits, so a talkative child never blocks on a full pipe.
-  if (!process.waitForFinished(-1) && process.error() == QProcess::FailedToStart) {
+  if (!process.waitForStarted(remainingMs(deadline))) {
     throw CommandError(CommandError::Kind::runtimeError,
                        "could not start " + command.string() + ": " + process.errorString().toStdString());
   }
+  // Qt reads both pipes while it waits, so a talkative child never blocks on a full pipe.
+  waitWithin(process, deadline, limit, command);
   const auto output = utf8(process.readAllStandardOutput());
   if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return output;
   const auto error = utf8(process.readAllStandardError());
@@ -70,7 +101,7 @@ std::optional<std::string> HBProcessHelper::refusal(const std::filesystem::path&
 }
 
 void HBProcessHelper::executePrivileged(const std::string& password, const std::filesystem::path& command,
-                                        const Arguments& arguments) {
+                                        const Arguments& arguments, std::chrono::milliseconds limit) {
   if (auto refused = refusal(command, arguments)) throw CommandError(CommandError::Kind::runtimeError, *refused);
   // sudo reads one line: a password with a line break would be cut and the rest left to the tool.
   if (hasControlCharacter(password))
@@ -81,23 +112,29 @@ void HBProcessHelper::executePrivileged(const std::string& password, const std::
   sudoArguments.insert(sudoArguments.end(), arguments.begin(), arguments.end());
   LOG_DEBUG("execute privileged Command: {} {}", command.string(), printed(arguments));
 
+  const QDeadlineTimer deadline(limit);
   QProcess process;
   // sudo's messages and the tool's output go where the player's own go.
   process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(QString::fromStdString(ToolPaths::path(Tool::sudo).string()), qtArguments(sudoArguments));
-  if (!process.waitForStarted(-1))
+  const std::filesystem::path sudo = ToolPaths::path(Tool::sudo);
+  process.start(QString::fromStdString(sudo.string()), qtArguments(sudoArguments));
+  if (!process.waitForStarted(remainingMs(deadline)))
     throw CommandError(CommandError::Kind::runtimeError,
                        "could not start sudo: " + process.errorString().toStdString());
   std::string line = password + "\n";
   const qint64 written = process.write(line.data(), static_cast<qint64>(line.size()));
   std::fill(line.begin(), line.end(), '\0');
-  if (written != static_cast<qint64>(password.size() + 1) || !process.waitForBytesWritten(-1)) {
+  if (written != static_cast<qint64>(password.size() + 1) || !process.waitForBytesWritten(remainingMs(deadline))) {
     process.closeWriteChannel();
-    process.waitForFinished(-1);
+    try {
+      waitWithin(process, deadline, limit, sudo);
+    } catch (const CommandError&) {
+      // the writing error is the one to report
+    }
     throw CommandError(CommandError::Kind::writingError, "error while writing");
   }
   process.closeWriteChannel();
-  process.waitForFinished(-1);
+  waitWithin(process, deadline, limit, sudo);
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     throw CommandError(CommandError::Kind::runtimeError, kNonZeroExit);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -20,22 +21,27 @@ class CommandError : public std::runtime_error {
 };
 
 // The one place the player starts system tools. Every run takes an argument list, never a shell
-// string; both runs block the calling thread until the child has exited.
+// string; both runs block the calling thread until the child has exited, and no longer than
+// their time limit: a tool still running then is ended (asked, then killed) and the run throws
+// runtimeError "Process did not end within N s".
 class HBProcessHelper {
  public:
   using Arguments = std::vector<std::string>;
+  // Long enough for every tool the player runs; a hung tool never holds its caller for good.
+  static constexpr std::chrono::milliseconds kTimeLimit{120'000};
 
   // Runs the tool with the player's environment. Exit 0: its standard output, or none when that
   // is not UTF-8. Otherwise throws runtimeError with the standard error, else the standard
   // output, else "Process exited with non-zero code"; a tool that cannot start throws too.
-  static std::optional<std::string> executeCommand(const std::filesystem::path& command, const Arguments& arguments);
+  static std::optional<std::string> executeCommand(const std::filesystem::path& command, const Arguments& arguments,
+                                                   std::chrono::milliseconds limit = kTimeLimit);
 
   // Runs the tool as root under sudo, which reads the password from its standard input; the
   // password is on no command line, in no environment and in no log. Every item is checked
   // before anything starts. Throws runtimeError ("Process exited with non-zero code" for a
   // refused password or a failed tool) or writingError.
   static void executePrivileged(const std::string& password, const std::filesystem::path& command,
-                                const Arguments& arguments);
+                                const Arguments& arguments, std::chrono::milliseconds limit = kTimeLimit);
 
   // The refusal of an item of a privileged run (not an absolute path, a control character), or
   // none when the run may go ahead.

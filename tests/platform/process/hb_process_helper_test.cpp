@@ -2,8 +2,10 @@
 
 #include <QProcess>
 
+#include <chrono>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/process/hb_process_helper.h"
 #include "platform/process/tool_paths.h"
@@ -92,6 +94,42 @@ TEST(PlainRun, AMissingToolIsAnErrorNotACrash) {
   }
 }
 
+// Whether the process of the id in `file` is gone, waiting up to 20 s.
+bool goneSoon(const std::filesystem::path& file) {
+  const std::string pid = readAll(file).substr(0, readAll(file).find('\n'));
+  if (pid.empty()) return false;
+  for (int i = 0; i < 400; ++i) {
+    if (!std::filesystem::exists("/proc/" + pid)) return true;
+    std::string state = readAll("/proc/" + pid + "/stat");
+    const auto close = state.rfind(')');
+    if (close != std::string::npos && state.size() > close + 2 && state[close + 2] == 'Z') return true;
+    usleep(50'000);
+  }
+  return false;
+}
+
+// A tool that never ends is ended at the run's limit, whether it heeds the request to end or not.
+TEST(PlainRun, AToolThatNeverEndsIsEndedAtItsLimit) {
+  struct Case {
+    const char* name;
+    const char* body;
+  } cases[] = {{"heeds", "exec sleep 1000"}, {"ignores the request", "trap '' TERM\nwhile :; do sleep 1; done"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto tool = writeScript(dir / "tool", "echo $$ > '" + (dir / "pid").string() + "'\n" + c.body);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      HBProcessHelper::executeCommand(tool, {}, std::chrono::milliseconds(500));
+      ADD_FAILURE() << c.name << ": the run returned";
+    } catch (const CommandError& error) {
+      EXPECT_STREQ(error.what(), "Process did not end within 0.5 s") << c.name;
+    }
+    // The limit, and at most the two grace periods after it.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.name;
+    EXPECT_TRUE(goneSoon(dir / "pid")) << c.name;
+  }
+}
+
 TEST(PlainRun, TheDebugLineShowsTheCommandAndItsArguments) {
   TempDir dir;
   LogLines log;
@@ -144,6 +182,18 @@ TEST_F(PrivilegedRefusals, AFailingRunSaysSo) {
   }
 }
 
+TEST_F(PrivilegedRefusals, ASudoThatNeverEndsIsEndedAtTheLimit) {
+  writeScript(dir_ / "sudo", "echo $$ > '" + (dir_ / "pid").string() + "'; cat > /dev/null; exec sleep 1000");
+  try {
+    HBProcessHelper::executePrivileged("pw", "/usr/bin/id", {}, std::chrono::milliseconds(1500));
+    FAIL() << "the run returned";
+  } catch (const CommandError& error) {
+    EXPECT_EQ(error.kind(), CommandError::Kind::runtimeError);
+    EXPECT_STREQ(error.what(), "Process did not end within 1.5 s");
+  }
+  EXPECT_TRUE(goneSoon(dir_ / "pid"));
+}
+
 // Real sudo, for a throwaway user that a mount namespace of the test's own adds to the system's
 // user database and sudo rules; the machine's own files are never touched.
 class RealSudo : public ::testing::Test {
@@ -184,12 +234,14 @@ class RealSudo : public ::testing::Test {
   }
 
   // Runs the probe as the throwaway user with `password` on its standard input.
-  std::string run(const std::string& password, const std::vector<std::string>& commandAndArguments) {
+  std::string run(const std::string& password, const std::vector<std::string>& commandAndArguments,
+                  const std::string& limitMs = "") {
     std::ofstream(dir_ / "password") << password << "\n";
     std::string binds;
     for (const char* file : {"passwd", "group", "shadow", "sudoers"})
       binds += "mount --bind '" + (dir_ / file).string() + "' /etc/" + file + " && ";
-    std::string probe = "exec setpriv --reuid=4242 --regid=4242 --clear-groups '" + probe_ + "'";
+    std::string probe = "exec setpriv --reuid=4242 --regid=4242 --clear-groups env OBLANTO_PROBE_LIMIT_MS='" + limitMs +
+                        "' '" + probe_ + "'";
     for (const auto& a : commandAndArguments) probe += " '" + a + "'";
     probe += " < '" + (dir_ / "password").string() + "'";
     QProcess shell;
@@ -216,6 +268,14 @@ TEST_F(RealSudo, TheRightPasswordRunsTheCommandAsRootAndIsSeenNowhere) {
   EXPECT_EQ(recorded.find("horse"), std::string::npos) << "the password is on a command line or in an environment";
   EXPECT_EQ(probeErrors_.find("horse"), std::string::npos) << "the password is in the log";
   EXPECT_NE(probeErrors_.find("execute privileged Command"), std::string::npos) << probeErrors_;
+}
+
+// The player's user may end the sudo it started, and sudo ends the command it runs as root.
+TEST_F(RealSudo, ACommandThatNeverEndsIsEndedAtTheLimit) {
+  writeScript(dir_ / "endless", "echo $$ > '" + (dir_ / "endless.pid").string() + "'\nexec sleep 1000");
+  const std::string answer = run(kPassword, {(dir_ / "endless").string()}, "2000");
+  EXPECT_EQ(answer, "error: Process did not end within 2 s\n") << probeErrors_;
+  EXPECT_TRUE(goneSoon(dir_ / "endless.pid"));
 }
 
 TEST_F(RealSudo, AWrongPasswordRunsNothing) {

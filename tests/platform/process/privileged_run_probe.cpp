@@ -1,7 +1,10 @@
 // Reads a password line from standard input and runs argv[1] with the remaining arguments
 // through the privileged run; prints "done" or the error. Every log level goes to standard error.
+// OBLANTO_PROBE_LIMIT_MS, when set, is the run's time limit.
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -20,7 +23,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   HBProcessHelper::Arguments arguments(argv + 2, argv + argc);
   try {
-    HBProcessHelper::executePrivileged(password, argv[1], arguments);
+    const char* limit = std::getenv("OBLANTO_PROBE_LIMIT_MS");
+    const auto ms = limit && *limit ? std::chrono::milliseconds(std::atoll(limit)) : HBProcessHelper::kTimeLimit;
+    HBProcessHelper::executePrivileged(password, argv[1], arguments, ms);
     std::cout << "done" << std::endl;
   } catch (const CommandError& error) {
     std::cout << "error: " << error.what() << std::endl;
