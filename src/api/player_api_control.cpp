@@ -14,7 +14,6 @@
 #include "core/volume/volume_state.h"
 #include "input/hid_backend.h"
 #include "input/hid_device.h"
-#include "media/video/video_view_model.h"
 #include "playback/main_play_control.h"
 #include "playlist/model/content/component_type.h"
 
@@ -184,7 +183,7 @@ void PlayerApiControl::previous(const std::string& host) {
 void PlayerApiControl::skipTo(const ComponentSelector& selector, double seconds) {
   onMain([&](MainPlayControl& control) {
     for (PlaybackComponent* model : select(control, selector).value_or(std::vector<PlaybackComponent*>{}))
-      if (auto* video = dynamic_cast<VideoViewModel*>(model)) video->skip(seconds);
+      if (auto* component = dynamic_cast<ComponentViewModel*>(model)) component->skip(seconds);
   });
 }
 

@@ -287,6 +287,8 @@ void ComponentViewModel::forward(double) {}
 
 void ComponentViewModel::backward(double) {}
 
+void ComponentViewModel::skip(double) {}
+
 void ComponentViewModel::setPosition(const nlohmann::json& values) {
   runOnMainSync([this, &values] {
     std::vector<ComponentViewModel*> layers;

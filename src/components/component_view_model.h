@@ -106,6 +106,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   // Skips in the component's media; nothing for components without a timeline.
   virtual void forward(double seconds);
   virtual void backward(double seconds);
+  // Moves to a position in seconds from the start; nothing for components without a timeline.
+  virtual void skip(double to);
   // Moves a handed-over component ("x", "y", "w", "h") and raises it above the other Flingo layers.
   virtual void setPosition(const nlohmann::json& values);
   // Sets the horizontal ("x") and vertical ("y") mirror values.

@@ -102,10 +102,12 @@ TEST_F(PlayerApiControlTest, RotationAddsUpWithinAFullTurn) {
   start();
   struct Row {
     const char* angle;
+    int status;
     double rotation;
-  } rows[] = {{"90", 90}, {"90", 180}, {"90", 270}, {"90", 0}, {"-90", -90}, {"-300", -30}};
+  } rows[] = {{"90", 200, 90},   {"90", 200, 180},    {"90", 200, 270},  {"90", 200, 0},
+              {"-90", 200, -90}, {"-180", 200, -270}, {"45", 400, -270}, {"1e308", 400, -270}};
   for (const Row& row : rows) {
-    EXPECT_EQ(get(std::string("/rotate?angle=") + row.angle).status, 200);
+    EXPECT_EQ(get(std::string("/rotate?angle=") + row.angle).status, row.status) << row.angle;
     EXPECT_DOUBLE_EQ(harness_.control->player().rotation(), row.rotation) << row.angle;
   }
 }

@@ -48,7 +48,7 @@ class AudioViewModel : public oblanto::VolumeViewModel {
   void stop() override;
   void forward(double seconds) override;
   void backward(double seconds) override;
-  void skip(double seconds);
+  void skip(double seconds) override;
 
   void applyVolume(float level) override;
   float currentVolume() const override;

@@ -48,7 +48,7 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   Q_INVOKABLE void internalPlay();
   void forward(double seconds) override;
   void backward(double seconds) override;
-  void skip(double to);
+  void skip(double to) override;
   void applyVolume(float level) override;
   float currentVolume() const override;
 

@@ -64,6 +64,12 @@ TEST_F(AudioSoundTest, ASoundFileSoundsWhilePlayingAndIsSilentWhenPaused) {
     return level > 0.01;
   }, 20000)) << level;
 
+  // The local API's skip-to reaches components through the base class: the sound moves on.
+  ComponentViewModel& component = *m;
+  component.skip(12.0);
+  EXPECT_TRUE(testing::spinUntil([&] { return m->player().position() >= 12000; }, 20000)) << m->player().position();
+  EXPECT_LT(m->player().position(), 19000);
+
   m->pause(true);
   EXPECT_FALSE(m->isPlaying());
   testing::spinUntil([] { return false; }, 500);
