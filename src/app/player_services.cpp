@@ -184,11 +184,17 @@ std::optional<std::string> publisherKey() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The heartbeat's daily application of the on/off schedule.
+// The heartbeat's daily application of the on/off schedule, on the helper's thread: the loop
+// goes on while the machine is asked.
 class HelperOnOffSchedules final : public OnOffSchedules {
  public:
   explicit HelperOnOffSchedules(HBOnOffSchedulesHelper& helper) : helper_(helper) {}
-  std::optional<std::string> updateOnOffSchedules() override { return helper_.updateOnOffSchedules(); }
+  std::optional<std::string> updateOnOffSchedules() override {
+    helper_.updateOnOffSchedulesLater([](const std::optional<std::string>& error) {
+      if (error) LOG_ERROR("Error trying to set on/off schedules: {}", *error);
+    });
+    return std::nullopt;
+  }
   std::string schedulesSetForDay() const override { return helper_.schedulesSetForDay(); }
 
  private:

@@ -197,7 +197,7 @@ void SettingsFetchOperations::visit(const UpdateOnOffSchedulesTask& task) {
   const auto file = settingsFolder_ / "onOffSchedules.json";
   const bool noFolder = settingsFolder_.empty();
   fetch(task, task.definition.url, kStarted, "failed to get required params for on off schedules",
-        [=, &h](const RequestOutcome& outcome) {
+        [=, this, &h](const RequestOutcome& outcome) {
           if (outcome.error) {
             handlerPtr->updateTaskStatus(*record, "Failed to update OnOff schedule: " + *outcome.error, kTaskFailed);
             return;
@@ -210,11 +210,13 @@ void SettingsFetchOperations::visit(const UpdateOnOffSchedulesTask& task) {
             handlerPtr->updateTaskStatus(*record, "Failed to write to on off schedules file", kTaskFailed);
             return;
           }
-          if (auto error = h.updateSudoersAndSchedules(*record)) {
-            handlerPtr->updateTaskStatus(*record, "Failed to update OnOff schedule: " + *error, kTaskFailed);
-            return;
-          }
-          handlerPtr->updateTaskStatus(*record, "OnOff schedule changed successfully", kTaskDone);
+          machineWork_.post([record, &h, reporter = handlerPtr->statusReporter()] {
+            if (auto error = h.updateSudoersAndSchedules(*record)) {
+              reporter->reportTaskStatus(*record, "Failed to update OnOff schedule: " + *error, kTaskFailed);
+              return;
+            }
+            reporter->reportTaskStatus(*record, "OnOff schedule changed successfully", kTaskDone);
+          });
         });
 }
 

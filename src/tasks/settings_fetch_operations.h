@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/serial_executor.h"
 #include "tasks/management_requester.h"
 #include "tasks/player_task_operations.h"
 
@@ -35,6 +36,9 @@ class SettingsFetchOperations : public PlayerTaskOperations {
 
   ManagementRequester& requester_;
   std::filesystem::path settingsFolder_;
+  // Machine work of the on/off schedule (its password, its sudo script): never on the actor,
+  // which the heartbeat waits for. Goes before the hooks it calls.
+  SerialExecutor machineWork_{"on-off-apply"};
 };
 
 }  // namespace oblanto

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "base/settings/settings.h"
 #include "support/temp_dir.h"
@@ -47,6 +50,7 @@ class SettingsFetchTest : public ::testing::Test {
           PlayerTaskHooks hooks;
           if (applySchedules_)
             hooks.updateSudoersAndSchedules = [this](const Task&) {
+              if (scheduleHold_) scheduleHold_->wait_for(std::chrono::seconds(60));
               ++scheduleApplications_;
               return scheduleError_;
             };
@@ -77,14 +81,25 @@ class SettingsFetchTest : public ::testing::Test {
   int syncRestarts_ = 0;
   std::vector<std::string> roles_;
   bool applySchedules_;
-  int scheduleApplications_ = 0;
+  std::atomic<int> scheduleApplications_ = 0;
   std::optional<std::string> scheduleError_;
+  std::optional<std::shared_future<void>> scheduleHold_;  // the application waits for it
   HBTaskHandler handler_;
 };
 
 class OnOffScheduleTest : public SettingsFetchTest {
  protected:
   OnOffScheduleTest() : SettingsFetchTest(true) {}
+  // The state the task ends in (the schedule is applied off the actor), within 20 s.
+  std::unique_ptr<Task> ended(const std::unique_ptr<Task>& started) {
+    std::unique_ptr<Task> now;
+    for (int i = 0; i < 2000; ++i) {
+      now = handler_.storedTask(started->uuid);
+      if (now && now->taskdone != kTaskOpen) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return now;
+  }
 };
 
 TEST_F(SettingsFetchTest, TheRequestIsTheSignedUuid) {
@@ -205,7 +220,7 @@ TEST_F(SettingsFetchTest, OnOffSchedulesAreNotFetchedWhileNothingAppliesThem) {
 
 TEST_F(OnOffScheduleTest, TheBodyIsStoredAsItCameThenApplied) {
   const std::string schedule = R"({"monday":{"on":"08:00","off":"20:00"}})";
-  auto done = run("updateonoffschedules", 200, schedule);
+  auto done = ended(run("updateonoffschedules", 200, schedule));
   EXPECT_EQ(done->message, "OnOff schedule changed successfully");
   EXPECT_EQ(done->taskdone, kTaskDone);
   EXPECT_EQ(scheduleApplications_, 1);
@@ -214,9 +229,26 @@ TEST_F(OnOffScheduleTest, TheBodyIsStoredAsItCameThenApplied) {
 
   EXPECT_EQ(run("updateonoffschedules", 404, "")->message, "Failed to update OnOff schedule: invalid response");
   scheduleError_ = "pmset failed";
-  auto refused = run("updateonoffschedules", 200, schedule);
+  auto refused = ended(run("updateonoffschedules", 200, schedule));
   EXPECT_EQ(refused->message, "Failed to update OnOff schedule: pmset failed");
   EXPECT_EQ(refused->taskdone, kTaskFailed);
+}
+
+// A sudo script that never ends holds neither the actor nor the heartbeat that waits for it.
+TEST_F(OnOffScheduleTest, AnApplicationThatHangsLeavesTheActorFree) {
+  std::promise<void> release;
+  scheduleHold_ = release.get_future().share();
+  auto taken = std::async(std::launch::async, [this] { return run("updateonoffschedules", 200, R"({})"); });
+  ASSERT_EQ(taken.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the task list waited";
+  const auto started = taken.get();
+  EXPECT_EQ(started->message, "Started handling task...");
+  EXPECT_EQ(started->taskdone, kTaskOpen);
+  auto section = std::async(std::launch::async, [this] { return handler_.buildTaskSection(); });
+  EXPECT_EQ(section.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the heartbeat body waited";
+  EXPECT_EQ(scheduleApplications_, 0);
+  release.set_value();
+  EXPECT_EQ(ended(started)->message, "OnOff schedule changed successfully");
+  EXPECT_EQ(scheduleApplications_, 1);
 }
 
 TEST(SettingsAnswerRecords, NumbersFromTexts) {

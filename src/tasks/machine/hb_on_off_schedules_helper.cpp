@@ -110,6 +110,15 @@ HBOnOffSchedulesHelper::Outcome HBOnOffSchedulesHelper::applyOnOwnThread() {
 
 std::optional<std::string> HBOnOffSchedulesHelper::updateOnOffSchedules() { return applyOnOwnThread().readFailure; }
 
+void HBOnOffSchedulesHelper::updateOnOffSchedulesLater(std::function<void(std::optional<std::string>)> done) {
+  if (dailyQueued_.exchange(true)) return;
+  thread_.post([this, done = std::move(done)] {
+    const Outcome outcome = apply();
+    dailyQueued_ = false;
+    if (done) done(outcome.readFailure);
+  });
+}
+
 std::optional<std::string> HBOnOffSchedulesHelper::applyForTask() {
   const Outcome outcome = applyOnOwnThread();
   if (outcome.readFailure) return outcome.readFailure;

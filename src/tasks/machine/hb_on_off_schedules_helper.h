@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +43,10 @@ class HBOnOffSchedulesHelper {
   std::optional<std::string> updateOnOffSchedules();
   // Applies it as a task asked for it: any failure, the power setting's included, is returned.
   std::optional<std::string> applyForTask();
+  // The heartbeat's daily application: queued on the helper's thread and not waited for, so
+  // the heartbeat never waits on the machine; `done` gets the reading failure there. Nothing is
+  // queued while an earlier one has not ended.
+  void updateOnOffSchedulesLater(std::function<void(std::optional<std::string>)> done);
   std::string schedulesSetForDay() const;
 
   // The next on time of the stored schedule, and today's off time; none on any failure.
@@ -90,6 +95,7 @@ class HBOnOffSchedulesHelper {
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   mutable std::mutex dayMutex_;
   std::string schedulesSetForDay_;  // written only on the helper's own thread
+  std::atomic<bool> dailyQueued_ = false;
   SerialExecutor thread_{"on-off-schedules"};
   SerialExecutor offJobs_{"power-off-method"};
 };

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <fstream>
+
 #include "base/settings/settings.h"
 #include "machine_test_rig.h"
 #include "platform/machine/power_backend_linux.h"
@@ -123,6 +126,32 @@ TEST_F(OnOffScheduleHelper, AWorkweekBecomesTheNextWakeAlarmABookedShutdownAndTh
   EXPECT_THAT(mock_.methods(SystemBusMock::logind()), ElementsAre("ScheduleShutdown", "CancelScheduledShutdown"));
   EXPECT_EQ(helper_->updateOnOffSchedules(), std::nullopt);
   EXPECT_EQ(rtcwake().size(), 2u) << "nothing booked, nothing to take back";
+}
+
+// The heartbeat's daily application returns at once while the machine takes its time, and is
+// queued once however often the heartbeat asks meanwhile.
+TEST_F(OnOffScheduleHelper, TheDailyApplicationNeverHoldsTheHeartbeat) {
+  store(workdays("07:30", "22:00").dump());
+  const std::string go = (dir_ / "go").string();
+  {
+    std::ofstream script(tools_.path("rtcwake"));
+    script << "#!/bin/sh\ni=0\nwhile [ ! -f '" << go << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+           << "printf 'rtcwake|%s\\n' \"$*\" >> '" << tools_.path("tools.log") << "'\n";
+  }
+  std::atomic<int> done = 0;
+  const auto asked = std::chrono::steady_clock::now();
+  for (int beat = 0; beat < 3; ++beat)
+    helper_->updateOnOffSchedulesLater([&done](const std::optional<std::string>& error) {
+      EXPECT_EQ(error, std::nullopt);
+      ++done;
+    });
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the heartbeat waited for the machine";
+  EXPECT_EQ(helper_->schedulesSetForDay(), "");
+  std::ofstream(dir_ / "go");
+  EXPECT_TRUE(testing::waitFor([&] { return done == 1; }));
+  EXPECT_EQ(helper_->schedulesSetForDay(), "monday");
+  EXPECT_THAT(rtcwake(), ElementsAre("-m no -t " + epoch(at(14, 7, 30))));
+  EXPECT_EQ(done, 1) << "asked three times while queued: applied once";
 }
 
 TEST_F(OnOffScheduleHelper, TheOffTimerReappliesThenShutsDown) {
