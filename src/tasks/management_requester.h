@@ -23,7 +23,8 @@ class ManagementRequester {
   virtual std::string serialNumber() = 0;
   // Base64 of the player's signature over the bytes, or nothing without a key.
   virtual std::optional<std::string> signatureFor(const std::string& payload) = 0;
-  // POSTs `body` as JSON to `url`; `done` is called once, on any thread.
+  // POSTs `body` as JSON to `url`; `done` is called once, on any thread, within `timeout` of
+  // the call (a request that could not be sent by then is not sent at all).
   virtual void postJson(const std::string& url, const nlohmann::json& body, std::chrono::seconds timeout,
                         std::function<void(RequestOutcome)> done) = 0;
   // POSTs a multipart form: one text part per member of `fields`, and one file part. It ends

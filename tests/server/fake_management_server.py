@@ -25,6 +25,7 @@ Other paths (the credentials, settings and upload routes the tasks name) answer 
                | {"status": 200, "payload": {...}}    {"payload": "<compact JSON text>"}
                | {"status": 200, "body": "..."}       the text as it is
                | {"status": 503, "body_hex": "3c45..."}  bytes as they are (any, not only UTF-8)
+  any of them with "delay": seconds before answering (a server that takes long, or never answers)
 A path without answers gets 404. GET requests (the player's object-store client, when the test
 points its endpoint here) answer from "get_routes" the same way, by path without the query. Their requests may be JSON, form or multipart bodies; the
 "payload" field's signature is checked with the key of the player's last heartbeat, and every
@@ -240,6 +241,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_route_answer(answer)
 
     def send_route_answer(self, answer):
+        if answer.get("delay"):
+            time.sleep(float(answer["delay"]))
         if "json" in answer:
             body = json.dumps(answer["json"]).encode("utf-8")
         elif "payload" in answer:
@@ -248,7 +251,10 @@ class Handler(BaseHTTPRequestHandler):
             body = bytes.fromhex(answer["body_hex"])
         else:
             body = answer.get("body", "").encode("utf-8")
-        self.send_body(int(answer.get("status", 200)), body, answer.get("content_type", "application/json"))
+        try:
+            self.send_body(int(answer.get("status", 200)), body, answer.get("content_type", "application/json"))
+        except OSError:
+            pass  # the client gave up meanwhile
 
     def do_GET(self):
         path = urllib.parse.urlsplit(self.path).path
