@@ -235,14 +235,13 @@ void PlayerApiControl::setState(const nlohmann::json& values) {
 }
 
 bool PlayerApiControl::sleep() {
-  bool available = false;
-  onMain([&](MainPlayControl& control) {
-    available = static_cast<bool>(control.environment().sleepCommand);
-    // The power service logs its own outcome; the answer does not wait for it.
-    if (available) later([](MainPlayControl& c) { (void)c.environment().sleepCommand(c); });
-  });
-  if (!available) LOG_INFO("sleep: Task is not available on this player yet");
-  return available;
+  if (!sleeper_) {
+    LOG_INFO("sleep: Task is not available on this player yet");
+    return false;
+  }
+  // The power commands log their own outcome; the answer does not wait for it.
+  sleeper_();
+  return true;
 }
 
 void PlayerApiControl::setVolume(const ComponentSelector& selector, float level, double fade) {

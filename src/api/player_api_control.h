@@ -59,6 +59,9 @@ class PlayerApiControl final : public ApiPlayer {
   // What saves the display arrangement (any thread; set before the server starts): the failure
   // text, or none. Without one the route says it is not available.
   void setArrangementSaver(std::function<std::optional<std::string>()> save) { arrangementSaver_ = std::move(save); }
+  // What sends the machine to sleep through the power commands, without waiting for it (any
+  // thread; set before the server starts). Without one the route says it is not available.
+  void setSleeper(std::function<void()> sleep) { sleeper_ = std::move(sleep); }
   UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override;
 
  private:
@@ -74,6 +77,7 @@ class PlayerApiControl final : public ApiPlayer {
   std::string syncIdentifier_;         // main thread
   std::unique_ptr<HidBackend> hid_;    // any thread
   std::function<std::optional<std::string>()> arrangementSaver_;
+  std::function<void()> sleeper_;
 };
 
 }  // namespace oblanto

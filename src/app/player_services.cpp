@@ -14,12 +14,14 @@
 #include "api/player_api_control.h"
 #include "api/web_service.h"
 #include "app/heartbeat_tasks.h"
+#include "app/machine_power.h"
 #include "app/main_play_control_adapter.h"
 #include "app/player_callbacks.h"
 #include "app/queued_management_requester.h"
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
 #include "base/restart_exit_status.h"
+#include "base/serial_executor.h"
 #include "base/settings/settings.h"
 #include "components/component_services.h"
 #include "content/player_management_context.h"
@@ -345,9 +347,10 @@ struct PlayerServices::Heartbeat {
   // the on/off schedule in force and the machine tasks.
   std::unique_ptr<LinuxSystemSettings> systemSettings;
   std::unique_ptr<LinuxPowerBackend> powerBackend;
-  std::unique_ptr<PowerCommands> power;
   std::unique_ptr<OnOffTimers> onOffTimers;
-  std::unique_ptr<HBOnOffSchedulesHelper> schedulesHelper;
+  std::unique_ptr<MachinePower> power;
+  // The local API's sleep, off the API's threads and the main thread; ends before the power.
+  SerialExecutor powerRequests{"power-requests"};
   std::unique_ptr<HelperOnOffSchedules> onOffSchedules;
   std::unique_ptr<ServiceUnits> serviceUnits;
   std::unique_ptr<HBVPNHelper> vpnHelper;
@@ -384,8 +387,8 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
                                     std::move(switchWebService));
   const auto settingsFolder = cleanupFolders().settings;
   buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged), std::move(machineParts));
-  hooks.updateSudoersAndSchedules = [&requester = *h->requester,
-                                     &schedules = *h->schedulesHelper](const Task& task) -> std::optional<std::string> {
+  hooks.updateSudoersAndSchedules =
+      [&requester = *h->requester, &schedules = *h->power->schedules](const Task& task) -> std::optional<std::string> {
     std::string password;
     try {
       password = PasswordRequest::getPassword(requester, getServerHost(), task);
@@ -395,7 +398,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
     if (auto error = runUpdateSudoersScript(HBFileManagementHelper::updateSudoersScript(), password)) return error;
     return schedules.applyForTask();
   };
-  hooks.updateWakeOnMagicPacket = [&power = *h->power] {
+  hooks.updateWakeOnMagicPacket = [&power = *h->power->power] {
     try {
       power.updateWakeOnMagicPacket();
     } catch (const std::exception& error) {
@@ -431,18 +434,15 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
   h.systemSettings = std::make_unique<LinuxSystemSettings>(bus);
   h.powerBackend = std::make_unique<LinuxPowerBackend>(bus);
   ManagementRequester& requester = *h.requester;
-  PowerCommands::Environment power{h.clock, {}, {}, [&requester](TimePoint at) {
-                                     WakeupRequest::requestWakeup(requester, getServerHost(), at,
-                                                                  settings::rebootOnWakeup.get());
-                                   }};
-  if (player) power.nextContentStart = [player] { return player->nextContentStart(); };
-  h.power = std::make_unique<PowerCommands>(*h.powerBackend, std::move(power));
   h.onOffTimers = makeMainThreadOnOffTimers();
-  h.schedulesHelper = std::make_unique<HBOnOffSchedulesHelper>(HBOnOffSchedulesHelper::Environment{
-      h.clock, [] { return TimeZone::current(); }, settingsFolder / "onOffSchedules.json", *h.powerBackend, *h.power,
-      *h.onOffTimers});
-  // Set after the helper exists: the content-driven wake asks it for the next on time.
-  h.onOffSchedules = std::make_unique<HelperOnOffSchedules>(*h.schedulesHelper);
+  h.power = MachinePower::make(MachinePower::Parts{
+      h.clock, [] { return TimeZone::current(); }, *h.powerBackend, *h.onOffTimers,
+      settingsFolder / "onOffSchedules.json",
+      player ? std::function<std::optional<TimePoint>()>([player] { return player->nextContentStart(); }) : nullptr,
+      [&requester](TimePoint at) {
+        WakeupRequest::requestWakeup(requester, getServerHost(), at, settings::rebootOnWakeup.get());
+      }});
+  h.onOffSchedules = std::make_unique<HelperOnOffSchedules>(*h.power->schedules);
   // The VPN unit, the proxy of the player's own requests, the releases of the player.
   h.serviceUnits = std::make_unique<ServiceUnits>(bus);
   h.vpnHelper = std::make_unique<HBVPNHelper>(
@@ -454,7 +454,7 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
   h.releases = std::make_unique<ReleaseFolders>(ReleaseFolders::defaultRoot());
   std::shared_ptr<LoopRef> loop = h.loop;
   h.machine = std::make_unique<LinuxMachineControl>(LinuxMachineControl::Environment{
-      *h.systemSettings, *h.power, *h.schedulesHelper, [] { return TimeZone::current().name(); },
+      *h.systemSettings, *h.power->power, *h.power->schedules, [] { return TimeZone::current().name(); },
       [&requester](const Task& task) { return PasswordRequest::getPassword(requester, getServerHost(), task); },
       [] {
         QMetaObject::invokeMethod(
@@ -480,7 +480,12 @@ PlayerServices::~PlayerServices() {
   if (control_) ComponentServices::of(*control_).runTouchActions = nullptr;
   if (scannedControl_) ComponentServices::of(*scannedControl_).screenshots = nullptr;
   stop();
-  heartbeat_.reset();
+  std::unique_ptr<Heartbeat> heartbeat;
+  {
+    std::lock_guard lock(mutex_);  // the local API's sleep reads it
+    heartbeat = std::move(heartbeat_);
+  }
+  heartbeat.reset();
   std::lock_guard lock(webMutex_);
   web_.reset();
 }
@@ -547,7 +552,7 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
     }
     // At start the failure is only logged: the player runs on without wake on magic packets.
     try {
-      heartbeat_->power->updateWakeOnMagicPacket();
+      heartbeat_->power->power->updateWakeOnMagicPacket();
     } catch (const std::exception& error) {
       LOG_INFO("wake on magic packets not set: {}", error.what());
     }
@@ -572,6 +577,15 @@ HBThread* PlayerServices::heartbeat() {
   return heartbeat_ ? heartbeat_->thread.get() : nullptr;
 }
 
+void PlayerServices::sleepMachine() {
+  std::lock_guard lock(mutex_);
+  if (!heartbeat_) {
+    LOG_WARNING("sleep: the power commands are not ready yet; the machine stays awake");
+    return;
+  }
+  heartbeat_->powerRequests.post([power = heartbeat_->power->power.get()] { (void)power->sleepCommand(); });
+}
+
 void PlayerServices::createWebService(int port, PlaybackControl&) {
   if (!control_) {
     LOG_WARNING("WebService on port {}: no playback controller, no local HTTP API", port);
@@ -587,6 +601,7 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
     }
     return std::nullopt;
   });
+  apiControl_->setSleeper([this] { sleepMachine(); });
   std::lock_guard lock(webMutex_);
   web_ = std::make_unique<WebService>(WebService::Options{.port = port, .screenshots = &screenshots()}, *apiControl_);
   LOG_INFO("WebService on port {} created", port);

@@ -109,6 +109,9 @@ class PlayerServices final : public StartupServices {
                                   std::function<void()> computerNameChanged, MachineParts parts);
   // A renamed computer: discovery starts again under the new name (on the main thread).
   void restartDiscoveryForNewName();
+  // The local API's sleep: the power commands put the machine to sleep on a worker of the
+  // heartbeat's; returns at once (any thread).
+  void sleepMachine();
 
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks

@@ -140,9 +140,7 @@ TEST_F(PlayerApiControlTest, SleepGoesToThePowerServiceWhenThereIsOne) {
   start();
   EXPECT_EQ(get("/sleep?x=1").status, 501);
   int sleeps = 0;
-  service_.reset();
-  player_.reset();
-  start([&](PlayControl&) { return ++sleeps > 0; });
+  player_->setSleeper([&] { ++sleeps; });
   EXPECT_EQ(get("/sleep?x=1").status, 200);
   EXPECT_EQ(sleeps, 1);
 }

@@ -4,13 +4,15 @@ python-dbusmock on a private bus that stands for the system bus, and its tools r
 recording scripts: a time zone set over timedated ("Changed timezone."), a Monday-to-Friday
 07:30-22:00 schedule put in force as the next 07:30 wake alarm and a booked shutdown, and a
 shutdown that calls logind's PowerOff only once the server no longer lists the task, and a
-restart of the player that ends it with the status its systemd unit restarts it on. Nothing
-reaches the machine's own bus or tools.
+restart of the player that ends it with the status its systemd unit restarts it on; the local
+API's sleep asks logind to suspend. Nothing reaches the machine's own bus or tools; as root the
+whole test runs in a network namespace of its own, so the local API's port is its own too.
 
 Usage: player_machine_tasks_test.py <oblanto binary>   (under tests/support/with-xvfb)
 """
 
 import datetime
+import json
 import os
 import shutil
 import subprocess
@@ -79,8 +81,27 @@ def next_workday_0730(now):
     return None
 
 
+def in_private_network():
+    """Runs this test again in a network namespace of its own (root only); False when it cannot."""
+    if os.environ.get("OBLANTO_PRIVATE_NET") == "1":
+        return True
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("ip"):
+        return False
+    env = dict(os.environ, OBLANTO_PRIVATE_NET="1")
+    status = subprocess.run(["unshare", "--net", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', sys.executable,
+                             os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode
+    sys.exit(status)
+
+
+def api_status(target):
+    r = subprocess.run(["curl", "-s", "--max-time", "20", "-o", "/dev/null", "-w", "%{http_code}",
+                        "http://127.0.0.1:8005" + target], capture_output=True, text=True)
+    return int(r.stdout or 0)
+
+
 def main():
     binary = sys.argv[1]
+    private_network = in_private_network()
     work = tempfile.mkdtemp(prefix="oblanto-machine-tasks-")
     bus = server = player = None
     mocks = []
@@ -121,6 +142,12 @@ def main():
         server.set_script({"routes": routes, "answers": [answer(machine_tasks)]})
         player = Player(binary, work, server.url,
                         extra_env={"DBUS_SYSTEM_BUS_ADDRESS": address, "OBLANTO_TOOL_FOLDER": folder, "TZ": "Etc/UTC"})
+        if private_network:
+            with open(player.settings_file(), encoding="utf-8") as f:
+                settings = json.load(f)
+            settings["webservices_enabled"] = True
+            with open(player.settings_file(), "w", encoding="utf-8") as f:
+                json.dump(settings, f)
         player.start()
 
         ended = lambda: all((server.reported(u) or {}).get("taskdone", 0) != 0 for u in ("tz-1", "onoff-1", "off-1"))
@@ -164,6 +191,14 @@ def main():
                                                                    "/org/freedesktop/login1"), 60):
             fail("logind was not asked to power off once the server dropped the task", player.stderr)
 
+        # The local API's sleep: answered at once, the machine suspended through logind.
+        if private_network:
+            if not wait_for(lambda: api_status("/sleep?x=1") == 200, 60):
+                fail("the local API's sleep answered %s" % api_status("/sleep?x=1"), player.stderr)
+            if not wait_for(lambda: "'Suspend', [<false>]" in calls(address, "org.freedesktop.login1",
+                                                                    "/org/freedesktop/login1"), 30):
+                fail("logind was not asked to suspend after the local API's sleep", player.stderr)
+
         # A restart of the player: announced, then the player ends with the status its unit
         # starts it again on, once the server dropped the task.
         restart = {"uuid": "restart-1", "tasktype": "restartmediabrowser", "taskdone": 0, "date": now + 3}
@@ -181,7 +216,8 @@ def main():
         if status != 75:
             fail("the player ended with %d, not the restart status 75" % status, player.stderr)
         print("time zone set over timedated, the schedule's next 07:30 is the wake alarm, shutdown after the server "
-              "saw it, the restart ends the player with status 75")
+              "saw it, %sthe restart ends the player with status 75"
+              % ("the local API's sleep suspends through logind, " if private_network else ""))
     finally:
         if player:
             player.kill()
