@@ -64,6 +64,7 @@ constexpr Qt::WindowFlags kDebugFlags = Qt::Window | Qt::CustomizeWindowHint | Q
 AppDelegate::AppDelegate(AppDelegateEnvironment env, QObject* parent) : QObject(parent), env_(std::move(env)) {}
 
 AppDelegate::~AppDelegate() {
+  env_.services.setReceiverCheck({});
   // Timers first: their actions reach the window and the control.
   foregroundTimer_.reset();
   airServerChecker_.reset();
@@ -123,8 +124,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     setFullscreenOptions();
   }
 
-  // 9. The receiver-application check.
+  // 9. The receiver-application check, looked at again when the server changes its setting.
   handleAirServerChecker();
+  env_.services.setReceiverCheck([this] { handleAirServerChecker(); });
 
   // 10. The root view with the one playback controller.
   control_ = env_.makeControl();

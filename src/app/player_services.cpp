@@ -385,6 +385,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   if (player) h->downloads = contentDownloads(*player, *h->signing);
   PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, screenshots.canTakeScreenshots(), h->loop,
                                     std::move(switchWebService));
+  hooks.airServerSettingChanged = std::move(machineParts.receiverSettingChanged);
   const auto settingsFolder = cleanupFolders().settings;
   buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged), std::move(machineParts));
   hooks.updateSudoersAndSchedules =
@@ -539,6 +540,14 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
     parts.reconfigureRfidReader = [this] {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [this] { reconfigureRfidReader(); }, Qt::QueuedConnection);
+    };
+    parts.receiverSettingChanged = [this] {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this] {
+            if (receiverCheck_) receiverCheck_();
+          },
+          Qt::QueuedConnection);
     };
     auto heartbeat = buildHeartbeat(
         callbacks_.get(), audio_, *pictures, [this](bool start) { switchWebService(start); },

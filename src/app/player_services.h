@@ -91,6 +91,7 @@ class PlayerServices final : public StartupServices {
   // The RFID settings just stored: the reader starts, takes them or stops (main thread).
   void reconfigureRfidReader();
   void clearFlingoOnPeers() override;
+  void setReceiverCheck(std::function<void()> recheck) override { receiverCheck_ = std::move(recheck); }
 
  private:
   struct Heartbeat;  // what the heartbeat's thread builds
@@ -98,6 +99,7 @@ class PlayerServices final : public StartupServices {
   struct MachineParts {
     HBDisplayHelper* displays = nullptr;
     std::function<void()> reconfigureRfidReader;  // hands the work to the main thread
+    std::function<void()> receiverSettingChanged;  // likewise
   };
   // The start-up order of the heartbeat and everything it drives.
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
@@ -126,6 +128,7 @@ class PlayerServices final : public StartupServices {
   std::unique_ptr<Heartbeat> heartbeat_;
   std::thread runner_;
   bool bonjour_ = false;
+  std::function<void()> receiverCheck_;  // main thread
   std::unique_ptr<PlayerApiControl> apiControl_;
   std::mutex webMutex_;  // guards web_ against the task hooks
   std::unique_ptr<WebService> web_;

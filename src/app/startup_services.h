@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QObject;
 class QWindow;
 
@@ -33,6 +35,9 @@ class StartupServices {
   virtual void loadDisplayArrangement() = 0;
   // Tells the peer screens to drop what this player handed to them (no address, forced).
   virtual void clearFlingoOnPeers() = 0;
+  // What looks at the receiver setting again when the server changes it (main thread; empty
+  // when the watch is gone).
+  virtual void setReceiverCheck(std::function<void()> /*recheck*/) {}
 };
 
 }  // namespace oblanto

@@ -365,6 +365,21 @@ TEST_F(AppDelegateTest, EnablingTwiceKeepsOneCheckAndDisablingStopsIt) {
   EXPECT_EQ(windowList.asked, 1);
 }
 
+// The server's reconfiguration reaches the receiver watch through the services at once.
+TEST_F(AppDelegateTest, TheReceiverSettingIsLookedAtAgainWhenTheServerChangesIt) {
+  start();
+  ASSERT_TRUE(services.receiverCheck);
+  EXPECT_FALSE(delegate->airServerCheckerRunning());
+  settings::airserver.set(true);
+  services.receiverCheck();
+  EXPECT_TRUE(delegate->airServerCheckerRunning());
+  settings::airserver.set(false);
+  services.receiverCheck();
+  EXPECT_FALSE(delegate->airServerCheckerRunning());
+  delegate.reset();
+  EXPECT_FALSE(services.receiverCheck) << "a check of the delegate outlived it";
+}
+
 TEST_F(AppDelegateTest, SleepStopsAndWakeStartsPlaybackAgain) {
   background = true;
   start();

@@ -83,8 +83,10 @@ class RecordingServices final : public StartupServices {
   void createRFIDReader(PlaybackControl&) override { note("RFIDReader"); }
   void loadDisplayArrangement() override { note("loadArrangement"); }
   void clearFlingoOnPeers() override { note("clearFlingo"); }
+  void setReceiverCheck(std::function<void()> recheck) override { receiverCheck = std::move(recheck); }
 
   bool bonjour = false;
+  std::function<void()> receiverCheck;
 
  private:
   void note(std::string what) { journal_.push_back("services: " + what); }

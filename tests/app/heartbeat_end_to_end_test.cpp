@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <fstream>
 #include <thread>
 
@@ -93,6 +96,37 @@ TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
   EXPECT_EQ(beats[before]["heartbeat"]["delta"], false);  // full again after the outage
   EXPECT_TRUE(beats[before]["verified"].get<bool>());
   EXPECT_TRUE(eventually([&] { return !services.heartbeat()->heartbeatOfflineSince().has_value(); }));
+  services.stop();
+}
+
+// A reconfiguration that switches the receiver watch on has the player look at the setting at
+// once, on the main thread.
+TEST(HeartbeatEndToEnd, AReconfigurationLooksAtTheReceiverSettingAtOnce) {
+  QCoreApplication& app = oblanto::testing::qtApp();
+  TempDir home;
+  ScopedEnv env("OBLANTO_HOME", home.path().string());
+  ScopedEnv managed("OBLANTO_MANAGED_CONFIG", (home / "none.json").string());
+  FakeServer server(home / "server");
+  const nlohmann::json task = {{"uuid", "r-1"},
+                               {"tasktype", "playerreconfiguration"},
+                               {"taskdone", 0},
+                               {"date", 1.0},
+                               {"definition", {{"airserverEnabled", true}}}};
+  server.setAnswers(nlohmann::json::array({{{"payload", {{"registration_status", 1}, {"tasks", {task}}}}}}));
+  settings::serverHost.set(server.baseUrl());
+  oblanto::testing::preparedKeyFolder(home / "config" / "keys");
+
+  PlayerServices services;
+  std::vector<bool> seen;  // the setting as each check found it
+  services.setReceiverCheck([&] {
+    EXPECT_EQ(QThread::currentThread(), app.thread());
+    seen.push_back(settings::airserver.get());
+  });
+  services.startHeartbeat(nullptr);
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (seen.empty() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(seen, std::vector<bool>{true});
   services.stop();
 }
 
