@@ -295,19 +295,6 @@ endfunction()
 
 # Adds every immediate sub-folder of the current folder that has a CMakeLists.txt, but those
 # named after EXCEPT.
-# oblanto_add_fuzzer(<name> SOURCES <sources>... [LIBS <libs>...])
-# A libFuzzer target (fuzz preset only): the sources it tests are compiled again into it with
-# coverage, AddressSanitizer and UBSan; what it links stays as built. scripts/fuzz runs it.
-function(oblanto_add_fuzzer name)
-  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "SOURCES;LIBS")
-  add_executable(${name} ${F_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
-endfunction()
-
 function(oblanto_add_subfolders)
   cmake_parse_arguments(PARSE_ARGV 0 F "" "" "EXCEPT")
   file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
@@ -379,6 +366,31 @@ endif()
 ]=] @ONLY)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
   endif()
+endfunction()
+
+# oblanto_add_fuzzer(<name> SOURCES <file>... [INSTRUMENT <library>...] [LIBS <library>...])
+# A libFuzzer target (fuzz preset only, in build/fuzz/fuzz/; scripts/fuzz runs it): its SOURCES
+# and the sources of the INSTRUMENT libraries are compiled into it with coverage, AddressSanitizer
+# and UBSan; LIBS are linked as they are built (never an INSTRUMENT library itself, whose symbols
+# the target already has).
+function(oblanto_add_fuzzer name)
+  if(NOT OBLANTO_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "SOURCES;INSTRUMENT;LIBS")
+  set(sources)
+  foreach(library IN LISTS F_INSTRUMENT)
+    get_target_property(library_sources ${library} SOURCES)
+    get_target_property(library_dir ${library} SOURCE_DIR)
+    list(TRANSFORM library_sources PREPEND "${library_dir}/" REGEX "^[^/]")
+    list(APPEND sources ${library_sources})
+  endforeach()
+  add_executable(${name} ${F_SOURCES} ${sources})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
 endfunction()
 
 # oblanto_add_script_test(<name> COMMAND ... [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [XVFB])

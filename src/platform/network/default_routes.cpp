@@ -54,7 +54,11 @@ bool dumpFamily(int family, std::uint32_t sequence, std::vector<DefaultRoute>& r
     if (length < 0 && errno == EINTR) continue;
     if (length <= 0) return false;
     int remaining = int(length);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
+    // NLMSG_OK's own form compares the unsigned length with an int, which clang refuses.
+    auto whole = [](const nlmsghdr* h, int left) {
+      return left >= int(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) && h->nlmsg_len <= unsigned(left);
+    };
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); whole(header, remaining);
          header = NLMSG_NEXT(header, remaining)) {
       if (header->nlmsg_seq != sequence) continue;
       if (header->nlmsg_type == NLMSG_DONE) return true;
