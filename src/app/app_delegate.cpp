@@ -18,6 +18,7 @@
 #include "app/playback_control.h"
 #include "app/player_display.h"
 #include "app/push_device_token.h"
+#include "app/ruled_network_access_factory.h"
 #include "app/startup_services.h"
 #include "app/timer_source.h"
 #include "base/encoding.h"
@@ -136,6 +137,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
     // The views' own modules are compiled into the program, under qrc:/.
     window_->engine()->addImportPath(QStringLiteral("qrc:/"));
+    networkAccess_ = std::make_unique<RuledNetworkAccessFactory>();
+    window_->engine()->setNetworkAccessManagerFactory(networkAccess_.get());
     QVariantMap properties{{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
                            {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
                            {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},

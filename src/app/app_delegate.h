@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QUrl>
 
 #include <cstdint>
@@ -107,6 +108,8 @@ class AppDelegate final : public QObject, public WindowKeeper {
   void resumeAfterWake();
 
   AppDelegateEnvironment env_;
+  // Outlives the window's engine, which uses it.
+  std::unique_ptr<QQmlNetworkAccessManagerFactory> networkAccess_;
   std::unique_ptr<AlwaysKeyWindow> window_;
   std::unique_ptr<PlaybackControl> control_;
   std::unique_ptr<PlayerDisplay> display_;

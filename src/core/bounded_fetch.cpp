@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/network_access_rule.h"
 #include "core/network_thread.h"
 
 namespace oblanto {
@@ -38,6 +39,19 @@ struct Transfer {
   }
 };
 
+int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
+
+// Why a redirect from `from` to `to` is not followed; empty when it is.
+QString redirectRefusal(const QUrl& from, const QUrl& to, bool sameOriginOnly) {
+  if (!isWebAddress(to)) return QStringLiteral("redirected off the web");
+  if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+    return QStringLiteral("redirected from https to http");
+  if (sameOriginOnly && (from.scheme() != to.scheme() || from.host().compare(to.host(), Qt::CaseInsensitive) != 0 ||
+                         portOf(from) != portOf(to)))
+    return QStringLiteral("redirected to another origin");
+  return {};
+}
+
 }  // namespace
 
 void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& limits,
@@ -55,10 +69,13 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchHeaders& h
       transfer->report(FetchResult{std::nullopt, QStringLiteral("the player is shutting down")});
       return;
     }
+    if (!isWebAddress(url)) {
+      transfer->report(FetchResult{std::nullopt, QStringLiteral("the address is not on the web")});
+      return;
+    }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, headers.isEmpty()
-                                                                       ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                                       : QNetworkRequest::SameOriginRedirectPolicy);
+    // Every hop is checked: off the web, down to http or, with credentials, to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     request.setMaximumRedirectsAllowed(limits.maxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -73,6 +90,15 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchHeaders& h
     });
     deadline->start(limits.timeout);
 
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, transfer, sameOriginOnly = !headers.isEmpty()](const QUrl& target) {
+                       if (const QString why = redirectRefusal(reply->url(), target, sameOriginOnly); !why.isEmpty()) {
+                         transfer->reason = why;
+                         reply->abort();
+                         return;
+                       }
+                       emit reply->redirectAllowed();
+                     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, limits] {
       if (!transfer->reason.isEmpty()) return;
       transfer->body += reply->read(limits.maxBytes + 1 - transfer->body.size());

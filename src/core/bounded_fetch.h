@@ -15,7 +15,8 @@ namespace oblanto {
 class NetworkThread;
 
 // What one fetch of outside data may take: it ends after `timeout` however the server behaves,
-// follows at most `maxRedirects` (never from https to http) and stops reading past `maxBytes`.
+// follows at most `maxRedirects` (never from https to http, never off the web) and stops reading
+// past `maxBytes`.
 struct FetchLimits {
   std::chrono::milliseconds timeout{30000};
   int maxRedirects = 5;
@@ -31,8 +32,9 @@ struct FetchResult {
 // Request headers: name and value.
 using FetchHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-// A GET of `url` on the network thread, the local cache bypassed. An answer outside 2xx is a
-// failure. `done` runs once, on the network thread.
+// A GET of `url` on the network thread, the local cache bypassed. Only web addresses are fetched
+// (the network access rule): a file, another scheme or the player's own API fails at once. An
+// answer outside 2xx is a failure. `done` runs once, on the network thread.
 void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& limits,
                   std::function<void(FetchResult)> done);
 // The same with request headers, which may carry credentials: redirects stay on the same origin.

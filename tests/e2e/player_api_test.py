@@ -32,7 +32,7 @@ import time
 import urllib.parse
 
 from default_content_screen_test import near, pixel, read_ppm, screen
-from player_harness import fail, wait_for
+from player_harness import SOURCE, fail, wait_for
 
 WIDTH, HEIGHT = 1920, 1080
 ABOUT = (0x5A, 0x1E, 0x3A)
@@ -209,27 +209,6 @@ def scenario_screen(player):
           "rotation on screen")
 
 
-PAGE_SERVER = r"""
-import http.server, socketserver, sys, urllib.parse
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def do_GET(self):
-        if self.path.startswith("/redirect?"):
-            to = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)["to"][0]
-            self.send_response(302)
-            self.send_header("Location", to)
-            self.end_headers()
-            return
-        super().do_GET()
-    def log_message(self, *args):
-        pass
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-import os
-os.chdir(sys.argv[2])
-Server(("0.0.0.0", int(sys.argv[1])), Handler).serve_forever()
-"""
-
-
 def attack_page(bases):
     """A page that tries every element and every fetch on the API at each base address, each with a
     volume level of its own, and a redirect of its own server onto it."""
@@ -345,7 +324,8 @@ def browse_every_address(player):
     os.makedirs(site)
     with open(os.path.join(site, "index.html"), "w") as f:
         f.write(attack_page(bases))
-    server = subprocess.Popen(["nsenter", "--net=" + player.ns, sys.executable, "-c", PAGE_SERVER, "8099", site],
+    server = subprocess.Popen(["nsenter", "--net=" + player.ns, sys.executable,
+                               os.path.join(SOURCE, "tests/support/redirecting_http_server.py"), "8099", site, "0.0.0.0"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: player.inside(["curl", "-s", "-o", "/dev/null", "http://127.0.0.1:8099/"]).returncode == 0, 20)

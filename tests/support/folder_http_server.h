@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <string>
 
@@ -58,6 +59,20 @@ class FolderHttpServer : public LocalHttpServer {
  public:
   explicit FolderHttpServer(const QString& folder)
       : LocalHttpServer({"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder}) {}
+};
+
+// The same, and GET /redirect?to=<address>[&status=<code>] answers with that redirect
+// (tests/support/redirecting_http_server.py).
+class RedirectingHttpServer : public LocalHttpServer {
+ public:
+  explicit RedirectingHttpServer(const QString& folder)
+      : LocalHttpServer({QStringLiteral(OBLANTO_SOURCE_DIR "/tests/support/redirecting_http_server.py"),
+                         QStringLiteral("0"), folder}) {}
+  // The address that redirects to `to`.
+  std::string redirectTo(const std::string& to, int status = 301) const {
+    return url("redirect?status=" + std::to_string(status) +
+               "&to=" + QUrl::toPercentEncoding(QString::fromStdString(to)).toStdString());
+  }
 };
 
 }  // namespace oblanto::testing

@@ -208,7 +208,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::clock:
       return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::ticker:
-      return std::make_unique<TickerViewModel>(std::move(content), corrected, control);
+      return std::make_unique<TickerViewModel>(std::move(content), corrected, control,
+                                               source ? source->mediaFolder() : std::nullopt);
     case ComponentType::website: return std::make_unique<WebViewModel>(std::move(content), corrected, control);
     case ComponentType::dynamic: {
       return std::make_unique<DynamicComponentViewModel>(std::move(content), corrected, control, std::nullopt,

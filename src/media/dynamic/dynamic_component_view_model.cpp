@@ -16,6 +16,7 @@
 #include "content/model/media_type.h"
 #include "content/model/object_key_path.h"
 #include "core/bounded_fetch.h"
+#include "core/network_access_rule.h"
 #include "playback/model/custom_rss.h"
 #include "playback/model/transition_timing.h"
 #include "playback/play_control.h"
@@ -69,10 +70,23 @@ std::vector<std::shared_ptr<MediaFileType>> folderFiles(const MediaType* library
   return out;
 }
 
-QUrl urlOfText(const std::string& text) {
-  QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().isEmpty()) return {};
-  return url;
+QUrl urlOfText(const std::string& text) { return addressFromText(QString::fromStdString(text)); }
+
+// Feed items whose media the network access rule refuses are left out, with one line for the lot.
+void keepAllowedMedia(std::vector<ComponentPlaylistElementPtr>& elements,
+                      const std::optional<std::filesystem::path>& folder, const std::string& feed) {
+  int refused = 0;
+  std::string first;
+  std::erase_if(elements, [&](const ComponentPlaylistElementPtr& e) {
+    if (!e || e->source != DynamicMediaSource::url || !e->file || !e->file->fileData) return false;
+    const std::string& address = e->file->fileData->filename;
+    if (isMediaAddress(urlOfText(address), folder)) return false;
+    if (refused++ == 0) first = address;
+    return true;
+  });
+  if (refused > 0)
+    LOG_WARNING("feed {}: {} items left out, their media neither on the web nor in the media folder (first: {})", feed,
+                refused, first);
 }
 
 }  // namespace
@@ -232,6 +246,7 @@ void DynamicComponentViewModel::loadFeed() {
             return;
           }
           self->playlistControl_.loadMediaFiles(feed.value());
+          keepAllowedMedia(self->playlistControl_.normalElements, self->mediaFolder_, address);
           self->buildElements();
         },
         Qt::QueuedConnection);
@@ -304,6 +319,7 @@ std::shared_ptr<ComponentViewModel> DynamicComponentViewModel::makeElementModel(
   QUrl url;
   if (e->source == DynamicMediaSource::url) {
     url = urlOfText(data.filename);
+    if (!isMediaAddress(url, mediaFolder_)) return nullptr;
   } else if (e->source == DynamicMediaSource::app) {
     url = e->local ? QUrl::fromLocalFile(QString::fromStdString(data.filename)) : urlOfText(data.filename);
   } else if (mediaFolder_ && isSafeFolderName(data.filename)) {

@@ -52,7 +52,8 @@ using ElementModelMaker = std::function<std::shared_ptr<ComponentViewModel>(
     std::optional<ContentMode> mode)>;
 
 // A changing list of media elements, one at a time, in the component's frame: the files of a
-// media-library folder, the items of a feed, or an advertising app's playlist. Each element shows
+// media-library folder, the items of a feed (fetched from the web only, their media from the web or
+// the media folder: the network access rule), or an advertising app's playlist. Each element shows
 // for its duration less the transition; a pause keeps the time left. Everything runs on the main
 // thread; only the reading of the folder's video lengths runs on a worker, and its result is
 // taken over on the main thread.

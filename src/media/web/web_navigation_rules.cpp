@@ -1,6 +1,6 @@
 #include "media/web/web_navigation_rules.h"
 
-#include <QHostAddress>
+#include "core/network_access_rule.h"
 
 namespace oblanto {
 namespace {
@@ -15,20 +15,9 @@ int effectivePort(const QUrl& url) { return url.port(defaultPort(url.scheme()));
 
 }  // namespace
 
-bool isPlayerApi(const QUrl& url) {
-  if (effectivePort(url) != kPlayerApiPort) return false;
-  const QString host = url.host();
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host.endsWith(QLatin1String(".localhost")))
-    return true;
-  QHostAddress address;
-  if (!address.setAddress(host)) return false;
-  return address.isLoopback() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
-}
-
 bool isAllowedNavigation(const QUrl& url) {
   const QString scheme = url.scheme();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-    return !url.host().isEmpty() && !isPlayerApi(url);
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return isWebAddress(url);
   if (scheme == QLatin1String("about"))
     return url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc");
   return scheme == QLatin1String("data") || scheme == QLatin1String("blob");

@@ -8,15 +8,10 @@
 
 namespace oblanto {
 
-// The port of the player's own local HTTP API.
-inline constexpr int kPlayerApiPort = 8005;
-
-// http and https (but never the player's own API on a loopback address), about:blank, data: and
-// blob:. Everything else (file:, tel:, mailto:, other schemes) stays out of the page.
+// Web addresses of the network access rule (never the player's own API, by any name or address
+// of this machine), about:blank, data: and blob:. Everything else (file:, tel:, mailto:, other
+// schemes) stays out of the page.
 bool isAllowedNavigation(const QUrl& url);
-
-// A loopback or unspecified address on the local API's port.
-bool isPlayerApi(const QUrl& url);
 
 // The origin as a browser writes location.origin: "scheme://host" and ":port" when it is not the
 // scheme's default; empty for a URL without host.

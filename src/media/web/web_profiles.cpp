@@ -8,13 +8,13 @@
 
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
+#include "core/network_access_rule.h"
 #include "media/web/web_engine/web_engine.h"
-#include "media/web/web_navigation_rules.h"
 
 namespace oblanto {
 namespace {
 
-// Runs on the engine's network thread: only the pure address rules.
+// Runs on the engine's network thread: only the address rules.
 bool refusedRequest(const QUrl& url) {
   if (url.scheme() != QLatin1String("file") && !isPlayerApi(url)) return false;
   LOG_WARNING("page request refused: {}", url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());

@@ -12,6 +12,7 @@
 
 #include "base/logging/log.h"
 #include "core/bounded_fetch.h"
+#include "core/network_access_rule.h"
 #include "playback/play_control.h"
 
 namespace oblanto {
@@ -23,21 +24,6 @@ constexpr std::chrono::milliseconds kReadTimeout{30000};
 std::string metadataValue(const ContentType& content, std::string_view name) {
   const MetaType* entry = MetaType::first(name, content.metadata);
   return entry != nullptr && entry->value ? *entry->value : std::string();
-}
-
-// The file a reference names inside the media folder; none when it would leave it.
-std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto root = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) return std::nullopt;
-  const auto target = std::filesystem::weakly_canonical(file.is_absolute() ? file : folder / file, ec);
-  if (ec) return std::nullopt;
-  auto r = root.begin();
-  auto t = target.begin();
-  for (; r != root.end(); ++r, ++t)
-    if (t == target.end() || *r != *t) return std::nullopt;
-  if (t == target.end()) return std::nullopt;
-  return target;
 }
 
 }  // namespace
@@ -97,7 +83,7 @@ void CalendarWidgetViewModel::read() {
   if (!mediaFolder_) return fail("the content has no media folder");
   const std::filesystem::path named =
       scheme.isEmpty() ? std::filesystem::path(url.path().toStdString()) : std::filesystem::path(url.toLocalFile().toStdString());
-  const auto file = insideFolder(*mediaFolder_, named);
+  const auto file = fileInsideFolder(*mediaFolder_, named);
   if (!file) return fail("\"" + reference + "\" is outside the media folder");
   QThreadPool::globalInstance()->start([arrive, path = QString::fromStdString(file->string())] {
     QFile f(path);

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
 #include "components/component_effects.h"
+#include "core/network_access_rule.h"
 #include "playback/play_control.h"
 #include "widgets/ticker/feed_loader.h"
 #include "widgets/ticker/model/ticker_feed.h"
@@ -22,13 +24,41 @@ std::map<std::string, FeedItems>& lastGoodFeeds() {
 
 QVariantList curve(const BezierCurve& c) { return {c[0], c[1], c[2], c[3]}; }
 
+// Leaves out the pictures and videos of items that the network access rule refuses; one line for
+// the lot.
+void keepAllowedMedia(FeedItems& items, const std::optional<std::filesystem::path>& folder, const std::string& feed) {
+  int refused = 0;
+  std::string first;
+  for (auto& item : items) {
+    for (std::optional<std::string>* address : {&item->imageURL, &item->videoURL}) {
+      if (!*address || isMediaAddress(addressFromText(QString::fromStdString(**address)), folder)) continue;
+      if (refused++ == 0) first = **address;
+      address->reset();
+      if (address == &item->videoURL) item->duration.reset();
+    }
+  }
+  if (refused > 0)
+    LOG_WARNING("feed {}: {} media addresses left out, neither on the web nor in the media folder (first: {})", feed,
+                refused, first);
+}
+
+// The items a ticker shows of a feed.
+FeedItems shownItems(const ParsedFeed& feed, bool images, const std::optional<std::filesystem::path>& folder,
+                     const std::string& address) {
+  FeedItems items = mapFeed(feed, images);
+  keepAllowedMedia(items, folder, address);
+  applySingleItemRule(items);
+  return items;
+}
+
 }  // namespace
 
 TickerViewModel::TickerViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                                 QObject* parent)
+                                 std::optional<std::filesystem::path> mediaFolder, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       container_(new TickerContainer(this->control().timers(),
-                                     element().data ? element().data->animation : std::nullopt, this)) {
+                                     element().data ? element().data->animation : std::nullopt, this)),
+      mediaFolder_(std::move(mediaFolder)) {
   brenwick_ = isBrenwickStyle(element().metadata);
   loadFeed();
 }
@@ -63,16 +93,15 @@ void TickerViewModel::loadFeed() {
   const bool images = data->feedimagesvisible.value_or(false);
   QPointer<TickerViewModel> self(this);
   const std::string address = address_;
-  fetchFeed(QUrl(QString::fromStdString(text), QUrl::StrictMode), images, FetchLimits{},
-           [self, address, images](const FeedParseResult& result) {
-             if (self) {
-               self->handleParseResult(result);
-             } else if (result.feed) {
-               FeedItems items = mapFeed(*result.feed, images);
-               applySingleItemRule(items);
-               lastGoodFeeds()[address] = std::move(items);
-             }
-           });
+  const auto folder = mediaFolder_;
+  fetchFeed(QUrl(QString::fromStdString(text), QUrl::StrictMode), images, folder, FetchLimits{},
+            [self, address, images, folder](const FeedParseResult& result) {
+              if (self) {
+                self->handleParseResult(result);
+              } else if (result.feed) {
+                lastGoodFeeds()[address] = shownItems(*result.feed, images, folder, address);
+              }
+            });
 }
 
 void TickerViewModel::handleParseResult(const FeedParseResult& result) {
@@ -84,8 +113,7 @@ void TickerViewModel::handleParseResult(const FeedParseResult& result) {
     return;
   }
   const bool images = element().data && element().data->feedimagesvisible.value_or(false);
-  FeedItems items = mapFeed(*result.feed, images);
-  applySingleItemRule(items);
+  FeedItems items = shownItems(*result.feed, images, mediaFolder_, address_);
   lastGoodFeeds()[address_] = items;
   container_->setFeedItems(std::move(items));
   setParsing(false);

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <filesystem>
+#include <optional>
+
 #include "components/component_view_model.h"
 #include "widgets/ticker/model/feed_document.h"
 #include "widgets/ticker/ticker_container.h"
@@ -13,7 +16,8 @@ namespace oblanto {
 // cut at the "separator". A feed is fetched and parsed off the main thread once, when the model is
 // made, and again when its error is cleared; items are mapped and published on the main thread.
 // A failed load keeps the items shown. A model of an address fetched before in this run shows that
-// feed's last good items until its own load answers.
+// feed's last good items until its own load answers. Items show pictures and videos from the web
+// only, or files of the content's own media folder (the network access rule); others are left out.
 class TickerViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -31,7 +35,7 @@ class TickerViewModel final : public oblanto::ComponentViewModel {
 
  public:
   TickerViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                  QObject* parent = nullptr);
+                  std::optional<std::filesystem::path> mediaFolder = std::nullopt, QObject* parent = nullptr);
   ~TickerViewModel() override;
 
   void loadFeed();
@@ -60,6 +64,7 @@ class TickerViewModel final : public oblanto::ComponentViewModel {
   void setParsing(bool v);
 
   TickerContainer* container_;
+  std::optional<std::filesystem::path> mediaFolder_;
   bool parsing_ = true;
   bool brenwick_ = false;
   bool loading_ = false;

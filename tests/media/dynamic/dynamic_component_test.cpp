@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "base/text.h"
 #include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
 #include "content/model/media_file_data_type.h"
@@ -501,6 +503,63 @@ TEST_F(DynamicFeed, AnHtmlBodyIsLoggedAndKeepsTheList) {
   timers_.runDue();
   ASSERT_TRUE(spinUntil([&] { return missing->hasError(); }, 20000));
   EXPECT_EQ(logs.count("Error parsing remote folder: "), 1);
+}
+
+// Items of a feed name media of every scheme and of every spelling of this machine's API: only
+// those on the web and the files of the content's own media folder are played.
+TEST_F(DynamicFeed, ItemsReachOnlyTheWebAndTheMediaFolder) {
+  testing::FolderHttpServer server(QString::fromStdString(served_.path().string()));
+  ASSERT_NE(server.port(), 0);
+  const std::string own = "file://" + (mediaFolder() / "ok.jpg").string();
+  struct Item {
+    std::string title;
+    std::string url;
+    const char* type;
+    bool played;
+  } items[] = {
+      {"web", server.url("media/1.png"), "image/png", true},
+      {"own file", own, "image/jpeg", true},
+      {"passwd as video", "file:///etc/passwd", "video/mp4", false},
+      {"passwd as PDF", "file:///etc/passwd", "pdf/pdf", false},
+      {"file by dots", "file://" + (mediaFolder() / ".." / ".." / "secret.jpg").string(), "image/jpeg", false},
+      {"api", "http://127.0.0.1:8005/skip?x=1", "image/png", false},
+      {"api mapped", "http://[::ffff:127.0.0.1]:8005/skip?x=1", "video/mp4", false},
+      {"api by name", "http://localhost:8005/notification?text=x", "image/png", false},
+      {"api shortened", "http://127.1:8005/skip?x=1", "image/png", false},
+      {"ftp", "ftp://example.com/x.png", "image/png", false},
+      {"data", "data:image/png;base64,AAAA", "image/png", false},
+  };
+  std::string xml;
+  for (const Item& item : items)
+    xml += "<item><title>" + item.title + "</title><enclosure url=\"" + item.url + "\" type=\"" + item.type +
+           "\"/></item>";
+  writeFeed(xml);
+  Settings s;
+  s.source = DynamicMediaSource::url;
+  s.feed = server.url("feed.xml");
+  s.playorder = "";
+  LogLines logs;
+  auto m = make(s);
+  timers_.runDue();
+  ASSERT_TRUE(spinUntil([&] { return m->elementCount() > 0; }, 20000));
+  std::vector<std::string> titles;
+  for (const auto& e : m->elements()) titles.push_back(e->title);
+  std::vector<std::string> expected;
+  for (const Item& item : items)
+    if (item.played) expected.push_back(item.title);
+  std::sort(expected.begin(), expected.end(),
+            [](const auto& a, const auto& b) { return lowerAscii(a) < lowerAscii(b); });
+  EXPECT_EQ(titles, expected);
+  EXPECT_EQ(logs.count("items left out, their media neither on the web nor in the media folder"), 1) << logs.text();
+
+  // A feed that is a file is not read at all.
+  Settings f = s;
+  f.feed = "file://" + (served_.path() / "feed.xml").string();
+  auto local = make(f);
+  timers_.runDue();
+  ASSERT_TRUE(spinUntil([&] { return local->hasError(); }, 20000));
+  EXPECT_EQ(local->elementCount(), 0u);
+  EXPECT_EQ(logs.count("Error parsing remote folder: the address is not on the web"), 1);
 }
 
 }  // namespace

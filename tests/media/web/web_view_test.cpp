@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QQmlComponent>
@@ -30,6 +32,7 @@
 #include "platform/printing/page_printer.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"
+#include "support/log_lines.h"
 
 namespace oblanto {
 namespace {
@@ -377,12 +380,28 @@ TEST_F(WebView, RefusedSchemesKeepThePage) {
     testing::spinUntil([] { return false; }, 700);
     EXPECT_EQ(models_.back()->webView()->url().toString().toStdString(), here) << target;
   }
-  // Nor does a request of the page reach the player's own API.
-  EXPECT_EQ(js(QStringLiteral(
-                   "(function(){ var x = new XMLHttpRequest(); try { x.open('GET', 'http://127.0.0.1:8005/', false); "
-                   "x.send(); return 'reached'; } catch (e) { return 'refused'; } })()"))
-                .toString(),
-            QLatin1String("refused"));
+  // Nor does a request of the page reach the player's own API, by any name or address of this
+  // machine: the page's profile refuses it before it is made.
+  std::vector<std::string> targets = {
+      "http://127.0.0.1:8005/",  "http://localhost:8005/",
+      "http://[::1]:8005/",      "http://[::ffff:127.0.0.1]:8005/",
+      "http://0x7f000001:8005/", "http://127.0.0.2:8005/",
+      "http://0.0.0.0:8005/",    "http://" + QHostInfo::localHostName().toStdString() + ":8005/"};
+  for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
+      targets.push_back("http://" + a.toString().toStdString() + ":8005/");
+  testing::LogLines log;
+  for (const std::string& target : targets) {
+    const int before = log.count("page request refused: http://");
+    EXPECT_EQ(js(QStringLiteral("(function(){ var x = new XMLHttpRequest(); try { x.open('GET', '%1', false); "
+                                "x.send(); return 'reached'; } catch (e) { return 'refused'; } })()")
+                     .arg(QString::fromStdString(target)))
+                  .toString(),
+              QLatin1String("refused"))
+        << target;
+    EXPECT_TRUE(testing::spinUntil([&] { return log.count("page request refused: http://") > before; }, 10000))
+        << target << " was not refused by the page's profile";
+  }
 }
 
 TEST_F(WebView, DragsScrollAPlainPageAndReachMovableElements) {

@@ -164,6 +164,53 @@ TEST_F(Ticker, BadAnswersEndInAnErrorWithAReason) {
   }
 }
 
+// Items name pictures and videos of every scheme and every spelling of this machine's API: only
+// those on the web stay (a ticker without a media folder shows no file), and no file is read.
+TEST_F(Ticker, ItemMediaReachOnlyTheWeb) {
+  testing::TempDir served;
+  HttpServer server(QString::fromStdString(served.path().string()));
+  ASSERT_NE(server.port(), 0);
+  struct Row {
+    const char* title;
+    std::string media;  // an RSS media:content, or an enclosure of type video/mp4 when it ends in .mp4
+    bool kept;
+  } rows[] = {
+      {"web picture", server.url("a.png"), true},
+      {"disk picture", "file:///usr/share/pixmaps/debian-logo.png", false},
+      {"passwd video", "file:///etc/passwd.mp4", false},
+      {"api", "http://127.0.0.1:8005/skip?x=1", false},
+      {"api by name", "http://localhost:8005/skip?x=1", false},
+      {"api mapped", "http://[::ffff:127.0.0.1]:8005/skip?x=1", false},
+      {"api video", "http://127.0.0.1:8005/skip.mp4", false},
+      {"ftp", "ftp://example.com/a.png", false},
+  };
+  std::string xml = "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>t</title>";
+  for (const Row& row : rows) {
+    const bool video = row.media.ends_with(".mp4");
+    xml += std::string("<item><title>") + row.title + "</title>" +
+           (video ? "<enclosure url=\"" + row.media + "\" type=\"video/mp4\"/>"
+                  : "<media:content url=\"" + row.media + "\"/>") +
+           "</item>";
+  }
+  std::ofstream(served / "feed.xml") << xml << "</channel></rss>";
+  testing::LogLines log;
+  auto t = ticker(server.url("feed.xml"), true);
+  ASSERT_TRUE(waitFor([&] { return !t->parsing(); }));
+  const auto& items = t->container()->feedItems();
+  ASSERT_EQ(items.size(), std::size(rows));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool media = items[i]->imageURL.has_value() || items[i]->videoURL.has_value();
+    EXPECT_EQ(media, rows[i].kept) << rows[i].title;
+    EXPECT_FALSE(items[i]->duration) << rows[i].title;
+  }
+  EXPECT_EQ(log.count("media addresses left out, neither on the web nor in the media folder"), 1) << log.text();
+
+  // A file address is no feed address: its text is shown, the file is not read.
+  const std::string file = "file://" + (served / "feed.xml").string();
+  auto local = ticker(file, std::nullopt, "|");
+  EXPECT_EQ(titles(*local), (std::vector<std::string>{file, file}));
+}
+
 TEST(BoundedFetch, EndsWhenTheServerNeverAnswers) {
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QQmlNetworkAccessManagerFactory>
+
+#include "core/ruled_network_access_manager.h"
+
+namespace oblanto {
+
+// The views' network access: pictures and documents that content and feeds name come from the web
+// only, never from the player's own API (the network access rule).
+class RuledNetworkAccessFactory final : public QQmlNetworkAccessManagerFactory {
+ public:
+  QNetworkAccessManager* create(QObject* parent) override { return new RuledNetworkAccessManager(parent); }
+};
+
+}  // namespace oblanto

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""A plain HTTP server for tests that serves one folder and redirects: GET /redirect?to=<address>
+answers 301 (or the status given as &status=) with that Location. Prints "port N" once it listens.
+
+Usage: redirecting_http_server.py <port, 0 for any> <folder> [bind address, 127.0.0.1 by default]"""
+import http.server
+import socketserver
+import sys
+import urllib.parse
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        parts = urllib.parse.urlsplit(self.path)
+        if parts.path == "/redirect":
+            query = urllib.parse.parse_qs(parts.query)
+            self.send_response(int(query.get("status", ["301"])[0]))
+            self.send_header("Location", query["to"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    port, folder = int(sys.argv[1]), sys.argv[2]
+    bind = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
+    server = Server((bind, port), lambda *a, **k: Handler(*a, directory=folder, **k))
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
