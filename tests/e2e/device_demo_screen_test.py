@@ -7,6 +7,7 @@ The demo's fake light runs on a port of its own for the scanner slide.
 Usage: device_demo_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, WITH_WM=1)
 """
 
+import json
 import os
 import shutil
 import signal
@@ -78,7 +79,12 @@ def main():
         run_dir = os.path.join(work, "run")
         os.makedirs(run_dir, mode=0o700)
         log = os.path.join(work, "player.log")
-        env = dict(os.environ, OBLANTO_HOME=os.path.join(work, "home"), OBLANTO_DEFAULT_CONTENT=content,
+        # The machine lists the demo's program: nothing runs while the list is empty.
+        home = os.path.join(work, "home")
+        os.makedirs(os.path.join(home, "config"))
+        with open(os.path.join(home, "config", "settings.json"), "w", encoding="utf-8") as f:
+            json.dump({"allowedApplications": ["/usr/bin/xclock"]}, f)
+        env = dict(os.environ, OBLANTO_HOME=home, OBLANTO_DEFAULT_CONTENT=content,
                    QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=run_dir)
         with open(log, "w") as out:
             player = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT)

@@ -149,28 +149,20 @@ void ApplicationViewModel::startApp() {
 
   raiseTimer_.stop();
   launched_ = false;
-  if (isProgram(path)) {
-    app_ = launcher().start(path, launchArguments_, [this, url](std::optional<std::string> error) {
-      if (error) {
-        launchFailed(url, *error);
-        return;
-      }
-      LOG_DEBUG("Launched App: {}", url);
-      launched_ = true;
-      raiseTries_ = 0;
-      raiseTimer_.start();
-    });
-    return;
-  }
-  app_.reset();
-  launcher().open(path, [this, url](std::optional<std::string> error) {
+  auto started = [this, url](std::optional<std::string> error) {
     if (error) {
       launchFailed(url, *error);
       return;
     }
-    // The desktop's program for the file is not this player's to end: there is no handle.
     LOG_DEBUG("Launched App: {}", url);
-  });
+    launched_ = true;
+    raiseTries_ = 0;
+    raiseTimer_.start();
+  };
+  // A document opens with the desktop's program for it, started as a child too: it ends with
+  // the component.
+  app_ = isProgram(path) ? launcher().start(path, launchArguments_, std::move(started))
+                         : launcher().open(path, std::move(started));
 }
 
 void ApplicationViewModel::launchFailed(const std::string& url, const std::string& description) {

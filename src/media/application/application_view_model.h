@@ -17,11 +17,12 @@ class LaunchedProgram;
 class WindowKeeper;
 
 // Runs another program, or opens a file, in front of the player while the component plays, and
-// ends it when the component stops. Only what lies outside the content, download and temporary
-// folders is opened (and, when the setting allowedApplications lists paths, only those): content
-// that arrives from outside never runs code it brought along. A program gets the launch argument
-// as its one argument, never through a shell; other files open with the desktop's default
-// program. The component draws nothing.
+// ends it when the component stops. Only the paths the setting allowedApplications lists are
+// opened (none while it is empty), and never one inside the content, download and temporary
+// folders: content that arrives from outside runs only what the machine allows, never code it
+// brought along. A program gets the launch argument as its one argument, never through a shell;
+// other files open with the desktop's default program for them, as a child of the player. The
+// component draws nothing.
 class ApplicationViewModel : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT

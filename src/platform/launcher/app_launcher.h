@@ -33,9 +33,10 @@ class AppLauncher {
   // shell. `done` runs later, from the event loop, unless the handle is gone by then.
   virtual std::unique_ptr<LaunchedProgram> start(const std::filesystem::path& program,
                                                  const std::optional<std::string>& argument, Done done) = 0;
-  // Opens a file that is no program with the desktop's default program for it; there is no
-  // handle, the opened program is the desktop's. `done` runs before the call returns.
-  virtual void open(const std::filesystem::path& file, const Done& done) = 0;
+  // Opens a file that is no program with the desktop's default program for its type, started
+  // as the player's own child with the file as its argument, so it ends with its handle. `done`
+  // runs later, from the event loop, unless the handle is gone by then.
+  virtual std::unique_ptr<LaunchedProgram> open(const std::filesystem::path& file, Done done) = 0;
   // Brings the windows of a running program to the front; false when it shows none (yet) or
   // the display gives no focus control.
   virtual bool raiseWindowsOf(const LaunchedProgram& program) = 0;

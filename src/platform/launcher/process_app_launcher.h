@@ -8,8 +8,9 @@ namespace oblanto {
 
 class X11WindowList;
 
-// Programs as child processes (QProcess, with no terminal input or output), files through
-// xdg-open, windows through the X server's window manager.
+// Programs as child processes (QProcess, with no terminal input or output), files with the
+// program xdg-mime names for their type (as a child as well), windows through the X server's
+// window manager.
 class ProcessAppLauncher final : public AppLauncher {
  public:
   ProcessAppLauncher();
@@ -17,7 +18,7 @@ class ProcessAppLauncher final : public AppLauncher {
 
   std::unique_ptr<LaunchedProgram> start(const std::filesystem::path& program,
                                          const std::optional<std::string>& argument, Done done) override;
-  void open(const std::filesystem::path& file, const Done& done) override;
+  std::unique_ptr<LaunchedProgram> open(const std::filesystem::path& file, Done done) override;
   bool raiseWindowsOf(const LaunchedProgram& program) override;
   bool hasFocusControl() const override;
 

@@ -91,6 +91,7 @@ class ApplicationComponent : public testing::ComponentFixture {
       : programs_(fs::path(OBLANTO_BINARY_DIR) / "tests/media/application/launch-programs" /
                   std::to_string(QRandomGenerator::global()->generate())) {
     fs::create_directories(programs_);
+    settings::allowedApplications.set({"/usr/bin/xclock"});
     ComponentServices::of(*control_).windowKeeper = &keeper_;
     setCloudLogHandler([this](CloudLogReport report) {
       std::lock_guard lock(mutex_);
@@ -133,7 +134,13 @@ class ApplicationComponent : public testing::ComponentFixture {
     const fs::path path = programs_ / name;
     std::ofstream(path) << body;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    allow(path);
     return path;
+  }
+  static void allow(const fs::path& path) {
+    auto listed = settings::allowedApplications.get();
+    listed.push_back(path.string());
+    settings::allowedApplications.set(listed);
   }
   std::int64_t runningPid(ApplicationViewModel& m) {
     if (!testing::spinUntil([&] { return m.app() && m.app()->isRunning(); }, kWaitMs)) return 0;
@@ -237,11 +244,13 @@ TEST_F(ApplicationComponent, WhatContentBroughtOrTheListLeavesOutDoesNotStart) {
     std::vector<std::string> allowed;
     std::optional<fs::path> mediaFolder;
   };
+  // What content brought is refused also when the list names it.
   const std::vector<Case> cases{
-      {inMedia, {}, std::nullopt},
-      {inOwnMedia, {}, mediaOutside},
-      {inTemp, {}, std::nullopt},
-      {link, {}, std::nullopt},
+      {inMedia, {inMedia.string()}, std::nullopt},
+      {inOwnMedia, {inOwnMedia.string()}, mediaOutside},
+      {inTemp, {inTemp.string()}, std::nullopt},
+      {link, {link.string()}, std::nullopt},
+      {outside, {}, std::nullopt},
       {outside, {"/usr/bin/xclock"}, std::nullopt},
       {outside, {programs_.string()}, std::nullopt},
   };
@@ -295,16 +304,33 @@ TEST_F(ApplicationComponent, AProgramThatCannotRunIsReportedAndTheSlideGoesOn) {
   EXPECT_EQ(keeper_.calls.back(), "activate player");
 }
 
-// A launcher that only records what it is asked.
+// A launcher that only records what it is asked, and what is asked of the programs it hands out.
 class RecordingLauncher final : public AppLauncher {
  public:
+  class Program final : public LaunchedProgram {
+   public:
+    Program(RecordingLauncher& launcher, std::string name) : launcher_(launcher), name_(std::move(name)) {}
+    bool isRunning() const override { return running_; }
+    std::int64_t processId() const override { return 0; }
+    void forceTerminate() override {
+      if (running_) launcher_.calls.push_back("end " + name_);
+      running_ = false;
+    }
+
+   private:
+    RecordingLauncher& launcher_;
+    std::string name_;
+    bool running_ = true;
+  };
+
   std::unique_ptr<LaunchedProgram> start(const fs::path& program, const std::optional<std::string>&, Done) override {
     calls.push_back("start " + program.string());
-    return nullptr;
+    return std::make_unique<Program>(*this, program.string());
   }
-  void open(const fs::path& file, const Done& done) override {
+  std::unique_ptr<LaunchedProgram> open(const fs::path& file, Done done) override {
     calls.push_back("open " + file.string());
     done(std::nullopt);
+    return std::make_unique<Program>(*this, file.string());
   }
   bool raiseWindowsOf(const LaunchedProgram&) override { return false; }
   bool hasFocusControl() const override { return true; }
@@ -316,12 +342,19 @@ TEST_F(ApplicationComponent, AFileThatIsNoProgramOpensWithTheDesktopDefault) {
   ComponentServices::of(*control_).appLauncher = launcher;
   const fs::path page = programs_ / "notes.txt";
   std::ofstream(page) << "notes\n";
+  allow(page);
+  allow(programs_);
   const fs::path program = script("tool", "#!/bin/sh\nexit 0\n");
-  app(content(page.string()))->play();
-  app(content(programs_.string()))->play();
-  app(content(program.string(), "x"))->play();
+  for (const auto& [path, argument] : std::vector<std::pair<fs::path, std::optional<std::string>>>{
+           {page, std::nullopt}, {programs_, std::nullopt}, {program, "x"}}) {
+    auto m = app(content(path.string(), argument));
+    m->play();
+    // The opened document ends with its component, as a program does.
+    m->stop();
+  }
   EXPECT_THAT(launcher->calls,
-              ElementsAre("open " + page.string(), "open " + programs_.string(), "start " + program.string()));
+              ElementsAre("open " + page.string(), "end " + page.string(), "open " + programs_.string(),
+                          "end " + programs_.string(), "start " + program.string(), "end " + program.string()));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchRules : public ::testing::TestWithParam<LaunchCase> {};
 
-TEST_P(LaunchRules, RefusesWhatContentBroughtAndWhatTheListLeavesOut) {
+TEST_P(LaunchRules, OpensOnlyWhatTheListHoldsAndContentDidNotBring) {
   testing::TempDir scratch;
   const fs::path root = scratch.path();
   fs::create_directories(root / "content/group/media");
@@ -48,20 +48,25 @@ TEST_P(LaunchRules, RefusesWhatContentBroughtAndWhatTheListLeavesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LaunchRules,
-    ::testing::Values(LaunchCase{"outside", "@/programs/tool", {}, false},
-                      LaunchCase{"inMedia", "@/content/group/media/tool", {}, true},
-                      LaunchCase{"writtenWithDots", "@/programs/../content/group/media/tool", {}, true},
-                      LaunchCase{"throughAFolderLink", "@/content-alias/group/media/tool", {}, true},
-                      LaunchCase{"linkIntoContent", "@/programs/link-into-content", {}, true},
-                      LaunchCase{"linkInContentPointingOut", "@/content/group/media/link-out", {}, true},
-                      LaunchCase{"theFolderItself", "@/downloads", {}, true},
-                      LaunchCase{"relative", "programs/tool", {}, true},
-                      LaunchCase{"listed", "@/programs/tool", {"/usr/bin/xclock", "@/programs/tool"}, false},
-                      LaunchCase{"listedWrittenOtherwise", "@/programs/./tool", {"@/programs/tool"}, false},
-                      LaunchCase{"notListed", "@/programs/tool", {"/usr/bin/xclock"}, true},
-                      LaunchCase{
-                          "listedButInContent", "@/content/group/media/tool", {"@/content/group/media/tool"}, true},
-                      LaunchCase{"aRelativeEntryListsNothing", "@/programs/tool", {"programs/tool"}, true}),
+    // Each folder case lists its path: the folders refuse what the list allows.
+    ::testing::Values(
+        LaunchCase{"listed", "@/programs/tool", {"/usr/bin/xclock", "@/programs/tool"}, false},
+        LaunchCase{"nothingListed", "@/programs/tool", {}, true},
+        LaunchCase{"inMedia", "@/content/group/media/tool", {"@/content/group/media/tool"}, true},
+        LaunchCase{"writtenWithDots",
+                   "@/programs/../content/group/media/tool",
+                   {"@/programs/../content/group/media/tool"},
+                   true},
+        LaunchCase{
+            "throughAFolderLink", "@/content-alias/group/media/tool", {"@/content-alias/group/media/tool"}, true},
+        LaunchCase{"linkIntoContent", "@/programs/link-into-content", {"@/programs/link-into-content"}, true},
+        LaunchCase{
+            "linkInContentPointingOut", "@/content/group/media/link-out", {"@/content/group/media/link-out"}, true},
+        LaunchCase{"theFolderItself", "@/downloads", {"@/downloads"}, true},
+        LaunchCase{"relative", "programs/tool", {"programs/tool"}, true},
+        LaunchCase{"listedWrittenOtherwise", "@/programs/./tool", {"@/programs/tool"}, false},
+        LaunchCase{"notListed", "@/programs/tool", {"/usr/bin/xclock"}, true},
+        LaunchCase{"aRelativeEntryListsNothing", "@/programs/tool", {"programs/tool"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

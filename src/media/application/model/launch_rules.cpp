@@ -36,13 +36,11 @@ std::optional<std::string> launchRefusal(const fs::path& path, const std::vector
         return "inside the folder " + folderWritten.string();
     }
   }
-  if (!allowed.empty()) {
-    const bool listed = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& entry) {
-      const fs::path p(entry);
-      return p.is_absolute() && (p.lexically_normal() == written || resolved(p) == real);
-    });
-    if (!listed) return "not in allowedApplications";
-  }
+  const bool listed = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& entry) {
+    const fs::path p(entry);
+    return p.is_absolute() && (p.lexically_normal() == written || resolved(p) == real);
+  });
+  if (!listed) return allowed.empty() ? "allowedApplications lists nothing" : "not in allowedApplications";
   return std::nullopt;
 }
 
