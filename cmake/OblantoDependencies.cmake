@@ -49,6 +49,8 @@ pkg_check_modules(GST_PBUTILS IMPORTED_TARGET gstreamer-pbutils-1.0)
 pkg_check_modules(GST_APP IMPORTED_TARGET gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-1.0)
 pkg_check_modules(GST_VIDEO IMPORTED_TARGET gstreamer-video-1.0)
 pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
+# The public suffix list: the registrable domain of a web page's site.
+pkg_check_modules(LIBPSL REQUIRED IMPORTED_TARGET libpsl)
 # Locale texts of the weather's day names, and the offline city database of its geocoder.
 pkg_check_modules(ICU IMPORTED_TARGET icu-i18n icu-uc)
 pkg_check_modules(GEONAMES IMPORTED_TARGET geonames)

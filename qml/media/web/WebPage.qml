@@ -36,7 +36,8 @@ TouchWebView {
         settings.localContentCanAccessRemoteUrls: false
 
         onNavigationRequested: function (request) {
-            if (!root.delegate || !root.delegate.allowNavigation(request.url, request.isMainFrame))
+            const redirect = request.navigationType === WebEngineNavigationRequest.RedirectNavigation
+            if (!root.delegate || !root.delegate.allowNavigation(root, request.url, request.isMainFrame, redirect))
                 request.reject()
         }
         onLoadingChanged: function (info) {

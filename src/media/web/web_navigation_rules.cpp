@@ -31,6 +31,11 @@ QString originOf(const QUrl& url) {
   return origin;
 }
 
+WebOrigin webOriginOf(const QUrl& url) {
+  return {url.scheme().toLower().toStdString(), url.host(QUrl::FullyEncoded).toLower().toStdString(),
+          effectivePort(url)};
+}
+
 bool sameOrigin(const QUrl& a, const QUrl& b) {
   if (a.host().isEmpty() || b.host().isEmpty()) return false;
   return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&

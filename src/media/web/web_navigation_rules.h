@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "media/web/model/origin_trust.h"
+
 namespace oblanto {
 
 // Web addresses of the network access rule (never the player's own API, by any name or address
@@ -19,5 +21,8 @@ QString originOf(const QUrl& url);
 
 // Scheme, host and port (default ports filled in) agree; false when either has no host.
 bool sameOrigin(const QUrl& a, const QUrl& b);
+
+// The origin of an address for the origin trust: host in lower case and ASCII, port filled in.
+WebOrigin webOriginOf(const QUrl& url);
 
 }  // namespace oblanto

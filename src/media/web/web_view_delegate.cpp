@@ -58,9 +58,19 @@ void WebViewDelegate::pageLoadStarted() {
   loginAttempts_ = 0;
   dialogLogged_ = false;
   popupRefusalLogged_ = false;
+  if (model_) trust_.start(webOriginOf(model_->pageUrl()));
 }
 
-bool WebViewDelegate::allowNavigation(const QUrl& url, bool mainFrame) {
+bool WebViewDelegate::trusts(const QUrl& url) const { return !url.host().isEmpty() && trust_.trusts(webOriginOf(url)); }
+
+bool WebViewDelegate::allowNavigation(MultiWebView* page, const QUrl& url, bool mainFrame, bool redirect) {
+  // A site that sends its visitors on (to https, to www) speaks from where they arrive.
+  if (mainFrame && isMainPage(page) && trust_.mainFrameNavigation(webOriginOf(url), redirect) && model_) {
+    const auto reached = trust_.reached();
+    const QUrl site = reached ? url : model_->pageUrl();
+    LOG_INFO("the site {} speaks from {}", originOf(model_->pageUrl()).toStdString(), originOf(site).toStdString());
+    model_->siteReached(originOf(site));
+  }
   if (isAllowedNavigation(url)) return true;
   LOG_WARNING("navigation refused{}: {}", mainFrame ? "" : " in a frame", addressForLog(url));
   return false;
@@ -79,6 +89,7 @@ void WebViewDelegate::loadingChanged(MultiWebView* page, int status, int errorCo
     case PageLoadStatus::failed: break;
   }
   const bool succeeded = static_cast<PageLoadStatus>(status) == PageLoadStatus::succeeded;
+  if (main) trust_.loadEnded(webOriginOf(url));
   if (errorDomain == kHttpStatusCodeErrorDomain) {
     // An error status is a notice; the page the server sent is shown.
     if (errorCode >= 400 && errorCode <= 599) {
@@ -156,7 +167,7 @@ QStringList WebViewDelegate::credentialsFor(const QUrl& url, bool proxy) {
   const auto credentials = model_->credentials();
   if (!credentials) return {};
   // Only the configured site gets them: not a frame, redirect or pop-up of another origin.
-  if (!sameOrigin(url, model_->pageUrl())) {
+  if (!trusts(url)) {
     LOG_WARNING("login challenge of {} not answered", originOf(url).toStdString());
     return {};
   }
@@ -198,7 +209,7 @@ void WebViewDelegate::pageMessage(MultiWebView* page, const QString& handler, co
   const std::string text = body.toString().toStdString();
   if (handler == QLatin1String("tarvish")) LOG_DEBUG("Received event {}", text);
   // Only the configured site speaks to the player; the bridge lives in main frames only.
-  if (!sameOrigin(page->url(), model_->pageUrl())) {
+  if (!trusts(page->url())) {
     LOG_WARNING("message of {} dropped: not the configured site", originOf(page->url()).toStdString());
     return;
   }

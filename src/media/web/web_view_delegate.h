@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/model/clock.h"
+#include "media/web/model/origin_trust.h"
 #include "media/web/model/page_message.h"
 #include "playback/model/effects_item.h"
 
@@ -35,8 +36,8 @@ class WebViewDelegate final : public QObject {
  public:
   WebViewDelegate(EffectsItem effects, PlayControl& control, WebViewModel& model);
 
-  // Engine signals, from WebPage.qml.
-  Q_INVOKABLE bool allowNavigation(const QUrl& url, bool mainFrame);
+  // Engine signals, from WebPage.qml. `redirect`: the navigation follows a server's redirect.
+  Q_INVOKABLE bool allowNavigation(oblanto::MultiWebView* page, const QUrl& url, bool mainFrame, bool redirect);
   Q_INVOKABLE void loadingChanged(oblanto::MultiWebView* page, int status, int errorCode, int errorDomain,
                                   const QString& errorString, const QUrl& url);
   // The pop-up page a new-window request opens in; none when none may open.
@@ -54,8 +55,12 @@ class WebViewDelegate final : public QObject {
   // The messages of the "tarvish" handler once the sender is accepted.
   void handleMessage(const PageMessage& message);
 
-  // The page started again: login attempts and per-load notes start over.
+  // The page started again: login attempts and per-load notes start over, and so does the chain
+  // of redirects that may move the trusted origin.
   void pageLoadStarted();
+  // Whether a page at this address speaks for the configured site: its login challenges are
+  // answered, its messages heard.
+  bool trusts(const QUrl& url) const;
 
   // Minimum spacing of pop-up loads, "next" messages and prints.
   static constexpr std::chrono::milliseconds kPopupInterval{2000};
@@ -75,6 +80,7 @@ class WebViewDelegate final : public QObject {
   bool dialogLogged_ = false;
   bool popupRefusalLogged_ = false;
   std::optional<TimePoint> lastPopup_, lastNext_, lastPrint_;
+  OriginTrust trust_;
 };
 
 }  // namespace oblanto

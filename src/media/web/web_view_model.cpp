@@ -78,9 +78,10 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
   if (data && present(data->username) && present(data->password)) {
     const auto configured = templatedURL();
     const QUrl site(QString::fromStdString(websiteAddress(urlString_.value_or(configured.value_or("")))));
+    autofillOrigin_ = originOf(site);
     scripts_.push_back(
         {QStringLiteral("autofill"),
-         QString::fromStdString(autofillScript(*data->username, *data->password, originOf(site).toStdString())), false,
+         QString::fromStdString(autofillScript(*data->username, *data->password, autofillOrigin_.toStdString())), false,
          true});
   }
   if (auto main = resource(QStringLiteral(":/Oblanto/Web/main.js")); main)
@@ -133,6 +134,7 @@ void WebViewModel::loadWebsite() {
     return;
   }
   pageUrl_ = url;
+  fillLoginFormsOf(originOf(url));
   delegate_->pageLoadStarted();
   cancelLoadTimer();
   loadTimer_ = control().timers().start(loadTimeout_, [this] { loadTimedOut(); });
@@ -261,6 +263,22 @@ TouchWebView* WebViewModel::createPage(QQmlEngine* engine) {
             if (guard) delegate_->pageMessage(guard, handler, body);
           });
   return page;
+}
+
+void WebViewModel::siteReached(const QString& origin) { fillLoginFormsOf(origin); }
+
+void WebViewModel::fillLoginFormsOf(const QString& origin) {
+  const auto login = credentials();
+  if (!login || origin == autofillOrigin_) return;
+  autofillOrigin_ = origin;
+  auto script = std::find_if(scripts_.begin(), scripts_.end(),
+                             [](const PageScript& s) { return s.name == QLatin1String("autofill"); });
+  if (script == scripts_.end()) return;
+  script->source = QString::fromStdString(autofillScript(login->first, login->second, origin.toStdString()));
+  QObject* collection =
+      webView_ && webView_->view() ? webView_->view()->property("userScripts").value<QObject*>() : nullptr;
+  if (collection && webEngine() && !webEngine()->replaceScript(collection, *script))
+    LOG_ERROR("page script {} not replaced", script->name.toStdString());
 }
 
 void WebViewModel::installScripts(QQuickItem* view) const {

@@ -79,6 +79,10 @@ class WebViewModel : public oblanto::VolumeViewModel {
   // An event action's address, loaded by the next play().
   void setUrlString(std::optional<std::string> url) { urlString_ = std::move(url); }
 
+  // The first load of the configured address ended up at (or came back to) this origin: the login
+  // form filled in is that origin's from the next document on.
+  void siteReached(const QString& origin);
+
   // A new page for a pop-up of `parent`, with this page's profile, scripts and handlers.
   MultiWebView* makePopupPage(MultiWebView& parent);
   // The main page finished loading (or failed); the load time-out ends.
@@ -93,6 +97,7 @@ class WebViewModel : public oblanto::VolumeViewModel {
 
  private:
   TouchWebView* createPage(QQmlEngine* engine);
+  void fillLoginFormsOf(const QString& origin);
   void installScripts(QQuickItem* view) const;
   void loadTimedOut();
   void cancelLoadTimer();
@@ -108,6 +113,7 @@ class WebViewModel : public oblanto::VolumeViewModel {
   QPointF lastPosition_;
   WebViewDelegate* delegate_ = nullptr;
   std::vector<PageScript> scripts_;
+  QString autofillOrigin_;
   QString userAgent_;
   bool playerAgent_ = true;
   bool persistent_ = true;

@@ -5,7 +5,7 @@ sharing one record of the requests they saw.
 
   /basic/...    Basic authentication for the user and password given; 401 otherwise
   /missing      404 with a blue page
-  /redirect     302 to the second server's /basic/
+  /redirect     302 to the second server's /basic/, by the name localhost (another site)
   /hang         never answers
   POST any      recorded, answered with a small page
   /__log        the record as JSON: [{server, method, path, authorization, body}]
@@ -73,7 +73,7 @@ def handler(label, folder, expected, second_port):
                 return
             if self.path == "/redirect":
                 self.send_response(302)
-                self.send_header("Location", "http://127.0.0.1:%d/basic/" % second_port[0])
+                self.send_header("Location", "http://localhost:%d/basic/" % second_port[0])
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return

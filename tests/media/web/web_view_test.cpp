@@ -32,6 +32,7 @@
 #include "platform/printing/page_printer.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"
+#include "support/folder_http_server.h"
 #include "support/log_lines.h"
 
 namespace oblanto {
@@ -516,18 +517,57 @@ TEST_F(WebView, FailedLoadsAreReported) {
   for (const auto& e : peer().log()) EXPECT_NE(e.toObject().value("server").toString(), QLatin1String("tls"));
 }
 
+// A site that sends its visitors on (here from the bare name to www, both *.test names of
+// 127.0.0.1 for the engine) speaks from where the first load ends: its messages are heard and
+// its login form filled in there; a redirect to another site gets neither.
+TEST_F(WebView, TheSiteSpeaksFromWhereItsFirstRedirectsEnd) {
+  page("talk.html", "<html><body style='margin:0;background:#ff0000'>"
+                    "<script>window.webkit.messageHandlers.tarvish.postMessage('flingo#image#http://a/b.png##');"
+                    "</script></body></html>");
+  page("login.html", "<html><body><form method='get' action='/talk.html'><input type='text' name='user'>"
+                     "<input type='password' name='pw'></form></body></html>");
+  testing::RedirectingHttpServer server(QString::fromStdString(pages_.string()));
+  ASSERT_GT(server.port(), 0);
+  const auto at = [&](const std::string& host, const std::string& path) {
+    return "http://" + host + ":" + std::to_string(server.port()) + "/" + path;
+  };
+  const auto through = [&](const std::string& to) {
+    return at("site.test", "redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(to)).toStdString());
+  };
+  testing::LogLines log;
+
+  show(content(through(at("www.site.test", "talk.html"))));
+  ASSERT_TRUE(loadedFrom(at("www.site.test", "talk.html")));
+  EXPECT_TRUE(testing::spinUntil([&] { return !flingo_->calls.empty(); }, 20000)) << log.text();
+  EXPECT_EQ(flingo_->calls, (std::vector<std::string>{"send {\"url\":\"http://a/b.png\"}"}));
+
+  flingo_->calls.clear();
+  show(content(through(at("other.test", "talk.html"))));
+  ASSERT_TRUE(loadedFrom(at("other.test", "talk.html")));
+  EXPECT_TRUE(testing::spinUntil(
+      [&] { return log.count("message of http://other.test:" + std::to_string(server.port()) + " dropped") > 0; },
+      20000));
+  EXPECT_TRUE(flingo_->calls.empty());
+
+  auto c = content(through(at("www.site.test", "login.html")));
+  c->data->username = "ann";
+  c->data->password = "it's secret";
+  show(c);
+  EXPECT_TRUE(loadedFrom(at("www.site.test", "talk.html?user=ann&pw=it%27s+secret")));
+}
+
 TEST_F(WebView, CredentialsReachOnlyTheConfiguredOrigin) {
   auto c = content(peer().url(peer().main, "/basic/"));
   c->data->username = "ann";
   c->data->password = "it's secret";
   show(c);
   EXPECT_TRUE(showsColour(Qt::green));
-  // A redirect to another port is asked again there, and not answered.
+  // A redirect to another site is asked again there, and not answered.
   auto r = content(peer().url(peer().main, "/redirect"));
   r->data->username = "ann";
   r->data->password = "it's secret";
   show(r);
-  EXPECT_TRUE(loadedFrom(peer().url(peer().second, "/basic/")));
+  EXPECT_TRUE(loadedFrom("http://localhost:" + std::to_string(peer().second) + "/basic/"));
   bool mainGotThem = false;
   for (const auto& e : peer().log()) {
     const QJsonObject o = e.toObject();

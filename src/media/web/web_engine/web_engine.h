@@ -45,6 +45,9 @@ class WebEngine {
   virtual QObject* makeProfile(const WebProfileSettings& settings, QObject* owner) = 0;
   // Adds `script` to a view's script collection (its userScripts); false when it was refused.
   virtual bool addScript(QObject* userScripts, const PageScript& script) = 0;
+  // Puts `script` in place of the collection's scripts of the same name, for the documents
+  // made from now on.
+  virtual bool replaceScript(QObject* userScripts, const PageScript& script) = 0;
   // The page's side of the engine's message channel (its qwebchannel.js); empty when missing.
   virtual QString channelScript() const = 0;
 };

@@ -58,6 +58,18 @@ bool WebEnginePlugin::addScript(QObject* userScripts, const PageScript& script) 
   return QMetaObject::invokeMethod(userScripts, "insert", Q_ARG(QWebEngineScript, engineScript));
 }
 
+bool WebEnginePlugin::replaceScript(QObject* userScripts, const PageScript& script) {
+  QList<QWebEngineScript> old;
+  if (!QMetaObject::invokeMethod(userScripts, "find", Q_RETURN_ARG(QList<QWebEngineScript>, old),
+                                 Q_ARG(QString, script.name)))
+    return false;
+  for (const QWebEngineScript& s : old) {
+    bool removed = false;
+    QMetaObject::invokeMethod(userScripts, "remove", Q_RETURN_ARG(bool, removed), Q_ARG(QWebEngineScript, s));
+  }
+  return addScript(userScripts, script);
+}
+
 QString WebEnginePlugin::channelScript() const {
   QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!file.open(QIODevice::ReadOnly)) return {};

@@ -16,6 +16,7 @@ class WebEnginePlugin final : public QObject, public WebEngine {
  public:
   QObject* makeProfile(const WebProfileSettings& settings, QObject* owner) override;
   bool addScript(QObject* userScripts, const PageScript& script) override;
+  bool replaceScript(QObject* userScripts, const PageScript& script) override;
   QString channelScript() const override;
 };
 
