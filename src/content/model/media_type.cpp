@@ -10,22 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Entry names of a folder in name order (the file system's own order is arbitrary); empty when it
-// cannot be listed.
+// Entry names of a folder in name order; empty when it cannot be listed.
 std::vector<std::string> listFolder(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) {
-    LOG_ERROR("Error trying to read contents of directory: {}: {}", folder.string(), ec.message());
-    return names;
-  }
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return MediaType::entryNames(folder).value_or(std::vector<std::string>{});
 }
 
 bool isSmallRegularFile(const fs::path& file) {
@@ -33,19 +20,6 @@ bool isSmallRegularFile(const fs::path& file) {
   if (!fs::is_regular_file(file, ec)) return false;
   const auto size = fs::file_size(file, ec);
   return !ec && size <= MediaType::kMaxRecordFileSize;
-}
-
-std::shared_ptr<MediaFileDataType> readRecord(const fs::path& file) {
-  if (!isSmallRegularFile(file)) return nullptr;
-  auto decoded = decodeCatching([&] { return MediaFileDataType::decode(XmlDocument::load(file).root()); });
-  if (!decoded) return nullptr;
-  return std::make_shared<MediaFileDataType>(std::move(decoded).value());
-}
-
-// An id from the tree names a file in the media folder only when it is a plain file name.
-bool isPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
 }
 
 bool isRecordFileName(const std::string& name) {
@@ -75,6 +49,34 @@ std::shared_ptr<MediaFoldersType> readTree(const fs::path& media) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> MediaType::entryNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    LOG_ERROR("Error trying to read contents of directory: {}: {}", folder.string(), ec.message());
+    return std::nullopt;
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::shared_ptr<MediaFileDataType> MediaType::readRecord(const fs::path& file) {
+  if (!isSmallRegularFile(file)) return nullptr;
+  auto decoded = decodeCatching([&] { return MediaFileDataType::decode(XmlDocument::load(file).root()); });
+  if (!decoded) return nullptr;
+  return std::make_shared<MediaFileDataType>(std::move(decoded).value());
+}
+
+bool MediaType::isPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
 MediaType MediaType::build(const fs::path& contentFolder) {
   MediaType library;
   if (contentFolder.empty()) return library;
@@ -93,8 +95,8 @@ MediaType MediaType::build(const fs::path& contentFolder) {
       tree->path = media;
       for (const auto& folder : tree->folder) {
         for (const auto& entry : folder->file) {
-          if (!isPlainFileName(entry->id)) continue;
-          if (auto record = readRecord(media / entry->id)) entry->fileData = std::move(record);
+          if (!MediaType::isPlainFileName(entry->id)) continue;
+          if (auto record = MediaType::readRecord(media / entry->id)) entry->fileData = std::move(record);
         }
       }
       library.cgFolder.push_back(std::move(tree));
@@ -103,7 +105,7 @@ MediaType MediaType::build(const fs::path& contentFolder) {
     records.clear();
     for (const std::string& name : listFolder(media)) {
       if (!isRecordFileName(name)) continue;
-      if (auto record = readRecord(media / name)) {
+      if (auto record = MediaType::readRecord(media / name)) {
         record->path = media;
         records.push_back(std::move(record));
       }

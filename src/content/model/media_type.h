@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ class MediaType {
   // Reads every group folder of `contentFolder` (in name order): its "media/folder.meta" (else
   // "media/tree.meta") and its ".meta" record files. Never fails: unreadable parts are skipped.
   static MediaType build(const std::filesystem::path& contentFolder);
+
+  // The names of a folder's entries in name order (the file system's own order is arbitrary);
+  // none when it cannot be listed.
+  static std::optional<std::vector<std::string>> entryNames(const std::filesystem::path& folder);
+  // A media record file ("<id>.meta"); none when it is missing, too large or cannot be decoded.
+  static std::shared_ptr<MediaFileDataType> readRecord(const std::filesystem::path& file);
+  // An id from content names a file of a media folder only when it is a plain file name.
+  static bool isPlainFileName(const std::string& name);
 
   // The first record of the group whose uuid equals `id` (exact), or none.
   std::shared_ptr<MediaFileDataType> getMediaFile(const std::string& id, const std::string& folder) const;

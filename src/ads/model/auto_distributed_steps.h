@@ -1,0 +1,272 @@
+#pragma once
+
+// The steps of an auto-distributed day, shared by its two builders: the day's orders kept in an
+// ordered set (auto_distributed_day.cpp), and kept in a list sorted anew after every step (the
+// oracle the set is tested against, auto_distributed_oracle.cpp). `Orders` holds the order
+// elements in plan order:
+//   std::vector<std::size_t> due(TimePoint t)   the orders whose next play lies before the end of
+//                                               their own play from t on, in plan order
+//   std::optional<std::size_t> first()          the first order
+//   void overdue(TimePoint t, F visit)          each order whose next play is at or before t
+//   void update(std::size_t i, F change)        changes an order
+//   void settle()                               the end of a step
+//   std::size_t size()
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "ads/model/day_plan.h"
+#include "ads/model/random.h"
+#include "ads/model/slot_time.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+
+namespace oblanto::auto_distributed {
+
+using std::chrono::milliseconds;
+
+inline constexpr double kBlockSeconds = 14400;     // the look-ahead of a block of due plays
+inline constexpr double kSameOrderGap = 3.0;       // filler between two plays of one order
+inline constexpr double kLeastBlockFiller = 10.0;  // a block filler this short is left out
+
+// The next permitted play of an element after a moment: its plays spread over its slot by its
+// bookings (never closer than its own length, nor than a second), inside its slot, on its weekdays.
+std::optional<TimePoint> nextPlay(const AdschedulerElement& e, std::optional<TimePoint> after, const TimeZone& zone);
+
+// Whether an order's next play lies before its own play from t on would end.
+bool isDue(const AdschedulerElement& order, TimePoint t);
+
+// Of the due orders (in plan order): news only when no other order is due, the lowest priority,
+// the first in plan order, unless a later one plays strictly earlier.
+std::size_t pickCandidate(const std::vector<std::size_t>& due, const std::vector<AdschedulerElement>& orders);
+
+// 1 Sunday ... 7 Saturday.
+int weekdayOf(TimePoint t, const TimeZone& zone);
+
+inline long long millisecondsOf(TimePoint t) {
+  return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
+}
+
+struct Block {
+  std::size_t size = 0;  // plays due around the running time
+  double duration = 0;   // seconds they have
+  double used = 0;       // seconds they take
+  double filler = 0;     // seconds of filler after each
+};
+
+template <class Orders>
+class DayBuilder {
+ public:
+  DayBuilder(std::vector<AdschedulerElement> orders, std::vector<AdschedulerElement> fillers, TimePoint dayStart,
+             TimePoint dayEnd, Random& random, const PlanRequest& request)
+      : elements_(std::move(orders)),
+        orders_(elements_),
+        fillers_(std::move(fillers)),
+        t_(dayStart),
+        end_(dayEnd),
+        random_(random),
+        request_(request) {}
+
+  std::vector<AdschedulerElement> build() {
+    while (t_ < end_ && !request_.stop.stop_requested()) placeNext();
+    return std::move(plan_);
+  }
+
+ private:
+  void placeNext() {
+    const auto due = orders_.due(t_);
+    const std::optional<std::size_t> o = due.empty() ? std::nullopt : std::optional(pickCandidate(due, elements_));
+    if (!o || *elements_[*o].nextScheduledPlay > t_) {
+      fillToNextOrder(o);
+      orders_.settle();
+      return;
+    }
+    const Block block = currentBlock();
+    const OrderPosition& position = *elements_[*o].position;
+    if (last_ && last_->position->orderId == position.orderId && orders_.size() >= 2 &&
+        last_->position->categoryId == position.categoryId) {
+      fillGap(kSameOrderGap);
+      redrawFillers();
+    }
+    orders_.update(*o, [&](AdschedulerElement& e) {
+      e.nextScheduledPlay = nextPlay(e, t_, request_.zone);
+      if (position.orderType != "news") return;
+      // Missed repetitions of news are passed over; other orders' stay due.
+      while (e.nextScheduledPlay && *e.nextScheduledPlay < t_) {
+        e.nextScheduledPlay = nextPlay(e, e.nextScheduledPlay, request_.zone);
+        if (!e.nextScheduledPlay)
+          DDLogCloud("tryed to put in an object in adSchedule that wasn't possible", LogLevel::notice);
+      }
+    });
+    AdschedulerElement play = elements_[*o];
+    play.playbackDate = t_;
+    t_ += milliseconds(static_cast<std::int32_t>(position.mediaDuration * 1000.0));
+    last_ = play;
+    plan_.push_back(std::move(play));
+    if (block.filler > 0 && block.size >= 2 && block.filler > kLeastBlockFiller) {
+      fillGap(block.filler);
+      redrawFillers();
+    }
+    orders_.settle();
+  }
+
+  // No order plays now: filler up to the next one (or to the day's end).
+  void fillToNextOrder(std::optional<std::size_t> next) {
+    if (!next) {
+      next = orders_.first();
+      if (next && !elements_[*next].nextScheduledPlay) next.reset();
+    }
+    long long gap = millisecondsOf(end_) - millisecondsOf(t_);
+    if (next && elements_[*next].nextScheduledPlay)
+      gap = std::min(gap, millisecondsOf(*elements_[*next].nextScheduledPlay) - millisecondsOf(t_));
+    double seconds = static_cast<double>(gap) / 1000.0;
+    if (next && seconds <= 0) seconds = elements_[*next].position->mediaDuration;
+    fillGap(seconds);
+    redrawFillers();
+  }
+
+  Block currentBlock() {
+    TimePoint blockEnd = t_ + milliseconds(static_cast<long long>(kBlockSeconds * 1000));
+    double used = 0;
+    std::vector<AdschedulerElement> jobs;
+    orders_.overdue(t_, [&](std::size_t i) {
+      const AdschedulerElement& o = elements_[i];
+      AdschedulerElement job = o;
+      job.nextScheduledPlay = nextPlay(job, o.nextScheduledPlay, request_.zone);
+      if (!job.nextScheduledPlay) return;
+      blockEnd = std::min(blockEnd, *job.nextScheduledPlay);
+      used += o.position->mediaDuration;
+      jobs.push_back(std::move(job));
+    });
+    auto sortJobs = [&] { std::stable_sort(jobs.begin(), jobs.end(), plannedBefore); };
+    auto spanOfFirst = [&] {
+      const long long next = jobs.front().nextScheduledPlay ? millisecondsOf(*jobs.front().nextScheduledPlay) : 0;
+      return static_cast<double>(next - millisecondsOf(t_)) / 1000.0;
+    };
+    double span = 0;
+    if (!jobs.empty()) {
+      sortJobs();
+      span = spanOfFirst();
+    }
+    // The due plays do not fit before the earliest following play: that one moves on.
+    while (span < used && !jobs.empty()) {
+      AdschedulerElement& first = jobs.front();
+      first.nextScheduledPlay = nextPlay(first, first.nextScheduledPlay, request_.zone);
+      if (!first.nextScheduledPlay) {
+        jobs.erase(jobs.begin());
+        if (jobs.empty()) LOG_VERBOSE("timestamp is: {:f}", static_cast<double>(millisecondsOf(t_)));
+      } else {
+        sortJobs();
+        span = spanOfFirst();
+      }
+    }
+    if (!jobs.empty() && jobs.front().nextScheduledPlay &&
+        weekdayOf(*jobs.front().nextScheduledPlay, request_.zone) != weekdayOf(t_, request_.zone)) {
+      if (auto end = dateForTime(jobs.front().position->timeslotTo, t_, false, request_.zone))
+        span = std::chrono::duration<double>(*end - t_).count();
+    }
+    std::size_t size = jobs.size();
+    // Plays missed more than once count again.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (auto& job : jobs) {
+        if (!job.nextScheduledPlay || *job.nextScheduledPlay >= t_) continue;
+        job.nextScheduledPlay = nextPlay(job, job.nextScheduledPlay, request_.zone);
+        ++size;
+        used += job.position->mediaDuration;
+        changed = true;
+      }
+    }
+    const double quotient = (span - used) / static_cast<double>(size);
+    const double cap = std::chrono::duration<double>(blockEnd - t_).count();
+    double filler = std::isnan(quotient) ? cap : std::min(quotient, cap);
+    filler = std::round(filler * 1000.0) / 1000.0;
+    return Block{size, span, used, filler};
+  }
+
+  // Fillers over a span, no two neighbours of one id or category; an image fill where none fits.
+  void fillGap(double seconds) {
+    if (seconds <= 0) return;
+    std::optional<AdschedulerElement> previous;
+    while (seconds > 0) {
+      std::optional<std::size_t> chosen;
+      for (std::size_t i = 0; i < fillers_.size(); ++i) {
+        const OrderPosition& f = *fillers_[i].position;
+        if (f.mediaDuration > seconds) continue;
+        if (previous && (f.id == previous->position->id || f.categoryId == previous->position->categoryId)) continue;
+        if (!chosen || plannedBefore(fillers_[i], fillers_[*chosen])) chosen = i;
+      }
+      AdschedulerElement placed;
+      long long step = 0;
+      if (chosen) {
+        AdschedulerElement& filler = fillers_[*chosen];
+        filler.nextScheduledPlay = nextPlay(filler, t_, request_.zone);
+        step = std::llround(std::min(seconds, filler.position->mediaDuration) * 1000.0);
+        seconds -= static_cast<double>(step) / 1000.0;
+        filler.playbackDate = t_;
+        placed = filler;
+      } else {
+        placed.position = makePlaceholderPosition(seconds, request_.clock->now());
+        placed.playbackDate = t_;
+        step = std::llround(seconds * 1000.0);
+        seconds = 0;
+      }
+      if (step <= 0) seconds = 0;
+      t_ += milliseconds(step);
+      previous = placed;
+      plan_.push_back(std::move(placed));
+      redrawFillers();
+    }
+  }
+
+  void redrawFillers() {
+    if (fillers_.empty()) return;
+    for (auto& filler : fillers_) filler.random1 = random_.draw();
+    std::stable_sort(fillers_.begin(), fillers_.end(), plannedBefore);
+  }
+
+  std::vector<AdschedulerElement> elements_;
+  Orders orders_;
+  std::vector<AdschedulerElement> fillers_;
+  TimePoint t_;
+  const TimePoint end_;
+  Random& random_;
+  const PlanRequest& request_;
+  std::optional<AdschedulerElement> last_;
+  std::vector<AdschedulerElement> plan_;
+};
+
+// The day's orders and fillers with their first plays and draws, then the day built by `Orders`.
+template <class Orders>
+DayPlan planWith(const PlanRequest& request) {
+  DayPlan plan;
+  plan.day = request.day;
+  plan.start = request.day.start(request.zone);
+  plan.end = request.day.plusDays(1).start(request.zone);
+  Random random(Random::seedOf(request.day));
+  std::vector<AdschedulerElement> orders;
+  std::vector<AdschedulerElement> fillers;
+  for (std::size_t i = 0; i < request.positions.size(); ++i) {
+    const auto& p = request.positions[i];
+    if (!p->playsOnAnyWeekday()) {
+      DDLogCloud("order position " + p->id + " plays on no weekday: not planned", LogLevel::notice);
+      continue;
+    }
+    AdschedulerElement e(p, 0, i);
+    e.nextScheduledPlay = nextPlay(e, dateForTime(p->timeslotFrom, plan.start, false, request.zone), request.zone);
+    if (!e.nextScheduledPlay || *e.nextScheduledPlay < plan.start || *e.nextScheduledPlay > plan.end) continue;
+    const std::string& kind = p->orderType;
+    if (kind != "filler" && kind != "order" && kind != "news") continue;
+    e.random1 = random.draw();
+    (kind == "filler" ? fillers : orders).push_back(std::move(e));
+  }
+  if (orders.empty()) return plan;
+  plan.elements =
+      DayBuilder<Orders>(std::move(orders), std::move(fillers), plan.start, plan.end, random, request).build();
+  return plan;
+}
+
+}  // namespace oblanto::auto_distributed

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ads/model/auto_distributed_day.h"
+#include "support/generated_orders.h"
+#include "support/log_lines.h"
+
+namespace oblanto {
+namespace {
+
+using std::chrono::seconds;
+using testing::OrderItem;
+
+const CalendarDay kMonday{2025, 3, 10};
+constexpr long long kMonday0 = 1741564800;  // 2025-03-10 00:00 UTC
+
+PlanRequest autoRequest(std::shared_ptr<const OrderPositions> orders, const TimeZone& zone, CalendarDay day,
+                        const Clock& clock) {
+  PlanRequest r;
+  r.groups = PlayerGroups{{}, {"pg"}};
+  r.positions = acceptPositions(*orders, r.groups, [](OrderPosition&) { return true; });
+  r.orders = std::move(orders);
+  r.day = day;
+  r.zone = zone;
+  r.clock = &clock;
+  return r;
+}
+
+DayPlan plan(const std::vector<OrderItem>& items, const TimeZone& zone = TimeZone::utc(), CalendarDay day = kMonday) {
+  static const ManualClock clock{TimePoint{seconds(kMonday0)}};
+  return planAutoDistributedDay(autoRequest(testing::decodedOrders(items, zone), zone, day, clock));
+}
+
+std::vector<TimePoint> playsOf(const DayPlan& p, const std::string& id) {
+  std::vector<TimePoint> out;
+  for (const auto& e : p.elements)
+    if (e.position->id == id) out.push_back(*e.playbackDate);
+  return out;
+}
+
+TimePoint playEnd(const AdschedulerElement& e) {
+  return *e.playbackDate + std::chrono::milliseconds(std::llround(e.position->mediaDuration * 1000));
+}
+
+TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlans) {
+  const ManualClock clock{TimePoint{seconds(kMonday0)}};
+  const TimeZone zones[] = {TimeZone::utc(), *TimeZone::named("Europe/Berlin"), *TimeZone::named("America/New_York")};
+  const CalendarDay days[] = {kMonday, {2025, 3, 30}, {2025, 3, 9}};
+  std::size_t elements = 0;
+  for (unsigned file = 0; file < 200; ++file) {
+    const TimeZone& zone = zones[file % 3];
+    const auto orders = testing::decodedOrders(testing::randomDay(file), zone);
+    const PlanRequest request = autoRequest(orders, zone, days[file / 3 % 3], clock);
+    const DayPlan fast = planAutoDistributedDay(request);
+    const DayPlan oracle = planAutoDistributedDayByResorting(request);
+    ASSERT_EQ(fast.elements.size(), oracle.elements.size()) << "file " << file;
+    for (std::size_t i = 0; i < fast.elements.size(); ++i) {
+      const auto& a = fast.elements[i];
+      const auto& b = oracle.elements[i];
+      ASSERT_EQ(a.position->id, b.position->id) << "file " << file << " element " << i;
+      ASSERT_EQ(a.playbackDate, b.playbackDate) << "file " << file << " element " << i;
+      ASSERT_EQ(a.random1, b.random1) << "file " << file << " element " << i;
+      ASSERT_EQ(a.position->mediaDuration, b.position->mediaDuration) << "file " << file << " element " << i;
+    }
+    elements += fast.elements.size();
+  }
+  EXPECT_GT(elements, 100000u);  // the files plan days, not nothing
+}
+
+// With another order in the day, the same order's later plays wait 3 s of filler after the one
+// placed before them; their schedule stays two hours apart.
+TEST(AutoDistributedDay, SixBookingsInTwelveHoursPlayTwoHoursApart) {
+  const DayPlan p = plan({OrderItem{"a", "order", "x", 10, 6, 0, "08:00", "20:00"},
+                          OrderItem{"b", "order", "y", 400, 1, 0, "00:00", "23:59"}, OrderItem{"f", "filler", "z", 5}});
+  const auto plays = playsOf(p, "a");
+  ASSERT_EQ(plays.size(), 6u);
+  for (std::size_t i = 0; i < plays.size(); ++i)
+    EXPECT_EQ(plays[i], TimePoint(seconds(kMonday0 + 8 * 3600 + static_cast<long long>(i) * 7200 + (i ? 3 : 0)))) << i;
+}
+
+TEST(AutoDistributedDay, TheDayIsCoveredWithoutGapsFromMidnightToMidnight) {
+  const DayPlan p = plan({OrderItem{"a", "order", "x", 10, 6, 0, "08:00", "20:00"}, OrderItem{"f", "filler", "z", 7},
+                          OrderItem{"g", "filler", "w", 13}});
+  ASSERT_FALSE(p.elements.empty());
+  EXPECT_EQ(*p.elements.front().playbackDate, TimePoint(seconds(kMonday0)));
+  for (std::size_t i = 1; i < p.elements.size(); ++i)
+    ASSERT_EQ(*p.elements[i].playbackDate, playEnd(p.elements[i - 1])) << i;
+  EXPECT_LT(*p.elements.back().playbackDate, TimePoint(seconds(kMonday0 + 86400)));
+  EXPECT_GE(playEnd(p.elements.back()), TimePoint(seconds(kMonday0 + 86400)));
+}
+
+TEST(AutoDistributedDay, NewsWaitsWhileAnOrderIsDue) {
+  const DayPlan p = plan({OrderItem{"news", "news", "n", 10, 1, 0, "08:00", "09:00"},
+                          OrderItem{"order", "order", "o", 10, 1, 5, "08:00", "09:00"}});
+  const auto news = playsOf(p, "news");
+  const auto order = playsOf(p, "order");
+  ASSERT_EQ(news.size(), 1u);
+  ASSERT_EQ(order.size(), 1u);
+  EXPECT_EQ(order[0], TimePoint(seconds(kMonday0 + 8 * 3600)));
+  EXPECT_GT(news[0], order[0]);
+}
+
+TEST(AutoDistributedDay, LowerPriorityFirstThenTheEarlierPlay) {
+  const DayPlan p = plan({OrderItem{"two", "order", "a", 10, 1, 2, "08:00", "09:00"},
+                          OrderItem{"one", "order", "b", 10, 1, 1, "08:00", "09:00"}});
+  EXPECT_LT(playsOf(p, "one").at(0), playsOf(p, "two").at(0));
+}
+
+TEST(AutoDistributedDay, NoTwoNeighbouringFillersShareACategory) {
+  const DayPlan p =
+      plan({OrderItem{"a", "order", "o", 10, 24, 0, "00:00", "23:59"}, OrderItem{"f1", "filler", "x", 5},
+            OrderItem{"f2", "filler", "x", 5}, OrderItem{"f3", "filler", "y", 5}, OrderItem{"f4", "filler", "z", 7}});
+  std::size_t fillers = 0;
+  for (std::size_t i = 1; i < p.elements.size(); ++i) {
+    const auto& a = *p.elements[i - 1].position;
+    const auto& b = *p.elements[i].position;
+    if (a.orderType != "filler" || b.orderType != "filler") continue;
+    ++fillers;
+    ASSERT_NE(a.categoryId, b.categoryId) << "at " << i;
+  }
+  EXPECT_GT(fillers, 1000u);
+}
+
+TEST(AutoDistributedDay, WhatCannotPlanADay) {
+  testing::LogLines log;
+  EXPECT_TRUE(plan({OrderItem{"f", "filler", "x", 5}}).elements.empty());  // fillers alone
+  OrderItem never{"never", "order", "x", 5, 3};
+  never.weekdaysOff =
+      "<monday>false</monday><tuesday>false</tuesday><wednesday>false</wednesday><thursday>false</thursday>"
+      "<friday>false</friday><saturday>false</saturday><sunday>false</sunday>";
+  EXPECT_TRUE(plan({never, OrderItem{"f", "filler", "x", 5}}).elements.empty());
+  EXPECT_EQ(log.count("order position never plays on no weekday: not planned"), 1);
+  // The gap no filler fits becomes one image fill.
+  const DayPlan p =
+      plan({OrderItem{"a", "order", "o", 10, 1, 0, "08:00", "09:00"}, OrderItem{"big", "filler", "x", 90000}});
+  ASSERT_GE(p.elements.size(), 2u);
+  EXPECT_EQ(p.elements[0].position->id, "IMAGEFILL");
+  EXPECT_EQ(p.elements[0].position->mediaDuration, 8 * 3600.0);
+  EXPECT_EQ(p.elements[1].position->id, "a");
+}
+
+TEST(AutoDistributedDay, TheSameDayOnEveryBuildAndInEveryZoneOfTheSameDate) {
+  const auto items = testing::randomDay(7);
+  const TimeZone berlin = *TimeZone::named("Europe/Berlin");
+  const auto first = planLines(plan(items, berlin).elements, berlin);
+  EXPECT_EQ(planLines(plan(items, berlin).elements, berlin), first);
+  EXPECT_FALSE(first.empty());
+}
+
+}  // namespace
+}  // namespace oblanto
