@@ -318,9 +318,11 @@ std::optional<float> PlayerApiControl::opacity(const std::string& id) {
   return value;
 }
 
-std::vector<std::string> PlayerApiControl::adPlan(std::int64_t, bool) {
-  // This player has no ad schedulers: the plan is empty.
-  return {};
+std::vector<std::string> PlayerApiControl::adPlan(std::int64_t number, bool single) {
+  if (!adPlan_) return {};
+  std::vector<std::string> lines;
+  onMain([&](MainPlayControl&) { lines = adPlan_(number, single); });
+  return lines;
 }
 
 std::optional<std::string> PlayerApiControl::saveArrangement() {

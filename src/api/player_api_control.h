@@ -62,6 +62,10 @@ class PlayerApiControl final : public ApiPlayer {
   // What sends the machine to sleep through the power commands, without waiting for it (any
   // thread; set before the server starts). Without one the route says it is not available.
   void setSleeper(std::function<void()> sleep) { sleeper_ = std::move(sleep); }
+  // The element lines of an ad scheduler's plan (called on the main thread; set before the server
+  // starts). Without one the plan is empty.
+  using AdPlanLines = std::function<std::vector<std::string>(std::int64_t number, bool single)>;
+  void setAdPlan(AdPlanLines lines) { adPlan_ = std::move(lines); }
   UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override;
 
  private:
@@ -78,6 +82,7 @@ class PlayerApiControl final : public ApiPlayer {
   std::unique_ptr<HidBackend> hid_;    // any thread
   std::function<std::optional<std::string>()> arrangementSaver_;
   std::function<void()> sleeper_;
+  AdPlanLines adPlan_;
 };
 
 }  // namespace oblanto

@@ -2,10 +2,13 @@
 
 #include <QTimer>
 
+#include "ads/ad_schedulers.h"
 #include "base/logging/log.h"
 #include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
 #include "content/cache_manager.h"
+#include "core/files/display_groups_file.h"
+#include "core/files/hb_file_management_helper.h"
 #include "core/main_thread.h"
 #include "core/play_log/play_log_collector.h"
 #include "playback/main_play_control.h"
@@ -32,6 +35,8 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.offMainThread = [this](std::function<void()> work, std::function<void()> done) {
     runOffMainThread(std::move(work), std::move(done), control_.get());
   };
+  adSchedulers_ = std::make_unique<AdSchedulers>(adSchedulersEnvironment());
+  env.loadAdSchedulers = [this] { adSchedulers_->load(); };
   env.loadEPGData = [] { loadEPGData(); };
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
@@ -42,6 +47,23 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
 }
 
 MainPlayControlAdapter::~MainPlayControlAdapter() = default;
+
+AdSchedulers::Environment MainPlayControlAdapter::adSchedulersEnvironment() {
+  AdSchedulers::Environment env;
+  env.scheduler.timers = timers_.get();
+  env.scheduler.offMainThread = [this](std::function<void()> work, std::function<void()> done) {
+    runOffMainThread(std::move(work), std::move(done), control_.get());
+  };
+  env.scheduler.displayGroupsFile = []() -> std::optional<std::filesystem::path> {
+    const auto settings = HBFileManagementHelper::directory(HBFileManagementHelper::settingsFolder,
+                                                            HBFileManagementHelper::applicationSupportDirectory());
+    if (!settings) return std::nullopt;
+    return DisplayGroupsFile::in(*settings);
+  };
+  env.contentRoot = [] { return HBFileManagementHelper::contentDirectory(); };
+  env.templateValues = [this] { return control_ ? control_->mustacheData() : nlohmann::json::object(); };
+  return env;
+}
 
 void MainPlayControlAdapter::setTrigger(TriggerKind trigger) { control_->current().setTrigger(Trigger(trigger)); }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ads/ad_schedulers.h"
 #include "app/playback_control.h"
 
 namespace oblanto {
@@ -42,11 +43,16 @@ class MainPlayControlAdapter final : public PlaybackControl {
   void setWindowKeeper(WindowKeeper& keeper) override;
 
   MainPlayControl& control() { return *control_; }
+  // The ad schedulers of the loaded content, rebuilt on every content load and on new groups.
+  AdSchedulers& adSchedulers() { return *adSchedulers_; }
 
  private:
+  AdSchedulers::Environment adSchedulersEnvironment();
+
   std::unique_ptr<PlaybackTimers> timers_;
   std::unique_ptr<ComponentFactory> factory_;
   std::unique_ptr<SlidePlayRecorder> playRecorder_;
+  std::unique_ptr<AdSchedulers> adSchedulers_;  // walks on timers_; outlives the controller
   std::unique_ptr<MainPlayControl> control_;
 };
 

@@ -176,6 +176,10 @@ void PlayerCallbacks::reload() {
   });
 }
 
-void PlayerCallbacks::loadAdSchedulers() { LOG_INFO("ad schedulers reload requested; this player has no ad schedulers"); }
+void PlayerCallbacks::loadAdSchedulers() {
+  gate_->post([this] {
+    if (control_ && control_->environment().loadAdSchedulers) control_->environment().loadAdSchedulers();
+  });
+}
 
 }  // namespace oblanto

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "ads/ad_schedulers.h"
 #include "api/player_api_control.h"
 #include "api/web_service.h"
 #include "app/heartbeat_tasks.h"
@@ -137,7 +138,9 @@ class AssignedContentCleanup final : public HeartbeatContentCleanup {
  public:
   AssignedContentCleanup(ContentCleanup& cleanup, HBTaskHandler& handler, HeartbeatPlayback& playback)
       : cleanup_(cleanup), handler_(handler), playback_(playback) {}
-  void readDisplayGroup(const HeartbeatPayload& payload) override { cleanup_.readDisplayGroup(payload.displaygroups); }
+  bool readDisplayGroup(const HeartbeatPayload& payload) override {
+    return cleanup_.readDisplayGroup(payload.displaygroups);
+  }
   void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload& payload) override {
     cleanup_.cleanContentRootDirectoryAndSubdirectories(payload.contentgroups, handler_, settings::RegisteredBefore.get(),
                                                         [this] { playback_.reload(); });
@@ -494,6 +497,7 @@ PlayerServices::~PlayerServices() {
 std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   auto made = std::make_unique<MainPlayControlAdapter>(*volume_);
   control_ = &made->control();
+  adSchedulers_ = &made->adSchedulers();
   if (!serialPorts_) serialPorts_ = makeSerialPortCatalog();
   actionIo_ = std::make_unique<EventActionIo>();
   actionRunner_ = std::make_unique<EventActionRunner>(*actionIo_, *serialPorts_);
@@ -601,6 +605,10 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
     return;
   }
   apiControl_ = std::make_unique<PlayerApiControl>(*control_);
+  // Called on the main thread while the controller, and with it its ad schedulers, lives.
+  apiControl_->setAdPlan([schedulers = adSchedulers_](std::int64_t number, bool single) {
+    return schedulers ? schedulers->planLines(number, single) : std::vector<std::string>{};
+  });
   // The installer's "savearrangement" keeps how the displays stand now (on the API's thread).
   apiControl_->setArrangementSaver([&helper = displays()]() -> std::optional<std::string> {
     try {

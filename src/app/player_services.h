@@ -13,6 +13,7 @@
 
 namespace oblanto {
 
+class AdSchedulers;
 class HBDisplayHelper;
 class HBScreenshotHelper;
 class EventActionIo;
@@ -118,6 +119,7 @@ class PlayerServices final : public StartupServices {
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks
   QPointer<MainPlayControl> control_;           // owned by the start-up once made
+  AdSchedulers* adSchedulers_ = nullptr;        // the controller's; read only while control_ lives
   std::unique_ptr<PlayerCallbacks> callbacks_;  // outlives the heartbeat that calls it
   // The picture of the screens that the heartbeat, the screen scanner and the local API take;
   // outlives all three.

@@ -277,13 +277,14 @@ void HBThread::handleSuccessfullHeartbeat(const HeartbeatResponse& result) {
   env_.monitoring.resetChangedValues();
   env_.monitoring.setDeltaMode(true);
 
-  env_.content.readDisplayGroup(payload);
-
+  // The ad schedulers accept their bookings by both kinds of group: a change of either rebuilds them, once.
+  bool groupsChanged = env_.content.readDisplayGroup(payload);
   const std::vector<std::string> groups = payload.playergroups.value_or(std::vector<std::string>{});
   if (groups != settings::playerGroups.get()) {
     settings::playerGroups.set(groups);
-    env_.control.loadAdSchedulers();
+    groupsChanged = true;
   }
+  if (groupsChanged) env_.control.loadAdSchedulers();
   if (payload.fallback && *payload.fallback != settings::fallbackGroup.get()) settings::fallbackGroup.set(*payload.fallback);
 
   env_.tasks.confirmTasksSent();

@@ -102,7 +102,8 @@ class NullOnOffSchedules final : public OnOffSchedules {
 class HeartbeatContentCleanup {
  public:
   virtual ~HeartbeatContentCleanup() = default;
-  virtual void readDisplayGroup(const HeartbeatPayload& payload) = 0;
+  // Keeps the answer's display groups; true when the kept list changed.
+  virtual bool readDisplayGroup(const HeartbeatPayload& payload) = 0;
   virtual void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload& payload) = 0;
 };
 

@@ -1,33 +1,14 @@
 #include "tasks/content_cleanup.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <fstream>
 
-#include "base/atomic_file.h"
 #include "base/logging/log.h"
 #include "base/text.h"
+#include "core/files/display_groups_file.h"
 #include "tasks/hb_task_handler.h"
 
 namespace oblanto {
 namespace fs = std::filesystem;
-namespace {
-
-std::vector<std::string> storedDisplayGroups(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return {};
-  const auto doc = nlohmann::json::parse(in, nullptr, false);
-  std::vector<std::string> groups;
-  if (!doc.is_array()) return {};
-  for (const auto& e : doc) {
-    if (!e.is_string()) return {};
-    groups.push_back(e.get<std::string>());
-  }
-  return groups;
-}
-
-}  // namespace
 
 const std::vector<std::string> ContentCleanup::kAlwaysKeptNames = {
     "external", "live", "sync", "tmpfiles", "playlogs", "settings", "vpn", "keys", "logs", "defaultcontent"};
@@ -37,17 +18,19 @@ ContentCleanup::ContentCleanup(Folders folders, std::vector<std::string> extraKe
   for (auto& name : extraKeptNames) keptNames_.push_back(lowerAscii(name));
 }
 
-void ContentCleanup::readDisplayGroup(const std::optional<std::vector<std::string>>& displaygroups) const {
-  if (!displaygroups) return;
+bool ContentCleanup::readDisplayGroup(const std::optional<std::vector<std::string>>& displaygroups) const {
+  if (!displaygroups) return false;
   std::error_code ec;
   fs::create_directories(folders_.settings, ec);
-  if (ec) return;
+  if (ec) return false;
   const fs::path folder = folders_.settings / "adscheduler";
   if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) fs::remove(folder, ec);
   if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
-  const fs::path file = folder / "displaygroups.json";
-  if (storedDisplayGroups(file) == *displaygroups) return;
-  writeFileAtomically(file, nlohmann::json(*displaygroups).dump(2));  // a failure is left unreported
+  const fs::path file = DisplayGroupsFile::in(folders_.settings);
+  // Written also when missing or unusable, so that the file always holds the server's last answer.
+  std::string problem;
+  if (DisplayGroupsFile::read(file, &problem) == *displaygroups && problem.empty()) return false;
+  return DisplayGroupsFile::write(file, *displaygroups);  // a failure is left unreported
 }
 
 void ContentCleanup::cleanContentRootDirectoryAndSubdirectories(

@@ -473,20 +473,27 @@ TEST_F(HeartbeatThread, UnregisteredErrorWordUnregistersOnlyARegisteredPlayer) {
   EXPECT_EQ(control_.reloads, 1);  // only logged
 }
 
+// The ad schedulers are rebuilt once for an answer whose player groups or display groups changed.
 TEST_F(HeartbeatThread, PlayerGroupsRewrittenOnlyWhenTheListDiffers) {
   trustServer();
   settings::playerGroups.set({"a", "b"});
+  using Groups = std::optional<std::vector<std::string>>;
   struct Case {
-    std::optional<std::vector<std::string>> groups;
+    Groups groups;
+    Groups displayGroups;
     settings::Strings stored;
     int adReloads;
-  } cases[] = {{std::vector<std::string>{"a", "b"}, {"a", "b"}, 0},
-               {std::vector<std::string>{"b", "a"}, {"b", "a"}, 1},
-               {std::nullopt, {}, 2},
-               {std::vector<std::string>{}, {}, 2}};
+  } cases[] = {{std::vector<std::string>{"a", "b"}, std::nullopt, {"a", "b"}, 0},
+               {std::vector<std::string>{"b", "a"}, std::nullopt, {"b", "a"}, 1},
+               {std::nullopt, std::nullopt, {}, 2},
+               {std::vector<std::string>{}, std::nullopt, {}, 2},
+               {std::vector<std::string>{}, std::vector<std::string>{"d"}, {}, 3},
+               {std::vector<std::string>{}, std::vector<std::string>{"d"}, {}, 3},
+               {std::vector<std::string>{"a"}, std::vector<std::string>{"e"}, {"a"}, 4}};
   for (const auto& c : cases) {
     nlohmann::json payload = {{"tasks", nlohmann::json::array()}};
     if (c.groups) payload["playergroups"] = *c.groups;
+    if (c.displayGroups) payload["displaygroups"] = *c.displayGroups;
     thread_.handleSuccessfullHeartbeat(answer(payload));
     EXPECT_EQ(settings::playerGroups.get(), c.stored);
     EXPECT_EQ(control_.adReloads, c.adReloads);

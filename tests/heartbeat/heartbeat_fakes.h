@@ -219,12 +219,18 @@ class FakeScreens final : public ScreenshotSource {
 
 class FakeContent final : public HeartbeatContentCleanup {
  public:
-  void readDisplayGroup(const HeartbeatPayload&) override { ++displayGroups; }
+  bool readDisplayGroup(const HeartbeatPayload& payload) override {
+    ++displayGroups;
+    if (!payload.displaygroups || *payload.displaygroups == storedDisplayGroups) return false;
+    storedDisplayGroups = *payload.displaygroups;
+    return true;
+  }
   void cleanContentRootDirectoryAndSubdirectories(const HeartbeatPayload&) override {
     ++cleanUps;
     if (onCleanUp) onCleanUp();
   }
   int displayGroups = 0, cleanUps = 0;
+  std::vector<std::string> storedDisplayGroups;
   std::function<void()> onCleanUp;
 };
 

@@ -75,19 +75,29 @@ TEST_F(ContentCleanupTest, NothingIsDeletedWithoutAListOrForAPlayerNeverRegister
 TEST_F(ContentCleanupTest, DisplayGroupsAreWrittenOnlyWhenTheyChange) {
   ContentCleanup cleanup(folders_);
   const fs::path file = folders_.settings / "adscheduler" / "displaygroups.json";
+  auto stored = [&] {
+    std::ifstream in(file);
+    return nlohmann::json::parse(std::string{std::istreambuf_iterator<char>(in), {}}, nullptr, false);
+  };
   fs::create_directories(folders_.settings);
   touch(folders_.settings / "adscheduler");  // a file where the folder belongs
-  cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"});
+  // No file yet: even no groups are written, so the file holds the last answer.
+  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{}));
+  EXPECT_EQ(stored(), nlohmann::json::array());
+  EXPECT_FALSE(cleanup.readDisplayGroup(std::vector<std::string>{}));
+  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"}));
   ASSERT_TRUE(fs::is_regular_file(file));
   const auto written = fs::last_write_time(file);
-  cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"});
+  EXPECT_FALSE(cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"}));
   EXPECT_EQ(fs::last_write_time(file), written);
-  cleanup.readDisplayGroup(std::vector<std::string>{"x", "y"});
-  std::ifstream in(file);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::array({"x", "y"}));
-  cleanup.readDisplayGroup(std::nullopt);
+  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(stored(), nlohmann::json::array({"x", "y"}));
+  EXPECT_FALSE(cleanup.readDisplayGroup(std::nullopt));
   EXPECT_TRUE(fs::exists(file));
+  // A file that holds no list is replaced by the answer, even an empty one.
+  std::ofstream(file) << R"({"x": 1})";
+  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{}));
+  EXPECT_EQ(stored(), nlohmann::json::array());
 }
 
 }  // namespace
