@@ -1,9 +1,10 @@
 #pragma once
 
 // The one rule of what content, feeds and pages may make the player fetch: the web component's
-// page requests, the QML engine's, feeds, their items and media, and every bounded fetch. Outside
-// input reaches the web only, never the player's own local API by any name or address of this
-// machine; a file only inside the media folder of the content that names it. Any thread.
+// page requests, the QML engine's, the network threads' (feeds, their items and media, media
+// downloads), event actions', sliders' and streams'. Outside input reaches the web only, never
+// the player's own local API by any name or address of this machine; a file only inside the
+// media folder of the content that names it. Any thread.
 
 #include <QString>
 #include <QUrl>

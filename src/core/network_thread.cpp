@@ -1,6 +1,6 @@
 #include "core/network_thread.h"
 
-#include <QNetworkAccessManager>
+#include "core/ruled_network_access_manager.h"
 
 namespace oblanto {
 
@@ -9,7 +9,7 @@ NetworkThread::NetworkThread(const QString& name) {
   thread_.start();
   context_.moveToThread(&thread_);
   QMetaObject::invokeMethod(
-      &context_, [this] { manager_ = new QNetworkAccessManager(&context_); }, Qt::BlockingQueuedConnection);
+      &context_, [this] { manager_ = new RuledNetworkAccessManager(&context_); }, Qt::BlockingQueuedConnection);
 }
 
 NetworkThread::~NetworkThread() { stop(); }

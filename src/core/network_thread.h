@@ -10,7 +10,8 @@ class QNetworkAccessManager;
 namespace oblanto {
 
 // A thread of its own with a network access manager living on it: one client's requests are
-// made there and their replies handled there, while blocking callers wait on other threads.
+// made there and their replies handled there, while blocking callers wait on other threads. The
+// manager keeps the network access rule: the web only, never the player's own API.
 class NetworkThread {
  public:
   explicit NetworkThread(const QString& name);

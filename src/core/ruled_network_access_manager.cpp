@@ -43,6 +43,14 @@ QNetworkReply* RuledNetworkAccessManager::createRequest(Operation operation, con
     LOG_WARNING("request refused: {} is not on the web", loggable(request.url()));
     return new RefusedReply(request, operation, this);
   }
+  const auto policy = static_cast<QNetworkRequest::RedirectPolicy>(
+      request.attribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy()).toInt());
+  // A redirect not followed is the caller's answer to read.
+  if (policy == QNetworkRequest::ManualRedirectPolicy)
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+  // A caller that verifies redirects itself (a bounded fetch) keeps the rule at each hop.
+  if (policy == QNetworkRequest::UserVerifiedRedirectPolicy)
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
   QNetworkRequest checked(request);
   checked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);

@@ -5,8 +5,11 @@
 namespace oblanto {
 
 // A network access manager that fetches only web addresses (the network access rule): any
-// other address, and a redirect to one, ends in an error reply with one log line. The QML
-// engine's pictures and documents come through it.
+// other address, and a redirect to one (or from https down to http), ends in an error reply with
+// one log line. A request whose redirects are not followed keeps them for its caller; one whose
+// caller verifies them itself (user-verified policy) is checked by that caller at each hop. The QML
+// engine's pictures and documents, the network threads' requests, the event actions' web calls,
+// the sliders' and the screen scanner's requests come through it.
 class RuledNetworkAccessManager final : public QNetworkAccessManager {
   Q_OBJECT
 

@@ -22,6 +22,7 @@
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "core/ruled_network_access_manager.h"
 
 namespace oblanto {
 namespace {
@@ -72,7 +73,7 @@ class EventActionIo::NetworkWorker final : public QObject {
   }
 
   void request(const QUrl& url) {
-    if (manager_ == nullptr) manager_ = new QNetworkAccessManager(this);
+    if (manager_ == nullptr) manager_ = new RuledNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(kRequestTimeout).count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

@@ -180,6 +180,14 @@ TEST_F(RuledFetches, TheViewsNetworkAccessManagerKeepsTheRule) {
   EXPECT_EQ(get("http://127.0.0.1:8005/skip?x=1").first, QNetworkReply::ContentAccessDenied);
   EXPECT_NE(get(server_.redirectTo("http://[::1]:8005/skip?x=1")).first, QNetworkReply::NoError);
   EXPECT_NE(get(server_.redirectTo("file://" + (dir_ / "feed.xml").string())).first, QNetworkReply::NoError);
+
+  // A caller that follows no redirects reads the redirect itself.
+  QNetworkRequest manual(QUrl(QString::fromStdString(server_.redirectTo(server_.url("feed.xml")))));
+  manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  std::unique_ptr<QNetworkReply> reply(manager.get(manual));
+  ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+  EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 301);
+  EXPECT_EQ(reply->url(), manual.url());
 }
 
 }  // namespace

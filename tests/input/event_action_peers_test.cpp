@@ -130,6 +130,17 @@ TEST_F(EventActionPeersTest, RequestToNobodyIsCloudLogged) {
   EXPECT_EQ(log.count("error with webservice call: "), 1);
 }
 
+// An event action's web call never reaches the player's own API, by any name of the machine.
+TEST_F(EventActionPeersTest, RequestToThePlayersApiIsRefused) {
+  LogLines log;
+  run(touchItem({request("127.0.0.1:8005/skip"), request("localhost:8005/skip")}));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(log.count("request refused: http://127.0.0.1:8005/skip is not on the web"), 1);
+  EXPECT_EQ(log.count("request refused: http://localhost:8005/skip is not on the web"), 1);
+  EXPECT_EQ(log.count("error with webservice call: "), 2);
+  EXPECT_EQ(log.count("made webservice call"), 0);
+}
+
 TEST_F(EventActionPeersTest, TcpPeerGetsTheBytesAndItsAnswerIsLogged) {
   const quint16 port = freeTcpPort();
   const auto got = dir_.path() / "got";

@@ -37,7 +37,8 @@ class StreamPlayer : public QObject {
   explicit StreamPlayer(QObject* parent = nullptr);
   ~StreamPlayer() override;
 
-  // False when the URL cannot be opened as a media; the player then has none.
+  // False when the URL cannot be opened as a media, or is the player's own API; the player then
+  // has none.
   virtual bool setMedia(const QUrl& url) = 0;
   virtual std::optional<QUrl> mediaUrl() const = 0;
   virtual void play() = 0;

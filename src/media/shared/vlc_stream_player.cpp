@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "base/logging/log.h"
+#include "core/network_access_rule.h"
 
 namespace oblanto {
 namespace {
@@ -222,6 +223,11 @@ int VlcStreamPlayer::liveLibraries() { return gLiveLibraries.load(); }
 
 bool VlcStreamPlayer::setMedia(const QUrl& url) {
   if (core_->player == nullptr || core_->media != nullptr) return false;
+  // A stream of any scheme is never the player's own API, by any name or address of the machine.
+  if (isPlayerApi(url)) {
+    LOG_WARNING("stream refused: {} is the player's own API", url.toString(QUrl::RemoveUserInfo).toStdString());
+    return false;
+  }
   // libVLC's newer HTTP access sends no "Icy-MetaData" request; its older one, chosen by the
   // "icyx" scheme, does and reports the titles as "now playing".
   QUrl location = url;

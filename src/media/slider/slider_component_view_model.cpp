@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "components/model/endpoint_template.h"
 #include "core/main_thread.h"
+#include "core/ruled_network_access_manager.h"
 #include "media/slider/model/getter_body.h"
 #include "media/slider/model/slider_texts.h"
 #include "playback/play_control.h"
@@ -26,7 +27,7 @@ SliderComponentViewModel::SliderComponentViewModel(std::shared_ptr<ContentType> 
                                                    PlayControl& control, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       settings_(readSliderSettings(element())),
-      network_(new QNetworkAccessManager(this)) {
+      network_(new RuledNetworkAccessManager(this)) {
   // A device that answers slowly must not hold requests for ever; a redirect could carry the
   // credentials elsewhere, so none is followed.
   network_->setTransferTimeout(kRequestTimeoutMs);

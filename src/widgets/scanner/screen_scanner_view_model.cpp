@@ -16,6 +16,7 @@
 #include "components/component_services.h"
 #include "core/image/screenshot_source.h"
 #include "core/main_thread.h"
+#include "core/ruled_network_access_manager.h"
 #include "playback/play_control.h"
 
 namespace oblanto {
@@ -109,7 +110,7 @@ ScreenScannerViewModel::ScreenScannerViewModel(std::shared_ptr<ContentType> cont
                                                PlayControl& control, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       scanIntervall_(scanIntervalOf(element())),
-      network_(new QNetworkAccessManager(this)) {}
+      network_(new RuledNetworkAccessManager(this)) {}
 
 ScreenScannerViewModel::~ScreenScannerViewModel() {
   endScanning();

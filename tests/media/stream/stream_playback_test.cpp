@@ -2,12 +2,14 @@
 // loopback; the frames are read from the sink the view would show.
 #include <gtest/gtest.h>
 
+#include <QHostInfo>
 #include <QUrl>
 
 #include <filesystem>
 
 #include "base/settings/settings.h"
 #include "media/shared/stream_test_support.h"
+#include "media/shared/vlc_stream_player.h"
 #include "media/stream/stream_view_model.h"
 #include "playback/slide_view_model.h"
 #include "support/component_fixture.h"
@@ -148,6 +150,27 @@ TEST_F(StreamPlaybackTest, ClosedPort) {
   EXPECT_EQ(control_->current().state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
   EXPECT_EQ(view.count(), 0u);
   settings::onWebsiteError.set("continue");
+}
+
+// A stream, of any scheme, never opens the player's own API, by any name or address of the
+// machine; another port of the machine is a stream like any other.
+TEST_F(StreamPlaybackTest, TheLocalApiIsNoStream) {
+  struct Case {
+    std::string url;
+    bool opens;
+  };
+  const std::vector<Case> cases{
+      {"http://127.0.0.1:8005/skip", false},
+      {"icyx://localhost:8005/", false},
+      {"rtsp://[::ffff:127.0.0.1]:8005/live", false},
+      {"http://" + QHostInfo::localHostName().toStdString() + ":8005/", false},
+      {"http://127.0.0.1:8006/live.ts", true},
+      {"udp://@239.0.0.1:8005", true},
+  };
+  for (const Case& c : cases) {
+    VlcStreamPlayer player;
+    EXPECT_EQ(player.setMedia(QUrl(QString::fromStdString(c.url))), c.opens) << c.url;
+  }
 }
 
 // With "subtitle" the last subtitle track of the MKV is chosen while it buffers.
