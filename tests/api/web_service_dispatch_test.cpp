@@ -318,6 +318,12 @@ std::vector<Case> cases() {
        .plan = {"a", "b"},
        .calls = {"adPlan 1 single"},
        .body_ = "[\n\"a\",\n\"b\"\n]"},
+      {.name = "debug lines are JSON strings whatever a media name holds",
+       .target = "/debug/ads?number=0",
+       .plan = {"12:00 say \"hi\".mp4", "tab\there\nnew line \x01 back\\slash", "caf\xc3\xa9 \xff.png"},
+       .calls = {"adPlan 0"},
+       .body_ = "[\n\"12:00 say \\\"hi\\\".mp4\",\n\"tab\\there\\nnew line \\u0001 back\\\\slash\",\n"
+                "\"caf\xc3\xa9 \xef\xbf\xbd.png\"\n]"},
       {.name = "debug other", .target = "/debug/other?number=0", .body_ = "[\n\n]"},
       {.name = "usbcall not allowed", .target = "/usbcall?vendor=1234&product=5678&data=01ff", .status = 403},
       {.name = "usbcall sent",

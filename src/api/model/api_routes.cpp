@@ -5,6 +5,8 @@
 #include <optional>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "api/model/number_forms.h"
 #include "base/logging/log.h"
 #include "base/text.h"
@@ -298,13 +300,11 @@ ApiResponse ApiRoutes::handleDebug(const ApiQuery& query, const RouteContext& co
     const std::int64_t index = number ? parseWholeNumber(*number).value_or(0) : 0;
     lines = player_.adPlan(index, textOf(query, "single") == "true");
   }
-  std::string text = "[\n";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += ",\n";
-    text += "\"" + lines[i] + "\"";
-  }
-  text += "\n]";
-  return ApiResponse::text(std::move(text));
+  // One JSON string a line; a quote, a control character or bytes that are no UTF-8 in a media
+  // name must not break the list. No lines keep the list's blank line.
+  if (lines.empty()) return ApiResponse::text("[\n\n]");
+  return ApiResponse::text(
+      nlohmann::json(std::move(lines)).dump(0, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 ApiResponse ApiRoutes::handleUsbcall(const ApiQuery& query, const ApiSettings& settings) {
