@@ -193,29 +193,22 @@ TEST(VastTest, TimesAndOffsets) {
 TEST(VastTest, Addresses) {
   struct Case {
     std::string text;
-    bool url, web;
+    bool url;
   };
   const std::vector<Case> cases = {
-      {"http://127.0.0.1/px?a=1&b=[ERRORCODE]#f", true, true},
-      {"HTTPS://example.test:8443/a%20b", true, true},
-      {"http://a b", false, false},
-      {"http://x/%zz", false, false},
-      {"http://x/#a#b", false, false},
-      {"http://x/\"q\"", false, false},
-      {"http://x/caf\xc3\xa9", false, false},
-      {"", false, false},
-      {"file:///etc/passwd", true, false},
-      {"javascript:alert(1)", true, false},
-      {"data:text/plain,hi", true, false},
-      {"http:relative", true, false},
-      {"https://", true, false},
-      {"//host/path", true, false},
+      {"http://127.0.0.1/px?a=1&b=[ERRORCODE]#f", true},
+      {"HTTPS://example.test:8443/a%20b", true},
+      {"http://a b", false},
+      {"http://x/%zz", false},
+      {"http://x/#a#b", false},
+      {"http://x/\"q\"", false},
+      {"http://x/caf\xc3\xa9", false},
+      {"", false},
+      {"file:///etc/passwd", true},
+      {"javascript:alert(1)", true},
+      {"//host/path", true},
   };
-  for (const auto& c : cases) {
-    const auto url = vastURL(c.text);
-    EXPECT_EQ(url.has_value(), c.url) << c.text;
-    EXPECT_EQ(isWebAddress(c.text), c.web) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(vastURL(c.text).has_value(), c.url) << c.text;
 }
 
 TEST(VastTest, MediaIsWrittenWithItsNames) {

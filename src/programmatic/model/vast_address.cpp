@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "base/text.h"
-
 namespace oblanto {
 namespace {
 
@@ -31,19 +29,6 @@ std::optional<std::string> vastURL(std::string_view text) {
     if (c == '#' && ++fragments > 1) return std::nullopt;
   }
   return std::string(text);
-}
-
-bool isWebAddress(std::string_view url) {
-  if (!vastURL(url)) return false;
-  const std::size_t colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string scheme = lowerAscii(url.substr(0, colon));
-  if (scheme != "http" && scheme != "https") return false;
-  const std::string_view rest = url.substr(colon + 1);
-  if (!rest.starts_with("//")) return false;
-  const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
-  const std::string_view host = authority.substr(authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
-  return !host.empty() && host.front() != ':';
 }
 
 }  // namespace oblanto

@@ -1,6 +1,7 @@
 #pragma once
 
-// Addresses in a VAST document: which texts are URLs at all, and which of them the player calls.
+// Addresses in a VAST document: which texts are URLs at all. Which of them the player calls is the
+// network access rule's to say (VastAddressRule).
 
 #include <optional>
 #include <string>
@@ -12,9 +13,5 @@ namespace oblanto {
 // "%" starting an escape, at most one "#". Blanks inside, quotes, angle brackets or non-ASCII
 // bytes give none.
 std::optional<std::string> vastURL(std::string_view text);
-
-// Whether the text is a URL, absolute with the scheme http or https (any case) and a host; the player
-// fetches, and tells, nothing else (file:, data:, javascript: ... stay untouched).
-bool isWebAddress(std::string_view url);
 
 }  // namespace oblanto

@@ -9,9 +9,10 @@ namespace oblanto {
 namespace {
 
 // Adds a notice when its address may be called and the document's budget is not spent.
-void add(VastNotices& out, const std::string& address, std::string label, double delay) {
-  if (!isWebAddress(address)) {
-    out.logLines.push_back("VAST: " + label + " address is no http or https URL, not called: " + address);
+void add(VastNotices& out, const VastAddressRule& mayCall, const std::string& address, std::string label,
+         double delay) {
+  if (!mayCall(address)) {
+    out.logLines.push_back("VAST: " + label + " address is no web address the player may call, not called: " + address);
     return;
   }
   if (out.notices.size() == kMaxVastNoticesPerDocument) {
@@ -22,19 +23,20 @@ void add(VastNotices& out, const std::string& address, std::string label, double
   out.notices.push_back({address, std::move(label), delay});
 }
 
-void addImpressions(VastNotices& out, const std::optional<Vast::InLine>& part) {
+void addImpressions(VastNotices& out, const VastAddressRule& mayCall, const std::optional<Vast::InLine>& part) {
   if (!part || !part->Impression) return;
   for (const auto& impression : *part->Impression)
-    if (impression.address) add(out, *impression.address, "Impression", 0);
+    if (impression.address) add(out, mayCall, *impression.address, "Impression", 0);
 }
 
-void addError(VastNotices& out, const std::optional<std::string>& text, std::string_view code) {
+void addError(VastNotices& out, const VastAddressRule& mayCall, const std::optional<std::string>& text,
+              std::string_view code) {
   if (!text) return;
   std::string filled = *text;
   static constexpr std::string_view kMacro = "[ERRORCODE]";
   for (std::size_t at = filled.find(kMacro); at != std::string::npos; at = filled.find(kMacro, at + code.size()))
     filled.replace(at, kMacro.size(), code);
-  if (const auto url = vastURL(filled)) add(out, *url, "Error: " + std::string(code), 0);
+  if (const auto url = vastURL(filled)) add(out, mayCall, *url, "Error: " + std::string(code), 0);
 }
 
 // The delay of one event type for a creative of D seconds; none for types without a time.
@@ -62,27 +64,28 @@ std::optional<double> eventDelay(const Vast::TrackingEvent& event, double d, std
 
 }  // namespace
 
-VastNotices impressionNotices(const Vast& vast) {
+VastNotices impressionNotices(const Vast& vast, const VastAddressRule& mayCall) {
   VastNotices out;
-  addImpressions(out, vast.line);
-  addImpressions(out, vast.wrapper);
+  addImpressions(out, mayCall, vast.line);
+  addImpressions(out, mayCall, vast.wrapper);
   return out;
 }
 
-VastNotices errorNotices(const Vast& vast, std::string_view code) {
+VastNotices errorNotices(const Vast& vast, std::string_view code, const VastAddressRule& mayCall) {
   VastNotices out;
-  if (vast.line) addError(out, vast.line->Error, code);
-  if (vast.wrapper) addError(out, vast.wrapper->Error, code);
+  if (vast.line) addError(out, mayCall, vast.line->Error, code);
+  if (vast.wrapper) addError(out, mayCall, vast.wrapper->Error, code);
   return out;
 }
 
-VastNotices noAdNotices(const Vast& vast) {
+VastNotices noAdNotices(const Vast& vast, const VastAddressRule& mayCall) {
   VastNotices out;
-  addError(out, vast.error, kVastNoAd);
+  addError(out, mayCall, vast.error, kVastNoAd);
   return out;
 }
 
-VastNotices trackingNotices(const Vast::Creative& creative, double fallbackDuration, bool demandOwnDuration) {
+VastNotices trackingNotices(const Vast::Creative& creative, double fallbackDuration, bool demandOwnDuration,
+                            const VastAddressRule& mayCall) {
   VastNotices out;
   if (!creative.Linear || !creative.Linear->events) return out;
   const auto& linear = *creative.Linear;
@@ -96,7 +99,7 @@ VastNotices trackingNotices(const Vast::Creative& creative, double fallbackDurat
       out.logLines.push_back("VAST: " + *event.eventType + " has no finite time, not called");
       continue;
     }
-    add(out, *event.address, *event.eventType, std::max(*delay, 0.0));
+    add(out, mayCall, *event.address, *event.eventType, std::max(*delay, 0.0));
   }
   return out;
 }
