@@ -236,6 +236,35 @@ function(_oblanto_unity target)
   set_property(GLOBAL APPEND PROPERTY OBLANTO_UNITY_TARGETS ${target})
 endfunction()
 
+# The C++ that qmlcachegen makes of one QML or JavaScript file: its compiled code, in a namespace
+# named after the file, under the same Qt headers as every other such file of the module, which
+# take most of its compile.
+set(OBLANTO_QML_CACHE_SOURCE "/\\.rcc/qmlcache/.*_(qml|js|mjs)\\.cpp$")
+
+# A target of QML views (one that holds the compiled views of a QML module) compiles them in unity
+# batches as well; its other generated sources stay alone.
+function(_oblanto_batch_qml_cache)
+  _oblanto_targets_under("${PROJECT_SOURCE_DIR}/qml" targets)
+  _oblanto_targets_under("${PROJECT_SOURCE_DIR}/src" more)
+  get_property(unity GLOBAL PROPERTY OBLANTO_UNITY_TARGETS)
+  foreach(target IN LISTS targets more)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources OR target IN_LIST unity)
+      continue()
+    endif()
+    set(views "")
+    foreach(source IN LISTS sources)
+      if(source MATCHES "${OBLANTO_QML_CACHE_SOURCE}")
+        list(APPEND views "${source}")
+      endif()
+    endforeach()
+    list(LENGTH views count)
+    if(count GREATER 1)
+      _oblanto_unity(${target})
+    endif()
+  endforeach()
+endfunction()
+
 # Keeps the sources in OBLANTO_OWN_UNITS out of the batches and writes the sources every unity
 # target compiles in batches, for the `unity_units` test.
 function(_oblanto_settle_unity)
@@ -244,6 +273,7 @@ function(_oblanto_settle_unity)
       message(FATAL_ERROR "OBLANTO_OWN_UNITS names ${source}, which is not there (moved?)")
     endif()
   endforeach()
+  _oblanto_batch_qml_cache()
   get_property(targets GLOBAL PROPERTY OBLANTO_UNITY_TARGETS)
   set(json "{")
   set(sep "")
@@ -258,7 +288,11 @@ function(_oblanto_settle_unity)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE path)
       cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
       cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" generated)
-      # Qt's generated sources (type registrations, compiled QML) stay as Qt lays them out.
+      # Qt's other generated sources (type registrations, plugin imports, the QML cache's loader)
+      # stay as Qt lays them out.
+      if(generated AND path MATCHES "${OBLANTO_QML_CACHE_SOURCE}")
+        set(generated FALSE)
+      endif()
       if(relative IN_LIST OBLANTO_OWN_UNITS OR generated)
         set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
