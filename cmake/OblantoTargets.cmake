@@ -202,6 +202,7 @@ set(OBLANTO_OWN_UNITS
   src/media/web/model/web_address.cpp                  # startsWith, as page_message.cpp
   src/platform/machine/power_backend_linux.cpp         # kCallTimeoutMs, as system_settings_linux.cpp
   src/platform/machine/service_units.cpp               # kCallTimeoutMs, as system_settings_linux.cpp
+  src/playlist/model/content/content_data_source_type.cpp  # isValidUtf8, as base/text.h
   src/playlist/model/content/content_type.cpp          # a record class over a file-local key list
   src/playlist/model/content/data_type.cpp             # a record class over a file-local key list
   src/playlist/model/content/position_type.cpp         # a record class over a file-local key list
@@ -420,6 +421,22 @@ function(oblanto_add_fuzzer name)
     list(APPEND sources ${library_sources})
   endforeach()
   add_executable(${name} ${F_SOURCES} ${sources})
+  # The sources of each instrumented library compile as one unit, as they share a batch in every
+  # other build (the `unity_units` test); those kept out of the batches stay alone here too.
+  if(OBLANTO_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(library IN LISTS F_INSTRUMENT)
+      get_target_property(library_sources ${library} SOURCES)
+      get_target_property(library_dir ${library} SOURCE_DIR)
+      foreach(source IN LISTS library_sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${library_dir}" NORMALIZE OUTPUT_VARIABLE path)
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+        if(path MATCHES "\\.(cpp|cc|cxx)$" AND NOT relative IN_LIST OBLANTO_OWN_UNITS)
+          set_source_files_properties("${path}" TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP ${library})
+        endif()
+      endforeach()
+    endforeach()
+  endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
