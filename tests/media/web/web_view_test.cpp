@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "base/logging/cloud_log.h"
@@ -40,6 +42,8 @@ namespace {
 
 constexpr int kWidth = 960, kHeight = 540;
 constexpr int kLoadWait = 60000;
+// A pop-up's page starts a renderer of its own, which a loaded machine can take long over.
+constexpr int kDocumentWait = 180000;
 
 class RecordingFlingo final : public PageFlingo {
  public:
@@ -206,14 +210,25 @@ class WebView : public testing::ComponentFixture {
   QVariant js(const QString& script, MultiWebView* page = nullptr) {
     if (!page) page = models_.back()->webView();
     if (!page) return {};
-    bool done = false;
-    QVariant result;
-    page->evaluate(script, [&](const QVariant& r) {
-      result = r;
-      done = true;
+    // An answer may come after the wait has given up: it must find its place still there.
+    struct Answer {
+      bool done = false;
+      QVariant result;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->evaluate(script, [answer](const QVariant& r) {
+      answer->result = r;
+      answer->done = true;
     });
-    testing::spinUntil([&] { return done; }, 20000);
-    return result;
+    testing::spinUntil([&] { return answer->done; }, 20000);
+    return answer->result;
+  }
+  // The page in `page` has loaded its document: its load handler gives it `title`, read from the
+  // engine's view, so no script round trip waits behind a busy renderer.
+  bool documentLoaded(MultiWebView* page, const QString& title) {
+    QPointer<MultiWebView> p(page);
+    return testing::spinUntil([&] { return p && p->view() && p->view()->property("title").toString() == title; },
+                              kDocumentWait);
   }
   bool loadedFrom(const std::string& url, MultiWebView* page = nullptr) {
     return testing::spinUntil(
@@ -312,7 +327,10 @@ TEST_F(WebView, MessagesComeOnlyFromTheConfiguredSitesMainFrame) {
 
 TEST_F(WebView, PopupCoversNinetyPercentWithTwoCloseButtons) {
   page("opener.html", "<html><body style='margin:0;background:#ff0000'></body></html>");
-  page("popup.html", "<html><body style='margin:0;background:#00ff00'>pop-up</body></html>");
+  page("popup.html", "<html><body style='margin:0;background:#00ff00' onload='document.title=\"popup\"'>pop-up"
+                     "</body></html>");
+  page("again.html", "<html><body style='margin:0;background:#0000ff' onload='document.title=\"again\"'>"
+                     "</body></html>");
   auto& m = show(content(peer().url(peer().main, "/opener.html")));
   ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/opener.html")));
   js(QStringLiteral("window.open('/popup.html'); 1"));
@@ -323,7 +341,8 @@ TEST_F(WebView, PopupCoversNinetyPercentWithTwoCloseButtons) {
   EXPECT_DOUBLE_EQ(child->y(), kHeight * 0.05);
   EXPECT_DOUBLE_EQ(child->width(), kWidth * 0.9);
   EXPECT_DOUBLE_EQ(child->height(), kHeight * 0.9);
-  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/popup.html"), child));
+  ASSERT_TRUE(documentLoaded(child, QStringLiteral("popup")));
+  EXPECT_EQ(child->url().toString().toStdString(), peer().url(peer().main, "/popup.html"));
   EXPECT_TRUE(showsColour(Qt::green));
   EXPECT_TRUE(showsColour(Qt::red, {10, 10}));
   const QRectF top = pageView->topCloseButton();
@@ -334,8 +353,8 @@ TEST_F(WebView, PopupCoversNinetyPercentWithTwoCloseButtons) {
   EXPECT_NEAR(top.width(), 0.055 * child->height(), 0.01);
   // A second request loads in the open pop-up.
   seconds(3);
-  js(QStringLiteral("window.open('/opener.html'); 1"));
-  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/opener.html"), pageView->childView()));
+  js(QStringLiteral("window.open('/again.html'); 1"));
+  ASSERT_TRUE(documentLoaded(child, QStringLiteral("again")));
   EXPECT_EQ(pageView->childView(), child);
   // The lower close button, clicked with the real pointer, closes it.
   xdotool({"mousemove", QString::number(int(bottom.center().x())), QString::number(int(bottom.center().y()))});
@@ -346,7 +365,7 @@ TEST_F(WebView, PopupCoversNinetyPercentWithTwoCloseButtons) {
   seconds(3);
   js(QStringLiteral("window.open('/popup.html'); 1"));
   ASSERT_TRUE(testing::spinUntil([&] { return pageView->popupOpen(); }, 20000));
-  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/popup.html"), pageView->childView()));
+  ASSERT_TRUE(documentLoaded(pageView->childView(), QStringLiteral("popup")));
   js(QStringLiteral("window.close(); 1"), pageView->childView());
   EXPECT_TRUE(testing::spinUntil([&] { return !pageView->popupOpen(); }, 20000));
 }
