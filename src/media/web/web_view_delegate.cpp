@@ -144,7 +144,14 @@ MultiWebView* WebViewDelegate::popupFor(MultiWebView* page, const QUrl& requeste
     popupRefusalLogged_ = true;
     return nullptr;
   }
-  if (MultiWebView* open = page->childView()) return open;
+  // A component shows one pop-up. A request while it is open, its own among them, loads in it;
+  // the engine is answered no window, so every pop-up view is opened into once, when it is new,
+  // and the refused window never gets a view.
+  MultiWebView* open = page->isPopup() ? page : page->childView();
+  if (open) {
+    if (!requestedUrl.isEmpty()) open->load(requestedUrl);
+    return nullptr;
+  }
   MultiWebView* child = model_->makePopupPage(*page);
   if (!child) return nullptr;
   double unitsPerCropUnit = 1.0;

@@ -40,7 +40,8 @@ class WebViewDelegate final : public QObject {
   Q_INVOKABLE bool allowNavigation(oblanto::MultiWebView* page, const QUrl& url, bool mainFrame, bool redirect);
   Q_INVOKABLE void loadingChanged(oblanto::MultiWebView* page, int status, int errorCode, int errorDomain,
                                   const QString& errorString, const QUrl& url);
-  // The pop-up page a new-window request opens in; none when none may open.
+  // The new pop-up page a new-window request opens in; none when none may open, or when the
+  // component's pop-up is open already: the request then loads in that one.
   Q_INVOKABLE oblanto::MultiWebView* popupFor(oblanto::MultiWebView* page, const QUrl& requestedUrl);
   Q_INVOKABLE void pageClosed(oblanto::MultiWebView* page);
   // The user name and password for a challenge, or nothing.

@@ -18,8 +18,10 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -368,6 +370,76 @@ TEST_F(WebView, PopupCoversNinetyPercentWithTwoCloseButtons) {
   ASSERT_TRUE(documentLoaded(pageView->childView(), QStringLiteral("popup")));
   js(QStringLiteral("window.close(); 1"), pageView->childView());
   EXPECT_TRUE(testing::spinUntil([&] { return !pageView->popupOpen(); }, 20000));
+}
+
+// Fifty pop-ups, a third closing themselves once loaded, a third closed by the player and a
+// third taking the next request in, some a request of their own, with bursts of requests that
+// the component refuses: every pop-up is a view of its own, opened into once, which goes when its
+// page has closed; a refused request makes no view; the page goes on running.
+TEST_F(WebView, FiftyPopupsEachGetAViewOfTheirOwnThatGoesWithThem) {
+  page("opener.html", "<html><body style='margin:0;background:#ff0000'></body></html>");
+  constexpr int kPopups = 50;
+  for (int i = 0; i < kPopups; ++i) {
+    const std::string script = "document.title = 'p" + std::to_string(i) + "';";
+    page("p" + std::to_string(i) + ".html",
+         "<html><body style='margin:0;background:#00ff00' onload=\"" + script + "\">pop-up</body></html>");
+  }
+  auto& m = show(content(peer().url(peer().main, "/opener.html")));
+  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/opener.html")));
+  TouchWebView* pageView = m.webView();
+  auto views = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m.findChildren<TouchWebView*>(Qt::FindDirectChildrenOnly).size();
+  };
+  // Every pop-up view shown, in order.
+  std::vector<QPointer<MultiWebView>> children;
+  const QMetaObject::Connection shown = QObject::connect(pageView, &MultiWebView::popupChanged, [&] {
+    MultiWebView* c = pageView->childView();
+    if (c && (children.empty() || children.back().data() != c)) children.emplace_back(c);
+  });
+  // The page outlives this test's body, which an assertion may leave early.
+  const std::unique_ptr<void, std::function<void(void*)>> disconnect(&children,
+                                                                     [shown](void*) { QObject::disconnect(shown); });
+  for (int i = 0; i < kPopups; ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t before = children.size();
+    const bool wasOpen = pageView->popupOpen();
+    seconds(3);
+    js(QStringLiteral("for (var k = 0; k < 4; ++k) window.open('/p%1.html'); 1").arg(i));
+    if (wasOpen) {
+      ASSERT_TRUE(documentLoaded(pageView->childView(), QStringLiteral("p%1").arg(i)));
+      EXPECT_EQ(children.size(), before) << "the open pop-up takes the request";
+    } else {
+      ASSERT_TRUE(testing::spinUntil([&] { return children.size() == before + 1; }, kDocumentWait));
+    }
+    EXPECT_LE(views(), 2u);
+    ASSERT_TRUE(documentLoaded(children.back(), QStringLiteral("p%1").arg(i)));
+    if (i % 3 == 0) {
+      children.back()->evaluate(QStringLiteral("window.close()"));  // no answer to wait for: it goes
+      ASSERT_TRUE(testing::spinUntil([&] { return !pageView->popupOpen(); }, kDocumentWait));
+    } else {
+      if (i % 6 == 1) {
+        // A request of the pop-up itself loads in it.
+        seconds(3);
+        js(QStringLiteral("window.open('/p%1.html#again'); 1").arg(i), children.back());
+        ASSERT_TRUE(testing::spinUntil([&] { return children.back()->url().fragment() == QLatin1String("again"); },
+                                       kDocumentWait));
+        EXPECT_EQ(pageView->childView(), children.back().data());
+      }
+      if (i % 3 == 2) pageView->closeChildView();
+    }
+  }
+  EXPECT_EQ(children.size(), std::size_t(2 * kPopups / 3 + 1));
+  pageView->closeChildView();
+  // Every pop-up has gone, with its page; only the page itself is left.
+  EXPECT_TRUE(testing::spinUntil(
+      [&] {
+        return views() == 1 && std::all_of(children.begin(), children.end(), [](const auto& p) { return p.isNull(); });
+      },
+      20000));
+  EXPECT_EQ(js(QStringLiteral("document.readyState")).toString(), QLatin1String("complete"));
+  EXPECT_TRUE(showsColour(Qt::red));
+  EXPECT_FALSE(m.hasError());
 }
 
 TEST_F(WebView, PopupAndDialogLoopsLeaveTheSlidePlaying) {
