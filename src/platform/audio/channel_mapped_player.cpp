@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "platform/audio/varispeed.h"
 
@@ -125,8 +124,10 @@ void ChannelMappedPlayer::outputOpened(const PlaybackDevice& device) {
 }
 
 void ChannelMappedPlayer::defaultOutputChanged() {
-  DDLogCloud("new audiooutput selected, restarting Player", LogLevel::notice);
-  if (!output_->isOpen() || deviceId() == QByteArray::fromStdString(outputWatch_->current())) return;
+  const std::string now = outputWatch_->current();
+  if (!output_->isOpen() || deviceId() == QByteArray::fromStdString(now)) return;
+  // The sound moves to the new device and the player goes on: no restart to announce.
+  LOG_INFO("Audio: new audio output {} selected, the sound moves there", now.empty() ? "(the server's default)" : now);
   // What the old stream still held is lost; the sound goes on from what was decoded next.
   takenBefore_ += output_->framesTaken();
   openOutput();

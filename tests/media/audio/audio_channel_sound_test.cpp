@@ -205,7 +205,9 @@ TEST_F(AudioChannelSoundTest, ANewDefaultOutputTakesTheSoundAndThePlayerGoesOn) 
   EXPECT_EQ(m->engine()->deviceId(), "oblanto_test");
   testing::run("pactl set-default-sink oblanto_second");
   ASSERT_TRUE(testing::spinUntil([&] { return m->engine()->deviceId() == "oblanto_second"; }, 20000));
-  EXPECT_EQ(log.count("new audiooutput selected, restarting Player"), 1);
+  // The sound moves and the player goes on: no restart is announced.
+  EXPECT_EQ(log.count("new audio output oblanto_second selected"), 1);
+  EXPECT_EQ(log.count("restarting Player"), 0);
   EXPECT_TRUE(m->isPlaying());
   // An idle null sink takes up to its two-second block to start taking a new stream.
   const auto before = m->engine()->framesWritten();
@@ -220,7 +222,8 @@ TEST_F(AudioChannelSoundTest, ANewDefaultOutputTakesTheSoundAndThePlayerGoesOn) 
   m->pause(true);
   testing::run("pactl set-default-sink oblanto_test");
   ASSERT_TRUE(testing::spinUntil([&] { return m->engine()->deviceId() == "oblanto_test"; }, 20000));
-  EXPECT_EQ(log.count("new audiooutput selected, restarting Player"), 2);
+  EXPECT_EQ(log.count("new audio output oblanto_test selected"), 1);
+  EXPECT_EQ(log.count("restarting Player"), 0);
   const auto paused = m->engine()->framesWritten();
   spinFor(300);
   EXPECT_EQ(m->engine()->framesWritten(), paused);

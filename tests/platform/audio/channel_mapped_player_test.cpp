@@ -7,8 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "base/logging/cloud_log.h"
 #include "support/event_loop_wait.h"
 #include "support/log_lines.h"
 #include "support/pulse_null_sink.h"
@@ -123,6 +126,41 @@ TEST_F(ChannelMappedPlayerTest, ALostServerIsSilenceAndTheNextPassPlaysAgain) {
   const auto r = recordChannels("oblanto_test", "front-left,front-right", 1.0);
   // At the half volume set meanwhile.
   EXPECT_NEAR(r.rms(0), 0.35 / 2, 0.03);
+}
+
+// A new default device takes the sound over while the player goes on, so nothing tells the
+// server of a restart; a new default while nothing plays moves nothing.
+TEST_F(ChannelMappedPlayerTest, ANewDefaultOutputTakesTheSoundWithoutARestart) {
+  NullSinkServer server(dir_, "rate=48000 channels=2", {"oblanto_second"});
+  ASSERT_TRUE(server.ready());
+  std::mutex mutex;
+  std::vector<std::string> reports;
+  setCloudLogHandler([&](CloudLogReport r) {
+    std::lock_guard lock(mutex);
+    reports.push_back(r.message);
+  });
+  testing::LogLines log;
+  {
+    ChannelMappedPlayer player(stereoTones(dir_, "stereo.wav", 20), {{0, 0}, {1, 1}}, std::nullopt);
+    player.play();
+    ASSERT_TRUE(spinUntil([&] { return player.deviceId() == "oblanto_test" && player.framesWritten() > kRate / 4; }));
+    run("pactl set-default-sink oblanto_second");
+    ASSERT_TRUE(spinUntil([&] { return player.deviceId() == "oblanto_second"; }));
+    const auto before = player.framesWritten();
+    EXPECT_TRUE(spinUntil([&] { return player.framesWritten() > before + kRate / 4; }));
+    EXPECT_EQ(log.count("new audio output oblanto_second selected"), 1);
+    player.pause();
+  }
+  {
+    ChannelMappedPlayer idle(stereoTones(dir_, "idle.wav", 1), {{0, 0}}, std::nullopt);
+    run("pactl set-default-sink oblanto_test");
+    spinUntil([] { return false; }, 500);
+  }
+  setCloudLogHandler(nullptr);
+  EXPECT_EQ(log.count("new audio output"), 1);
+  EXPECT_EQ(log.count("restarting Player"), 0);
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
 }  // namespace
