@@ -82,9 +82,39 @@ void LogCenter::flush() {
 }
 
 void LogCenter::deliver(const Entry& entry, bool flushAfter) {
+  std::lock_guard lock(sinksMutex_);
+  if (targets_.empty()) {
+    if (!keepEarly_) return;
+    if (early_.size() >= kEarlyLines) {
+      early_.pop_front();
+      ++earlyDropped_;
+    }
+    early_.push_back(entry);
+    return;
+  }
+  deliverLocked(entry, flushAfter);
+}
+
+void LogCenter::releaseEarlyLines() {
+  flush();
+  std::lock_guard lock(sinksMutex_);
+  if (!keepEarly_) return;
+  keepEarly_ = false;
+  if (earlyDropped_ > 0) {
+    const Entry& first = early_.front();
+    deliverLocked({2, std::to_string(earlyDropped_) + " earlier lines of the start were not kept", __FILE__, __func__,
+                   __LINE__, first.time, 0},
+                  false);
+  }
+  for (const Entry& entry : early_) deliverLocked(entry, false);
+  for (auto& target : targets_) target.sink->flush();
+  early_.clear();
+  early_.shrink_to_fit();
+}
+
+void LogCenter::deliverLocked(const Entry& entry, bool flushAfter) {
   spdlog::details::log_msg msg(entry.time, spdlog::source_loc{entry.file, entry.line, entry.function}, "",
                                toSpdlogLevel(entry.flag), spdlog::string_view_t(entry.text.data(), entry.text.size()));
-  std::lock_guard lock(sinksMutex_);
   for (auto& target : targets_) {
     const int flag = entry.flag;
     const bool single = flag == 1 || flag == 2 || flag == 4 || flag == 8 || flag == 16;

@@ -33,6 +33,12 @@ class LogCenter {
   void write(int flag, std::string text, const char* file, const char* function, int line);
   void flush();
 
+  // Lines written while no sink was there (the start, before logging is set up) are kept, at
+  // most kEarlyLines of them; this hands them to the sinks there now, once. Later lines without a
+  // sink are dropped.
+  void releaseEarlyLines();
+  static constexpr std::size_t kEarlyLines = 2000;
+
  private:
   struct Entry {
     int flag;
@@ -50,6 +56,7 @@ class LogCenter {
 
   void run();
   void deliver(const Entry& entry, bool flushAfter);
+  void deliverLocked(const Entry& entry, bool flushAfter);
 
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
@@ -63,6 +70,9 @@ class LogCenter {
 
   std::mutex sinksMutex_;
   std::vector<Target> targets_;
+  bool keepEarly_ = true;
+  std::deque<Entry> early_;
+  std::size_t earlyDropped_ = 0;
 
   std::thread writer_;
 };

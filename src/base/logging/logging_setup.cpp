@@ -33,6 +33,8 @@ void configureLogging(const LoggingOptions& options) {
   consoleSink = options.console ? options.console : std::make_shared<spdlog::sinks::stderr_sink_mt>();
   consoleSink->set_formatter(std::make_unique<ConsoleLogFormatter>());
   center.addSink(consoleSink, options.advancedLogging ? kAllLogLevels : kErrorsAndWarnings);
+  // What the start said before (the settings store's repairs among it) is written now, once.
+  center.releaseEarlyLines();
 }
 
 void setAdvancedConsoleLogging(bool advancedLogging) {

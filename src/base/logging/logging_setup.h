@@ -17,7 +17,7 @@ struct LoggingOptions {
 };
 
 // Sets up the rolling file log (every level) and the console log (by advancedLogging). Call once
-// at start-up; lines logged before reach no logger.
+// at start-up; the lines logged before are written to them then.
 void configureLogging(const LoggingOptions& options = {});
 
 // Re-adds the console logger with the mask for the new value of advancedLogging.
