@@ -18,6 +18,7 @@
 #include "components/icon_font.h"
 #include "core/identity/serial_number.h"
 #include "core/system_logs/start_system_logs.h"
+#include "core/system_logs/system_log_collector.h"
 #include "media/web/web_engine/web_engine.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services_qt.h"
@@ -122,7 +123,8 @@ int main(int argc, char* argv[]) {
     log::flush();
     return 0;
   }
-  TerminationSignals terminationSignals;
+  // A stop that the main thread cannot serve in time still keeps the unsent logs.
+  TerminationSignals terminationSignals([] { SystemLogCollector::shared().saveUnsentLogsAndWait(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
 
   const int status = QGuiApplication::exec();

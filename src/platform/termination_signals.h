@@ -2,16 +2,26 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <functional>
+
 class QSocketNotifier;
 
 namespace oblanto {
 
 // Turns SIGTERM and SIGINT (a service stop, Ctrl-C) into an orderly quit of the event loop, so the
-// termination sequence runs before the process ends. One instance, on the main thread.
+// termination sequence runs before the process ends. The main thread may be busy when the signal
+// comes, or the sequence may hang: a watch thread then runs `rescue` (what can be saved without
+// the main thread) once `orderlyLimit` has passed and ends the process, so a stop is honoured
+// within orderlyLimit + kRescueLimit. One instance, on the main thread.
 class TerminationSignals final : public QObject {
   Q_OBJECT
  public:
-  explicit TerminationSignals(QObject* parent = nullptr);
+  static constexpr std::chrono::milliseconds kOrderlyLimit{8000};
+  static constexpr std::chrono::milliseconds kRescueLimit{1500};
+
+  explicit TerminationSignals(std::function<void()> rescue = {}, std::chrono::milliseconds orderlyLimit = kOrderlyLimit,
+                              QObject* parent = nullptr);
   ~TerminationSignals() override;
 
  private:
