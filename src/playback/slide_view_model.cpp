@@ -14,7 +14,7 @@ SlideViewModel::SlideViewModel(const PlayNode* slide, Timeline timeline, PlayCon
       slide_(slide),
       timeline_(timeline),
       control_(control),
-      duration_(slide != nullptr ? slideDuration(slide->calculated()) : kDefaultSlideDuration) {
+      duration_(slide != nullptr ? slideDuration(slide->calculated(), slide->durationType()) : kDefaultSlideDuration) {
   if (slide == nullptr) return;
   for (std::size_t i = 0; i < slide->contentCount(); ++i) {
     auto model = control.factory().makeComponentViewModel(slide->content(i), control, *slide);

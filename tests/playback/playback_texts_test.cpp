@@ -30,6 +30,13 @@ TEST(SlideDuration, CalculatedText) {
   };
   for (auto [text, seconds] : rows) EXPECT_DOUBLE_EQ(slideDuration(text), seconds) << text;
   EXPECT_TRUE(std::isinf(slideDuration("infinite")));
+  // A slide timed "infinite" that carries no time of its own plays until something ends it; one
+  // that carries a time, or a text that is no time, keeps it.
+  for (const char* none : {"0.0", "0", "-3"}) EXPECT_TRUE(std::isinf(slideDuration(none, "infinite"))) << none;
+  EXPECT_DOUBLE_EQ(slideDuration("12", "infinite"), 12.0);
+  EXPECT_DOUBLE_EQ(slideDuration("abc", "infinite"), 20.0);
+  EXPECT_DOUBLE_EQ(slideDuration("0.0", "absolute"), 20.0);
+  EXPECT_DOUBLE_EQ(slideDuration("0.0", "Infinite"), 20.0);
 }
 
 TEST(TransitionType, DefaultTiming) {

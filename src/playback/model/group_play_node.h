@@ -36,6 +36,7 @@ class GroupPlayNode final : public PlayNode {
   bool leading() const override { return group_->params.time.leading; }
   bool random() const override { return group_->params.time.random; }
   std::string calculated() const override { return group_->params.time.calculated; }
+  std::string durationType() const override { return group_->params.time.durationtype; }
   bool isValid(TimePoint now) const override;
   std::optional<std::filesystem::path> path() const override { return group_->path; }
   std::string menuButtonAction() const override;

@@ -52,6 +52,8 @@ class PlayNode {
   virtual bool leading() const = 0;
   virtual bool random() const = 0;
   virtual std::string calculated() const = 0;
+  // params.time.durationtype ("absolute", "infinite", ...), "" when the node has none.
+  virtual std::string durationType() const { return {}; }
 
   // Whether the node may play now (the validity rule of the playlist model).
   virtual bool isValid(TimePoint now) const = 0;
