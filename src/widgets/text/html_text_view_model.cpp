@@ -1,11 +1,14 @@
 #include "widgets/text/html_text_view_model.h"
 
+#include "base/logging/log.h"
 #include "components/model/templated_text.h"
 #include "core/main_thread.h"
 #include "widgets/text/html_text_import.h"
 #include "widgets/text/model/html_text_document.h"
+#include "widgets/text/model/text_cut.h"
 
 #include <QQmlEngine>
+#include <QTextCursor>
 
 namespace oblanto {
 
@@ -37,8 +40,25 @@ void HTMLTextViewModel::updateTemplate() {
 }
 
 void HTMLTextViewModel::updateText() {
-  document_ = htmlTextDocument(htmlFragment(text_), designWidth_);
-  textDocument_ = importHtmlText(text_, designWidth_);
+  // Importing and laying out take time with the length: a text too long for a frame is cut, in
+  // its markup first and then in what it shows.
+  std::optional<std::string> cut = cutToBytes(text_, kLongestHtmlText);
+  const std::string& source = cut ? *cut : text_;
+  document_ = htmlTextDocument(htmlFragment(source), designWidth_);
+  textDocument_ = importHtmlText(source, designWidth_);
+  const int shown = textDocument_->characterCount() - 1;  // without the closing paragraph separator
+  if (shown > static_cast<int>(kLongestLaidOutText)) {
+    QTextCursor end(textDocument_.get());
+    end.setPosition(static_cast<int>(kLongestLaidOutText));
+    end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    end.removeSelectedText();
+  }
+  if ((cut || shown > static_cast<int>(kLongestLaidOutText)) && !cutLogged_) {
+    LOG_WARNING("HTML text of {} is too long to lay out in time ({} bytes); it is shown cut after {} bytes of "
+                "markup or {} characters",
+                name(), text_.size(), kLongestHtmlText, kLongestLaidOutText);
+    cutLogged_ = true;
+  }
   QQmlEngine::setObjectOwnership(textDocument_.get(), QQmlEngine::CppOwnership);
   htmlText_.reset();
   emit htmlTextChanged();

@@ -60,6 +60,7 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   std::string text_;
   std::string document_;
   std::unique_ptr<QTextDocument> textDocument_;
+  bool cutLogged_ = false;                   // a text too long to lay out is logged once
   mutable std::optional<QString> htmlText_;  // made when first asked for
   bool isInput_ = false;
   QString valign_ = QStringLiteral("top");

@@ -1,9 +1,11 @@
 #include "widgets/text/text_view_model.h"
 
+#include "base/logging/log.h"
 #include "components/model/color_from_hex.h"
 #include "components/model/font_weight.h"
 #include "components/model/templated_text.h"
 #include "core/main_thread.h"
+#include "widgets/text/model/text_cut.h"
 
 namespace oblanto {
 
@@ -50,6 +52,15 @@ void TextViewModel::updateButtonState() {
 void TextViewModel::updateText() {
   std::optional<std::string> next;
   if (const auto& d = element().data; d && d->text) next = renderTemplatedText(*d->text, mustacheData());
+  if (next) {
+    if (auto cut = cutAfterCharacters(*next, kLongestLaidOutText)) {
+      if (!cutLogged_)
+        LOG_WARNING("text of {} has {} characters and is shown cut after {}", name(), characterCount(*next),
+                    kLongestLaidOutText);
+      cutLogged_ = true;
+      next = std::move(cut);
+    }
+  }
   if (next == text_) return;
   text_ = std::move(next);
   emit textChanged();

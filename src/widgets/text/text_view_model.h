@@ -10,7 +10,8 @@
 namespace oblanto {
 
 // A text in one font, rendered from its template over the template data and rendered again each
-// time that data changes (updateButtonState). Lengths are fractions of the design width.
+// time that data changes (updateButtonState), cut after kLongestLaidOutText characters. Lengths
+// are fractions of the design width.
 class TextViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -69,6 +70,7 @@ class TextViewModel final : public oblanto::ComponentViewModel {
   QString fontColor_;
   QString alignment_ = QStringLiteral("center");
   double designWidth_, designHeight_;
+  bool cutLogged_ = false;  // a text too long to lay out is logged once
 };
 
 }  // namespace oblanto
