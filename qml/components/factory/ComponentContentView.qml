@@ -7,6 +7,8 @@ import Oblanto.WidgetModels
 import Oblanto.Components
 import Oblanto.Media
 import Oblanto.Widgets
+import Oblanto.ProgrammaticModels
+import Oblanto.Programmatic
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
@@ -358,6 +360,7 @@ Item {
                                    : view.componentModel.componentKind === "dynamic" ? dynamicView
                                    : view.componentModel.componentKind === "camera" ? cameraView
                                    : view.componentModel.componentKind === "playlist" ? playlistView
+                                   : view.componentModel.componentKind === "vast" ? vastView
                                    : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
                 }
 
@@ -486,6 +489,10 @@ Item {
     Component {
         id: playlistView
         PlaylistComponentView { model: view.componentModel as PlaylistViewModel }
+    }
+    Component {
+        id: vastView
+        VastComponentView { model: view.componentModel as VastViewModel }
     }
     Component {
         id: cameraView

@@ -1,5 +1,6 @@
 #include "components/factory/default_component_factory.h"
 
+#include "components/factory/vast_component_services.h"
 #include "components/model/component_kind.h"
 #include "components/placeholder_view_model.h"
 #include "content/model/media_type.h"
@@ -18,6 +19,7 @@
 #include "media/web/web_view_model.h"
 #include "platform/capture/qt_capture_system.h"
 #include "playback/play_control.h"
+#include "programmatic/vast_view_model.h"
 #include "widgets/calendar/calendar_widget_view_model.h"
 #include "widgets/clock/clock_widget_view_model.h"
 #include "widgets/line/line_view_model.h"
@@ -97,6 +99,21 @@ DynamicComponentViewModel::Services DefaultComponentFactory::dynamicServices(Vid
                                   const QUrl& url, std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
     return std::make_shared<PDFViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
                                           false, std::vector<PageSpan>{PageSpan{1, 1}}, std::nullopt);
+  };
+  return services;
+}
+
+VastServices vastComponentServices(VideoPlayerMaker makeVideoPlayer) {
+  VastServices services;
+  services.makeImageModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
+                               std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+    return std::make_shared<ImageViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
+                                            std::nullopt);
+  };
+  services.makeVideoModel = [makeVideoPlayer = std::move(makeVideoPlayer)](
+                                std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
+                                std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+    return std::make_shared<VideoViewModel>(std::move(c), r, ctl, url, m, std::nullopt, makeVideoPlayer);
   };
   return services;
 }
@@ -216,6 +233,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
                                                          source ? source->mediaFolder() : std::nullopt,
                                                          dynamicServices(makeVideoPlayer_));
     }
+    case ComponentType::vast:
+      return std::make_unique<VastViewModel>(std::move(content), corrected, control, std::nullopt, true, std::nullopt,
+                                             nullptr, vastComponentServices(makeVideoPlayer_));
     case ComponentType::playlist:
       return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
     case ComponentType::application: {
