@@ -6,6 +6,9 @@
 //       the day's plan as element lines, then the SHA-256 of the lines
 //   oblanto-adtool run [--tz Z] [--groups G,...] [--content-root R] [--events N] FILE
 //       the scheduler against the wall clock: a line at each current element and announcement
+//   oblanto-adtool vast-parse FILE
+//       what the player reads of a VAST ad response: its parts, creatives (sorted as played), media
+//       files, and each tracking event with the seconds after the show it is sent at
 //
 // The player's groups are --groups (as display and player groups), else every group the file
 // names. Without --content-root no media is looked up and every position counts as available.
@@ -14,9 +17,11 @@
 #include <QTimer>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -31,6 +36,9 @@
 #include "base/model/log_level.h"
 #include "core/files/display_groups_file.h"
 #include "core/main_thread.h"
+#include "core/network_access_rule.h"
+#include "programmatic/model/vast.h"
+#include "programmatic/model/vast_tracking.h"
 
 namespace {
 
@@ -52,7 +60,8 @@ int usage() {
   std::cerr << "usage: oblanto-adtool dump [--tz Z] [--content-root R] FILE\n"
                "       oblanto-adtool plan --date YYYY-MM-DD [--tz Z] [--algorithm A] [--groups G,...] "
                "[--content-root R] FILE\n"
-               "       oblanto-adtool run [--tz Z] [--groups G,...] [--content-root R] [--events N] FILE\n";
+               "       oblanto-adtool run [--tz Z] [--groups G,...] [--content-root R] [--events N] FILE\n"
+               "       oblanto-adtool vast-parse FILE\n";
   return 2;
 }
 
@@ -224,6 +233,66 @@ int run(int argc, char** argv, const Options& o, const std::shared_ptr<const Ord
   return status;
 }
 
+std::string orNone(const std::optional<std::string>& text) { return text ? *text : "-"; }
+std::string orNone(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
+
+void printPart(const char* kind, const Vast::InLine& part) {
+  std::cout << kind << " system=" << orNone(part.AdSystem) << " title=" << orNone(part.AdTitle);
+  if (part.VASTAdTagURI) std::cout << " tag=" << *part.VASTAdTagURI;
+  std::cout << "\n";
+  for (const auto& impression : part.Impression.value_or(std::vector<Vast::VastImpression>{}))
+    std::cout << "  impression " << orNone(impression.address) << "\n";
+  if (part.Error) std::cout << "  error " << *part.Error << "\n";
+  if (!part.Creatives || !part.Creatives->CreativeList) return;
+  auto creatives = *part.Creatives->CreativeList;
+  std::stable_sort(creatives.begin(), creatives.end(),
+                   [](const Vast::Creative& a, const Vast::Creative& b) { return a.sequence < b.sequence; });
+  for (const auto& creative : creatives) {
+    std::cout << "  creative sequence=" << creative.sequence;
+    if (!creative.Linear) {
+      std::cout << " (not linear)\n";
+      continue;
+    }
+    const auto& linear = *creative.Linear;
+    if (linear.Duration) std::cout << " duration=" << *linear.Duration;
+    std::cout << "\n";
+    for (const auto& media : linear.files.value_or(std::vector<Vast::VastMedia>{}))
+      std::cout << "    media type=" << orNone(media.type) << " width=" << orNone(media.width)
+                << " height=" << orNone(media.height) << " bitrate=" << orNone(media.bitrate)
+                << " delivery=" << orNone(media.delivery) << " " << orNone(media.address) << "\n";
+    // The events as a shown creative plans them; a wrapper's creative counts 0 s without its own.
+    const VastNotices planned = trackingNotices(creative, 0, false, [](const std::string& address) {
+      return isWebAddress(addressFromText(QString::fromStdString(address)));
+    });
+    for (const auto& line : planned.logLines) std::cerr << line << "\n";
+    for (const auto& notice : planned.notices)
+      std::cout << "    event " << notice.label << " at " << notice.delay << " " << notice.address << "\n";
+  }
+}
+
+int vastParse(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "cannot read " << file << "\n";
+    return 1;
+  }
+  std::string document(Vast::kMaxDocumentBytes + 1, '\0');
+  in.read(document.data(), static_cast<std::streamsize>(document.size()));
+  document.resize(static_cast<std::size_t>(in.gcount()));
+  std::string failure;
+  const auto vast = Vast::decode(document, &failure);
+  if (!vast) {
+    std::cerr << "decoding " << file << " failed: " << failure << "\n";
+    return 1;
+  }
+  std::cout << "ad " << orNone(vast->adId) << "\n";
+  if (vast->error) std::cout << "error " << *vast->error << "\n";
+  if (!vast->line && !vast->wrapper) std::cout << "no in-line or wrapper part\n";
+  if (vast->line) printPart("inline", *vast->line);
+  if (vast->wrapper) printPart("wrapper", *vast->wrapper);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +300,7 @@ int main(int argc, char** argv) {
   auto errors = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   errors->set_pattern("%l: %v");
   LogCenter::shared().addSink(errors, kErrorsAndWarnings);
+  if (argc == 3 && std::string(argv[1]) == "vast-parse") return vastParse(argv[2]);
   const auto options = parse(argc, argv);
   if (!options) return usage();
   const auto zone = options->zone ? TimeZone::named(*options->zone) : std::optional(TimeZone::current());

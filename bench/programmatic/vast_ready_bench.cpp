@@ -1,0 +1,165 @@
+// The VAST component's preparation against an ad server on 127.0.0.1 (nginx, media at 4 MB/s): a
+// wrapper whose in-line document has three creatives of 5 MB each.
+//   time to ready   the component made until its controller and the nested one are ready, against
+//                   curl fetching the same two documents and then the three media heads (curl -I)
+//                   one after another; the median of 7 runs each, alternating. Target: <= 1.2x.
+//   media bytes     with cacheActive, over three cycles, the bytes nginx sent per creative
+//                   ($body_bytes_sent) against the file size: the probe's bytes (near 0 in every
+//                   cycle), the first cycle at most 2.05x (here the cache's own download: no
+//                   picture is shown), and no media bytes from the second cycle on.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "components/factory/default_component_factory.h"
+#include "components/factory/vast_component_services.h"
+#include "content/cache_manager.h"
+#include "core/volume/volume_state.h"
+#include "media/video/media_video_player.h"
+#include "playback/play_control.h"
+#include "programmatic/vast_view_model.h"
+#include "support/content_elements.h"
+#include "support/event_loop_wait.h"
+#include "support/nginx_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace oblanto;
+
+constexpr std::size_t kMediaBytes = 5 * 1000 * 1000;
+constexpr int kRuns = 7;
+
+bool settled(const VastDataController& c) {
+  if (c.failedToLoad()) return true;
+  if (!c.readytoPlay()) return false;
+  for (const auto& e : c.preparedList())
+    if (auto* nested = dynamic_cast<VastViewModel*>(e.model.get()); nested && !settled(*nested->currentController()))
+      return false;
+  return true;
+}
+
+std::size_t creatives(const VastDataController& c) {
+  std::size_t n = 0;
+  for (const auto& e : c.preparedList()) {
+    if (auto* nested = dynamic_cast<VastViewModel*>(e.model.get())) n += creatives(*nested->currentController());
+    else ++n;
+  }
+  return n;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::string media(const std::string& base, int i) {
+  return "<Creative sequence=\"" + std::to_string(i) + "\"><Linear><Duration>00:00:10</Duration><MediaFiles>" +
+         "<MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"1920\" height=\"1080\">" + base + "/media/c" +
+         std::to_string(i) + ".mp4</MediaFile></MediaFiles></Linear></Creative>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  testing::TempDir dir;
+  testing::ScopedEnv home("OBLANTO_HOME", dir.path().string());
+  testing::NginxServer nginx(dir.path() / "nginx",
+                             "    location /px/ { return 204; }\n    location /media/ { limit_rate 4m; }\n");
+  if (nginx.port() == 0) {
+    std::fprintf(stderr, "nginx did not start: %s\n", nginx.output().c_str());
+    return 1;
+  }
+  const std::string base = nginx.url("");
+  for (int i = 1; i <= 3; ++i) nginx.write("media/c" + std::to_string(i) + ".mp4", std::string(kMediaBytes, 'v'));
+  nginx.write("inline.xml", "<VAST version=\"3.0\"><Ad id=\"i\"><InLine><Impression>" + base +
+                                "/px/imp</Impression><Creatives>" + media(base, 1) + media(base, 2) + media(base, 3) +
+                                "</Creatives></InLine></Ad></VAST>");
+  nginx.write("wrapper.xml", "<VAST version=\"3.0\"><Ad id=\"w\"><Wrapper><VASTAdTagURI>" + base +
+                                 "/inline.xml</VASTAdTagURI><Creatives><Creative><Linear/></Creative></Creatives>"
+                                 "</Wrapper></Ad></VAST>");
+
+  VolumeState volume;
+  QtPlaybackTimers timers;
+  DefaultComponentFactory factory;
+  PlaybackEnvironment env;
+  env.timers = &timers;
+  env.factory = &factory;
+  env.volumeState = &volume;
+  env.contentDirectory = [&dir] { return dir.path(); };
+  env.timeZone = [] { return TimeZone::utc(); };
+  PlayControl control(env);
+  CacheManager::Environment cacheEnv;
+  cacheEnv.cacheDirectory = dir.path() / "cache";
+  CacheManager cache(cacheEnv);
+
+  VastServices services = vastComponentServices(
+      [](const QUrl& url, PlaybackTimers& t) { return sharedVideoPlayer(new MediaVideoPlayer(url, t)); });
+  services.cachedURL = [&cache](const QUrl& remote) { return cache.cachedURL(remote); };
+  auto load = [&](bool cacheActive) {
+    auto c = testing::element("vast", ComponentType::vast, 0, 0, 1, 1);
+    c->data->url = base + "/wrapper.xml";
+    c->data->cacheActive = cacheActive;
+    auto m =
+        std::make_shared<VastViewModel>(c, testing::refOf(*c), control, std::nullopt, true, false, nullptr, services);
+    testing::spinUntil([&] { return settled(*m->currentController()); }, 120000);
+    return m;
+  };
+
+  // Time to ready, against curl doing the same requests one after another.
+  const std::string curl = "curl -s -o /dev/null " + base + "/wrapper.xml && curl -s -o /dev/null " + base +
+                           "/inline.xml && curl -s -I -o /dev/null " + base +
+                           "/media/c1.mp4 && curl -s -I -o /dev/null " + base +
+                           "/media/c2.mp4 && curl -s -I -o /dev/null " + base + "/media/c3.mp4";
+  std::vector<double> ours, theirs;
+  std::size_t prepared = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    QElapsedTimer t;
+    t.start();
+    auto m = load(false);
+    ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    prepared = creatives(*m->currentController());
+    t.restart();
+    QProcess::execute("/bin/sh", {"-c", QString::fromStdString(curl)});
+    theirs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+  }
+  const double ratio = median(ours) / median(theirs);
+  std::printf("time to ready: %.1f ms (%zu creatives), curl %.1f ms: ratio %.2f (target <= 1.2): %s\n", median(ours),
+              prepared, median(theirs), ratio, ratio <= 1.2 ? "met" : "missed");
+
+  // Media bytes per creative over three cycles with the cache.
+  bool cacheTargets = true;
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    const std::size_t before = nginx.requests().size();
+    auto m = load(true);
+    cache.waitForQueuedJobs();
+    const auto requests = nginx.requests();
+    std::map<std::string, long long> total, probe;
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      const auto& r = requests[i];
+      if (r.uri.rfind("/media/", 0) != 0) continue;
+      total[r.uri] += r.bytes;
+      if (r.bytes < static_cast<long long>(kMediaBytes)) probe[r.uri] += r.bytes;
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const std::string uri = "/media/c" + std::to_string(i) + ".mp4";
+      const double share = static_cast<double>(total[uri]) / kMediaBytes;
+      const bool met = cycle == 1 ? share <= 2.05 && probe[uri] < 256 * 1024 : total[uri] == 0;
+      cacheTargets = cacheTargets && met;
+      std::printf("cycle %d %s: %lld bytes (%.3fx the file), probe %lld bytes: %s\n", cycle, uri.c_str(), total[uri],
+                  share, probe[uri], met ? "met" : "missed");
+    }
+  }
+  std::printf("media bytes with cacheActive: %s\n", cacheTargets ? "met" : "missed");
+  return 0;
+}
