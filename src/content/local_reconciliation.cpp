@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,10 @@
 namespace oblanto {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kETagAttribute = "user.oblanto.etag";
+}  // namespace
 
 std::vector<fs::path> getLocalFiles(const fs::path& folder) {
   std::vector<fs::path> out;
@@ -39,8 +44,17 @@ LocalFileInfo readLocalFileInfo(const fs::path& path) {
   info.isFolder = S_ISDIR(st.st_mode);
   info.modified = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-  if (S_ISREG(st.st_mode)) info.size = std::int64_t(st.st_size);
+  if (S_ISREG(st.st_mode)) {
+    info.size = std::int64_t(st.st_size);
+    char eTag[256];
+    const ssize_t length = ::lgetxattr(path.c_str(), kETagAttribute, eTag, sizeof eTag);
+    if (length >= 0) info.eTag = std::string(eTag, std::size_t(length));
+  }
   return info;
+}
+
+bool setFetchedETag(const fs::path& path, const std::string& eTag) {
+  return ::lsetxattr(path.c_str(), kETagAttribute, eTag.data(), eTag.size(), 0) == 0;
 }
 
 bool setModificationDate(const fs::path& path, TimePoint when) {

@@ -36,4 +36,8 @@ void removeEmptyDirectories(const std::filesystem::path& folder);
 // Sets the modification date; false when it cannot be set.
 bool setModificationDate(const std::filesystem::path& path, TimePoint when);
 
+// Keeps the ETag of the object a file was fetched from with the file (an extended attribute, which
+// a rename keeps), for readLocalFileInfo; false where the file system keeps none.
+bool setFetchedETag(const std::filesystem::path& path, const std::string& eTag);
+
 }  // namespace oblanto

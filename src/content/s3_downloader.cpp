@@ -393,6 +393,7 @@ void S3Downloader::downloadFile(const PlannedObject& planned, std::int64_t bytes
     fs::path partial = target.parent_path() / ("." + target.filename().string() + ".part-empty");
     { std::ofstream(partial, std::ios::binary | std::ios::trunc); }  // no bytes: only its date is set
     if (object.lastModified) setModificationDate(partial, *object.lastModified);
+    setFetchedETag(partial, *object.eTag);
     if (moveFileIntoPlace(partial, target)) {
       recordFailure("download of " + target.string() + " failed: could not create the file", true);
     }
@@ -441,6 +442,7 @@ void S3Downloader::onTransferEnded(std::uint64_t localId, const fs::path& target
   if (!error) {
     reportProgress(localId, *planned.object.size, bytesTotal);
     if (planned.object.lastModified) setModificationDate(target, *planned.object.lastModified);
+    if (planned.object.eTag) setFetchedETag(target, *planned.object.eTag);
   } else {
     LOG_ERROR("download of {} failed: {}", target.string(), error->description);
     recordFailure(error->description, true);

@@ -51,7 +51,7 @@ class DownloadPlanTest : public ::testing::Test {
     return S3Object{key, size, "\"etag\"", modified};
   }
   void local(const std::string& path, std::int64_t size, TimePoint modified) {
-    files[path] = LocalFileInfo{true, false, modified, size};
+    files[path] = LocalFileInfo{true, false, modified, size, std::nullopt};
   }
   DownloadPlan plan(std::vector<S3Object> listing, bool force = false) {
     DownloadPlanInput input;
@@ -91,6 +91,20 @@ TEST_F(DownloadPlanTest, FetchesWhatIsNewOrDiffersAndDeletesWhatIsGone) {
   for (const auto& d : p.toDelete) deleted.push_back(d.string());
   std::sort(deleted.begin(), deleted.end());
   EXPECT_EQ(deleted, (std::vector<std::string>{"/l/G/gone.jpg", "/s/G/gone-too.part"}));
+}
+
+// Dates in a listing have whole seconds: an object replaced within the second its copy was fetched
+// in, by one of the same size, differs only in its ETag. A copy that kept none (fetched by an
+// earlier player, or on a file system without extended attributes) is compared by date and size.
+TEST_F(DownloadPlanTest, AKeptETagThatDiffersFetchesTheObjectAgain) {
+  local("/l/G/same.jpg", 10, t0);
+  files["/l/G/same.jpg"].eTag = "\"etag\"";
+  local("/l/G/replaced.jpg", 10, t0);
+  files["/l/G/replaced.jpg"].eTag = "\"before\"";
+  local("/l/G/unknown.jpg", 10, t0);
+  auto p =
+      plan({object("grp/same.jpg", 10, t0), object("grp/replaced.jpg", 10, t0), object("grp/unknown.jpg", 10, t0)});
+  EXPECT_EQ(keys(p), (std::vector<std::string>{"grp/replaced.jpg"}));
 }
 
 TEST_F(DownloadPlanTest, ForceRefetchesKeysEndingInXmlOnly) {

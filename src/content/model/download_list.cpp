@@ -10,7 +10,7 @@ bool fileNeedsDownload(const LocalFileInfo& info, const S3Object& object) {
   if (!info.exists) return true;
   if (!info.modified || !object.lastModified || *info.modified != *object.lastModified) return true;
   if (!info.size || !object.size || *info.size != *object.size) return true;
-  return false;
+  return info.eTag && object.eTag && *info.eTag != *object.eTag;
 }
 
 DownloadPlan createDownloadPlan(const DownloadPlanInput& input, const LocalFileInfoReader& stat) {

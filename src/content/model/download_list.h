@@ -18,6 +18,8 @@ struct LocalFileInfo {
   bool isFolder = false;
   std::optional<TimePoint> modified;
   std::optional<std::int64_t> size;
+  // The ETag of the object the file was fetched from, where the file system kept it.
+  std::optional<std::string> eTag;
 };
 using LocalFileInfoReader = std::function<LocalFileInfo(const std::filesystem::path&)>;
 
@@ -47,7 +49,9 @@ struct DownloadPlanInput {
   bool force = false;
 };
 
-// A local copy is current when its modification date and size equal the object's.
+// A local copy is current when its modification date and size equal the object's, and its ETag
+// too where the copy has kept one: a listing's dates have whole seconds, so an object replaced
+// within the second it was fetched in, by one of the same size, differs in its ETag alone.
 bool fileNeedsDownload(const LocalFileInfo& info, const S3Object& object);
 
 DownloadPlan createDownloadPlan(const DownloadPlanInput& input, const LocalFileInfoReader& stat);
