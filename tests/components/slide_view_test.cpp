@@ -54,6 +54,18 @@ bool closeTo(QColor a, QColor b, int tolerance = 12) {
 
 std::string text(QColor c) { return c.name().toStdString(); }
 
+// Whether every picture below `item` has been decoded or given up: pictures load on threads of
+// their own, and on a loaded machine they may take longer than the frames a test steps.
+bool picturesSettled(QQuickItem* item) {
+  if (item->inherits("QQuickImageBase")) {
+    const int status = item->property("status").toInt();  // Null, Ready, Loading, Error
+    if (status == 2 || (status == 0 && !item->property("source").toUrl().isEmpty())) return false;
+  }
+  for (QQuickItem* child : item->childItems())
+    if (!picturesSettled(child)) return false;
+  return true;
+}
+
 // A window showing one QML file of the slide views with the given properties.
 class ViewWindow {
  public:
@@ -83,6 +95,16 @@ class ViewWindow {
   QImage step() {
     animationDriver().step();
     return frame();
+  }
+  // Runs the event loop, without a step of the animations, until the pictures are decoded.
+  void waitForPictures() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!picturesSettled(view_.contentItem()) && waited.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(2);
+    }
+    EXPECT_TRUE(picturesSettled(view_.contentItem())) << "the pictures were not decoded";
   }
   QQuickView& view() { return view_; }
 
@@ -151,6 +173,7 @@ class SlideViewTest : public ::testing::Test {
     ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
     timers_.runDue();
     window.frame();
+    window.waitForPictures();
     return window.frame();
   }
   testing::TempDir dir_;
@@ -556,6 +579,7 @@ TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
     ASSERT_NE(component, nullptr);
     component->handle(ComponentCommand::parse("mirror", std::nullopt, nlohmann::json{{"x", 1}}));
     if (c.commandX == 0) component->handle(ComponentCommand::parse("mirror", std::nullopt, nlohmann::json{{"x", 0}}));
+    window.waitForPictures();
     QImage shot;
     for (int f = 0; f < 60; ++f) shot = window.step();
     EXPECT_TRUE(closeTo(shot.pixelColor(60, 100), c.left)) << text(shot.pixelColor(60, 100));
@@ -848,6 +872,7 @@ TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
   SlideViewModel model(&slide, Timeline::main, *control_);
   ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
   timers_.runDue();
+  window.waitForPictures();
   QImage shot = window.step();
   EXPECT_FALSE(closeTo(shot.pixelColor(50, 100), Qt::red)) << "already in place";
   bool passedTheMiddle = false;
@@ -873,6 +898,7 @@ TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
   SlideViewModel model(&slide, Timeline::main, *control_);
   ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
   timers_.runDue();
+  window.waitForPictures();
   QImage shot = window.step();
   EXPECT_FALSE(closeTo(shot.pixelColor(90, 100), Qt::red)) << "already revealed";
   bool partWay = false;  // the left side shown, the right side not yet
@@ -907,6 +933,7 @@ TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
     layer.setElement(slides[i].get(), false, *control_);
     for (int f = 0; f < 3; ++f) window.step();
   }
+  window.waitForPictures();
   QImage shot;
   for (int f = 0; f < 60; ++f) shot = window.step();
   EXPECT_TRUE(closeTo(shot.pixelColor(5, 5), Qt::yellow)) << text(shot.pixelColor(5, 5));

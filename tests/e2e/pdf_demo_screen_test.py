@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -81,6 +82,14 @@ def main():
         if len(first) != 2 or first[0] != "port":
             fail("the device script did not start")
         port = first[1]
+        # What the device prints, read as it comes.
+        levels = []
+
+        def read_levels():
+            for line in device.stdout:
+                if line.startswith("level"):
+                    levels.append(line.strip())
+        threading.Thread(target=read_levels, daemon=True).start()
         content = os.path.join(work, "content")
         shutil.copytree(os.path.join(SOURCE, "examples/PdfDemo/pdfdemo"), os.path.join(content, "pdfdemo"))
         if not os.path.exists(os.path.join(content, "pdfdemo/media/pages.pdf")):
@@ -125,14 +134,9 @@ def main():
         x = int(WIDTH * (SLIDER[0] + SLIDER[2] / 2))
         drag([(x, 700), (x, 650), (x, 600), (x, 550), (x, 500), (x, 450)])
         # The drag's last value is always sent; the device prints each level it gets.
-        time.sleep(3)
-        device.terminate()
-        last = None
-        for line in device.communicate(timeout=10)[0].splitlines():
-            if line.startswith("level"):
-                last = line
-        if not last or float(last.split()[1]) <= 30:
-            fail("the device got no higher level: %r" % last, log)
+        if not wait_for(lambda: levels and float(levels[-1].split()[1]) > 30, 30):
+            fail("the device got no higher level: %r" % levels, log)
+        last = levels[-1]
 
         # A swipe to the right over the page turns back.
         before = wait_for(lambda: page_number(shot()), 30)

@@ -111,11 +111,12 @@ def main():
         if not wait_for(shows(BLACK), 20):
             fail("back from the swiped slide", log)
 
-        # A long press.
+        # A long press: held until its listener runs, as a finger would be. The player times the
+        # press itself; on a loaded machine it may take the press in later than it was made.
         xdotool("mousemove", int(width * 0.15), int(height * 0.8), "mousedown", 1)
-        time.sleep(1.0)
+        held = wait_for(shows(YELLOW), 20)
         xdotool("mouseup", 1)
-        if not wait_for(shows(YELLOW), 20):
+        if not held:
             fail("a long press did not run the longpress listener", log)
         xdotool("mousemove", width // 2, height // 2, "click", 1)
         if not wait_for(shows(BLACK), 20):

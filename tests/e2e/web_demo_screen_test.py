@@ -8,7 +8,9 @@ Usage: web_demo_screen_test.py <oblanto binary> <examples/WebDemo>   (under test
 """
 
 import os
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,14 @@ def wait_for(condition, limit):
     return condition()
 
 
+def serving():
+    try:
+        with socket.create_connection(("127.0.0.1", 8090), timeout=5):
+            return True
+    except OSError:
+        return False
+
+
 def xdotool(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
     time.sleep(0.15)
@@ -66,7 +76,20 @@ def drag(x, y0, y1, steps=8):
     xdotool("mouseup", 1)
 
 
+def in_own_namespace():
+    """Runs this script again in a network namespace of its own, with its loopback up, where no
+    other test's server holds the demo's port or the player's API port (root only)."""
+    if os.environ.get("OBLANTO_WEB_DEMO_NETNS") == "1" or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    env = dict(os.environ, OBLANTO_WEB_DEMO_NETNS="1")
+    script = 'ip link set lo up && exec "$0" "$@"'
+    result = subprocess.run(["unshare", "--net", "sh", "-c", script, sys.executable, os.path.abspath(__file__)]
+                            + sys.argv[1:], env=env)
+    sys.exit(result.returncode)
+
+
 def main():
+    in_own_namespace()
     player, demo = sys.argv[1], os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="oblanto-web-demo-")
     env = dict(os.environ, OBLANTO_HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "run"),
@@ -74,6 +97,9 @@ def main():
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     log = os.path.join(work, "stderr")
     server = subprocess.Popen([os.path.join(demo, "serve")], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_for(serving, 60):
+        server.kill()
+        fail("the demo's serve script did not listen on 127.0.0.1:8090")
     with open(log, "wb") as err:
         process = subprocess.Popen([player], env=env, stdout=subprocess.DEVNULL, stderr=err)
     try:

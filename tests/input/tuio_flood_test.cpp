@@ -152,8 +152,12 @@ TEST_F(TUIOFloodTest, NewCursorsWithoutAliveKeepTheFramesAndTheMemory) {
   EXPECT_TRUE(control_->swipes.empty()) << "no finger was lifted";
   // The source ends its cursors: all go, and the client takes touches as before.
   lo_address to = lo_address_new("127.0.0.1", std::to_string(client_.boundPort()).c_str());
-  lo_send(to, "/tuio/2Dcur", "s", "alive");
-  ASSERT_TRUE(waitUntil([&] { return client_.model().cursorList.empty(); }));
+  // The flood's datagrams may still fill the socket's buffer, where one more is dropped: a source
+  // repeats its alive message, and so does this one until it is seen.
+  ASSERT_TRUE(waitUntil([&] {
+    lo_send(to, "/tuio/2Dcur", "s", "alive");
+    return client_.model().cursorList.empty();
+  }));
   EXPECT_TRUE(overlay_->listener().cursors().empty());
   lo_address_free(to);
 }

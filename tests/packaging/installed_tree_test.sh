@@ -30,12 +30,13 @@ if ldd "$work/copy/lib/oblanto/"*.so | grep 'not found'; then fail "a plugin's l
 cp "$source/tests/e2e/default_content_screen_test.py" "$work/"
 
 # Runs (exec) its command with the trees out of reach; call it in a subshell or in the background.
+# The build tree is covered first: it may lie inside the source tree, which would hide its mount point.
 if unshare -m --propagation private true 2>/dev/null; then
   hidden="source and build trees hidden"
   out_of_reach() {
     exec unshare -m --propagation private sh -c '
-      for tree in "$1" "$2"; do mount -t tmpfs -o ro oblanto-hidden "$tree"; done
-      shift 2; cd / && exec "$@"' sh "$source" "$build" "$@"
+      for tree in "$1" "$2"; do mount -t tmpfs -o ro oblanto-hidden "$tree" || exit 1; done
+      shift 2; cd / && exec "$@"' sh "$build" "$source" "$@"
   }
 else
   hidden="no private mount namespace: the trees stayed in place"

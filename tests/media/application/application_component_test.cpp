@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,11 +86,16 @@ std::int64_t topWindowPid() {
 
 bool processGone(std::int64_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
 
+// A folder for the test's own programs that the launch rules accept wherever the checkout lies:
+// they refuse the temporary folders, where a clone or its build tree may well be.
+fs::path launchableFolder() {
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  return fs::path(cache.toStdString()) / "oblanto-tests" / "launch-programs";
+}
+
 class ApplicationComponent : public testing::ComponentFixture {
  protected:
-  ApplicationComponent()
-      : programs_(fs::path(OBLANTO_BINARY_DIR) / "tests/media/application/launch-programs" /
-                  std::to_string(QRandomGenerator::global()->generate())) {
+  ApplicationComponent() : programs_(launchableFolder() / std::to_string(QRandomGenerator::global()->generate())) {
     fs::create_directories(programs_);
     settings::allowedApplications.set({"/usr/bin/xclock"});
     ComponentServices::of(*control_).windowKeeper = &keeper_;

@@ -56,14 +56,23 @@ struct Recording {
 };
 
 // Records `seconds` of the sink's monitor while the event loop keeps the player fed; `during`
-// runs on the way (it may spin the loop itself).
+// runs on the way (it may spin the loop itself), once the recording has begun: the null sinks
+// play silence while nothing else, so the first bytes come as soon as parec is connected.
 Recording record(const std::string& sink, double seconds, const std::function<void()>& during = {}) {
   QProcess parec;
   parec.start("timeout", {QString::number(seconds), "parec", "-d", QString::fromStdString(sink + ".monitor"), "--raw",
                           "--format=float32le", "--channels=4", QString("--rate=%1").arg(kRate), "--latency-msec=20"});
   parec.waitForStarted(10000);
-  if (during) during();
   QByteArray raw;
+  if (during) {
+    testing::spinUntil(
+        [&] {
+          raw += parec.readAllStandardOutput();
+          return !raw.isEmpty() || parec.state() == QProcess::NotRunning;
+        },
+        20000);
+    during();
+  }
   testing::spinUntil([&] {
     raw += parec.readAllStandardOutput();
     return parec.state() == QProcess::NotRunning;
@@ -188,11 +197,18 @@ TEST_F(AudioChannelSoundTest, ALoopingRoutedSoundPlaysItsWholeFileAgainOnEveryPa
   auto m = routed("short.wav", true);
   m->play();
   ASSERT_TRUE(testing::spinUntil([&] { return m->engine()->framesWritten() >= std::size_t(kRate) * 9 / 10; }, 20000));
-  spinFor(800);  // the file has ended and played out
-  EXPECT_LT(record("oblanto_test", 0.5).rms(2), 0.001);
-  seconds(1.0);  // the loop timer: a new pass
-  ASSERT_TRUE(sounding(*m));
-  EXPECT_GT(record("oblanto_test", 0.3).rms(2), 0.1);
+  // The file ends and plays out, and the sink stays silent until the loop timer runs: how long the
+  // sound server takes to play out what it holds depends on the machine's load.
+  EXPECT_TRUE(testing::spinUntil([] { return record("oblanto_test", 0.5).rms(2) < 0.001; }, 30000))
+      << "the sound did not end with its file";
+  // The loop timer: a new pass, the whole second of the file heard again.
+  const Recording again = record("oblanto_test", 4.0, [&] {
+    seconds(1.0);
+    EXPECT_TRUE(sounding(*m));
+  });
+  const auto levels = again.windows(2);
+  EXPECT_GE(std::count_if(levels.begin(), levels.end(), [](double level) { return level > 0.1; }), 90)
+      << "10 ms windows in " << again.frames() << " frames";
   m->stop();
 }
 

@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -276,6 +280,18 @@ TEST_F(MachineFetchTasks, ProxyValuesThatFailTheCheckChangeNothing) {
   EXPECT_EQ(message(fetching("updateproxy", url)), "Failed to update proxy settings");
 }
 
+// Whether something takes TCP connections on the loopback port.
+bool acceptsConnections(int port) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(socket);
+  return connected;
+}
+
 // An origin in a network namespace of its own (Qt never sends loopback through a proxy),
 // reached through tinyproxy on loopback, which asks for basic authentication.
 TEST_F(MachineFetchTasks, TheNextDownloadPassesTheProxyWithItsCredentialsAndTheBypassGoesDirect) {
@@ -303,6 +319,8 @@ TEST_F(MachineFetchTasks, TheNextDownloadPassesTheProxyWithItsCredentialsAndTheB
                                          << "Allow 127.0.0.1\nLogLevel Info\nMaxClients 10\n";
   tinyproxy.process.start("tinyproxy", {"-d", "-c", QString::fromStdString((dir_ / "tinyproxy.conf").string())});
   ASSERT_TRUE(tinyproxy.process.waitForStarted(10000));
+  // tinyproxy takes its port a while after it started, longer on a loaded machine.
+  ASSERT_TRUE(waitFor([&] { return acceptsConnections(port); }, 2400)) << "tinyproxy does not listen on " << port;
 
   auto get = [&](const std::string& url) {
     QNetworkAccessManager network;
@@ -317,7 +335,7 @@ TEST_F(MachineFetchTasks, TheNextDownloadPassesTheProxyWithItsCredentialsAndTheB
     return body;
   };
   const std::string originUrl = "http://" + originIp + ":8080/content";
-  ASSERT_TRUE(waitFor([&] { return !get(originUrl).empty(); }, 400)) << "the origin does not answer";
+  ASSERT_TRUE(waitFor([&] { return !get(originUrl).empty(); }, 2400)) << "the origin does not answer";
   EXPECT_EQ(get(originUrl).find("Via:"), std::string::npos);
 
   const std::string url = "https://manage.test/proxy";
