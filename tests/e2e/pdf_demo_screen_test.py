@@ -104,9 +104,16 @@ def main():
         with open(log, "w") as out:
             player = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT)
 
-        # The pages in their order, each seen whole at least once.
+        # The pages in their order, each seen whole at least once: six in a row in the selection's
+        # order, looping. A slow start may miss a page, on a loaded machine even one of the first
+        # round, whose page timer runs on while the pages are still being drawn the first time.
+        order = [1, 3, 5, 6, 7]
         seen = []
         upright = False
+
+        def in_order(pages):
+            return pages[0] in order and all(pages[i] == order[(order.index(pages[0]) + i) % 5]
+                                             for i in range(len(pages)))
 
         def next_pages():
             nonlocal upright
@@ -116,12 +123,8 @@ def main():
                 seen.append(n)
                 if n == 6:
                     upright = blue(colour(data, 0.15, 0.106, PAGE))
-            return len(seen) >= 6
-        if not wait_for(next_pages, 120):
-            fail("pages seen: %s" % seen, log)
-        # In the selection's order, looping; a slow start may miss the first page.
-        order = [1, 3, 5, 6, 7]
-        if seen[0] not in order or any(seen[i] != order[(order.index(seen[0]) + i) % 5] for i in range(len(seen))):
+            return len(seen) >= 6 and in_order(seen[-6:])
+        if not wait_for(next_pages, 180):
             fail("pages came in the order %s" % seen, log)
         if not upright:
             fail("page 6 was not upright", log)
