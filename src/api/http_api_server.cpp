@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -222,6 +223,8 @@ class ConnectionPool final : public httplib::TaskQueue {
 
  private:
   void work() {
+    // Named, so that what the server's threads do under load is seen apart from the others.
+    pthread_setname_np(pthread_self(), "local-api");
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait_for(lock, HttpApiServer::kWorkerIdle, [this] { return !jobs_.empty() || shutdown_; });

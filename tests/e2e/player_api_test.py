@@ -12,13 +12,14 @@ Scenarios (argument 2):
           another port, by loopback and by the host name, tries every element, fetch, beacon,
           form and redirect at every address of the machine: nothing reaches the dispatch.
   load    while film.mp4 plays: ab -n 10000 -c 16 on getvolume (no crash, 200 or 503, frames keep
-          coming); with slowhttptest reopening 300 slow request heads from 127.0.0.1 every probe
-          from another address is answered; afterwards the player's threads go back to what they
-          were.
+          coming); slowhttptest opening 300 slow request heads from 127.0.0.1 has at most 16 open,
+          and every probe from another address is answered meanwhile; 16 heads trickling in a byte
+          a second are closed at their deadline of 10 s; afterwards the local API's workers end.
 
 Usage: player_api_test.py <oblanto binary> <scenario>   (under tests/support/with-xvfb, as root)
 """
 
+import csv
 import json
 import os
 import re
@@ -42,7 +43,7 @@ PANEL = (0x20, 0x20, 0x20)
 
 def skip(message):
     print("SKIP:", message)
-    sys.exit(0)
+    sys.exit(77)
 
 
 def count(shot, colour, box, step=4, tolerance=24):
@@ -366,15 +367,34 @@ def browse_every_address(player):
           "%d requests refused, none dispatched" % (", ".join(outcomes), len(bases), refused))
 
 
-def threads(player):
-    return len(os.listdir("/proc/%d/task" % player.process.pid))
+def api_workers(player):
+    """The local API's worker threads, by their name."""
+    count = 0
+    for task in os.listdir("/proc/%d/task" % player.process.pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (player.process.pid, task)) as f:
+                count += f.read().strip() == "local-api"
+        except OSError:
+            pass
+    return count
+
+
+def thread_names(player):
+    names = {}
+    for task in os.listdir("/proc/%d/task" % player.process.pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (player.process.pid, task)) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        names[name] = names.get(name, 0) + 1
+    return ", ".join("%s %d" % item for item in sorted(names.items()))
 
 
 def scenario_load(player):
     expect(player, "/play?name=Film", 200)
     time.sleep(1)
     first = screen()
-    before = threads(player)
     # 16 at a time: what one address may have open.
     ab = player.inside(["ab", "-q", "-n", "10000", "-c", "16", "http://127.0.0.1:8005/getvolume?x=1"],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
@@ -395,34 +415,87 @@ def scenario_load(player):
     if first[2] == later[2]:
         fail("the picture did not change while the film played under load", player.log)
 
-    # 300 slow heads, reopened as the server closes them: probes from another address are answered.
-    slow = subprocess.Popen(
-        ["nsenter", "--net=" + player.ns, "slowhttptest", "-c", "300", "-H", "-r", "300", "-i", "5", "-l", "40",
-         "-x", "24", "-u", "http://127.0.0.1:8005/getvolume?x=1"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak = 0
-    try:
-        time.sleep(8)
-        for probe in range(5):
-            started = time.time()
-            got, body = player.curl("/getvolume?x=1", "--interface", "127.0.0.2")
-            if got != 200:
-                fail("with 300 slow heads probe %d got %s after %.1f s" % (probe, got, time.time() - started),
-                     player.log)
-            peak = max(peak, threads(player))
-            time.sleep(1)
-    finally:
-        slow.terminate()
-        try:
-            slow.wait(20)
-        except subprocess.TimeoutExpired:
-            slow.kill()
+    # 300 slow heads from 127.0.0.1 at once, a header line every 5 s: the address holds at most its
+    # 16, the others are closed at once (slowhttptest's own count), probes from another address are answered
+    # while they are held, and the heads' deadline ends the 16, so slowhttptest runs out of
+    # connections long before its time.
+    crowd = slow_heads(player, "crowd", "-c", "300", "-r", "300", "-i", "5", "-x", "24")
+    if not wait_for(lambda: held_by_player(player) >= 16, 60):
+        crowd.stop()
+        fail("the player did not take 16 of the slow heads", player.log)
+    peak = api_workers(player)
+    for probe in range(5):
+        started = time.time()
+        got, body = player.curl("/getvolume?x=1", "--interface", "127.0.0.2")
+        if got != 200:
+            crowd.stop()
+            fail("with 300 slow heads probe %d got %s after %.1f s" % (probe, got, time.time() - started),
+                 player.log)
+        peak = max(peak, api_workers(player))
+    rows = crowd.finish()
+    # Before the heads' deadline all but the address's 16 are closed, by slowhttptest's count.
+    held = 300 - max(row["Closed"] for row in rows if row["Seconds"] < 9)
+    if held > 16:
+        fail("%d connections of one address stayed open: %s" % (held, rows), player.log)
+
+    # Heads that trickle in a byte a second time out no read: only the head's deadline of 10 s,
+    # counted from each one's turn, ends them.
+    trickle = slow_heads(player, "trickle", "-c", "16", "-r", "16", "-i", "1", "-x", "10")
+    rows = trickle.finish()
+    if max(row["Connected"] for row in rows) != 16:
+        fail("the 16 trickling heads were not all served: %s" % rows, player.log)
+    # The statistics end with the last second before slowhttptest saw its last connection closed.
+    cut = next((row["Seconds"] for row in rows if row["Closed"] > 0), rows[-1]["Seconds"] + 1)
+    if cut < 9:
+        fail("the trickling heads were cut before their deadline: %s" % rows, player.log)
     if not player.alive():
         fail("the player ended under slow connections", player.log)
-    if not wait_for(lambda: threads(player) <= before + 8, 90):
-        fail("the player kept its threads: %d before the load, %d under it, %d after" % (before, peak, threads(player)))
-    print("load: ab answered 10000 getvolume calls while the film played; 5 probes answered beside 300 slow heads; "
-          "threads %d before, %d under load, %d after" % (before, peak, threads(player)))
+    # The server's workers end once they have been idle for a while.
+    if peak < 16 or not wait_for(lambda: api_workers(player) == 0, 90):
+        fail("the local API's workers did not come back: %d under the load, %d after: %s"
+             % (peak, api_workers(player), thread_names(player)), player.log)
+    print("load: ab answered 10000 getvolume calls while the film played; 300 slow heads from one address, %d "
+          "of them left open, 5 probes answered beside them; 16 trickling heads cut after %d s; the API's "
+          "workers %d under the load, none after" % (held, cut, peak))
+
+
+def held_by_player(player):
+    """The connections the player's port has established, by the kernel's count."""
+    result = player.inside(["ss", "-Htn", "state", "established", "( sport = :8005 )"], stdout=subprocess.PIPE)
+    return len(result.stdout.splitlines())
+
+
+class slow_heads:
+    """slowhttptest in slowloris mode from the player's namespace on 127.0.0.1, with its statistics.
+    It ends by itself once every connection it opened is closed, or after 60 s."""
+
+    LIMIT = 60
+
+    def __init__(self, player, name, *options):
+        self.player = player
+        self.stats = os.path.join(player.work, name)
+        self.process = subprocess.Popen(
+            ["nsenter", "--net=" + player.ns, "slowhttptest", "-H", "-l", str(self.LIMIT), "-g", "-o", self.stats,
+             "-u", "http://127.0.0.1:8005/getvolume?x=1"] + list(options),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+    def finish(self):
+        """Its rows (Seconds, Closed, Pending, Connected as numbers), once it has ended because the
+        player closed every connection."""
+        try:
+            out = self.process.communicate(timeout=self.LIMIT + 60)[0].decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            self.stop()
+            fail("slowhttptest did not end", self.player.log)
+        if "No open connections left" not in out:
+            fail("slowhttptest ended with connections still open: %s" % out[-800:], self.player.log)
+        with open(self.stats + ".csv", newline="") as f:
+            return [{key: int(value) for key, value in row.items() if value and value.strip().isdigit()}
+                    for row in csv.DictReader(f)]
 
 
 def main():
