@@ -458,7 +458,9 @@ function(oblanto_add_script_test name)
     list(APPEND T_LABELS xvfb)
   endif()
   add_test(NAME ${name} COMMAND ${T_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+  # A script that cannot run here (no root, no namespaces) exits with 77: it shows as skipped, not
+  # as passed.
+  set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
     ENVIRONMENT "OBLANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};OBLANTO_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENVIRONMENT}")
   if(T_FIXTURES_REQUIRED)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES_REQUIRED}")

@@ -21,7 +21,7 @@ def make_namespaces(ns, peer, here, there):
         run("ip", "netns", "add", ns)
     except subprocess.CalledProcessError as error:
         print("skipped: no network namespaces here:", error.stderr.strip())
-        sys.exit(0)
+        sys.exit(77)
     run("ip", "netns", "add", peer)
     run("ip", "link", "add", here, "netns", ns, "type", "veth", "peer", "name", there, "netns", peer)
     for name in (ns, peer):
