@@ -3,6 +3,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/collector_cloud_log_state.h"
@@ -13,6 +15,7 @@
 #include "base/logging/log.h"
 #include "base/logging/logging_setup.h"
 #include "base/model/player_paths.h"
+#include "base/restart_exit_status.h"
 #include "base/settings/settings.h"
 #include "base/settings/settings_file.h"
 #include "components/icon_font.h"
@@ -20,7 +23,9 @@
 #include "core/system_logs/start_system_logs.h"
 #include "core/system_logs/system_log_collector.h"
 #include "media/web/web_engine/web_engine.h"
+#include "monitoring/hb_monitoring_handler.h"
 #include "platform/crash_reporter.h"
+#include "platform/display_reachable.h"
 #include "platform/display_services_qt.h"
 #include "platform/instance_lock.h"
 #include "platform/login_item_systemd.h"
@@ -59,6 +64,14 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "oblanto: %s\n%s", commandLine.message.c_str(), usageText().c_str());
       return commandLine.exitStatus();
     case CommandLine::Action::run: break;
+  }
+
+  // Qt would abort without a display, and the unit would start the player again and again.
+  std::vector<std::string> words;
+  for (const auto& argument : arguments) words.push_back(argument.toStdString());
+  if (!displayReachable(words)) {
+    std::fputs("no display: the player runs inside the kiosk session; see README\n", stderr);
+    return kNoDisplayExitStatus;
   }
 
   useSessionBusOnlyWhenOneExists();
@@ -114,6 +127,8 @@ int main(int argc, char* argv[]) {
             logging.advancedLogging = settings::advancedLogging.get();
             configureLogging(logging);
             LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
+            getSerialNumber();                       // logs it, now that the line reaches the file
+            HBMonitoringHandler::readVersionInfo();  // the web pages' user agent names the version
             startSystemLogs();
           },
       .makeControl = [&services] { return services.makeControl(); },

@@ -290,8 +290,11 @@ std::optional<std::string> HBSigningHelper::getServerPublicKey() const {
   if (pinUnusable_) return std::nullopt;
   if (pinned_) return spkiDer(pinned_->pkey);
   if (!folder_) {
-    if (memoryServerKey_) return spkiDer(memoryServerKey_->pkey);
-    LOG_ERROR("error getting server public key: {}", ENOENT);
+    if (memoryServerKey_) {
+      serverKeyLookup_.cleared();
+      return spkiDer(memoryServerKey_->pkey);
+    }
+    if (serverKeyLookup_.failed(ENOENT)) LOG_ERROR("error getting server public key: {}", ENOENT);
     return std::nullopt;
   }
   std::string pem;
@@ -306,9 +309,10 @@ std::optional<std::string> HBSigningHelper::getServerPublicKey() const {
     ERR_clear_error();
   }
   if (status != 0) {
-    LOG_ERROR("error getting server public key: {}", status);
+    if (serverKeyLookup_.failed(status)) LOG_ERROR("error getting server public key: {}", status);
     return std::nullopt;
   }
+  serverKeyLookup_.cleared();
   return der;
 }
 

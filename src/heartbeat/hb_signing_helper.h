@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/logging/reported_state.h"
+
 namespace oblanto {
 
 class HBSigningHelper {
@@ -68,6 +70,8 @@ class HBSigningHelper {
   std::shared_ptr<Key> publicKey_;
   std::shared_ptr<Key> pinned_;
   bool pinUnusable_ = false;
+  // The heartbeat looks the server key up on every answer; a failure is logged once per change.
+  mutable ReportedState serverKeyLookup_;
 };
 
 // The DER bytes of a server key text (armour, line breaks and blanks removed), none when the text

@@ -174,10 +174,15 @@ std::string HBMonitoringHandler::getOSName() const {
 }
 
 std::optional<nlohmann::json> HBMonitoringHandler::getVersionInfo() const {
+  return readVersionInfo(sources_.versionFile);
+}
+
+std::optional<nlohmann::json> HBMonitoringHandler::readVersionInfo(
+    const std::optional<std::filesystem::path>& versionFile) {
   std::filesystem::path file = OBLANTO_BUILT_VERSION_JSON;
   if (auto resources = HBFileManagementHelper::resourcesDirectory(); resources && SystemRoot(*resources).exists("version.json"))
     file = *resources / "version.json";
-  if (sources_.versionFile) file = *sources_.versionFile;
+  if (versionFile) file = *versionFile;
   auto text = file.empty() ? std::nullopt : SystemRoot("/").readText(file.string(), 1 << 20);
   auto info = text ? versionInfoFromJson(*text) : std::nullopt;
   if (!info) {

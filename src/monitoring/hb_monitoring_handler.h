@@ -7,6 +7,7 @@
 // Collectors never throw: one that cannot read its source logs a warning and leaves its keys.
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ class HBMonitoringHandler {
   std::string getOSName() const;
   // The build's "version.json" entries as "player_" keys; also stores "playerVersion".
   std::optional<nlohmann::json> getVersionInfo() const;
+  // The same for the installed "version.json" (or `versionFile`), with no handler: the player
+  // reads it at start-up, so that web pages carry the version from their first request.
+  static std::optional<nlohmann::json> readVersionInfo(const std::optional<std::filesystem::path>& versionFile = {});
 
  protected:
   // Assigns every value from its source. The Linux handler runs it first, then its own.

@@ -37,9 +37,10 @@ void ContentCleanup::cleanContentRootDirectoryAndSubdirectories(
     const std::optional<std::vector<std::string>>& contentgroups, HBTaskHandler& handler, bool registeredBefore,
     const std::function<void()>& reload) const {
   if (!contentgroups) {
-    LOG_ERROR("Could not read a contentgroups array from the cloud.");
+    if (contentgroupsMissing_.failed(1)) LOG_ERROR("Could not read a contentgroups array from the cloud.");
     return;
   }
+  contentgroupsMissing_.cleared();
   handler.cancelDownloadsExcept(*contentgroups, "download canceled");
   cleanContentGroupDirectory(folders_.sync, *contentgroups, registeredBefore);
   if (cleanContentGroupDirectory(folders_.live, *contentgroups, registeredBefore) && reload) reload();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/logging/reported_state.h"
+
 namespace oblanto {
 
 class HBTaskHandler;
@@ -48,6 +50,8 @@ class ContentCleanup {
  private:
   Folders folders_;
   std::vector<std::string> keptNames_;
+  // A server that sends no content groups does so on every heartbeat; logged once per change.
+  mutable ReportedState contentgroupsMissing_;
 };
 
 }  // namespace oblanto

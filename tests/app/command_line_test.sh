@@ -25,6 +25,17 @@ for bad in --bogus -x "--version=2" stray; do
   head -n1 "$work/err" | grep -q '^oblanto: ' || { echo "'$bad' gave no message:"; cat "$work/err"; exit 1; }
   grep -q '^Usage: oblanto' "$work/err" || { echo "'$bad' gave no usage text"; exit 1; }
 done
+# Without a display (as the user unit outside the graphical session): one line, and the status
+# the unit does not restart on; no Qt abort. Both an unset DISPLAY and one that names no server.
+unit="$(dirname "$0")/../../packaging/oblanto.service"
+grep -qx 'RestartPreventExitStatus=78' "$unit" || { echo "the unit restarts on the no-display status"; exit 1; }
+for display in "" ":7391"; do
+  status=0
+  env ${display:+DISPLAY=$display} QT_QPA_PLATFORM=xcb "$player" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 78 ] || { echo "without a display ('$display') the player exited with $status:"; cat "$work/err"; exit 1; }
+  [ "$(cat "$work/err")" = "no display: the player runs inside the kiosk session; see README" ] \
+    || { echo "without a display ('$display') the player said:"; cat "$work/err"; exit 1; }
+done
 # None of them started a player: no folders were made.
 [ ! -e "$OBLANTO_HOME" ] || { echo "an option run created the player folders"; exit 1; }
-echo "--version: oblanto $version; --help; unknown options exit 2 with the usage"
+echo "--version: oblanto $version; --help; unknown options exit 2 with the usage; no display: one line, status 78"

@@ -176,6 +176,19 @@ TEST_F(SigningHelper, NoServerKeyVerifiesNothing) {
   EXPECT_FALSE(helper.verifyData("m", serverSignature("m")));
 }
 
+// Every heartbeat answer looks the key up: the failed look-up is logged once until a key is there.
+TEST_F(SigningHelper, AFailedServerKeyLookUpIsLoggedOncePerChange) {
+  HBSigningHelper helper(preparedFolder());
+  oblanto::testing::LogLines log;
+  for (int heartbeat = 0; heartbeat < 3; ++heartbeat) EXPECT_FALSE(helper.getServerPublicKey());
+  EXPECT_EQ(log.count("error getting server public key: "), 1) << log.text();
+  ASSERT_TRUE(helper.addServerPublicKey(serverPublicPem()));
+  EXPECT_TRUE(helper.getServerPublicKey());
+  std::filesystem::remove(helper.serverKeyFile());
+  EXPECT_FALSE(helper.getServerPublicKey());
+  EXPECT_EQ(log.count("error getting server public key: "), 2) << log.text();
+}
+
 TEST_F(SigningHelper, PinnedKeyIsNeverReplaced) {
   HBSigningHelper helper(preparedFolder(), serverPublicPem());
   EXPECT_TRUE(helper.serverKeyIsPinned());

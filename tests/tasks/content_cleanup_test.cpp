@@ -2,9 +2,10 @@
 
 #include <fstream>
 
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
 #include "tasks/content_cleanup.h"
 #include "tasks/hb_task_handler.h"
-#include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
@@ -70,6 +71,19 @@ TEST_F(ContentCleanupTest, NothingIsDeletedWithoutAListOrForAPlayerNeverRegister
   EXPECT_EQ(names(folders_.live).size(), 4u);
   EXPECT_FALSE(fs::exists(root_ / "old-logs.zip"));  // the root is still cleaned
   EXPECT_TRUE(fs::exists(root_ / "keys"));
+}
+
+// A server that sends no content groups does so at every heartbeat: one error line until it sends some.
+TEST_F(ContentCleanupTest, AMissingListIsLoggedOncePerChangeNotAtEveryHeartbeat) {
+  ContentCleanup cleanup(folders_);
+  testing::LogLines log;
+  const std::string line = "Could not read a contentgroups array from the cloud.";
+  for (int heartbeat = 0; heartbeat < 3; ++heartbeat)
+    cleanup.cleanContentRootDirectoryAndSubdirectories(std::nullopt, handler_, true, nullptr);
+  EXPECT_EQ(log.count(line), 1);
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{"A", "B", "C"}, handler_, true, nullptr);
+  cleanup.cleanContentRootDirectoryAndSubdirectories(std::nullopt, handler_, true, nullptr);
+  EXPECT_EQ(log.count(line), 2);
 }
 
 TEST_F(ContentCleanupTest, DisplayGroupsAreWrittenOnlyWhenTheyChange) {

@@ -58,4 +58,9 @@ std::filesystem::path currentLogFile() {
   return fileSink ? fileSink->currentFile() : std::filesystem::path{};
 }
 
+bool loggingConfigured() {
+  std::lock_guard lock(setupMutex);
+  return fileSink != nullptr;
+}
+
 }  // namespace oblanto

@@ -26,7 +26,10 @@ void setAdvancedConsoleLogging(bool advancedLogging);
 // Writes what is queued and detaches every logger (at the end of the process, or of a test).
 void shutdownLogging();
 
-// The file the file logger writes to now (empty before configureLogging()).
+// The file the file logger writes to now (empty before configureLogging() and until its first line).
 std::filesystem::path currentLogFile();
+
+// Whether configureLogging() has run (and shutdownLogging() not since): lines reach the loggers.
+bool loggingConfigured();
 
 }  // namespace oblanto

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/logging/log.h"
+#include "base/logging/logging_setup.h"
 #include "base/settings/settings.h"
 #include "base/text.h"
 #include "core/identity/serial_validation.h"
@@ -11,12 +12,15 @@
 namespace oblanto {
 namespace {
 
-// Logs the identity once per change, not at every heartbeat.
+// Logs the identity once per change, not at every heartbeat. The crash reporter asks for the
+// serial before logging runs: that line would reach no file, so the first one counts only once
+// logging runs.
 void reportIdentity(const std::string& serial, const std::string& origin) {
   static std::mutex mutex;
   static std::string lastReported;
   static bool reported = false;
   std::lock_guard lock(mutex);
+  if (!loggingConfigured()) return;
   if (reported && lastReported == serial) return;
   reported = true;
   lastReported = serial;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/logging/log.h"
@@ -85,17 +86,26 @@ TEST_F(IdentityTest, ManagedSerialWinsWhenItIsASafeText) {
   EXPECT_EQ(getSerialNumber(platform), "HW-1") << "a file anyone may write names no identity";
 }
 
-TEST_F(IdentityTest, TheManagedSerialIsLoggedAsTheIdentity) {
+// The crash reporter asks for the serial before logging runs; the line still reaches the file.
+TEST_F(IdentityTest, TheManagedSerialIsLoggedAsTheIdentityOnceLoggingRuns) {
+  manage(R"({"MDMSerial": "MDM-77"})");
+  EXPECT_EQ(getSerialNumber(platform), "MDM-77");
   std::ostringstream console;
   LoggingOptions options;
   options.folder = home.path() / "logs";
   options.console = std::make_shared<spdlog::sinks::ostream_sink_mt>(console);
   options.advancedLogging = true;
   configureLogging(options);
-  manage(R"({"MDMSerial": "MDM-77"})");
+  EXPECT_EQ(getSerialNumber(platform), "MDM-77");
   EXPECT_EQ(getSerialNumber(platform), "MDM-77");
   log::flush();
+  const auto file = currentLogFile();
   shutdownLogging();
+  std::ifstream in(file);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto first = written.find("Player serial number: MDM-77");
+  EXPECT_NE(first, std::string::npos) << written;
+  EXPECT_EQ(written.find("Player serial number:", first + 1), std::string::npos) << "logged once: " << written;
   EXPECT_NE(console.str().find("Player serial number: MDM-77"), std::string::npos) << console.str();
 }
 
