@@ -80,9 +80,7 @@ TEST(DefaultContentFrames, NoChangeShowsBlack) {
         {"pictures", "about"},
         {"about", "clock"},
         {"clock", "ticker"},
-        {"ticker", "calendar"},
-        {"calendar", "weather"},
-        {"weather", "film"},
+        {"ticker", "film"},
         {"film", "welcome"}}},
       {"2026-12-16 19:00", {{"evening", "night"}, {"night", "evening"}}},
   };
