@@ -26,7 +26,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 for needed in libc6 libqt6core6 libqt6gui6 libqt6quick6 libqt6multimedia6 libxss1 libxext6 libx11-6 \
               libqt6webenginecore6 libqt6webenginequick6 libavformat59 libavcodec59 libjemalloc2 \
-              qt6-qpa-plugins qml6-module-qtquick qml6-module-qtmultimedia; do
+              qt6-qpa-plugins qml6-module-qtquick qml6-module-qtmultimedia \
+              libqt6svg6 qt6-image-formats-plugins vlc-plugin-base libqt6webenginecore6-bin \
+              gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm"
@@ -48,6 +50,7 @@ if dpkg-deb --contents "$deb" | awk '{print $2}' | grep -vqx 'root/root'; then f
 
 # Lintian: no errors (its warnings are printed).
 lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian" || fail "lintian found errors"
+! grep -q 'script-not-executable' "$work/lintian" || fail "scripts installed without their executable bit"
 
 # Installed with dpkg into a scratch root, scripts run; then removed and purged.
 root="$work/root"

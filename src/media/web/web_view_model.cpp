@@ -101,6 +101,10 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
 
 WebViewModel::~WebViewModel() {
   cancelLoadTimer();
+  // The host item may outlive this body by a moment (the scene is torn down at the end): its size
+  // changes must not reach a model whose own part is gone.
+  QObject::disconnect(hostWidth_);
+  QObject::disconnect(hostHeight_);
   if (webView_) {
     // The handlers go first, so a late message of the page reaches nobody.
     webView_->bridge()->disconnect();
