@@ -17,6 +17,8 @@ find_package(pugixml 1.13 REQUIRED)
 find_package(spdlog 1.10 REQUIRED)
 find_package(OpenSSL 3.0 REQUIRED)
 find_package(ZLIB REQUIRED)
+# The sync message: generated from its schema by protoc at build time.
+find_package(Protobuf 3.21 REQUIRED)
 
 # Howard Hinnant's date library: IANA time zones for the model layer (GCC 12 has no <chrono> zones).
 find_path(HHDATE_INCLUDE_DIR date/tz.h REQUIRED)

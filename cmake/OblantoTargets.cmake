@@ -315,6 +315,26 @@ function(oblanto_model_library name)
   oblanto_library(${name} LAYER model QT_FREE ${ARGN})
 endfunction()
 
+# oblanto_generate_protobuf(<target> <schema>...): compiles each .proto of the current folder with
+# protoc at build time into <target>; its code is included as "<folder under src>/<name>.pb.h".
+# The generated code is not ours: built without our warnings and outside the unity batches.
+function(oblanto_generate_protobuf target)
+  set(out "${PROJECT_BINARY_DIR}/generated/src")
+  file(MAKE_DIRECTORY "${out}")
+  foreach(proto IN LISTS ARGN)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/${proto}")
+    string(REGEX REPLACE "\\.proto$" "" stem "${rel}")
+    add_custom_command(OUTPUT "${out}/${stem}.pb.cc" "${out}/${stem}.pb.h"
+      COMMAND protobuf::protoc "--cpp_out=${out}" -I "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/${proto}"
+      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${proto}" protobuf::protoc
+      COMMENT "Generating the code of ${rel}" VERBATIM)
+    target_sources(${target} PRIVATE "${out}/${stem}.pb.cc" "${out}/${stem}.pb.h")
+    set_source_files_properties("${out}/${stem}.pb.cc" PROPERTIES COMPILE_OPTIONS "-w"
+      SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+  target_include_directories(${target} SYSTEM PUBLIC "${out}")
+endfunction()
+
 # oblanto_subsystem(<name> [USES <subsystem>...] [ONLY <subsystem>...]): the other subsystems <name>
 # may use besides base, core and platform, which every subsystem above them may use; ONLY gives
 # the whole list instead, for the lowest subsystems (base uses none, platform only base).
