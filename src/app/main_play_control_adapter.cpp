@@ -11,6 +11,7 @@
 #include "core/files/hb_file_management_helper.h"
 #include "core/main_thread.h"
 #include "core/play_log/play_log_collector.h"
+#include "groups/master_sync_controller.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"
 #include "playback/play_log_slide_recorder.h"
@@ -39,6 +40,10 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.loadAdSchedulers = [this] { adSchedulers_->load(); };
   env.loadEPGData = [] { loadEPGData(); };
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
+  env.makeSyncController = [this](bool master) -> std::unique_ptr<SyncController> {
+    if (master) return std::make_unique<MasterSyncController>(*control_);
+    return nullptr;
+  };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
   // Started now, not on the first turn of the event loop: the content is decoded while the views

@@ -413,7 +413,6 @@ void PlayControl::updateMustacheData() {
 
 void PlayControl::sendManualSyncPacket(const std::string& syncId, double delay) {
   if (!syncController_ || !syncController_->isMaster()) return;
-  latestManuelAction_ = nlohmann::json{{"syncid", syncId}, {"delay", delay}};
   syncController_->sendManualSyncPacket(syncId, delay);
 }
 

@@ -16,6 +16,7 @@
 #include "playback/model/playlist_walker.h"
 #include "playback/playback_environment.h"
 #include "playback/scheduler.h"
+#include "playback/sync_view_control.h"
 
 namespace oblanto {
 
@@ -49,6 +50,8 @@ class PlayControl : public QObject {
   const PlaylistState::Roots& playlists() const { return current_.playlistState().playlists(); }
   PlayControl* mainControl() const { return main_; }
   SyncController* syncController() const { return syncController_.get(); }
+  SyncViewControl& syncInfo() { return syncInfo_; }
+  const SyncViewControl& syncInfo() const { return syncInfo_; }
 
   // Lookups over the loaded roots, first hit wins.
   const PlayNode* findGroup(const std::string& id) const;
@@ -126,6 +129,7 @@ class PlayControl : public QObject {
   PlaylistWalker walker_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<SyncController> syncController_;
+  SyncViewControl syncInfo_;
   PlayControl* main_ = nullptr;
   PlaylistLevel scope_ = PlaylistLevel::root;
   bool mainLoop_ = false;
@@ -138,7 +142,6 @@ class PlayControl : public QObject {
   };
   std::optional<Fallback> fallback_;
   std::optional<PlaybackTimers::Id> touchTimeoutTimer_;
-  std::optional<nlohmann::json> latestManuelAction_;
   bool manuelSyncOff_ = false;
 };
 

@@ -85,6 +85,7 @@ class PlaybackHarness {
       return root;
     };
     env.isSleeping = [this] { return sleeping; };
+    env.makeSyncController = makeSyncController;
     return env;
   }
 
@@ -118,6 +119,8 @@ class PlaybackHarness {
   RecordingComponentFactory factory;
   CollectingRecorder recorder;
   bool sleeping = false;
+  // Handed to the controller as its maker of sync controllers.
+  std::function<std::unique_ptr<SyncController>(bool master)> makeSyncController;
   std::unique_ptr<MainPlayControl> control;
   std::unique_ptr<HeadlessSlideDriver> driver;
 

@@ -1,0 +1,199 @@
+#include "groups/master_sync_controller.h"
+
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
+#include "base/text.h"
+#include "base/uuid.h"
+#include "groups/model/sync_codec.h"
+#include "playback/main_play_control.h"
+
+namespace oblanto {
+
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr milliseconds kStatusInterval{1000};
+constexpr milliseconds kRetryPause{1000};
+constexpr milliseconds kClosePause{1000};
+
+const std::string* shownSyncId(const SlideState& layer) {
+  const SlideViewModel* model = layer.model();
+  if (model == nullptr || model->slide() == nullptr || model->slide()->syncId().empty()) return nullptr;
+  return &model->slide()->syncId();
+}
+
+}  // namespace
+
+MasterSyncController::MasterSyncController(MainPlayControl& control) : control_(control), timers_(control.timers()) {
+  // The set-up runs as a task: the playback controller is done making this one first.
+  scheduleInRun(milliseconds(0), &MasterSyncController::setup);
+}
+
+MasterSyncController::~MasterSyncController() {
+  ++run_;
+  cancelRunTimers();
+  if (statusTimer_) timers_.cancel(*statusTimer_);
+}
+
+double MasterSyncController::nowSeconds() const {
+  return std::chrono::duration<double>(timers_.now().time_since_epoch()).count();
+}
+
+void MasterSyncController::scheduleInRun(milliseconds delay, void (MasterSyncController::*step)()) {
+  const std::uint64_t run = run_;
+  auto id = std::make_shared<PlaybackTimers::Id>(0);
+  *id = timers_.start(delay, [this, run, step, id] {
+    std::erase(runTimers_, *id);
+    if (run != run_ || stopped_) return;
+    (this->*step)();
+  });
+  runTimers_.push_back(*id);
+}
+
+void MasterSyncController::cancelRunTimers() {
+  for (PlaybackTimers::Id id : runTimers_) timers_.cancel(id);
+  runTimers_.clear();
+}
+
+void MasterSyncController::setup() {
+  ready_ = false;
+  if (!socket_.bind(QHostAddress::AnyIPv4, kSyncPort,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    DDLogCloud("SYNC: " + socket_.errorString().toStdString() + ", casused sync to fail setup", LogLevel::alert,
+               std::nullopt, true, false);
+    control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
+    socket_.close();
+    scheduleInRun(kRetryPause, &MasterSyncController::restart);
+    return;
+  }
+  // One segment of the local network: the routers pass nothing on, and a slave on this machine
+  // hears its own master.
+  socket_.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+  socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+  ready_ = true;
+  LOG_VERBOSE("done creating syncsocket");
+  startStatusTimer();
+}
+
+void MasterSyncController::restart() {
+  stopped_ = false;
+  cancelRunTimers();
+  if (socket_.state() != QAbstractSocket::UnconnectedState) {
+    socket_.close();
+    ready_ = false;
+    scheduleInRun(kClosePause, &MasterSyncController::restart);
+    return;
+  }
+  setup();
+}
+
+void MasterSyncController::stop() {
+  ++run_;
+  cancelRunTimers();
+  if (statusTimer_) timers_.cancel(*statusTimer_);
+  statusTimer_.reset();
+  stopped_ = true;
+}
+
+void MasterSyncController::startStatusTimer() {
+  if (statusTimer_) timers_.cancel(*statusTimer_);
+  const std::uint64_t run = run_;
+  statusTimer_ = timers_.start(kStatusInterval, [this, run] {
+    statusTimer_.reset();
+    if (run != run_ || stopped_) return;
+    statusTick();
+    if (!statusTimer_ && run == run_ && !stopped_) startStatusTimer();
+  });
+}
+
+std::vector<std::string> MasterSyncController::statusIds() const {
+  std::vector<std::string> ids;
+  CurrentState& current = control_.current();
+  for (const SlideState* layer :
+       {&current.observableBackgroundSlide(), &current.observableMainSlide(), &current.observableForegroundSlide()}) {
+    if (const std::string* id = shownSyncId(*layer)) ids.push_back(*id);
+  }
+  return ids;
+}
+
+void MasterSyncController::statusTick() {
+  std::vector<std::string> ids = statusIds();
+  if (ids.empty()) {
+    control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
+    return;
+  }
+  SyncPacketFields f;
+  f.action = SyncMessage::syncid_status;
+  f.syncid = decimalText(nowSeconds());
+  f.statusid = std::move(ids);
+  f.timestamp = nowSeconds();
+  f.playbackrate = 1.0;
+  // Only a status that went out whole says the group hears this master.
+  if (sendSyncPacket(makeSyncPacket(f))) control_.current().setSyncState(SYNC_STATE::MASTER_OK);
+  const std::string* main = shownSyncId(control_.current().observableMainSlide());
+  control_.syncInfo().slideID = main ? *main : std::string();
+}
+
+SyncMessage MasterSyncController::makeSyncPacket(const SyncPacketFields& fields) const {
+  return oblanto::makeSyncPacket(fields, settings::sync_identifier.get(), nowSeconds(), makeUuidV4());
+}
+
+bool MasterSyncController::sendSyncPacket(const SyncMessage& message) {
+  if (!ready_ || stopped_) return false;
+  const std::string bytes = encodeSyncMessage(message);
+  const qint64 sent = socket_.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
+                                            QHostAddress(QString::fromLatin1(kSyncGroupAddress)), kSyncPort);
+  if (sent == static_cast<qint64>(bytes.size())) return true;
+  DDLogCloud("unable to send syncPacket with error " + socket_.errorString().toStdString(), LogLevel::notice,
+             std::nullopt, false, false);
+  control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
+  requestRestart();
+  return false;
+}
+
+void MasterSyncController::requestRestart() { scheduleInRun(milliseconds(0), &MasterSyncController::restart); }
+
+void MasterSyncController::sendMasterLeave() {
+  const double d = settings::sync_action_delay.get();
+  SyncPacketFields f;
+  f.action = SyncMessage::master_leave;
+  f.timestamp = nowSeconds() + d;
+  f.timecode = d;
+  sendSyncPacket(makeSyncPacket(f));
+}
+
+void MasterSyncController::sendManualSyncPacket(const std::string& syncId, double delay) {
+  SyncPacketFields f;
+  f.action = syncId.empty() ? SyncMessage::master_leave : SyncMessage::play_composition;
+  f.syncid = syncId;
+  f.statusid = {"MANUEL PLAY"};
+  f.timestamp = nowSeconds() + delay;
+  f.timecode = delay;
+  f.playbackrate = 1.0;
+  latestManuelAction_ = makeSyncPacket(f);
+  sendSyncPacket(*latestManuelAction_);
+}
+
+void MasterSyncController::sendSyncTask(const SyncTask& task) {
+  SyncPacketFields f;
+  switch (task.action) {
+    case SyncTaskAction::replaceComposition: f.action = SyncMessage::replace_composition; break;
+    case SyncTaskAction::masterLeave: f.action = SyncMessage::master_leave; break;
+    case SyncTaskAction::pauseComposition: f.action = SyncMessage::pause_composition; break;
+    case SyncTaskAction::resumeComposition: f.action = SyncMessage::resume_composition; break;
+    case SyncTaskAction::playComponent: f.action = SyncMessage::play_component; break;
+    case SyncTaskAction::stopComponent: f.action = SyncMessage::stop_component; break;
+  }
+  f.syncid = task.syncid;
+  f.fromID = task.fromID;
+  f.mainLoop = task.mainLoop;
+  f.timestamp = task.timestamp;
+  f.timecode = task.timecode;
+  f.duration = task.duration;
+  f.playbackrate = task.playbackrate;
+  sendSyncPacket(makeSyncPacket(f));
+}
+
+}  // namespace oblanto

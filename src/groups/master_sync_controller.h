@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QUdpSocket>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "groups/model/sync_packet.h"
+#include "groups/sync_group_address.h"
+#include "playback/playback_timers.h"
+#include "playback/sync_controller.h"
+
+namespace oblanto {
+
+class MainPlayControl;
+
+// The master of a sync group: binds the sync port, sends what this player shows every second and
+// every action that playback hands it to the group, and never listens. Main thread only.
+//
+// Every retry and restart it schedules belongs to one run; stop() ends the run and cancels them,
+// so a controller that was stopped and dropped never sends again.
+class MasterSyncController final : public QObject, public SyncController {
+  Q_OBJECT
+
+ public:
+  explicit MasterSyncController(MainPlayControl& control);
+  ~MasterSyncController() override;
+
+  bool isMaster() const override { return true; }
+  void stop() override;
+  void restart() override;
+  void sendMasterLeave() override;
+  void sendManualSyncPacket(const std::string& syncId, double delay) override;
+  void sendSyncTask(const SyncTask& task) override;
+
+  // The sync ids of the slides shown now: background, main, foreground; empty ids left out.
+  std::vector<std::string> statusIds() const;
+  // Encodes and sends one message to the group. True when the whole datagram went to the socket.
+  bool sendSyncPacket(const SyncMessage& message);
+  // The message of the last manual play.
+  const std::optional<SyncMessage>& latestManuelAction() const { return latestManuelAction_; }
+  bool stopped() const { return stopped_; }
+  bool ready() const { return ready_; }
+
+  // A message with the group, clock and uuid of this master.
+  SyncMessage makeSyncPacket(const SyncPacketFields& fields) const;
+
+ private:
+  void setup();
+  void startStatusTimer();
+  void statusTick();
+  void scheduleInRun(std::chrono::milliseconds delay, void (MasterSyncController::*step)());
+  void cancelRunTimers();
+  void requestRestart();
+  double nowSeconds() const;
+
+  MainPlayControl& control_;
+  PlaybackTimers& timers_;
+  QUdpSocket socket_;
+  bool ready_ = false;  // bound and set up: sending goes to the group
+  bool stopped_ = false;
+  std::uint64_t run_ = 0;  // advanced by stop(): what an older run scheduled does nothing
+  std::optional<PlaybackTimers::Id> statusTimer_;
+  std::vector<PlaybackTimers::Id> runTimers_;
+  std::optional<SyncMessage> latestManuelAction_;
+};
+
+}  // namespace oblanto

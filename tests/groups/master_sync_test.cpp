@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QUdpSocket>
+
+#include <cstdlib>
+
+#include "base/logging/cloud_log.h"
+#include "base/settings/settings.h"
+#include "base/text.h"
+#include "groups/master_sync_controller.h"
+#include "groups/model/sync_codec.h"
+#include "playback/playback_harness.h"
+#include "sync_recorder.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PlaybackHarness;
+using testing::ProtocOracle;
+using testing::SocatProcess;
+using testing::SyncRecorder;
+using testing::TreeNode;
+
+// A program with a looping background slide "bg" and a leading main timeline of three slides of
+// 10 s: "m1", "m2" and one without a sync id; the foreground has none.
+std::unique_ptr<TreeNode> syncedGroup(bool withSyncIds = true) {
+  auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
+  TreeNode& p = root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program);
+  TreeNode& bg = p.add("p-bg", PlaylistLevel::timeline);
+  bg.setMode(PlaybackType::loop);
+  bg.add("bg", PlaylistLevel::slide).setCalculated("60").setSyncId(withSyncIds ? "bg" : "");
+  TreeNode& main = p.add("p-main", PlaylistLevel::timeline);
+  main.setLeading();
+  main.add("m1", PlaylistLevel::slide).setCalculated("10").setSyncId(withSyncIds ? "m1" : "");
+  main.add("m2", PlaylistLevel::slide).setCalculated("10").setSyncId(withSyncIds ? "m2" : "");
+  main.add("m3", PlaylistLevel::slide).setCalculated("10");
+  return root;
+}
+
+class MasterSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("OBLANTO_NO_NETNS"))
+      GTEST_SKIP() << "needs a network namespace of its own (root or user namespaces)";
+    setCloudLogHandler([this](CloudLogReport r) { reports.push_back(std::move(r)); });
+    settings::sync_enabled.set(true);
+    settings::sync_master.set(true);
+    settings::sync_identifier.set("grp");
+    settings::sync_action_delay.set(2.5);
+    h.makeSyncController = [this](bool master) -> std::unique_ptr<SyncController> {
+      if (!master) return nullptr;
+      ++made;
+      return std::make_unique<MasterSyncController>(*h.control);
+    };
+  }
+  void TearDown() override { setCloudLogHandler(nullptr); }
+
+  MasterSyncController* master() { return dynamic_cast<MasterSyncController*>(h.control->syncController()); }
+  double now() const { return std::chrono::duration<double>(h.timers.now().time_since_epoch()).count(); }
+
+  // Each datagram decoded by our codec and, as an outside check, by protoc.
+  std::vector<SyncMessage> decoded(const std::vector<std::string>& datagrams) {
+    std::vector<SyncMessage> all;
+    for (const std::string& d : datagrams) {
+      bool ok = false;
+      const std::string text = protoc.decode(d, &ok);
+      EXPECT_TRUE(ok) << testing::toHex(d);
+      auto m = decodeSyncMessage(d);
+      EXPECT_TRUE(m);
+      if (!m) continue;
+      EXPECT_NE(text.find("identifier: \"grp\""), std::string::npos) << text;
+      all.push_back(*m);
+    }
+    return all;
+  }
+  int reportsWith(const std::string& needle) const {
+    int n = 0;
+    for (const CloudLogReport& r : reports) n += r.message.find(needle) != std::string::npos;
+    return n;
+  }
+
+  PlaybackHarness h;
+  ProtocOracle protoc;
+  std::vector<CloudLogReport> reports;
+  int made = 0;
+};
+
+TEST_F(MasterSyncTest, SendsWhatItShowsEverySecondAndEveryManualPlayAndStop) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(); });
+  h.start();
+  ASSERT_NE(master(), nullptr);
+  ASSERT_TRUE(master()->ready());
+  EXPECT_EQ(master()->statusIds(), (std::vector<std::string>{"bg", "m1"}));
+
+  h.advance(999ms);
+  h.advance(1ms);
+  auto sent = decoded(recorder.waitFor(1));
+  ASSERT_EQ(sent.size(), 1u);
+  const SyncMessage& status = sent[0];
+  EXPECT_EQ(status.action(), SyncMessage::syncid_status);
+  EXPECT_EQ(std::vector<std::string>(status.statusid().begin(), status.statusid().end()),
+            (std::vector<std::string>{"bg", "m1"}));
+  EXPECT_EQ(status.syncid(), decimalText(now()));
+  EXPECT_DOUBLE_EQ(status.timestamp(), now());
+  EXPECT_DOUBLE_EQ(status.playbackrate(), 1.0);
+  EXPECT_EQ(status.timecode(), 0.0);
+  EXPECT_EQ(status.uuid().size(), 36u);
+  EXPECT_EQ(status.uuid().find_first_of("abcdef"), std::string::npos);
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::MASTER_OK);
+  EXPECT_EQ(h.control->syncInfo().slideID, "m1");
+
+  // The next second another status, with its own time, clock and uuid.
+  h.advance(1s);
+  sent = decoded(recorder.waitFor(2));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].uuid(), sent[0].uuid());
+  EXPECT_NE(sent[1].syncid(), sent[0].syncid());
+
+  // A slide stepped by hand is followed after the action delay.
+  h.control->play(h.control->findGroup("m2"), PlaylistLevel::slide, true);
+  sent = decoded(recorder.waitFor(3));
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].action(), SyncMessage::play_composition);
+  EXPECT_EQ(sent[2].syncid(), "m2");
+  EXPECT_EQ(std::vector<std::string>(sent[2].statusid().begin(), sent[2].statusid().end()),
+            (std::vector<std::string>{"MANUEL PLAY"}));
+  EXPECT_DOUBLE_EQ(sent[2].timecode(), 2.5);
+  EXPECT_DOUBLE_EQ(sent[2].timestamp(), now() + 2.5);
+  ASSERT_TRUE(master()->latestManuelAction());
+  EXPECT_EQ(master()->latestManuelAction()->uuid(), sent[2].uuid());
+
+  h.control->stop();
+  sent = decoded(recorder.waitFor(4));
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[3].action(), SyncMessage::master_leave);
+  EXPECT_DOUBLE_EQ(sent[3].timestamp(), now() + 2.5);
+  EXPECT_DOUBLE_EQ(sent[3].timecode(), 2.5);
+  EXPECT_EQ(sent[3].playbackrate(), 0.0);
+  EXPECT_EQ(sent[3].syncid(), "");
+}
+
+TEST_F(MasterSyncTest, NothingWithASyncIdSendsNoStatus) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(false); });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  h.advance(3s);
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::MASTER_ERROR);
+  // A marker of our own: the first datagram the group saw.
+  master()->sendManualSyncPacket("marker", 0);
+  auto sent = decoded(recorder.waitFor(1));
+  ASSERT_GE(sent.size(), 1u);
+  EXPECT_EQ(sent[0].syncid(), "marker");
+}
+
+// A port that cannot be bound: the alert every 1 to 2 s, MASTER_ERROR; and a controller dropped
+// in that loop never sets itself up again once the port is free.
+TEST_F(MasterSyncTest, FailedSetUpRetriesUntilStoppedAndNeverAfter) {
+  auto holder = std::make_unique<SocatProcess>(std::vector<std::string>{"socat", "-u", "UDP4-RECV:48500", "/dev/null"});
+  ASSERT_TRUE(testing::waitUntil(testing::syncPortBound));
+  h.addGroup("g", [] { return syncedGroup(); });
+  h.start();
+  ASSERT_NE(master(), nullptr);
+  EXPECT_FALSE(master()->ready());
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::MASTER_ERROR);
+  const std::string alert = ", casused sync to fail setup";
+  EXPECT_EQ(reportsWith(alert), 1);
+  h.advance(6s);
+  EXPECT_GE(reportsWith(alert), 4);
+  EXPECT_LE(reportsWith(alert), 7);
+  EXPECT_EQ(reports.back().level, LogLevel::alert);
+  EXPECT_TRUE(reports.back().ignoreAtStart);
+  EXPECT_EQ(reports.back().message.rfind("SYNC: ", 0), 0u);
+
+  // The controller is stopped in the middle of its loop, and kept.
+  master()->stop();
+  const int failures = reportsWith(alert);
+  holder.reset();
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.advance(10s);
+  EXPECT_EQ(reportsWith(alert), failures);
+  QUdpSocket probe;
+  const QByteArray marker = QByteArray::fromStdString(encodeSyncMessage([] {
+    SyncMessage m;
+    m.set_syncid("marker");
+    return m;
+  }()));
+  probe.writeDatagram(marker, QHostAddress("239.255.1.10"), 48500);
+  auto all = recorder.waitFor(1);
+  ASSERT_GE(all.size(), 1u);
+  EXPECT_EQ(all[0], marker.toStdString());
+  EXPECT_EQ(all.size(), 1u);
+  EXPECT_FALSE(master()->ready());
+}
+
+TEST_F(MasterSyncTest, RestartClosesTheSocketAndSetsUpAgainASecondLater) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(); });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  master()->stop();
+  h.advance(3s);
+  EXPECT_TRUE(recorder.datagrams().empty());
+  master()->restart();
+  EXPECT_FALSE(master()->ready());
+  EXPECT_FALSE(master()->sendSyncPacket(master()->makeSyncPacket({})));
+  h.advance(1s);
+  EXPECT_TRUE(master()->ready());
+  h.advance(1s);
+  auto sent = decoded(recorder.waitFor(1));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].action(), SyncMessage::syncid_status);
+}
+
+}  // namespace
+}  // namespace oblanto
