@@ -265,6 +265,11 @@ void PlayControl::prepareNextSlide(SlideViewModel& model) {
   layer.prepare(walker_.peekNext(*model.slide(), model.timeline(), scope_, now()), *this);
 }
 
+std::optional<PeekedStep> PlayControl::nextForSync(const SlideViewModel& model) const {
+  if (model.slide() == nullptr) return std::nullopt;
+  return walker_.peekStep(*model.slide(), model.timeline(), scope_, now());
+}
+
 void PlayControl::stepForward(const PlayNode& slide, Timeline layer, PlaylistLevel scope, bool stopAtEnd,
                               bool manual) {
   const TimePoint t = now();

@@ -103,6 +103,8 @@ class PlayControl : public QObject {
   void slideDurationEnded(SlideViewModel& model);
   // The model's slide nears its end: its layer prepares the slide the walk will show next.
   void prepareNextSlide(SlideViewModel& model);
+  // What follows the model's slide when it ends by itself, for the master's announcement.
+  std::optional<PeekedStep> nextForSync(const SlideViewModel& model) const;
   // Makes a new scheduler over the given roots (the content-load job).
   void replaceScheduler(std::unique_ptr<Scheduler> scheduler);
 

@@ -70,6 +70,7 @@ void SlideViewModel::shown(double transitionDuration) {
     }
   }
   startTime_ = control_.timers().now();
+  if (std::isfinite(span)) armSyncTask(span);
   if (timeline_ == Timeline::main) {
     startState_ = control_.current().state().copy();
     if (slide_ != nullptr) control_.current().setTrigger(TriggerKind::NONE);
@@ -92,6 +93,7 @@ void SlideViewModel::left() {
   left_ = true;
   durationTimer_.reset();
   prepareTimer_.reset();
+  syncTimer_.reset();
   for (const auto& state : viewStates_) state->disappear();
   if (timeline_ == Timeline::main && startTime_ && startState_ && slide_ != nullptr) {
     if (nothingPlayed()) {
@@ -117,9 +119,50 @@ void SlideViewModel::startDurationTimer(double seconds) {
   });
 }
 
+SyncController* SlideViewModel::syncMaster() const {
+  SyncController* sync = control_.syncController();
+  return sync != nullptr && sync->isMaster() ? sync : nullptr;
+}
+
+void SlideViewModel::armSyncTask(double secondsLeft) {
+  syncTimer_.reset();
+  syncTask_.reset();
+  // Made whatever the controller is now: a master made meanwhile still announces this slide's end.
+  if (timeline_ != Timeline::main || slide_ == nullptr) return;
+  const auto next = control_.nextForSync(*this);
+  if (!next) return;  // nothing follows, or not known yet: the status messages carry the change
+  const double now = std::chrono::duration<double>(control_.now().time_since_epoch()).count();
+  SyncTask task;
+  if (next->element->syncId().empty()) {
+    task.action = SyncTaskAction::masterLeave;
+  } else {
+    task.action = SyncTaskAction::replaceComposition;
+    task.syncid = next->element->syncId();
+    task.fromID = slide_->syncId();
+    task.mainLoop = next->mainLoop;
+  }
+  task.timestamp = now + secondsLeft;
+  task.timecode = kAnnounceLead;
+  syncTask_ = task;
+  syncTimer_ = std::make_unique<PausableTimer>(control_.timers(), std::max(secondsLeft - kAnnounceLead, 0.0), [this] {
+    if (SyncController* master = syncMaster(); master != nullptr && syncTask_) master->sendSyncTask(*syncTask_);
+  });
+}
+
+void SlideViewModel::sendSlideSyncTask(SyncTaskAction action) {
+  SyncController* master = syncMaster();
+  if (master == nullptr || slide_ == nullptr || slide_->syncId().empty()) return;
+  SyncTask task;
+  task.action = action;
+  task.syncid = slide_->syncId();
+  master->sendSyncTask(task);
+}
+
 void SlideViewModel::pauseSlide() {
   if (durationTimer_) durationTimer_->pause();
   if (prepareTimer_) prepareTimer_->pause();
+  if (syncTimer_) syncTimer_->pause();
+  sendSlideSyncTask(SyncTaskAction::pauseComposition);
   for (const auto& state : viewStates_) state->pauseTimers();
   for (const auto& c : components_) c->pause(false);
 }
@@ -127,8 +170,17 @@ void SlideViewModel::pauseSlide() {
 void SlideViewModel::resumeSlide() {
   if (durationTimer_) durationTimer_->resume();
   if (prepareTimer_) prepareTimer_->resume();
+  sendSlideSyncTask(SyncTaskAction::resumeComposition);
+  // The announcement is made anew: its time is now plus what is left.
+  if (syncTimer_ && syncTimer_->isPaused() && durationTimer_ && durationTimer_->isRunning())
+    armSyncTask(std::chrono::duration<double>(durationTimer_->remaining()).count());
   for (const auto& state : viewStates_) state->resumeTimers();
   for (const auto& c : components_) c->resume();
+}
+
+void SlideViewModel::hangSyncAction(PlaybackTimers::Id id) {
+  if (hungSyncAction_ && *hungSyncAction_ != id) control_.timers().cancel(*hungSyncAction_);
+  hungSyncAction_ = id;
 }
 
 void SlideViewModel::refreshComponents() {
@@ -140,6 +192,9 @@ void SlideViewModel::stop() {
   stopped_ = true;
   durationTimer_.reset();
   prepareTimer_.reset();
+  syncTimer_.reset();
+  if (hungSyncAction_) control_.timers().cancel(*hungSyncAction_);
+  hungSyncAction_.reset();
   for (const auto& state : viewStates_) state->disappear();
   for (const auto& c : components_) c->stop();
 }

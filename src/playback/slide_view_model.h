@@ -12,6 +12,7 @@
 #include "playback/model/playback_state.h"
 #include "playback/pausable_timer.h"
 #include "playback/playback_component.h"
+#include "playback/sync_controller.h"
 #include "playback/view_state.h"
 
 namespace oblanto {
@@ -66,7 +67,17 @@ class SlideViewModel final : public QObject {
   static constexpr double kPrepareLead = 3.0;
   void pauseSlide();
   void resumeSlide();
+  // The slide no longer ends by itself (a sync master names what follows it).
+  void invalidateDurationTimer() { durationTimer_.reset(); }
+  // A slave's pending replacement of this slide: the next one cancels it, and so does the slide's
+  // own change.
+  void hangSyncAction(PlaybackTimers::Id id);
   void refreshComponents();
+  // As sync master: the message announcing what follows this main slide, and the timer that
+  // sends it half a second before the change.
+  const std::optional<SyncTask>& syncTask() const { return syncTask_; }
+  const PausableTimer* syncTimer() const { return syncTimer_.get(); }
+  static constexpr double kAnnounceLead = 0.5;
   // The layer replaces this slide: components stop, timers are invalidated.
   void stop();
 
@@ -77,6 +88,9 @@ class SlideViewModel final : public QObject {
  private:
   // Every component of the slide failed (a missing film): the slide played nothing.
   bool nothingPlayed() const;
+  SyncController* syncMaster() const;
+  void armSyncTask(double secondsLeft);
+  void sendSlideSyncTask(SyncTaskAction action);
 
   const PlayNode* slide_;
   Timeline timeline_;
@@ -89,9 +103,12 @@ class SlideViewModel final : public QObject {
   std::vector<std::unique_ptr<ViewState>> viewStates_;
   std::unique_ptr<PausableTimer> durationTimer_;
   std::unique_ptr<PausableTimer> prepareTimer_;
+  std::optional<SyncTask> syncTask_;
+  std::unique_ptr<PausableTimer> syncTimer_;
   bool shown_ = false;
   bool left_ = false;
   bool stopped_ = false;
+  std::optional<PlaybackTimers::Id> hungSyncAction_;
 };
 
 }  // namespace oblanto

@@ -24,7 +24,7 @@ using testing::TreeNode;
 
 // A program with a looping background slide "bg" and a leading main timeline of three slides of
 // 10 s: "m1", "m2" and one without a sync id; the foreground has none.
-std::unique_ptr<TreeNode> syncedGroup(bool withSyncIds = true) {
+std::unique_ptr<TreeNode> syncedGroup(bool withSyncIds = true, const char* firstSeconds = "10") {
   auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
   TreeNode& p = root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program);
   TreeNode& bg = p.add("p-bg", PlaylistLevel::timeline);
@@ -32,7 +32,7 @@ std::unique_ptr<TreeNode> syncedGroup(bool withSyncIds = true) {
   bg.add("bg", PlaylistLevel::slide).setCalculated("60").setSyncId(withSyncIds ? "bg" : "");
   TreeNode& main = p.add("p-main", PlaylistLevel::timeline);
   main.setLeading();
-  main.add("m1", PlaylistLevel::slide).setCalculated("10").setSyncId(withSyncIds ? "m1" : "");
+  main.add("m1", PlaylistLevel::slide).setCalculated(firstSeconds).setSyncId(withSyncIds ? "m1" : "");
   main.add("m2", PlaylistLevel::slide).setCalculated("10").setSyncId(withSyncIds ? "m2" : "");
   main.add("m3", PlaylistLevel::slide).setCalculated("10");
   return root;
@@ -72,6 +72,12 @@ class MasterSyncTest : public ::testing::Test {
       EXPECT_NE(text.find("identifier: \"grp\""), std::string::npos) << text;
       all.push_back(*m);
     }
+    return all;
+  }
+  static std::vector<SyncMessage> decodedQuietly(const std::vector<std::string>& datagrams) {
+    std::vector<SyncMessage> all;
+    for (const std::string& d : datagrams)
+      if (auto m = decodeSyncMessage(d)) all.push_back(*m);
     return all;
   }
   int reportsWith(const std::string& needle) const {
@@ -216,6 +222,99 @@ TEST_F(MasterSyncTest, RestartClosesTheSocketAndSetsUpAgainASecondLater) {
   auto sent = decoded(recorder.waitFor(1));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].action(), SyncMessage::syncid_status);
+}
+
+// The main slide's announcements: what follows, half a second before the change.
+TEST_F(MasterSyncTest, SlidesAnnounceWhatFollowsHalfASecondAhead) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(); });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  const double t0 = now();
+  auto announcements = [&](std::size_t n) {
+    std::vector<SyncMessage> found;
+    testing::waitUntil([&] {
+      found.clear();
+      for (const SyncMessage& m : decodedQuietly(recorder.datagrams()))
+        if (m.action() != SyncMessage::syncid_status) found.push_back(m);
+      return found.size() >= n;
+    });
+    return found;
+  };
+  struct Expected {
+    double sentAt;  // seconds after the start
+    SyncAction action;
+    const char* syncid;
+    const char* fromID;
+    bool mainLoop;
+    double changeAt;
+  } expected[] = {
+      {9.5, SyncMessage::replace_composition, "m2", "m1", false, 10},
+      {19.5, SyncMessage::master_leave, "", "", false, 20},  // m3 has no sync id
+      // The wrap, from m3: the walk starts the program anew (no loop of the timeline), named by its
+      // first slide.
+      {29.5, SyncMessage::replace_composition, "m1", "", false, 30},
+  };
+  std::size_t n = 0;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.sentAt);
+    h.timers.advanceTo(TimePoint(
+        std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(t0 + e.sentAt - 0.001))));
+    EXPECT_EQ(announcements(n).size(), n);
+    h.advance(1ms);
+    auto sent = announcements(++n);
+    ASSERT_EQ(sent.size(), n);
+    const SyncMessage& m = sent.back();
+    EXPECT_EQ(m.action(), e.action);
+    EXPECT_EQ(m.syncid(), e.syncid);
+    EXPECT_EQ(m.from_id(), e.fromID);
+    EXPECT_EQ(m.mainloop(), e.mainLoop);
+    EXPECT_NEAR(m.timestamp(), t0 + e.changeAt, 0.002);
+    EXPECT_DOUBLE_EQ(m.timecode(), 0.5);
+  }
+  // m1 again (since 30 s): paused at 36.5 s with 3.5 s left, resumed 5 s later; the announcement
+  // follows the new end.
+  h.advance(7s);
+  SlideViewModel* m1 = h.control->current().observableMainSlide().model();
+  ASSERT_EQ(m1->slide()->id(), "m1");
+  m1->pauseSlide();
+  auto sent = announcements(++n);
+  ASSERT_EQ(sent.size(), n);
+  EXPECT_EQ(sent.back().action(), SyncMessage::pause_composition);
+  EXPECT_EQ(sent.back().syncid(), "m1");
+  h.advance(5s);
+  m1->resumeSlide();
+  sent = announcements(++n);
+  ASSERT_EQ(sent.size(), n);
+  EXPECT_EQ(sent.back().action(), SyncMessage::resume_composition);
+  h.advance(2999ms);
+  EXPECT_EQ(announcements(n).size(), n);
+  h.advance(1ms);
+  sent = announcements(++n);
+  ASSERT_EQ(sent.size(), n);
+  EXPECT_EQ(sent.back().action(), SyncMessage::replace_composition);
+  EXPECT_NEAR(sent.back().timestamp(), now() + 0.5, 0.002);
+}
+
+// A slide of 0.3 s announces at once, for the change 0.3 s later.
+TEST_F(MasterSyncTest, ASlideWithLessThanHalfASecondLeftAnnouncesAtOnce) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(true, "0.3"); });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  const double t0 = now();
+  std::vector<SyncMessage> replaces;
+  testing::waitUntil([&] {
+    replaces.clear();
+    for (const SyncMessage& m : decodedQuietly(recorder.datagrams()))
+      if (m.action() == SyncMessage::replace_composition) replaces.push_back(m);
+    return !replaces.empty();
+  });
+  ASSERT_EQ(replaces.size(), 1u);
+  EXPECT_EQ(replaces[0].syncid(), "m2");
+  EXPECT_NEAR(replaces[0].timestamp(), t0 + 0.3, 0.002);
 }
 
 }  // namespace

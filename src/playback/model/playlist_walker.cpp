@@ -182,6 +182,25 @@ const PlayNode* PlaylistWalker::peekNext(const PlayNode& slide, Timeline layer, 
   return drew ? nullptr : shown;
 }
 
+std::optional<PeekedStep> PlaylistWalker::peekStep(const PlayNode& slide, Timeline layer, PlaylistLevel scope,
+                                                   TimePoint now) const {
+  PlaylistWalker probe(*this);
+  bool drew = false;
+  probe.random_ = [&drew](std::size_t) {
+    drew = true;
+    return std::size_t{0};
+  };
+  const auto step = probe.next(slide, layer, scope, false, now);
+  if (!step || drew) return std::nullopt;
+  if (step->program == nullptr) return PeekedStep{step->slide, step->mainLoop};
+  if (!step->program->syncId().empty()) return PeekedStep{step->program, false};
+  // A program without a sync id of its own is named by the first slide of its main timeline.
+  const PlayNode* timeline = step->program->sibling(Timeline::main);
+  const PlayNode* first = timeline != nullptr ? probe.firstChild(*timeline, now) : nullptr;
+  if (drew || first == nullptr) return std::nullopt;
+  return PeekedStep{first, false};
+}
+
 std::optional<WalkStep> PlaylistWalker::previous(const PlayNode& slide, PlaylistLevel scope, bool stopAtEnd,
                                                  TimePoint now) {
   const PlayNode* timeline = slide.parent();

@@ -24,6 +24,12 @@ struct WalkStep {
   bool mainLoop = false;              // the main timeline wrapped around
 };
 
+// What the natural step from a slide will show, worked out ahead.
+struct PeekedStep {
+  const PlayNode* element = nullptr;  // the slide, or the program the step moves to
+  bool mainLoop = false;              // the main timeline wraps around
+};
+
 // The walk over programs, timelines and slides. A node whose timing is leading and random plays
 // its children in a random order, drawn anew each time the node starts or wraps; the tree itself
 // is never changed. Nodes that are not valid now or are "nostart" are skipped by the walk.
@@ -49,6 +55,9 @@ class PlaylistWalker {
   // the walk: none when nothing follows, when the step would draw a new random order, or when it
   // starts another program on a side layer. For preparing the next slide ahead of its change.
   const PlayNode* peekNext(const PlayNode& slide, Timeline layer, PlaylistLevel scope, TimePoint now) const;
+  // The element the natural step from `slide` on `layer` plays, with its wrap flag; none when
+  // nothing follows or the step would draw a new random order (what follows is not known yet).
+  std::optional<PeekedStep> peekStep(const PlayNode& slide, Timeline layer, PlaylistLevel scope, TimePoint now) const;
   // The step back from the main layer's slide.
   std::optional<WalkStep> previous(const PlayNode& slide, PlaylistLevel scope, bool stopAtEnd, TimePoint now);
 
