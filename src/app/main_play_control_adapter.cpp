@@ -12,6 +12,7 @@
 #include "core/main_thread.h"
 #include "core/play_log/play_log_collector.h"
 #include "groups/master_sync_controller.h"
+#include "groups/slave_sync_controller.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"
 #include "playback/play_log_slide_recorder.h"
@@ -42,7 +43,7 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   env.makeSyncController = [this](bool master) -> std::unique_ptr<SyncController> {
     if (master) return std::make_unique<MasterSyncController>(*control_);
-    return nullptr;
+    return std::make_unique<SlaveSyncController>(*control_);
   };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");

@@ -10,13 +10,9 @@
 
 namespace oblanto {
 
-using std::chrono::milliseconds;
-
 namespace {
 
-constexpr milliseconds kStatusInterval{1000};
-constexpr milliseconds kRetryPause{1000};
-constexpr milliseconds kClosePause{1000};
+constexpr std::chrono::milliseconds kStatusInterval{1000};
 
 const std::string* shownSyncId(const SlideState& layer) {
   const SlideViewModel* model = layer.model();
@@ -28,7 +24,7 @@ const std::string* shownSyncId(const SlideState& layer) {
 
 MasterSyncController::MasterSyncController(MainPlayControl& control) : control_(control), timers_(control.timers()) {
   // The set-up runs as a task: the playback controller is done making this one first.
-  scheduleInRun(milliseconds(0), &MasterSyncController::setup);
+  scheduleInRun(std::chrono::milliseconds(0), &MasterSyncController::setup);
 }
 
 MasterSyncController::~MasterSyncController() {
@@ -41,7 +37,7 @@ double MasterSyncController::nowSeconds() const {
   return std::chrono::duration<double>(timers_.now().time_since_epoch()).count();
 }
 
-void MasterSyncController::scheduleInRun(milliseconds delay, void (MasterSyncController::*step)()) {
+void MasterSyncController::scheduleInRun(std::chrono::milliseconds delay, void (MasterSyncController::*step)()) {
   const std::uint64_t run = run_;
   auto id = std::make_shared<PlaybackTimers::Id>(0);
   *id = timers_.start(delay, [this, run, step, id] {
@@ -65,7 +61,7 @@ void MasterSyncController::setup() {
                std::nullopt, true, false);
     control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
     socket_.close();
-    scheduleInRun(kRetryPause, &MasterSyncController::restart);
+    scheduleInRun(kSyncRetryPause, &MasterSyncController::restart);
     return;
   }
   // One segment of the local network: the routers pass nothing on, and a slave on this machine
@@ -83,7 +79,7 @@ void MasterSyncController::restart() {
   if (socket_.state() != QAbstractSocket::UnconnectedState) {
     socket_.close();
     ready_ = false;
-    scheduleInRun(kClosePause, &MasterSyncController::restart);
+    scheduleInRun(kSyncClosePause, &MasterSyncController::restart);
     return;
   }
   setup();
@@ -153,7 +149,9 @@ bool MasterSyncController::sendSyncPacket(const SyncMessage& message) {
   return false;
 }
 
-void MasterSyncController::requestRestart() { scheduleInRun(milliseconds(0), &MasterSyncController::restart); }
+void MasterSyncController::requestRestart() {
+  scheduleInRun(std::chrono::milliseconds(0), &MasterSyncController::restart);
+}
 
 void MasterSyncController::sendMasterLeave() {
   const double d = settings::sync_action_delay.get();

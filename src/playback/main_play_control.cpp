@@ -135,10 +135,12 @@ void MainPlayControl::finishContentLoad(ContentLoad& load, std::vector<std::func
   history_.clear();
   menuState_.setLevel(nullptr);
   walker_.reset();
+  syncIdIndex_.clear();
   retired_ = current_.playlistState().playlists();
   current_.playlistState().setPlaylists(std::move(load.roots));
   replaceScheduler(std::move(scheduler));
   buildRfidMap();
+  buildSyncIdIndex();
   updateMustacheData();
   const bool askedDuringLoad = loadQueued_;
   loading_ = false;
@@ -162,6 +164,23 @@ void MainPlayControl::buildRfidMap() {
     }
   };
   for (const auto& root : playlists()) visit(*root);
+}
+
+void MainPlayControl::buildSyncIdIndex() {
+  // A slave looks up every id of every datagram: once per load, not a tree search per datagram.
+  syncIdIndex_.clear();
+  std::function<void(const PlayNode&)> visit = [&](const PlayNode& node) {
+    if (!node.syncId().empty()) syncIdIndex_.emplace(node.syncId(), &node);  // the first in pre-order stays
+    for (std::size_t i = 0; i < node.childCount(); ++i) {
+      if (const PlayNode* c = node.child(i)) visit(*c);
+    }
+  };
+  for (const auto& root : playlists()) visit(*root);
+}
+
+const PlayNode* MainPlayControl::groupBySyncId(const std::string& syncId) const {
+  auto it = syncIdIndex_.find(syncId);
+  return it == syncIdIndex_.end() ? nullptr : it->second;
 }
 
 void MainPlayControl::restartSync() {

@@ -2,6 +2,9 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "playback/play_control.h"
 #include "playback/player_notification.h"
@@ -27,6 +30,12 @@ class MainPlayControl final : public PlayControl {
   // The tree of one content group, none when it has none.
   std::shared_ptr<const PlayNode> loadContentgroup(const std::string& name, const std::filesystem::path& groups);
   void restartSync();
+  // The sync identifier set at run time (the local API's sync route); a slave prefers it to the
+  // setting.
+  const std::optional<std::string>& dynamicSyncIdentifier() const { return dynamicSyncIdentifier_; }
+  void setDynamicSyncIdentifier(std::string id) { dynamicSyncIdentifier_ = std::move(id); }
+  // The first group of the loaded trees, in pre-order, with this sync id; built at each load.
+  const PlayNode* groupBySyncId(const std::string& syncId) const;
 
   // Sleep and wake of the machine.
   void sleep();
@@ -59,6 +68,7 @@ class MainPlayControl final : public PlayControl {
   static void decodeGroups(ContentLoad& load, const ContentGroupLoader& loadGroup);
   void finishContentLoad(ContentLoad& load, std::vector<std::function<void()>> waiting);
   void buildRfidMap();
+  void buildSyncIdIndex();
   void playHomeElement();
 
   std::unique_ptr<PlayControl> backgroundControl_;  // never made here; every use is guarded
@@ -68,6 +78,8 @@ class MainPlayControl final : public PlayControl {
   bool loading_ = false;
   bool loadQueued_ = false;
   bool withoutContent_ = false;
+  std::optional<std::string> dynamicSyncIdentifier_;
+  std::unordered_map<std::string, const PlayNode*> syncIdIndex_;
   PlayerNotification notification_;
 };
 

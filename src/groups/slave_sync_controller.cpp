@@ -1,0 +1,365 @@
+#include "groups/slave_sync_controller.h"
+
+#include <cmath>
+
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
+#include "groups/sync_group_address.h"
+#include "playback/main_play_control.h"
+
+namespace oblanto {
+
+namespace {
+
+// Refused datagrams and a second master are worth a line, not a line each.
+constexpr std::chrono::minutes kRefusalLogInterval{1};
+constexpr std::chrono::hours kTwoMastersLogInterval{1};
+constexpr std::chrono::seconds kMasterMemory{5};
+
+std::chrono::milliseconds delayOf(double seconds) {
+  if (!(seconds > 0)) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
+}
+
+const PlayNode* timelineShownOn(const SlideState& layer) {
+  const SlideViewModel* model = layer.model();
+  return model != nullptr && model->slide() != nullptr ? model->slide()->parent() : nullptr;
+}
+
+}  // namespace
+
+SlaveSyncController::SlaveSyncController(MainPlayControl& control) : control_(control), timers_(control.timers()) {
+  connect(&socket_, &QUdpSocket::readyRead, this, &SlaveSyncController::readPending);
+}
+
+SlaveSyncController::~SlaveSyncController() { cancelAll(); }
+
+double SlaveSyncController::nowSeconds() const {
+  return std::chrono::duration<double>(timers_.now().time_since_epoch()).count();
+}
+
+void SlaveSyncController::scheduleInRun(std::chrono::milliseconds delay, void (SlaveSyncController::*step)()) {
+  const std::uint64_t run = run_;
+  auto id = std::make_shared<PlaybackTimers::Id>(0);
+  *id = timers_.start(delay, [this, run, step, id] {
+    runTimers_.erase(*id);
+    if (run != run_ || stopped_) return;
+    (this->*step)();
+  });
+  runTimers_.insert(*id);
+}
+
+PlaybackTimers::Id SlaveSyncController::scheduleAction(double delay, std::function<void()> action) {
+  auto id = std::make_shared<PlaybackTimers::Id>(0);
+  *id = timers_.start(delayOf(delay), [this, id, action = std::move(action)] {
+    actionTimers_.erase(*id);
+    if (stopped_) return;
+    action();
+  });
+  actionTimers_.insert(*id);
+  return *id;
+}
+
+void SlaveSyncController::cancelAll() {
+  ++run_;
+  for (PlaybackTimers::Id id : runTimers_) timers_.cancel(id);
+  runTimers_.clear();
+  for (PlaybackTimers::Id id : actionTimers_) timers_.cancel(id);
+  actionTimers_.clear();
+  if (returnTimer_) timers_.cancel(*returnTimer_);
+  returnTimer_.reset();
+}
+
+void SlaveSyncController::setup() {
+  ready_ = false;
+  if (settings::sync_world.get()) return;  // the world-sync document is read instead; no socket
+  const QHostAddress group(QString::fromLatin1(kSyncGroupAddress));
+  if (!socket_.bind(QHostAddress::AnyIPv4, kSyncPort,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) ||
+      !socket_.joinMulticastGroup(group)) {
+    DDLogCloud("SYNC: " + socket_.errorString().toStdString() + ", casused sync to fail setup", LogLevel::alert,
+               std::nullopt, true, false);
+    control_.current().setSyncState(SYNC_STATE::SLAVE_ERROR);
+    socket_.close();
+    scheduleInRun(kSyncRetryPause, &SlaveSyncController::restart);
+    return;
+  }
+  ready_ = true;
+  LOG_VERBOSE("done creating syncsocket");
+}
+
+void SlaveSyncController::restart() {
+  stopped_ = false;
+  for (PlaybackTimers::Id id : runTimers_) timers_.cancel(id);
+  runTimers_.clear();
+  if (socket_.state() != QAbstractSocket::UnconnectedState) {
+    socket_.close();
+    ready_ = false;
+    scheduleInRun(kSyncClosePause, &SlaveSyncController::restart);
+    return;
+  }
+  setup();
+}
+
+void SlaveSyncController::stop() {
+  cancelAll();
+  stopped_ = true;
+  doReplaceNext_ = false;
+}
+
+void SlaveSyncController::readPending() {
+  while (socket_.hasPendingDatagrams()) {
+    const qint64 size = socket_.pendingDatagramSize();
+    QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(size, 0)), Qt::Uninitialized);
+    QHostAddress from;
+    const qint64 n = socket_.readDatagram(bytes.data(), bytes.size(), &from);
+    if (n < 0) break;
+    receiveSyncData(std::string_view(bytes.constData(), static_cast<std::size_t>(n)), from);
+  }
+}
+
+std::string SlaveSyncController::expectedIdentifier() const {
+  if (const auto& dynamic = control_.dynamicSyncIdentifier()) return *dynamic;
+  return settings::sync_identifier.get();
+}
+
+void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAddress& from) {
+  if (stopped_) return;
+  SyncDatagram datagram = readSyncDatagram(bytes);
+  if (!datagram.message) {
+    logRefusal(*datagram.refusal);
+    return;
+  }
+  const SyncMessage& message = *datagram.message;
+  if (message.identifier() != expectedIdentifier()) return;
+  noteMaster(message, from);
+  handleSyncPacket(message, std::nullopt, false, message.timecode());
+}
+
+void SlaveSyncController::logRefusal(SyncRefusal refusal) {
+  const TimePoint now = timers_.now();
+  auto it = lastRefusalLog_.find(refusal);
+  if (it != lastRefusalLog_.end() && now - it->second < kRefusalLogInterval) return;
+  lastRefusalLog_[refusal] = now;
+  LOG_WARNING("sync datagram dropped: {}", toString(refusal));
+}
+
+void SlaveSyncController::noteMaster(const SyncMessage& message, const QHostAddress& from) {
+  if (message.action() != SyncMessage::syncid_status || from.isNull()) return;
+  const TimePoint now = timers_.now();
+  const std::string address = from.toString().toStdString();
+  masters_[address] = now;
+  std::erase_if(masters_, [&](const auto& entry) { return now - entry.second > kMasterMemory; });
+  if (masters_.size() < 2) return;
+  if (lastTwoMastersLog_ && now - *lastTwoMastersLog_ < kTwoMastersLogInterval) return;
+  lastTwoMastersLog_ = now;
+  std::string names;
+  for (const auto& [name, seen] : masters_) names += (names.empty() ? "" : ", ") + name;
+  LOG_WARNING("two sync masters send for the group {}: {}", expectedIdentifier(), names);
+}
+
+const PlayNode* SlaveSyncController::findGroup(const std::string& syncId) const {
+  if (syncId.empty()) return nullptr;
+  return control_.groupBySyncId(syncId);
+}
+
+SlideViewModel* SlaveSyncController::findSlideModel(const std::string& syncId, Timeline* layer) const {
+  if (syncId.empty()) return nullptr;
+  for (Timeline t : {Timeline::background, Timeline::main, Timeline::foreground}) {
+    SlideViewModel* model = control_.current().layer(t).model();
+    if (model != nullptr && model->slide() != nullptr && model->slide()->syncId() == syncId) {
+      if (layer) *layer = t;
+      return model;
+    }
+  }
+  return nullptr;
+}
+
+void SlaveSyncController::handleSyncPacket(const SyncMessage& m, std::optional<double> referenceTime, bool forceReplace,
+                                           double delay) {
+  SyncViewControl& info = control_.syncInfo();
+  info.clockDiff = (nowSeconds() - m.clock()) * 1000.0;
+  const double fireAt = nowSeconds() + std::max(delay, 0.0);
+  switch (m.action()) {
+    case SyncMessage::play_composition: {
+      const PlayNode* group = findGroup(m.syncid());
+      if (group == nullptr) return;
+      scheduleAction(delay, [this, group, fireAt] {
+        control_.play(group, std::nullopt, true);
+        control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
+      });
+      return;
+    }
+    case SyncMessage::replace_composition: {
+      const PlayNode* group = findGroup(m.syncid());
+      if (group == nullptr) return;
+      Timeline oldLayer = Timeline::main;
+      SlideViewModel* old = findSlideModel(m.from_id(), &oldLayer);
+      std::optional<Timeline> oldTimeline;
+      if (old != nullptr) {
+        old->invalidateDurationTimer();  // the old slide no longer advances by itself
+        oldTimeline = oldLayer;
+      }
+      const std::optional<Timeline> layer = timelineOf(*group);
+      const bool mainLoop = m.mainloop();
+      const PlaybackTimers::Id id = scheduleAction(delay, [this, group, oldTimeline, mainLoop, fireAt] {
+        startSyncedElement(oldTimeline, *group, mainLoop);
+        control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
+      });
+      if (!layer) {
+        DDLogCloud("tryed to call content that has no timeline, this should not be possible", LogLevel::notice);
+        return;
+      }
+      SlideState& state = control_.current().layer(*layer);
+      // The announced slide is made now, so that it is ready when the change comes.
+      if (group->type() == PlaylistLevel::slide) state.prepare(group, control_);
+      if (SlideViewModel* model = state.model()) model->hangSyncAction(id);
+      return;
+    }
+    case SyncMessage::stop_composition: {
+      const bool stop = m.playbackstate() == SyncMessage::stopped;
+      scheduleAction(delay, [this, stop] {
+        if (!stop) return;
+        control_.current().setTrigger(TriggerKind::SYNC_STOP);
+        control_.stop();
+      });
+      return;
+    }
+    case SyncMessage::syncid_status: handleStatus(m, referenceTime, forceReplace); return;
+    case SyncMessage::pause_composition:
+      if (SlideViewModel* model = findSlideModel(m.syncid())) model->pauseSlide();
+      return;
+    case SyncMessage::resume_composition:
+      if (SlideViewModel* model = findSlideModel(m.syncid())) model->resumeSlide();
+      return;
+    case SyncMessage::master_leave:
+      scheduleAction(delay, [this] {
+        if (control_.syncInfo().syncing) leaveSync();
+      });
+      return;
+    case SyncMessage::current_composition:
+    case SyncMessage::out_animation_start:
+    case SyncMessage::pause_video: return;
+    default:
+      // The component actions and unnamed numbers change nothing here.
+      return;
+  }
+}
+
+void SlaveSyncController::handleStatus(const SyncMessage& m, std::optional<double> referenceTime, bool forceReplace) {
+  bool replace = false;
+  for (const std::string& entry : m.statusid()) {
+    if (entry.empty()) continue;
+    if (findSlideModel(entry) != nullptr) {
+      restartReturnTimer();
+      continue;
+    }
+    const PlayNode* group = findGroup(entry);
+    if (group == nullptr) continue;
+    if (!doReplaceNext_ && !forceReplace) {
+      replace = true;
+      continue;
+    }
+    if (referenceTime) {
+      const SlideViewModel* main = control_.current().observableMainSlide().model();
+      if (main != nullptr && main->startTime() &&
+          std::chrono::duration<double>(main->startTime()->time_since_epoch()).count() > *referenceTime)
+        break;
+    }
+    const double clock = m.clock();
+    const double timestamp = m.timestamp();
+    scheduleAction(0, [this, group, clock, timestamp] {
+      control_.syncInfo().clockDiff = (nowSeconds() - clock) * 1000.0;
+      startSyncedElement(std::nullopt, *group, false);
+      control_.syncInfo().skipDiff = (nowSeconds() - timestamp) * 1000.0;
+      restartReturnTimer();
+    });
+  }
+  doReplaceNext_ = replace;
+}
+
+void SlaveSyncController::enterSyncMode() {
+  control_.syncInfo().syncing = true;
+  CurrentState& current = control_.current();
+  current.setSyncState(SYNC_STATE::SLAVE_OK);
+  current.setPlayerState(PLAYER_STATE::SYNC);
+  current.setSchedulerState(SCHEDULER_STATE::INACTIVE);
+  current.setTrigger(TriggerKind::SYNC);
+}
+
+void SlaveSyncController::restartReturnTimer() {
+  enterSyncMode();
+  if (returnTimer_) timers_.cancel(*returnTimer_);
+  auto id = std::make_shared<PlaybackTimers::Id>(0);
+  *id = timers_.start(kWatchdog, [this, id] { returnTimerFired(*id); });
+  returnTimer_ = *id;
+}
+
+void SlaveSyncController::returnTimerFired(PlaybackTimers::Id id) {
+  if (returnTimer_ != id) return;  // an older watchdog
+  returnTimer_.reset();
+  if (!control_.syncInfo().syncing) return;
+  DDLogCloud("No Connection to Master for 12 Seconds", LogLevel::failure, std::nullopt, true, false);
+  leaveSync();
+  restart();
+}
+
+void SlaveSyncController::leaveSync() {
+  CurrentState& current = control_.current();
+  current.setSyncState(SYNC_STATE::SLAVE_ERROR);
+  control_.syncInfo().syncing = false;
+  current.setPlayerState(PLAYER_STATE::NONE);
+  current.setSchedulerState(SCHEDULER_STATE::ACTIVE);
+  current.setTrigger(TriggerKind::NONE);
+  control_.play();  // the own schedule takes over (the background controller's too)
+}
+
+void SlaveSyncController::leaveMaster() {
+  if (returnTimer_) timers_.cancel(*returnTimer_);
+  returnTimer_.reset();
+  leaveSync();
+}
+
+void SlaveSyncController::stayWithoutMaster() {
+  if (returnTimer_) timers_.cancel(*returnTimer_);
+  returnTimer_.reset();
+  control_.syncInfo().syncing = false;
+}
+
+void SlaveSyncController::startSyncedElement(std::optional<Timeline> timeline, const PlayNode& element,
+                                             bool restartLayers) {
+  CurrentState& current = control_.current();
+  const PlayNode* parent = element.parent();
+  if ((parent != nullptr && parent->leading()) || element.type() == PlaylistLevel::program) {
+    enterSyncMode();
+    control_.syncInfo().slideID = element.syncId();
+    const PlaylistLevel level =
+        current.observableMainSlide().replacing() || !timeline ? PlaylistLevel::slide : PlaylistLevel::content;
+    control_.play(&element, level, false);
+    if (!restartLayers) return;
+    restartSideLayer(Timeline::foreground);
+    restartSideLayer(Timeline::background);
+    return;
+  }
+  SlideState& fg = current.observableForegroundSlide();
+  SlideState& bg = current.observableBackgroundSlide();
+  if (parent == timelineShownOn(fg)) {
+    if (!fg.replacing()) {
+      fg.setElement(&element, false, control_);
+      return;
+    }
+  }
+  if (parent == timelineShownOn(bg) && !fg.replacing()) bg.setElement(&element, false, control_);
+}
+
+void SlaveSyncController::restartSideLayer(Timeline side) {
+  SlideState& layer = control_.current().layer(side);
+  const PlayNode* timeline = timelineShownOn(layer);
+  if (timeline != nullptr && timeline->mode() == PlaybackType::loop) return;
+  if (layer.replacing()) return;
+  const PlayNode* first = timeline != nullptr && timeline->childCount() > 0 ? timeline->child(0) : nullptr;
+  layer.setElement(first, false, control_);
+}
+
+}  // namespace oblanto

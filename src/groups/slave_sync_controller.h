@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QUdpSocket>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "groups/model/sync_limits.h"
+#include "playback/model/timeline.h"
+#include "playback/playback_timers.h"
+#include "playback/sync_controller.h"
+
+namespace oblanto {
+
+class MainPlayControl;
+class PlayNode;
+class SlideViewModel;
+
+// A slave of a sync group: joins the group, takes the messages of its own group's master and
+// plays what they name; while it follows, its own schedule rests, and when the master leaves or
+// falls silent for 12 s it plays its own programme again. Main thread only.
+//
+// Every timer it schedules (action timers, the watchdog, retries) is its own and ends with stop(),
+// so nothing a datagram asked for changes playback after sync is switched off.
+class SlaveSyncController final : public QObject, public SyncController {
+  Q_OBJECT
+
+ public:
+  explicit SlaveSyncController(MainPlayControl& control);
+  ~SlaveSyncController() override;
+
+  bool isMaster() const override { return false; }
+  void stop() override;
+  void restart() override;
+  void leaveMaster() override;
+  void stayWithoutMaster() override;
+  void refreshWorldSync() override {}
+
+  // One datagram as it came from the group (the tests hand some in directly).
+  void receiveSyncData(std::string_view bytes, const QHostAddress& from = {});
+  // Applies a message of this group; `delay` is how long an action waits.
+  void handleSyncPacket(const SyncMessage& message, std::optional<double> referenceTime, bool forceReplace,
+                        double delay);
+
+  bool ready() const { return ready_; }
+  bool stopped() const { return stopped_; }
+  // A status named a slide that is not shown: the next one replaces it.
+  bool replacePending() const { return doReplaceNext_; }
+  bool watchdogArmed() const { return returnTimer_.has_value(); }
+  std::size_t pendingActions() const { return actionTimers_.size(); }
+  static constexpr std::chrono::milliseconds kWatchdog{12000};
+
+ private:
+  void setup();
+  void scheduleInRun(std::chrono::milliseconds delay, void (SlaveSyncController::*step)());
+  PlaybackTimers::Id scheduleAction(double delay, std::function<void()> action);
+  void cancelAll();
+  void readPending();
+  void restartReturnTimer();
+  void returnTimerFired(PlaybackTimers::Id id);
+  void enterSyncMode();
+  void leaveSync();
+  void startSyncedElement(std::optional<Timeline> timeline, const PlayNode& element, bool restartLayers);
+  void restartSideLayer(Timeline side);
+  void handleStatus(const SyncMessage& message, std::optional<double> referenceTime, bool forceReplace);
+  void logRefusal(SyncRefusal refusal);
+  void noteMaster(const SyncMessage& message, const QHostAddress& from);
+  const PlayNode* findGroup(const std::string& syncId) const;
+  SlideViewModel* findSlideModel(const std::string& syncId, Timeline* layer = nullptr) const;
+  std::string expectedIdentifier() const;
+  double nowSeconds() const;
+
+  MainPlayControl& control_;
+  PlaybackTimers& timers_;
+  QUdpSocket socket_;
+  bool ready_ = false;
+  bool stopped_ = false;
+  bool doReplaceNext_ = false;
+  std::uint64_t run_ = 0;
+  std::set<PlaybackTimers::Id> actionTimers_;
+  std::set<PlaybackTimers::Id> runTimers_;
+  std::optional<PlaybackTimers::Id> returnTimer_;
+  std::map<SyncRefusal, TimePoint> lastRefusalLog_;
+  // The masters heard lately for this group, by address, and when two were last reported.
+  std::map<std::string, TimePoint> masters_;
+  std::optional<TimePoint> lastTwoMastersLog_;
+};
+
+}  // namespace oblanto

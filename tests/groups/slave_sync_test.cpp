@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "base/logging/cloud_log.h"
+#include "base/settings/settings.h"
+#include "groups/model/sync_codec.h"
+#include "groups/slave_sync_controller.h"
+#include "playback/playback_harness.h"
+#include "support/log_lines.h"
+#include "sync_recorder.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PlaybackHarness;
+using testing::TreeNode;
+
+// One program: a looping background slide "bg" and a leading main timeline m1, m2, m3 of 10 s
+// with the sync ids s1, s2, s3.
+std::unique_ptr<TreeNode> followedGroup() {
+  auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
+  TreeNode& p = root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program);
+  TreeNode& bg = p.add("p-bg", PlaylistLevel::timeline);
+  bg.setMode(PlaybackType::loop);
+  bg.add("bg", PlaylistLevel::slide).setCalculated("60").setSyncId("sbg");
+  TreeNode& main = p.add("p-main", PlaylistLevel::timeline);
+  main.setLeading();
+  for (int i = 1; i <= 3; ++i) {
+    main.add("m" + std::to_string(i), PlaylistLevel::slide).setCalculated("10").setSyncId("s" + std::to_string(i));
+  }
+  return root;
+}
+
+SyncMessage message(SyncAction action, std::string syncid = "", double timecode = 0, std::string identifier = "grp") {
+  SyncMessage m;
+  m.set_action(action);
+  m.set_syncid(std::move(syncid));
+  m.set_timecode(timecode);
+  m.set_identifier(std::move(identifier));
+  return m;
+}
+
+SyncMessage status(std::vector<std::string> ids, std::string identifier = "grp") {
+  SyncMessage m = message(SyncMessage::syncid_status, "1.0", 0, std::move(identifier));
+  for (auto& id : ids) m.add_statusid(id);
+  return m;
+}
+
+class SlaveSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setCloudLogHandler([this](CloudLogReport r) { reports.push_back(std::move(r)); });
+    settings::sync_enabled.set(true);
+    settings::sync_master.set(false);
+    settings::sync_identifier.set("grp");
+    h.makeSyncController = [this](bool master) -> std::unique_ptr<SyncController> {
+      if (master) return nullptr;
+      return std::make_unique<SlaveSyncController>(*h.control);
+    };
+    h.addGroup("g", [] { return followedGroup(); });
+  }
+  void TearDown() override { setCloudLogHandler(nullptr); }
+
+  SlaveSyncController& slave() { return *dynamic_cast<SlaveSyncController*>(h.control->syncController()); }
+  void receive(const SyncMessage& m) {
+    slave().receiveSyncData(encodeSyncMessage(m));
+    h.timers.runDue();
+  }
+  int reportsWith(const std::string& needle) const {
+    int n = 0;
+    for (const CloudLogReport& r : reports) n += r.message.find(needle) != std::string::npos;
+    return n;
+  }
+  bool inSyncMode() {
+    const PlaybackState& s = h.state();
+    return h.control->syncInfo().syncing && h.control->current().syncState() == SYNC_STATE::SLAVE_OK &&
+           s.playerState == PLAYER_STATE::SYNC && s.schedulerState == SCHEDULER_STATE::INACTIVE;
+  }
+
+  PlaybackHarness h;
+  std::vector<CloudLogReport> reports;
+};
+
+TEST_F(SlaveSyncTest, StatusMessagesConfirmOrReplaceOnTheSecond) {
+  h.start();
+  ASSERT_EQ(h.mainSlide(), "m1");
+  struct Step {
+    const char* name;
+    SyncMessage datagram;
+    const char* mainAfter;
+    bool syncing;
+  } steps[] = {
+      {"another group's status", status({"s2"}, "other"), "m1", false},
+      {"no identifier at all", status({"s2"}, ""), "m1", false},
+      {"first status naming s2", status({"s2"}), "m1", false},
+      {"a status of what it shows clears the count", status({"sbg"}), "m1", true},
+      {"first again", status({"s2"}), "m1", true},
+      {"second replaces", status({"s2"}), "m2", true},
+      {"an empty entry and an unknown id", status({"", "nothing"}), "m2", true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    receive(s.datagram);
+    EXPECT_EQ(h.mainSlide(), s.mainAfter);
+    EXPECT_EQ(inSyncMode(), s.syncing);
+  }
+  EXPECT_EQ(h.control->syncInfo().slideID, "s2");
+  // The slide shown in step is logged as played by the master.
+  h.advance(10s);
+  bool logged = false;
+  for (const auto& play : h.recorder.plays) logged |= play.slide == "m2" && play.trigger == "Play by Sync Master";
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(SlaveSyncTest, RuntimeIdentifierTakesPrecedence) {
+  h.start();
+  h.control->setDynamicSyncIdentifier("other");
+  receive(status({"s2"}));
+  receive(status({"s2"}));
+  EXPECT_EQ(h.mainSlide(), "m1");
+  receive(status({"s2"}, "other"));
+  receive(status({"s2"}, "other"));
+  EXPECT_EQ(h.mainSlide(), "m2");
+}
+
+TEST_F(SlaveSyncTest, ReplacementIsMadeAheadAndShownAfterItsDelay) {
+  h.start();
+  SyncMessage replace = message(SyncMessage::replace_composition, "s3", 0.5);
+  replace.set_from_id("s1");
+  receive(replace);
+  // The old slide no longer ends by itself, and the announced one is made already.
+  EXPECT_FALSE(h.control->current().observableMainSlide().model()->durationTimer());
+  ASSERT_NE(h.control->current().observableMainSlide().prepared(), nullptr);
+  EXPECT_EQ(h.control->current().observableMainSlide().prepared()->slide()->id(), "m3");
+  h.advance(499ms);
+  EXPECT_EQ(h.mainSlide(), "m1");
+  h.advance(1ms);
+  EXPECT_EQ(h.mainSlide(), "m3");
+  EXPECT_TRUE(inSyncMode());
+  EXPECT_NEAR(h.control->syncInfo().skipDiff, 0.0, 1.0);
+  EXPECT_FALSE(slave().watchdogArmed());  // an announcement confirms no master
+}
+
+TEST_F(SlaveSyncTest, StopCancelsEveryPendingAction) {
+  h.start();
+  SyncMessage replace = message(SyncMessage::replace_composition, "s3", 0.5);
+  replace.set_from_id("s1");
+  receive(replace);
+  receive(message(SyncMessage::play_composition, "s2", 2.0));
+  receive(message(SyncMessage::master_leave, "", 3.0));
+  receive(status({"sbg"}));
+  EXPECT_EQ(slave().pendingActions(), 3u);
+  EXPECT_TRUE(slave().watchdogArmed());
+  slave().stop();
+  EXPECT_EQ(slave().pendingActions(), 0u);
+  EXPECT_FALSE(slave().watchdogArmed());
+  const std::string before = h.mainSlide();
+  h.advance(13s);
+  EXPECT_EQ(h.mainSlide(), before);
+  EXPECT_EQ(reportsWith("No Connection to Master"), 0);
+}
+
+TEST_F(SlaveSyncTest, ASilentMasterIsLeftAfterTwelveSeconds) {
+  h.start();
+  receive(status({"s1"}));
+  ASSERT_TRUE(inSyncMode());
+  h.advance(6s);
+  receive(status({"s1"}));  // re-arms the watchdog
+  h.advance(11999ms);
+  EXPECT_TRUE(inSyncMode());
+  EXPECT_EQ(reportsWith("No Connection to Master for 12 Seconds"), 0);
+  h.advance(1ms);
+  EXPECT_EQ(reportsWith("No Connection to Master for 12 Seconds"), 1);
+  EXPECT_EQ(reports.back().level, LogLevel::failure);
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::SLAVE_ERROR);
+  EXPECT_FALSE(h.control->syncInfo().syncing);
+  // Its own programme again: the schedule's, or default playback where there is none.
+  EXPECT_NE(h.state().playerState, PLAYER_STATE::SYNC);
+  EXPECT_NE(h.mainSlide(), "-");
+}
+
+TEST_F(SlaveSyncTest, CompositionActions) {
+  h.start();
+  // A manual play after its delay.
+  receive(message(SyncMessage::play_composition, "s3", 2.0));
+  h.advance(1999ms);
+  EXPECT_EQ(h.mainSlide(), "m1");
+  h.advance(1ms);
+  EXPECT_EQ(h.mainSlide(), "m3");
+  // Pause and resume of the shown slide hold and release its end.
+  receive(message(SyncMessage::pause_composition, "s3"));
+  EXPECT_TRUE(h.control->current().observableMainSlide().model()->durationTimer()->isPaused());
+  receive(message(SyncMessage::resume_composition, "s3"));
+  EXPECT_FALSE(h.control->current().observableMainSlide().model()->durationTimer()->isPaused());
+  // Nothing for the announcements without a receiver's part, nor for an unknown id.
+  receive(message(SyncMessage::current_composition, "s1"));
+  receive(message(SyncMessage::out_animation_start, "s1"));
+  receive(message(SyncMessage::pause_video, "s1"));
+  receive(message(SyncMessage::play_composition, "nothing"));
+  h.advance(1s);
+  EXPECT_EQ(h.mainSlide(), "m3");
+  // The master's departure, once in sync mode, after its delay.
+  receive(status({"s3"}));
+  ASSERT_TRUE(inSyncMode());
+  receive(message(SyncMessage::master_leave, "", 1.0));
+  EXPECT_TRUE(inSyncMode());
+  h.advance(1s);
+  EXPECT_FALSE(h.control->syncInfo().syncing);
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::SLAVE_ERROR);
+  // A stop only when the message says stopped.
+  SyncMessage stop = message(SyncMessage::stop_composition);
+  receive(stop);
+  h.advance(10ms);
+  EXPECT_NE(h.mainSlide(), "-");
+  stop.set_playbackstate(SyncMessage::stopped);
+  receive(stop);
+  EXPECT_EQ(h.mainSlide(), "-");
+  EXPECT_EQ(h.state().trigger.kind, TriggerKind::SYNC_STOP);
+}
+
+TEST_F(SlaveSyncTest, BadDatagramsChangeNothing) {
+  h.start();
+  testing::LogLines lines;
+  auto withTimecode = [](double t) {
+    SyncMessage m = message(SyncMessage::play_composition, "s3", t);
+    return encodeSyncMessage(m);
+  };
+  SyncMessage many = status({});
+  for (int i = 0; i < 1000; ++i) many.add_statusid("s2");
+  SyncMessage emptySync = message(SyncMessage::play_composition, "");
+  const std::string datagrams[] = {
+      "",
+      "\xff",
+      std::string("\x08\x80", 2),
+      std::string("\x10\x05", 2),
+      std::string(8 * 1024 + 1, 'x'),
+      encodeSyncMessage(message(static_cast<SyncAction>(15), "s3")),
+      encodeSyncMessage(message(static_cast<SyncAction>(-1), "s3")),
+      encodeSyncMessage(emptySync),
+      encodeSyncMessage(many),
+      encodeSyncMessage(many),
+      withTimecode(std::numeric_limits<double>::quiet_NaN()),
+      withTimecode(std::numeric_limits<double>::infinity()),
+      withTimecode(1e9),
+      withTimecode(1e9),
+  };
+  for (const std::string& d : datagrams) {
+    slave().receiveSyncData(d);
+    h.timers.runDue();
+  }
+  EXPECT_EQ(slave().pendingActions(), 0u);
+  h.advance(1s);
+  EXPECT_EQ(h.mainSlide(), "m1");
+  EXPECT_FALSE(h.control->syncInfo().syncing);
+  // One line a minute for each kind of refusal.
+  EXPECT_EQ(lines.count("sync datagram dropped: too many status ids"), 1);
+  EXPECT_EQ(lines.count("sync datagram dropped: timecode out of range"), 1);
+  EXPECT_EQ(lines.count("sync datagram dropped: datagram too large"), 1);
+}
+
+// The datagrams come over the group from socat, encoded by protoc.
+TEST_F(SlaveSyncTest, FollowsDatagramsFromTheGroup) {
+  if (std::getenv("OBLANTO_NO_NETNS")) GTEST_SKIP() << "needs a network namespace of its own (root or user namespaces)";
+  h.start();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    h.timers.runDue();
+    return slave().ready();
+  }));
+  testing::ProtocOracle protoc;
+  bool ok = false;
+  const std::string datagram =
+      protoc.encode("action: syncid_status syncid: \"1.0\" statusid: \"s2\" identifier: \"grp\"", &ok);
+  ASSERT_TRUE(ok);
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "status.bin", std::ios::binary) << datagram;
+  for (int i = 0; i < 2; ++i) {
+    testing::SocatProcess send(
+        {"socat", "-u", "FILE:" + (dir.path() / "status.bin").string(), "UDP4-DATAGRAM:239.255.1.10:48500"});
+    // The first one only notes the difference, the second replaces.
+    const bool seen = testing::waitUntil([&] {
+      QCoreApplication::processEvents();
+      h.timers.runDue();
+      return i == 0 ? slave().replacePending() : h.mainSlide() == "m2";
+    });
+    EXPECT_TRUE(seen);
+  }
+  EXPECT_EQ(h.mainSlide(), "m2");
+  EXPECT_TRUE(inSyncMode());
+}
+
+}  // namespace
+}  // namespace oblanto
