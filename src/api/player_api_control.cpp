@@ -196,12 +196,27 @@ void PlayerApiControl::videoSkip(double step) {
 }
 
 void PlayerApiControl::sync(const std::string& id, const std::optional<std::string>& rule) {
-  onMain([&](MainPlayControl&) {
-    syncIdentifier_ = id;
+  onMain([&](MainPlayControl& control) {
+    control.setDynamicSyncIdentifier(id);
     LOG_INFO("sync identifier set to {}", loggable(id));
-    // This player follows no master (no slave sync controller): "leave" and "stay" change nothing.
-    if (rule && *rule != "leave" && *rule != "stay")
+    SyncController* sync = control.syncController();
+    const bool slave = sync != nullptr && !sync->isMaster();
+    if (slave && settings::sync_world.get()) {
+      if (id.empty()) sync->stayWithoutMaster();
+      sync->refreshWorldSync();
+    }
+    if (!rule) return;
+    if (*rule == "leave") {
+      // Answered before the slave plays its own programme.
+      if (slave)
+        later([](MainPlayControl& c) {
+          if (SyncController* s = c.syncController(); s != nullptr && !s->isMaster()) s->leaveMaster();
+        });
+    } else if (*rule == "stay") {
+      if (slave) sync->stayWithoutMaster();
+    } else {
       DDLogCloud("unknown rule of behavior for sync webservice call: " + loggable(*rule), LogLevel::notice);
+    }
   });
 }
 

@@ -78,7 +78,6 @@ class PlayerApiControl final : public ApiPlayer {
   MainThreadGate main_;
   QPointer<MainPlayControl> control_;  // read on the main thread only
   VolumeState& volumeState_;           // the player's level, read from any thread
-  std::string syncIdentifier_;         // main thread
   std::unique_ptr<HidBackend> hid_;    // any thread
   std::function<std::optional<std::string>()> arrangementSaver_;
   std::function<void()> sleeper_;

@@ -180,5 +180,64 @@ TEST(RequestLogLimit, AFewLinesASecondThenACount) {
   EXPECT_TRUE(limit.admit(8));
 }
 
+// What the sync route hands the sync controller, by the kind of controller.
+class RecordingSyncController final : public SyncController {
+ public:
+  RecordingSyncController(bool master, std::vector<std::string>& calls) : master_(master), calls_(calls) {}
+  bool isMaster() const override { return master_; }
+  void stop() override {}
+  void restart() override {}
+  void leaveMaster() override { calls_.push_back("leave"); }
+  void stayWithoutMaster() override { calls_.push_back("stay"); }
+  void refreshWorldSync() override { calls_.push_back("refresh"); }
+
+ private:
+  bool master_;
+  std::vector<std::string>& calls_;
+};
+
+TEST_F(PlayerApiControlTest, SyncSetsTheIdentifierAndHandsTheRuleToASlave) {
+  struct Row {
+    const char* name;
+    std::optional<bool> master;  // none: sync off
+    bool world;
+    const char* target;
+    int status;
+    std::vector<std::string> calls;
+    std::optional<std::string> identifier;
+  } rows[] = {
+      {"slave, id only", false, false, "/sync?id=g2", 200, {}, "g2"},
+      {"slave leaves", false, false, "/sync?id=g2&rule=leave", 200, {"leave"}, "g2"},
+      {"slave stays", false, false, "/sync?id=&rule=stay", 200, {"stay"}, ""},
+      {"rules are exact", false, false, "/sync?id=g2&rule=Leave", 200, {}, "g2"},
+      {"no id", false, false, "/sync?rule=leave", 400, {}, std::nullopt},
+      {"world slave, empty id", false, true, "/sync?id=", 200, {"stay", "refresh"}, ""},
+      {"world slave, an id", false, true, "/sync?id=g3&rule=stay", 200, {"refresh", "stay"}, "g3"},
+      {"master", true, false, "/sync?id=g2&rule=leave", 200, {}, "g2"},
+      {"sync off", std::nullopt, false, "/sync?id=g2&rule=stay", 200, {}, "g2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> calls;
+    settings::sync_enabled.set(row.master.has_value());
+    settings::sync_master.set(row.master.value_or(false));
+    settings::sync_world.set(row.world);
+    harness_.makeSyncController = [&](bool master) -> std::unique_ptr<SyncController> {
+      return std::make_unique<RecordingSyncController>(master, calls);
+    };
+    start();
+    ASSERT_EQ(harness_.control->syncController() != nullptr, row.master.has_value());
+    EXPECT_EQ(get(row.target).status, row.status);
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(harness_.control->dynamicSyncIdentifier(), row.identifier);
+    player_.reset();
+    service_.reset();
+    harness_.driver.reset();
+    harness_.control.reset();
+  }
+  settings::sync_world.set(false);
+  settings::sync_enabled.set(false);
+}
+
 }  // namespace
 }  // namespace oblanto::testing
