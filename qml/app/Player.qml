@@ -6,6 +6,8 @@ import Oblanto.Playback
 import Oblanto.PlaybackViews
 import Oblanto.Input
 import Oblanto.InputViews
+import Oblanto.Menu
+import Oblanto.MenuModels
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
 // the display settings of the first display and filtered by the colour settings.
@@ -28,6 +30,8 @@ Item {
     property PlayerNotification notification: null
     // The overlays above the content: the screen's number.
     property FrontViewStates frontStates: null
+    // The on-screen menu over the content: the open level's menu and the menu button.
+    property MenuOverlayModel menu: null
     // The touch overlay's model: TUIO cursors drawn over the content.
     property TUIOViewModel touch: null
 
@@ -116,6 +120,18 @@ Item {
             source: contrast
             visible: player.display.filtered
             radius: Math.max(0, player.display.blur)
+        }
+
+        // The open level's menu and the menu button, over the content.
+        Loader {
+            anchors.fill: parent
+            active: player.menu !== null
+            // qmllint disable unqualified
+            sourceComponent: MenuOverlay {
+                model: player.menu
+                backdrop: content
+            }
+            // qmllint enable unqualified
         }
 
         // The front layer over the visible area, outside the colour filters.

@@ -303,6 +303,9 @@ std::optional<float> PlayerApiControl::volume(const ComponentSelector& selector)
 void PlayerApiControl::showNotification(const NotificationRecord& record) {
   later([record](MainPlayControl& control) {
     control.notificationModel().show(record.headline, record.text, record.duration, record.sound);
+    // A sound of another name plays nothing.
+    const auto& playSound = control.environment().playSound;
+    if (record.sound && playSound) playSound(*record.sound, settings::volumeLevel.get());
   });
 }
 

@@ -144,6 +144,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
                            {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},
                            {QStringLiteral("notification"), QVariant::fromValue(control_->notification())},
                            {QStringLiteral("frontStates"), QVariant::fromValue(control_->frontStates())}};
+    if (QObject* menu = control_->menuOverlay()) properties.insert(QStringLiteral("menu"), QVariant::fromValue(menu));
     if (QObject* touch = env_.services.createTouchOverlay(window_.get()))
       properties.insert(QStringLiteral("touch"), QVariant::fromValue(touch));
     window_->setInitialProperties(properties);

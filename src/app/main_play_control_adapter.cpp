@@ -13,6 +13,8 @@
 #include "core/play_log/play_log_collector.h"
 #include "groups/master_sync_controller.h"
 #include "groups/slave_sync_controller.h"
+#include "menu/audio.h"
+#include "menu/views/menu_overlay_model.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"
 #include "playback/play_log_slide_recorder.h"
@@ -25,7 +27,8 @@ namespace oblanto {
 MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
     : timers_(std::make_unique<QtPlaybackTimers>()),
       factory_(std::make_unique<DefaultComponentFactory>()),
-      playRecorder_(std::make_unique<PlayLogSlideRecorder>(PlayLogCollector::shared())) {
+      playRecorder_(std::make_unique<PlayLogSlideRecorder>(PlayLogCollector::shared())),
+      audio_(std::make_unique<Audio>()) {
   PlaybackEnvironment env;
   env.timers = timers_.get();
   env.factory = factory_.get();
@@ -45,6 +48,8 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
     if (master) return std::make_unique<MasterSyncController>(*control_);
     return std::make_unique<SlaveSyncController>(*control_);
   };
+  // The menu taps, the menu button, the slide swipe and the notifications' named sounds.
+  env.playSound = [audio = audio_.get()](const std::string& sound, float volume) { audio->play(sound, volume); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
   // Started now, not on the first turn of the event loop: the content is decoded while the views
@@ -114,6 +119,11 @@ QObject* MainPlayControlAdapter::playerState() { return &control_->player(); }
 QObject* MainPlayControlAdapter::notification() { return &control_->notificationModel(); }
 
 QObject* MainPlayControlAdapter::frontStates() { return &control_->frontStates(); }
+
+QObject* MainPlayControlAdapter::menuOverlay() {
+  if (!menuOverlay_) menuOverlay_ = std::make_unique<MenuOverlayModel>(*control_);
+  return menuOverlay_.get();
+}
 
 void MainPlayControlAdapter::setWindowKeeper(WindowKeeper& keeper) {
   ComponentServices::of(*control_).windowKeeper = &keeper;

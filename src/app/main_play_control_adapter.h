@@ -7,7 +7,9 @@
 
 namespace oblanto {
 
+class Audio;
 class MainPlayControl;
+class MenuOverlayModel;
 class PlaybackTimers;
 class ComponentFactory;
 class SlidePlayRecorder;
@@ -40,6 +42,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   QObject* playerState() override;
   QObject* notification() override;
   QObject* frontStates() override;
+  QObject* menuOverlay() override;
   void setWindowKeeper(WindowKeeper& keeper) override;
 
   MainPlayControl& control() { return *control_; }
@@ -53,7 +56,9 @@ class MainPlayControlAdapter final : public PlaybackControl {
   std::unique_ptr<ComponentFactory> factory_;
   std::unique_ptr<SlidePlayRecorder> playRecorder_;
   std::unique_ptr<AdSchedulers> adSchedulers_;  // walks on timers_; outlives the controller
+  std::unique_ptr<Audio> audio_;                // the interface sounds; outlives the controller
   std::unique_ptr<MainPlayControl> control_;
+  std::unique_ptr<MenuOverlayModel> menuOverlay_;  // goes before the controller it follows
 };
 
 }  // namespace oblanto

@@ -107,6 +107,12 @@ void PlayerCallbacks::setInfobarVisible(bool visible) {
   });
 }
 
+void PlayerCallbacks::setOnScreenMenuEnabled(bool enabled) {
+  gate_->call([&] {
+    if (control_) control_->menuState().setEnabled(enabled);
+  });
+}
+
 bool PlayerCallbacks::hasContent() {
   bool content = false;
   gate_->call([&] { content = control_ && !control_->playlists().empty(); });

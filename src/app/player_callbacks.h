@@ -37,6 +37,8 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   void setTrigger(const std::string& text);  // "CLOUD_PLAY", "CLOUD_STOP", "NONE"
   void stopPlayback();                        // also the background control
   void setInfobarVisible(bool visible);
+  // Also stores the setting and closes an open menu.
+  void setOnScreenMenuEnabled(bool enabled);
   bool hasContent();
   void activateScheduler();
   // The next start of an active content schedule; none without a scheduler or schedule.

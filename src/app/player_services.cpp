@@ -231,6 +231,7 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
     hooks.setTrigger = std::bind_front(&PlayerCallbacks::setTrigger, player);
     hooks.stopPlayback = std::bind_front(&PlayerCallbacks::stopPlayback, player);
     hooks.setInfobarVisible = std::bind_front(&PlayerCallbacks::setInfobarVisible, player);
+    hooks.setOnScreenMenuEnabled = std::bind_front(&PlayerCallbacks::setOnScreenMenuEnabled, player);
     hooks.hasContent = std::bind_front(&PlayerCallbacks::hasContent, player);
     hooks.activateScheduler = std::bind_front(&PlayerCallbacks::activateScheduler, player);
     hooks.inputEvent = std::bind_front(&PlayerCallbacks::inputEvent, player);

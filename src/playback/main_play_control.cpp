@@ -133,7 +133,7 @@ void MainPlayControl::finishContentLoad(ContentLoad& load, std::vector<std::func
   current_.observableProgram().setProgram(nullptr);
   clearAll();
   history_.clear();
-  menuState_.setLevel(nullptr);
+  menuState_.forgetLevels();
   walker_.reset();
   syncIdIndex_.clear();
   retired_ = current_.playlistState().playlists();

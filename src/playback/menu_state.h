@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "base/settings/settings.h"
 #include "playback/model/play_node.h"
 
 namespace oblanto {
@@ -13,20 +14,32 @@ class MenuState final : public QObject {
   Q_PROPERTY(bool open READ open NOTIFY changed)
 
  public:
-  using QObject::QObject;
+  // Starts from the setting "onScreenMenuEnabled", closed.
+  explicit MenuState(QObject* parent = nullptr) : QObject(parent), enabled_(settings::onScreenMenuEnabled.get()) {}
+
   bool enabled() const { return enabled_; }
+  // Every assignment, also of the value it has, is stored in the setting and closes the menu.
   void setEnabled(bool v) {
     enabled_ = v;
-    emit changed();
+    settings::onScreenMenuEnabled.set(v);
+    setLevel(nullptr);
   }
   const PlayNode* level() const { return level_; }
   bool open() const { return level_ != nullptr; }
+  // The value held before is kept as the last level, whatever it was.
   void setLevel(const PlayNode* level) {
-    if (level_ != nullptr) lastLevel_ = level_;
+    const PlayNode* before = level_;
     level_ = level;
+    lastLevel_ = before;
     emit changed();
   }
   const PlayNode* lastLevel() const { return lastLevel_; }
+  // The content was swapped: the menu closes and keeps no level of the old trees.
+  void forgetLevels() {
+    level_ = nullptr;
+    lastLevel_ = nullptr;
+    emit changed();
+  }
 
  signals:
   void changed();

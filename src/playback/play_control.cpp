@@ -14,7 +14,6 @@ namespace oblanto {
 
 PlayControl::PlayControl(PlaybackEnvironment env, QObject* parent)
     : QObject(parent), env_(std::move(env)), walker_(env_.random) {
-  menuState_.setEnabled(settings::onScreenMenuEnabled.get());
   // Every layer change is a playback change for whoever follows along.
   for (Timeline t : kStartOrder) {
     connect(&current_.layer(t), &SlideState::modelChanged, this, [this] { emit playbackChanged(); });

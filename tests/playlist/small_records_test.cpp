@@ -136,6 +136,10 @@ TEST(MenuType, PartsAndFailures) {
   EXPECT_EQ(full.remote->menubutton.action, "back");
   EXPECT_EQ(full.background->type, "Hero");
   EXPECT_EQ(decodeOk<MenuType>(encodeXml(full, "menu")), full);
+  // A menu button without an action works the menu levels.
+  EXPECT_EQ(decodeOk<MenuType>(R"(<menu><item active="true"/><remote><menubutton kind="x"/></remote></menu>)")
+                .remote->menubutton.action,
+            "default");
 
   const char* failing[] = {
       R"(<menu show_menu="yes"/>)",

@@ -27,6 +27,23 @@ class TreeNode final : public PlayNode {
   TreeNode& setCalculated(std::string v) { calculated_ = std::move(v); return *this; }
   TreeNode& setPath(std::filesystem::path v) { path_ = std::move(v); return *this; }
   TreeNode& setMenuButtonAction(std::string v) { menuAction_ = std::move(v); return *this; }
+  // A node without a level (as decoded, before the tree builder gives it one).
+  TreeNode& setUntyped() {
+    level_.reset();
+    return *this;
+  }
+  TreeNode& setMenuLook(NodeMenuLook v) {
+    menuLook_ = std::move(v);
+    return *this;
+  }
+  TreeNode& setComment(std::string v) {
+    comment_ = std::move(v);
+    return *this;
+  }
+  TreeNode& setPreview(std::filesystem::path v) {
+    preview_ = std::move(v);
+    return *this;
+  }
   TreeNode& setTransitionIn(TransitionType v) { in_ = v; return *this; }
   TreeNode& setPlannedDuration(double v) { planned_ = v; return *this; }
   TreeNode& setCustomerRef(std::string v) { customerRef_ = std::move(v); return *this; }
@@ -49,6 +66,9 @@ class TreeNode final : public PlayNode {
   bool isValid(TimePoint now) const override;
   std::optional<std::filesystem::path> path() const override { return path_; }
   std::string menuButtonAction() const override { return menuAction_; }
+  NodeMenuLook menuLook() const override { return menuLook_; }
+  std::string comment() const override { return comment_; }
+  std::optional<std::filesystem::path> previewPicture() const override { return preview_; }
   std::optional<TransitionType> transitionIn() const override { return in_; }
   std::optional<double> plannedDuration() const override { return planned_; }
   std::string customerRef() const override { return customerRef_; }
@@ -67,6 +87,9 @@ class TreeNode final : public PlayNode {
   std::string calculated_ = "0.0";
   std::optional<std::filesystem::path> path_;
   std::string menuAction_;
+  NodeMenuLook menuLook_;
+  std::string comment_;
+  std::optional<std::filesystem::path> preview_;
   std::optional<TransitionType> in_;
   std::optional<double> planned_;
   std::string customerRef_;

@@ -9,6 +9,8 @@ import Oblanto.Media
 import Oblanto.Widgets
 import Oblanto.ProgrammaticModels
 import Oblanto.Programmatic
+import Oblanto.Menu
+import Oblanto.MenuModels
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
@@ -361,6 +363,7 @@ Item {
                                    : view.componentModel.componentKind === "camera" ? cameraView
                                    : view.componentModel.componentKind === "playlist" ? playlistView
                                    : view.componentModel.componentKind === "vast" ? vastView
+                                   : view.componentModel.componentKind === "iconview" ? iconViewView
                                    : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
                 }
 
@@ -452,6 +455,13 @@ Item {
             model: view.componentModel as AudioStreamViewModel
             backdrop: view.backdrop
             backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
+        }
+    }
+    Component {
+        id: iconViewView
+        IconViewComponentView {
+            model: view.componentModel as IconViewViewModel
+            backdrop: view.backdrop
         }
     }
     Component {

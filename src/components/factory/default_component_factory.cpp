@@ -17,6 +17,7 @@
 #include "media/stream/stream_view_model.h"
 #include "media/video/media_video_player.h"
 #include "media/web/web_view_model.h"
+#include "menu/views/icon_view_view_model.h"
 #include "platform/capture/qt_capture_system.h"
 #include "playback/play_control.h"
 #include "programmatic/vast_view_model.h"
@@ -254,6 +255,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<WeatherWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::screenscanner:
       return std::make_unique<ScreenScannerViewModel>(std::move(content), corrected, control);
+    case ComponentType::iconview: return std::make_unique<IconViewViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))

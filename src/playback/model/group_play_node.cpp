@@ -45,6 +45,17 @@ std::string GroupPlayNode::menuButtonAction() const {
   return group_->menu.remote ? group_->menu.remote->menubutton.action : std::string();
 }
 
+NodeMenuLook GroupPlayNode::menuLook() const {
+  const MenuType& menu = group_->menu;
+  NodeMenuLook look;
+  look.itemActive = !menu.item || menu.item->active;
+  look.showMenu = menu.show_menu;
+  look.headlineVisible = !menu.headline || menu.headline->visible;
+  look.iconLabelVisible = !menu.iconlabel || menu.iconlabel->visible;
+  if (menu.background) look.backgroundType = menu.background->type;
+  return look;
+}
+
 std::optional<TransitionType> GroupPlayNode::transitionIn() const {
   if (!group_->transition) return std::nullopt;
   return group_->transition->in;

@@ -40,6 +40,9 @@ class GroupPlayNode final : public PlayNode {
   bool isValid(TimePoint now) const override;
   std::optional<std::filesystem::path> path() const override { return group_->path; }
   std::string menuButtonAction() const override;
+  NodeMenuLook menuLook() const override;
+  std::string comment() const override { return group_->params.comment.value_or(""); }
+  std::optional<std::filesystem::path> previewPicture() const override { return group_->previewURL(); }
   std::optional<double> plannedDuration() const override { return group_->params.time.duration; }
   std::string customerRef() const override { return group_->params.customerref.value_or(""); }
   std::optional<TransitionType> transitionIn() const override;

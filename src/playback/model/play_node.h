@@ -32,6 +32,16 @@ struct ContentRef {
   animationType inType = animationType::noAnimation;
 };
 
+// How a node shows in the on-screen menus (its "menu" settings), with the defaults of a node
+// that sets none.
+struct NodeMenuLook {
+  bool itemActive = true;        // menu.item.active: listed by the menus
+  bool showMenu = false;         // menu.show_menu: its menu opens while it plays
+  bool headlineVisible = true;   // menu.headline.visible
+  bool iconLabelVisible = true;  // menu.iconlabel.visible
+  std::string backgroundType;    // menu.background.type, "" without one
+};
+
 // The view of one playlist node that the walk and the controller need. The tree is read-only
 // once loaded; the node that owns the tree keeps its children alive.
 class PlayNode {
@@ -62,6 +72,10 @@ class PlayNode {
   virtual std::optional<std::filesystem::path> path() const { return std::nullopt; }
   // menu.remote.menubutton.action, "" when absent.
   virtual std::string menuButtonAction() const { return {}; }
+  virtual NodeMenuLook menuLook() const { return {}; }
+  // params.comment, "" when absent; the node's preview picture (none without a folder).
+  virtual std::string comment() const { return {}; }
+  virtual std::optional<std::filesystem::path> previewPicture() const { return std::nullopt; }
   // The planned duration (params.time.duration) and the customer reference, for the play log.
   virtual std::optional<double> plannedDuration() const { return std::nullopt; }
   virtual std::string customerRef() const { return {}; }

@@ -18,7 +18,8 @@ BackgroundType BackgroundType::decode(const XmlValue& value) { return {value.key
 void BackgroundType::encode(KeyedWriter& writer) const { writer.write("type", type); }
 
 MenubuttonType MenubuttonType::decode(const XmlValue& value) {
-  return {value.keyed().require<std::string>("action")};
+  // A record without an action works the menu levels.
+  return {value.keyed().optional<std::string>("action").value_or("default")};
 }
 void MenubuttonType::encode(KeyedWriter& writer) const { writer.write("action", action); }
 

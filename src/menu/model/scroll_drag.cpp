@@ -1,0 +1,32 @@
+#include "menu/model/scroll_drag.h"
+
+#include <cmath>
+
+#include "base/logging/log.h"
+
+namespace oblanto {
+
+ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log) {
+  const double scrollX = std::ceil(tx);
+  const double scrollY = std::ceil(ty);
+  if (log == ScrollLog::channelOverview) LOG_DEBUG("mouse dragged, scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
+  const ScrollDelta corrected{scrollX - state.x, scrollY - state.y};
+  state.x = scrollX;
+  state.y = scrollY;
+  if (log == ScrollLog::channelOverview) {
+    LOG_VERBOSE("mouse dragged, corrected scrollX: {:f}, corrected scrollY: {:f}", corrected.x, corrected.y);
+  } else if (log == ScrollLog::channelMenu) {
+    LOG_VERBOSE("mouse dragged, scrollX: {:f}, scrollY: {:f} corrected scrollX: {:f}, corrected scrollY: {:f}", scrollX,
+                scrollY, corrected.x, corrected.y);
+  }
+  return corrected;
+}
+
+void endScrollGesture(ScrollState& state) {
+  state.x = 0;
+  state.y = 0;
+}
+
+bool gridDragScrolls(double pressX, double pressY, double x, double y) { return !(pressX == x && pressY == y); }
+
+}  // namespace oblanto

@@ -1,0 +1,31 @@
+#pragma once
+
+// A pointer drag over a menu turned into scroll steps: each step scrolls by the pointer's movement
+// since the previous one, in whole points rounded up.
+
+namespace oblanto {
+
+struct ScrollDelta {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const ScrollDelta&, const ScrollDelta&) = default;
+};
+
+// The rounded translation seen at the previous step; (0, 0) between drags.
+struct ScrollState {
+  double x = 0;
+  double y = 0;
+};
+
+// Which view's log lines a step writes.
+enum class ScrollLog { none, channelOverview, channelMenu };
+
+// One change of the drag at translation (tx, ty) from where it began: the deltas to scroll by.
+ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log = ScrollLog::none);
+// The drag ended: the next one starts from (0, 0).
+void endScrollGesture(ScrollState& state);
+
+// The grid's own drag: a step at the window location of the press scrolls nothing.
+bool gridDragScrolls(double pressX, double pressY, double x, double y);
+
+}  // namespace oblanto

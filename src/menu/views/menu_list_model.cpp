@@ -1,0 +1,73 @@
+#include "menu/views/menu_list_model.h"
+
+#include <QTimer>
+
+#include "components/slide_content.h"
+#include "menu/picture_aspect.h"
+#include "menu/play_control_menu.h"
+#include "playback/play_control.h"
+
+namespace oblanto {
+
+MenuListModel::MenuListModel(std::unique_ptr<MenuSettings> settings, PlayControl& control, QObject* parent)
+    : QAbstractListModel(parent), settings_(std::move(settings)), control_(&control) {
+  aspects_.resize(settings_->items.size());
+  connect(&control.current().observableMainSlide(), &SlideState::modelChanged, this,
+          &MenuListModel::heroPictureChanged);
+}
+
+MenuListModel* MenuListModel::forLevel(const PlayNode& level, PlayControl& control, QObject* parent) {
+  auto settings = std::make_unique<MenuSettings>(level, PlayControlMenu::of(control), imageAspectRatio);
+  return new MenuListModel(std::move(settings), control, parent);
+}
+
+MenuListModel* MenuListModel::forContent(const ContentType& content, const PlayNode* slide, PlayControl& control,
+                                         QObject* parent) {
+  auto settings = std::make_unique<MenuSettings>(content, slide, PlayControlMenu::of(control), imageAspectRatio);
+  return new MenuListModel(std::move(settings), control, parent);
+}
+
+int MenuListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant MenuListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+  const auto row = static_cast<std::size_t>(index.row());
+  const MenuItem& item = *settings_->items[row];
+  switch (role) {
+    case NameRole: return QString::fromStdString(item.name());
+    case IconUrlRole: {
+      const auto url = item.iconURL();
+      if (!url) return QUrl();
+      // A local picture by its file, another player's by its address.
+      return url->rfind("http", 0) == 0 ? QUrl(QString::fromStdString(*url))
+                                        : QUrl::fromLocalFile(QString::fromStdString(*url));
+    }
+    case AspectRatioRole:
+      if (!aspects_[row]) aspects_[row] = item.aspectRatio();
+      return *aspects_[row];
+    case CommentRole: return QString::fromStdString(item.comment());
+    case DurationRole: return QString::fromStdString(item.duration());
+    case ItemIdRole: return QString::fromStdString(item.id());
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> MenuListModel::roleNames() const {
+  return {{NameRole, "name"},       {IconUrlRole, "iconUrl"},   {AspectRatioRole, "aspectRatio"},
+          {CommentRole, "comment"}, {DurationRole, "duration"}, {ItemIdRole, "itemId"}};
+}
+
+void MenuListModel::tap(int index) {
+  if (index < 0 || index >= count() || !control_ || !settings_->tapAction) return;
+  // The entry and the action are kept by the queued call; the menu itself may be gone by then.
+  QTimer::singleShot(
+      0, control_.data(),
+      [action = settings_->tapAction, item = settings_->items[static_cast<std::size_t>(index)]] { action(*item); });
+}
+
+QUrl MenuListModel::heroPicture() const {
+  if (!control_) return {};
+  return SlideContent::heroPicture(control_->current().observableMainSlide().model());
+}
+
+}  // namespace oblanto
