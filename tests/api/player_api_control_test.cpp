@@ -230,8 +230,8 @@ TEST_F(PlayerApiControlTest, SyncSetsTheIdentifierAndHandsTheRuleToASlave) {
     EXPECT_EQ(get(row.target).status, row.status);
     EXPECT_EQ(calls, row.calls);
     EXPECT_EQ(harness_.control->dynamicSyncIdentifier(), row.identifier);
-    player_.reset();
     service_.reset();
+    player_.reset();
     harness_.driver.reset();
     harness_.control.reset();
   }
