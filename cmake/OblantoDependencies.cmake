@@ -40,7 +40,6 @@ pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
-pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
 # Sound files of every format the media libraries know, decoded for the channel-routed player.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # Only linked: its headers are included as <taglib/...>, so no include path changes for the rest.

@@ -4,7 +4,8 @@
 // when it is asked for; the views animate in real time. Needs a display or runs offscreen.
 //
 //   slide_change_bench [changes with transitions, 1000] [seconds per change, 1.1] [changes for memory, 10000]
-// The memory part alone, on the player's allocator, which the benchmark links as the player does:
+// The memory part alone, on the player's heap as the player sets it up (glibc's allocator bounded
+// to two arenas, freed pages given back every 30 s by the same trimmer):
 //   tests/support/with-xvfb build/release/bench/slide_change_bench 0 1.1 10000
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <jemalloc/jemalloc.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +35,7 @@
 
 #include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "platform/heap_arenas.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"
 #include "playback/playback_timers.h"
@@ -172,6 +174,8 @@ class Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
+  boundHeapArenas();  // as the player does, before any thread
+  const HeapTrimmer heapTrimmer;
   if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -217,24 +221,20 @@ int main(int argc, char** argv) {
   // of its film. The first 100 are the warm-up (every slide of the default content and its film
   // made several times, caches filled); growth is counted from there. Resident memory as the
   // player holds it (what a screen running for months pays) and, to tell live data from what the
-  // allocator keeps, after it gives back every freed page, with the bytes allocated. Each reading
-  // is taken on the
-  // slide the warm-up's was taken on, so the slides before it are alike: the default content's
+  // allocator keeps, after it gives back every freed page at once, with the bytes allocated. Each
+  // reading is taken on the slide the warm-up's was taken on, so the slides before it are alike: the default content's
   // evening programme holds far less than its main one, and a reading in one against the other
   // would show growth or shrinking that is only the schedule.
   struct Resident {
-    double held, purged, allocated;
+    double held, trimmed, allocated;
   };
   auto settled = [&] {
     bench.spin(3.0);  // let the last transitions end and deleted views go
     const double held = residentMiB();
-    const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
-    mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
-    std::uint64_t epoch = 1;
-    std::size_t allocated = 0, size = sizeof allocated;
-    mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);
-    mallctl("stats.allocated", &allocated, &size, nullptr, 0);
-    return Resident{held, residentMiB(), static_cast<double>(allocated) / (1024.0 * 1024.0)};
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    const double allocated = static_cast<double>(info.uordblks + info.hblkhd);
+    return Resident{held, residentMiB(), allocated / (1024.0 * 1024.0)};
   };
   auto growth = [](double now, double then) { return then > 0 ? (now - then) / then * 100.0 : 0.0; };
   bench.setRestAfterTimer(0);
@@ -252,25 +252,20 @@ int main(int argc, char** argv) {
     if (i == warmUp) {
       warmSlide = bench.shownSlide();
       warm = settled();
-      std::printf("resident memory: %.1f MiB at the start (%.1f purged, %.1f allocated), %.1f MiB after the warm-up "
-                  "of %zu slide changes (%.1f purged, %.1f allocated)\n",
-                  start.held, start.purged, start.allocated, warm.held, bench.changes() - seen, warm.purged,
-                  warm.allocated);
-      // Allocations that went past the player's allocator would leave its count near nothing.
-      if (warm.allocated < 0.1 * warm.purged) {
-        std::fprintf(stderr, "the heap is not the player's allocator: %.1f MiB allocated of %.1f resident\n",
-                     warm.allocated, warm.purged);
-        return 1;
-      }
+      std::printf("resident memory: %.1f MiB at the start (%.1f trimmed, %.1f allocated), %.1f MiB after the warm-up "
+                  "of %zu slide changes (%.1f trimmed, %.1f allocated); %d heap arenas\n",
+                  start.held, start.trimmed, start.allocated, warm.held, bench.changes() - seen, warm.trimmed,
+                  warm.allocated, heapArenaCount());
     } else if (i == memoryChanges || i % 1000 == 0) {
       // A main-programme day loop is a few dozen changes; the evening programme lasts four hours
       // of slide clock.
       for (int extra = 0; warmSlide != nullptr && bench.shownSlide() != warmSlide && extra < 3000; ++extra) change();
       const Resident now = settled();
       std::printf("resident memory after %zu slide changes (slide clock %s): %.1f MiB, %+.1f %% since the warm-up "
-                  "(target < 5 %%); purged %.1f MiB, %+.1f %%; allocated %.1f MiB, %+.1f %%\n",
-                  bench.changes() - seen, bench.clockTime().c_str(), now.held, growth(now.held, warm.held), now.purged,
-                  growth(now.purged, warm.purged), now.allocated, growth(now.allocated, warm.allocated));
+                  "(target < 5 %%); trimmed %.1f MiB, %+.1f %%; allocated %.1f MiB, %+.1f %%; %d heap arenas\n",
+                  bench.changes() - seen, bench.clockTime().c_str(), now.held, growth(now.held, warm.held), now.trimmed,
+                  growth(now.trimmed, warm.trimmed), now.allocated, growth(now.allocated, warm.allocated),
+                  heapArenaCount());
     }
   }
   return 0;

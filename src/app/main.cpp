@@ -27,6 +27,7 @@
 #include "platform/crash_reporter.h"
 #include "platform/display_reachable.h"
 #include "platform/display_services_qt.h"
+#include "platform/heap_arenas.h"
 #include "platform/instance_lock.h"
 #include "platform/login_item_systemd.h"
 #include "platform/network_path_monitor_qt.h"
@@ -53,6 +54,7 @@ void removeAbandonedTemporaryFiles() {
 
 int main(int argc, char* argv[]) {
   using namespace oblanto;
+  boundHeapArenas();  // before any thread
   // Answered before Qt starts, so that --help and --version need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -95,6 +97,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   removeAbandonedTemporaryFiles();
+  const HeapTrimmer heapTrimmer;
 
   QtTimerSource timers;
   NullCrashReporter crashReporter;

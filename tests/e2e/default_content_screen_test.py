@@ -160,9 +160,6 @@ def main():
             loaded = [path for path in mapped if os.path.basename(path).startswith(prefix)]
             if loaded:
                 fail("%s were loaded without %s: %s" % (prefix, needed_by, loaded))
-        # The player's own heap allocator, which gives freed pages back to the system, is in.
-        if not any(os.path.basename(path).startswith("libjemalloc") for path in mapped):
-            fail("the player runs without its heap allocator: no libjemalloc in its memory map")
     finally:
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
@@ -171,8 +168,7 @@ def main():
             except subprocess.TimeoutExpired:
                 process.kill()
         subprocess.run(["rm", "-rf", work], check=False)
-    print("default content on screen: first slide placed, second slide on its timer, no on-demand library loaded, "
-          "its own heap allocator in")
+    print("default content on screen: first slide placed, second slide on its timer, no on-demand library loaded")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """The player program's ad plan, on the ad demo group, for today in New York. The player and the
 fake management server share a network namespace of their own. (The player runs on the real
-clock: libfaketime cannot start in a program linked with jemalloc, as the player is; the chosen
-moments of the walk are checked with oblanto-adtool run under faketime.) The player starts without
+clock; the chosen moments of the walk are checked with oblanto-adtool run under faketime.) The player starts without
 groups: debug/ads answers the empty list. A heartbeat brings a display group and a player group:
 the plan is rebuilt and is, line for line, what oblanto-adtool plans for those groups;
 single=true lists one loop of it. New player groups rebuild it again.

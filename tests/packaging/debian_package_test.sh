@@ -25,7 +25,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "version $(field Version)"
 depends=$(field Depends)
 for needed in libc6 libqt6core6 libqt6gui6 libqt6quick6 libqt6multimedia6 libxss1 libxext6 libx11-6 \
-              libqt6webenginecore6 libqt6webenginequick6 libavformat59 libavcodec59 libjemalloc2 \
+              libqt6webenginecore6 libqt6webenginequick6 libavformat59 libavcodec59 \
               qt6-qpa-plugins qml6-module-qtquick qml6-module-qtmultimedia \
               libqt6svg6 qt6-image-formats-plugins vlc-plugin-base libqt6webenginecore6-bin \
               gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav; do
