@@ -12,7 +12,7 @@ namespace oblanto {
 // milliseconds): a longer text is cut, so that laying it out fits in a frame.
 inline constexpr std::size_t kLongestLaidOutText = 4000;  // characters
 // The HTML of an HTML text before it is imported: its markup counts, so it may be longer.
-inline constexpr std::size_t kLongestHtmlText = 256 * 1024;  // bytes
+inline constexpr std::size_t kLongestHtmlText = 64 * 1024;  // bytes
 
 // The number of characters (code points) of a UTF-8 text; a byte that starts no character counts
 // as one.
