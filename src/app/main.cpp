@@ -143,7 +143,10 @@ int main(int argc, char* argv[]) {
   }
   // A stop that the main thread cannot serve in time still keeps the unsent logs.
   TerminationSignals terminationSignals([] { SystemLogCollector::shared().saveUnsentLogsAndWait(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &terminationSignals] {
+    delegate.applicationWillTerminate();
+    terminationSignals.orderlyStopDone();
+  });
 
   const int status = QGuiApplication::exec();
   LOG_INFO("Oblanto stopped");

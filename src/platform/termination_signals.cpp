@@ -21,6 +21,7 @@ int pipeEnds[2] = {-1, -1};
 // Posted by the signal handler (sem_post is async-signal-safe); the watch thread waits on it.
 sem_t signalled;
 std::atomic<int> lastSignal{0};
+std::atomic<bool> orderlyDone{false};
 
 void onSignal(int number) {
   lastSignal.store(number);
@@ -52,6 +53,12 @@ void watch(std::function<void()>* rescue, std::chrono::milliseconds orderlyLimit
   }
   sleepFor(orderlyLimit);
   const int number = lastSignal.load();
+  if (orderlyDone.load()) {
+    LOG_WARNING("signal {}: the orderly stop is done but the teardown did not end within {} ms; ending", number,
+                orderlyLimit.count());
+    log::flush();
+    ::_exit(0);
+  }
   LOG_WARNING("signal {}: the orderly stop did not end within {} ms, saving what can be saved and ending", number,
               orderlyLimit.count());
   static sem_t rescued;
@@ -94,6 +101,8 @@ TerminationSignals::TerminationSignals(std::function<void()> rescue, std::chrono
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
 }
+
+void TerminationSignals::orderlyStopDone() { orderlyDone.store(true); }
 
 TerminationSignals::~TerminationSignals() {
   std::signal(SIGTERM, SIG_DFL);

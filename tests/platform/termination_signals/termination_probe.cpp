@@ -1,7 +1,8 @@
 // termination_probe FOLDER MODE LIMIT_MS: a program with the player's termination signals, whose
 // orderly stop writes FOLDER/orderly and whose rescue writes FOLDER/rescued. MODE: "busy:N" keeps
 // the main thread busy for N ms after start, "busy" for good; "hang" answers at once but hangs
-// in its orderly stop; "stuck-rescue" is busy for good with a rescue that never returns. It
+// in its orderly stop; "slow-teardown" stops in order and then hangs; "stuck-rescue" is busy for
+// good with a rescue that never returns. It
 // prints "ready" once the signals are taken.
 #include <QCoreApplication>
 #include <QString>
@@ -37,17 +38,20 @@ int main(int argc, char* argv[]) {
         std::ofstream(folder + "/rescued") << "rescued\n";
       },
       limit);
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, [folder, mode] {
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [folder, mode, &termination] {
     std::ofstream(folder + "/orderly") << "orderly\n";
     if (mode == "hang") spin(std::chrono::steady_clock::now() + kForever);
+    termination.orderlyStopDone();
   });
   std::puts("ready");
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   if (mode.rfind("busy:", 0) == 0) {
     spin(start + std::chrono::milliseconds(std::stoi(mode.substr(5))));
-  } else if (mode != "hang") {
+  } else if (mode != "hang" && mode != "slow-teardown") {
     spin(start + kForever);
   }
-  return QCoreApplication::exec();
+  const int status = QCoreApplication::exec();
+  if (mode == "slow-teardown") spin(std::chrono::steady_clock::now() + kForever);
+  return status;
 }

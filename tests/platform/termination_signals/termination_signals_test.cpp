@@ -26,12 +26,13 @@ struct Case {
 // SIGTERM while the main thread is busy, or while the orderly stop hangs. A main thread that
 // comes free in time runs the orderly stop and nothing else; one that does not leaves the rescue
 // to the watch thread, which ends the process once the limit has passed, even when the rescue
-// itself never returns.
+// itself never returns; a teardown that hangs after the orderly stop is ended without one.
 TEST(TerminationSignals, ASignalEndsTheProgramWhateverItsMainThreadDoes) {
   const Case cases[] = {
       {"busy:1500", 20000, 0, true, false},
       {"busy", 1500, 128 + SIGTERM, false, true},
       {"hang", 1500, 128 + SIGTERM, true, true},
+      {"slow-teardown", 1500, 0, true, false},
       {"stuck-rescue", 1500, 128 + SIGTERM, false, false},
   };
   for (const Case& c : cases) {
