@@ -201,6 +201,11 @@ VastChain VastDataController::childChain() const {
 
 std::shared_ptr<VastViewModel> VastDataController::nestedModel(const QUrl& url, bool continuous) {
   auto content = ContentType::derived(*content_, ComponentType::vast, std::nullopt);
+  // The chain plays as the component it stands in: its fit and its cache go along.
+  if (content_->data) {
+    content->data->contentfit = content_->data->contentfit;
+    content->data->cacheActive = content_->data->cacheActive;
+  }
   ContentRef ref = ref_;
   ref.kind = "vast";
   ref.name = QFileInfo(url.path()).fileName().toStdString();

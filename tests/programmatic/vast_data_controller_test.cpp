@@ -188,7 +188,8 @@ TEST_F(VastDataControllerTest, CachedMediaAreNotAskedForAgain) {
   CacheManager cache(env);
   VastServices services;
   services.cachedURL = [&cache](const QUrl& remote) { return cache.cachedURL(remote); };
-  auto content = vastContent(base() + "/inline.xml", false);
+  // Through a wrapper: the nested component takes the cache too.
+  auto content = vastContent(base() + "/wrapper.xml", false);
   content->data->cacheActive = true;
   auto load = [&] {
     const VastServices made = playerServices();
@@ -200,14 +201,16 @@ TEST_F(VastDataControllerTest, CachedMediaAreNotAskedForAgain) {
     return m;
   };
   auto first = load();
-  ASSERT_EQ(prepared(*first->currentController()), "video");
+  ASSERT_EQ(prepared(*first->currentController()), "vast[video]");
   cache.waitForQueuedJobs();
   const auto mediaRequests = nginx_.requests("/media/").size();
   EXPECT_EQ(mediaRequests, 2u) << "the probe and the cache's download";
   auto second = load();
-  ASSERT_EQ(prepared(*second->currentController()), "video");
+  ASSERT_EQ(prepared(*second->currentController()), "vast[video]");
   EXPECT_EQ(nginx_.requests("/media/").size(), mediaRequests) << "the cached file is shown as it is";
-  auto* video = second->currentController()->preparedList().front().model.get();
+  auto* nested = dynamic_cast<VastViewModel*>(second->currentController()->preparedList().front().model.get());
+  ASSERT_NE(nested, nullptr);
+  auto* video = nested->currentController()->preparedList().front().model.get();
   EXPECT_EQ(video->name(), "clip.mp4");
 }
 
