@@ -2,12 +2,20 @@
 
 #include <QTimer>
 
+#include "components/media_probe.h"
 #include "components/slide_content.h"
-#include "menu/picture_aspect.h"
 #include "menu/play_control_menu.h"
 #include "playback/play_control.h"
 
 namespace oblanto {
+namespace {
+
+// A preview's shape from its header alone, as the media probe reads every picture.
+std::optional<double> previewAspectRatio(const std::filesystem::path& file) {
+  return pictureFileAspectRatio(QString::fromStdString(file.string()));
+}
+
+}  // namespace
 
 MenuListModel::MenuListModel(std::unique_ptr<MenuSettings> settings, PlayControl& control, QObject* parent)
     : QAbstractListModel(parent), settings_(std::move(settings)), control_(&control) {
@@ -17,13 +25,13 @@ MenuListModel::MenuListModel(std::unique_ptr<MenuSettings> settings, PlayControl
 }
 
 MenuListModel* MenuListModel::forLevel(const PlayNode& level, PlayControl& control, QObject* parent) {
-  auto settings = std::make_unique<MenuSettings>(level, PlayControlMenu::of(control), imageAspectRatio);
+  auto settings = std::make_unique<MenuSettings>(level, PlayControlMenu::of(control), previewAspectRatio);
   return new MenuListModel(std::move(settings), control, parent);
 }
 
 MenuListModel* MenuListModel::forContent(const ContentType& content, const PlayNode* slide, PlayControl& control,
                                          QObject* parent) {
-  auto settings = std::make_unique<MenuSettings>(content, slide, PlayControlMenu::of(control), imageAspectRatio);
+  auto settings = std::make_unique<MenuSettings>(content, slide, PlayControlMenu::of(control), previewAspectRatio);
   return new MenuListModel(std::move(settings), control, parent);
 }
 
