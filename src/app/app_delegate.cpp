@@ -13,6 +13,7 @@
 #include "app/always_key_window.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
+#include "app/frame_log_watch.h"
 #include "app/model/display_change.h"
 #include "app/model/player_window_frame.h"
 #include "app/playback_control.h"
@@ -25,6 +26,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "groups/frame_log.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
 #include "platform/login_item.h"
@@ -154,6 +156,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
   }
   LOG_INFO("root view created");
+  if (FrameLog* log = FrameLog::instance()) {
+    if (auto* state = qobject_cast<CurrentState*>(control_->viewState())) new FrameLogWatch(*window_, *state, *log);
+  }
 
   // 11. The key monitor; keys still reach the window.
   window_->installEventFilter(this);

@@ -5,6 +5,7 @@
 #include "base/settings/settings.h"
 #include "base/text.h"
 #include "base/uuid.h"
+#include "groups/frame_log.h"
 #include "groups/model/sync_codec.h"
 #include "playback/main_play_control.h"
 
@@ -22,7 +23,8 @@ const std::string* shownSyncId(const SlideState& layer) {
 
 }  // namespace
 
-MasterSyncController::MasterSyncController(MainPlayControl& control) : control_(control), timers_(control.timers()) {
+MasterSyncController::MasterSyncController(MainPlayControl& control)
+    : control_(control), timers_(control.timers()), key_(readConfiguredGroupKey()) {
   // The set-up runs as a task: the playback controller is done making this one first.
   scheduleInRun(std::chrono::milliseconds(0), &MasterSyncController::setup);
 }
@@ -137,11 +139,19 @@ SyncMessage MasterSyncController::makeSyncPacket(const SyncPacketFields& fields)
 }
 
 bool MasterSyncController::sendSyncPacket(const SyncMessage& message) {
-  if (!ready_ || stopped_) return false;
-  const std::string bytes = encodeSyncMessage(message);
+  if (!ready_ || stopped_ || key_.unusable()) return false;
+  std::string bytes = encodeSyncMessage(message);
+  if (const SyncGroupKey* key = key_.get()) bytes = key->sign(std::move(bytes));
   const qint64 sent = socket_.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
                                             QHostAddress(QString::fromLatin1(kSyncGroupAddress)), kSyncPort);
-  if (sent == static_cast<qint64>(bytes.size())) return true;
+  if (sent == static_cast<qint64>(bytes.size())) {
+    if (FrameLog* log = FrameLog::instance()) {
+      log->sent(syncActionName(message.action()), message.syncid(), message.uuid());
+      if (message.action() == SyncMessage::replace_composition || message.action() == SyncMessage::play_composition)
+        log->noteCause(message.syncid(), message.uuid());
+    }
+    return true;
+  }
   DDLogCloud("unable to send syncPacket with error " + socket_.errorString().toStdString(), LogLevel::notice,
              std::nullopt, false, false);
   control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "groups/configured_group_key.h"
 #include "groups/model/sync_packet.h"
 #include "groups/sync_group_address.h"
 #include "playback/playback_timers.h"
@@ -66,6 +67,7 @@ class MasterSyncController final : public QObject, public SyncController {
   std::optional<PlaybackTimers::Id> statusTimer_;
   std::vector<PlaybackTimers::Id> runTimers_;
   std::optional<SyncMessage> latestManuelAction_;
+  ConfiguredGroupKey key_;
 };
 
 }  // namespace oblanto

@@ -5,6 +5,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "groups/frame_log.h"
 #include "groups/sync_group_address.h"
 #include "playback/main_play_control.h"
 
@@ -29,7 +30,8 @@ const PlayNode* timelineShownOn(const SlideState& layer) {
 
 }  // namespace
 
-SlaveSyncController::SlaveSyncController(MainPlayControl& control) : control_(control), timers_(control.timers()) {
+SlaveSyncController::SlaveSyncController(MainPlayControl& control)
+    : control_(control), timers_(control.timers()), key_(readConfiguredGroupKey()) {
   connect(&socket_, &QUdpSocket::readyRead, this, &SlaveSyncController::readPending);
 }
 
@@ -125,14 +127,26 @@ std::string SlaveSyncController::expectedIdentifier() const {
 }
 
 void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAddress& from) {
-  if (stopped_) return;
-  SyncDatagram datagram = readSyncDatagram(bytes);
+  if (stopped_ || key_.unusable()) return;
+  SyncDatagram datagram = readSyncDatagram(bytes, key_.get());
   if (!datagram.message) {
     logRefusal(*datagram.refusal);
     return;
   }
   const SyncMessage& message = *datagram.message;
+  if (key_.get() != nullptr) {
+    switch (replayGuard_.admit(message.uuid(), message.clock(), nowSeconds())) {
+      case SyncReplayGuard::Verdict::fresh: break;
+      case SyncReplayGuard::Verdict::replayed: logRefusal(SyncRefusal::replayed); return;
+      case SyncReplayGuard::Verdict::clockOff: logRefusal(SyncRefusal::clockOff); return;
+    }
+  }
   if (message.identifier() != expectedIdentifier()) return;
+  if (FrameLog* log = FrameLog::instance()) {
+    log->received(syncActionName(message.action()), message.syncid(), message.uuid());
+    if (message.action() == SyncMessage::replace_composition || message.action() == SyncMessage::play_composition)
+      log->noteCause(message.syncid(), message.uuid());
+  }
   noteMaster(message, from);
   handleSyncPacket(message, std::nullopt, false, message.timecode());
 }
@@ -269,6 +283,7 @@ void SlaveSyncController::handleStatus(const SyncMessage& m, std::optional<doubl
     }
     const double clock = m.clock();
     const double timestamp = m.timestamp();
+    if (FrameLog* log = FrameLog::instance()) log->noteCause(entry, m.uuid());
     scheduleAction(0, [this, group, clock, timestamp] {
       control_.syncInfo().clockDiff = (nowSeconds() - clock) * 1000.0;
       startSyncedElement(std::nullopt, *group, false);

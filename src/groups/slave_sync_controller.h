@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "groups/configured_group_key.h"
 #include "groups/model/sync_limits.h"
 #include "playback/model/timeline.h"
 #include "playback/playback_timers.h"
@@ -90,6 +91,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   // The masters heard lately for this group, by address, and when two were last reported.
   std::map<std::string, TimePoint> masters_;
   std::optional<TimePoint> lastTwoMastersLog_;
+  ConfiguredGroupKey key_;
+  SyncReplayGuard replayGuard_;
 };
 
 }  // namespace oblanto

@@ -2,13 +2,17 @@
 
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
+#include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/settings/settings.h"
 #include "base/text.h"
 #include "groups/master_sync_controller.h"
 #include "groups/model/sync_codec.h"
+#include "groups/model/sync_group_key.h"
 #include "playback/playback_harness.h"
 #include "sync_recorder.h"
 
@@ -146,6 +150,38 @@ TEST_F(MasterSyncTest, SendsWhatItShowsEverySecondAndEveryManualPlayAndStop) {
   EXPECT_DOUBLE_EQ(sent[3].timecode(), 2.5);
   EXPECT_EQ(sent[3].playbackrate(), 0.0);
   EXPECT_EQ(sent[3].syncid(), "");
+}
+
+// With the group's key the datagrams carry its tag; protoc, a reader without the key, still reads
+// the message.
+TEST_F(MasterSyncTest, WithTheGroupKeyEveryDatagramIsTagged) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "managed.json")
+      << R"({"sync.groupKey": ")" << encodeBase64(std::string(40, 'k')) << R"("})";
+  testing::ScopedEnv managed("OBLANTO_MANAGED_CONFIG", (dir.path() / "managed.json").string());
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(); });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  h.advance(1s);
+  master()->sendManualSyncPacket("m2", 0);
+  const auto datagrams = recorder.waitFor(2);
+  ASSERT_EQ(datagrams.size(), 2u);
+  const SyncGroupKey key = *SyncGroupKey::fromBase64(encodeBase64(std::string(40, 'k')));
+  const SyncGroupKey other = *SyncGroupKey::fromBase64(encodeBase64(std::string(40, 'o')));
+  for (const std::string& d : datagrams) {
+    EXPECT_TRUE(key.verify(d));
+    EXPECT_FALSE(other.verify(d));
+  }
+  // socat writes each datagram from a process of its own, so their order may change on the way.
+  std::set<std::string> actions;
+  for (const SyncMessage& m : decoded(datagrams)) actions.insert(syncActionName(m.action()) + " " + m.syncid());
+  EXPECT_EQ(actions.count("play_composition m2"), 1u);
+  EXPECT_EQ(std::count_if(actions.begin(), actions.end(),
+                          [](const std::string& a) { return a.starts_with("syncid_status"); }),
+            1);
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::MASTER_OK);
 }
 
 TEST_F(MasterSyncTest, NothingWithASyncIdSendsNoStatus) {

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/settings/settings.h"
 #include "groups/model/sync_codec.h"
+#include "groups/model/sync_group_key.h"
 #include "groups/slave_sync_controller.h"
 #include "playback/playback_harness.h"
 #include "support/log_lines.h"
@@ -262,6 +264,71 @@ TEST_F(SlaveSyncTest, BadDatagramsChangeNothing) {
   EXPECT_EQ(lines.count("sync datagram dropped: too many status ids"), 1);
   EXPECT_EQ(lines.count("sync datagram dropped: timecode out of range"), 1);
   EXPECT_EQ(lines.count("sync datagram dropped: datagram too large"), 1);
+}
+
+// With the group's key configured, a slave takes only datagrams tagged with it, each once, and
+// only near its own clock.
+class KeyedSlaveSyncTest : public SlaveSyncTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir.path() / "managed.json")
+        << R"({"sync.groupKey": ")" << encodeBase64(std::string(32, 'k')) << R"("})";
+    SlaveSyncTest::SetUp();
+  }
+  SyncMessage stamped(SyncMessage m, const std::string& uuid, double clockOffset = 0) {
+    m.set_uuid(uuid);
+    m.set_clock(std::chrono::duration<double>(h.timers.now().time_since_epoch()).count() + clockOffset);
+    return m;
+  }
+  void receiveBytes(const std::string& bytes) {
+    slave().receiveSyncData(bytes);
+    h.timers.runDue();
+  }
+  testing::TempDir dir;
+  testing::ScopedEnv managed{"OBLANTO_MANAGED_CONFIG", (dir.path() / "managed.json").string()};
+  SyncGroupKey key = *SyncGroupKey::fromBase64(encodeBase64(std::string(32, 'k')));
+  SyncGroupKey otherKey = *SyncGroupKey::fromBase64(encodeBase64(std::string(32, 'o')));
+};
+
+TEST_F(KeyedSlaveSyncTest, TakesOnlyFreshDatagramsTaggedWithTheKey) {
+  h.start();
+  testing::LogLines lines;
+  const std::string signedStatus = key.sign(encodeSyncMessage(stamped(status({"s2"}), "U1")));
+  struct Step {
+    const char* name;
+    std::string bytes;
+    bool replacePending;
+    const char* mainAfter;
+  } steps[] = {
+      {"unsigned", encodeSyncMessage(stamped(status({"s2"}), "U0")), false, "m1"},
+      {"tag made with another key", otherKey.sign(encodeSyncMessage(stamped(status({"s2"}), "U0"))), false, "m1"},
+      {"signed: the first status notes the difference", signedStatus, true, "m1"},
+      {"the same datagram again", signedStatus, true, "m1"},
+      {"signed, but its clock 121 s behind", key.sign(encodeSyncMessage(stamped(status({"s2"}), "U2", -121))), true,
+       "m1"},
+      {"signed and fresh: the second status replaces", key.sign(encodeSyncMessage(stamped(status({"s2"}), "U3"))),
+       false, "m2"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    receiveBytes(s.bytes);
+    EXPECT_EQ(slave().replacePending(), s.replacePending);
+    EXPECT_EQ(h.mainSlide(), s.mainAfter);
+  }
+  EXPECT_EQ(lines.count("sync datagram dropped: no valid group key tag"), 1);
+  EXPECT_EQ(lines.count("sync datagram dropped: replayed"), 1);
+  EXPECT_EQ(lines.count("sync datagram dropped: clock too far from ours"), 1);
+  EXPECT_EQ(lines.count(encodeBase64(std::string(32, 'k'))), 0);
+}
+
+TEST_F(KeyedSlaveSyncTest, AnUnusableKeyTakesNothing) {
+  std::ofstream(dir.path() / "managed.json") << R"({"sync.groupKey": "c2hvcnQ="})";
+  testing::LogLines lines;
+  h.start();
+  EXPECT_EQ(lines.count("sync.groupKey is not base64 of 32 or more bytes"), 1);
+  for (int i = 0; i < 2; ++i) receive(status({"s2"}));
+  EXPECT_EQ(h.mainSlide(), "m1");
+  EXPECT_FALSE(slave().replacePending());
 }
 
 // The datagrams come over the group from socat, encoded by protoc.

@@ -11,6 +11,9 @@ std::string_view toString(SyncRefusal refusal) {
     case SyncRefusal::tooManyIds: return "too many status ids";
     case SyncRefusal::idTooLong: return "id too long";
     case SyncRefusal::badDelay: return "timecode out of range";
+    case SyncRefusal::badTag: return "no valid group key tag";
+    case SyncRefusal::replayed: return "replayed";
+    case SyncRefusal::clockOff: return "clock too far from ours";
   }
   return "refused";
 }
@@ -29,8 +32,9 @@ std::optional<SyncRefusal> checkSyncMessage(const SyncMessage& m) {
   return std::nullopt;
 }
 
-SyncDatagram readSyncDatagram(std::string_view bytes) {
+SyncDatagram readSyncDatagram(std::string_view bytes, const SyncGroupKey* key) {
   if (bytes.size() > kMaxSyncDatagramBytes) return {std::nullopt, SyncRefusal::tooLarge};
+  if (key != nullptr && !key->verify(bytes)) return {std::nullopt, SyncRefusal::badTag};
   std::optional<SyncMessage> message = decodeSyncMessage(bytes);
   if (!message) return {std::nullopt, SyncRefusal::undecodable};
   if (auto refusal = checkSyncMessage(*message)) return {std::nullopt, refusal};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "groups/model/sync_codec.h"
+#include "groups/model/sync_group_key.h"
 
 namespace oblanto {
 
@@ -22,6 +23,9 @@ enum class SyncRefusal {
   tooManyIds,   // statusid longer than kMaxSyncStatusIds
   idTooLong,    // syncid, fromID, identifier, uuid or a statusid entry over kMaxSyncIdBytes
   badDelay,     // timecode NaN, infinite or above kMaxSyncDelaySeconds where it is a delay
+  badTag,       // the group has a key and the datagram carries no valid tag
+  replayed,     // signed, but its uuid was taken within the replay window (or it has none)
+  clockOff,     // signed, but its clock is further from ours than the replay window
 };
 
 // "datagram too large", ...: the words of the receiver's log line.
@@ -31,11 +35,11 @@ std::string_view toString(SyncRefusal refusal);
 // component_timecode is a video position, held only to being finite and not negative-infinite.
 std::optional<SyncRefusal> checkSyncMessage(const SyncMessage& message);
 
-// Decodes a datagram within the bounds above.
+// Decodes a datagram within the bounds above; with a group key, only one whose tag is valid.
 struct SyncDatagram {
   std::optional<SyncMessage> message;
   std::optional<SyncRefusal> refusal;  // set exactly when message is not
 };
-SyncDatagram readSyncDatagram(std::string_view bytes);
+SyncDatagram readSyncDatagram(std::string_view bytes, const SyncGroupKey* key = nullptr);
 
 }  // namespace oblanto
