@@ -165,9 +165,10 @@ def answer(tasks=None, **fields):
 
 class Player:
     """The player program on a home of its own: the fixed test key, a managed configuration and
-    the settings that point it at a server."""
+    the settings that point it at a server (none without a server URL), optionally in a network
+    namespace."""
 
-    def __init__(self, binary, work, server_url, managed=None, extra_env=None):
+    def __init__(self, binary, work, server_url, managed=None, extra_env=None, netns=None, settings=None):
         self.binary = binary
         self.home = os.path.join(work, "home")
         self.work = work
@@ -179,7 +180,10 @@ class Player:
         self.managed = os.path.join(work, "managed.json")
         write_json(self.managed, dict({"MDMSerial": "FAULTS-E2E"}, **(managed or {})))
         os.chmod(self.managed, 0o600)
-        write_json(self.settings_file(), {"serverHost": server_url, "RegisteredBefore": True, "playerisRegistered": True})
+        initial = {"serverHost": server_url, "RegisteredBefore": True, "playerisRegistered": True} if server_url else {}
+        initial.update(settings or {})
+        write_json(self.settings_file(), initial)
+        self.netns = netns
         self.env = dict(os.environ, OBLANTO_HOME=self.home, OBLANTO_MANAGED_CONFIG=self.managed, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=os.path.join(work, "run"))
         self.env.update(extra_env or {})
@@ -207,7 +211,9 @@ class Player:
         return text
 
     def start(self):
-        self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.DEVNULL,
+        # In a network namespace the player is still the process started: ip execs it.
+        command = (["ip", "netns", "exec", self.netns] if self.netns else []) + [self.binary]
+        self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=open(self.stderr, "ab"))
 
     def kill(self):
