@@ -18,8 +18,8 @@ using std::chrono::milliseconds;
 constexpr double kFirstPlaceholderSeconds = 1'000'000;
 constexpr double kResetPlaceholderSeconds = 100'000'000;
 
-AdschedulerElement placeholderElement(double seconds, TimePoint now) {
-  return AdschedulerElement(makePlaceholderPosition(seconds, now));
+AdScheduler::ElementHandle placeholderElement(double seconds, TimePoint now) {
+  return std::make_shared<const AdschedulerElement>(makePlaceholderPosition(seconds, now));
 }
 
 // The player's groups: the display groups the server assigned (none when the file is missing or
@@ -70,12 +70,42 @@ const std::vector<AdschedulerElement>& AdScheduler::data() const {
   return data_ ? data_->elements : none;
 }
 
-const AdschedulerElement& AdScheduler::currentElement() const { return current_ ? current_->element() : placeholder_; }
+const AdschedulerElement& AdScheduler::currentElement() const { return current_ ? current_->element() : *placeholder_; }
 
 std::vector<AdschedulerElement> AdScheduler::preloadElements() const {
   std::vector<AdschedulerElement> out;
   for (const Ref& r : preload_) out.push_back(r.element());
   return out;
+}
+
+AdScheduler::ElementHandle AdScheduler::currentHandle() const {
+  if (!current_) return placeholder_;
+  return ElementHandle(current_->plan, &current_->element());
+}
+
+std::vector<AdScheduler::ElementHandle> AdScheduler::preloadHandles() const {
+  std::vector<ElementHandle> out;
+  for (const Ref& r : preload_) out.emplace_back(r.plan, &r.element());
+  return out;
+}
+
+int AdScheduler::addListener(Listener listener) {
+  const int number = nextListener_++;
+  listeners_.emplace(number, std::move(listener));
+  return number;
+}
+
+// A listener may remove itself, or another, while it is told.
+void AdScheduler::currentChanged() {
+  const auto listeners = listeners_;
+  for (const auto& [number, l] : listeners)
+    if (l.currentChanged && listeners_.count(number)) l.currentChanged();
+}
+
+void AdScheduler::preloadChanged() {
+  const auto listeners = listeners_;
+  for (const auto& [number, l] : listeners)
+    if (l.preloadChanged && listeners_.count(number)) l.preloadChanged();
 }
 
 bool AdScheduler::preloading() const {
@@ -180,8 +210,8 @@ void AdScheduler::reset() {
   placeholder_ = placeholderElement(kResetPlaceholderSeconds, now());
   preload_.clear();
   nextDayCalculated_ = false;
-  if (listener_.currentChanged) listener_.currentChanged();
-  if (listener_.preloadChanged) listener_.preloadChanged();
+  currentChanged();
+  preloadChanged();
 }
 
 void AdScheduler::adopt(const std::shared_ptr<const DayPlan>& plan) {
@@ -197,7 +227,7 @@ void AdScheduler::install(std::shared_ptr<const DayPlan> plan) {
   cancelTimer(nextPreloadAction_);
   if (!preload_.empty()) {
     preload_.clear();
-    if (listener_.preloadChanged) listener_.preloadChanged();
+    preloadChanged();
   }
   startAt(t);
 }
@@ -257,7 +287,7 @@ void AdScheduler::play(const Ref& e) {
   const TimePoint t = now();
   const auto before = preload_.size();
   std::erase_if(preload_, [&](const Ref& r) { return r == e || r.end() <= t; });
-  if (preload_.size() != before && listener_.preloadChanged) listener_.preloadChanged();
+  if (preload_.size() != before) preloadChanged();
   setCurrent(e, 0);
 }
 
@@ -300,7 +330,7 @@ void AdScheduler::preloadNext(Ref e) {
   const bool listed = std::find(preload_.begin(), preload_.end(), e) != preload_.end();
   if (e.date() > TimePoint{} && !(current_ && *current_ == e) && !listed) {
     preload_.push_back(e);
-    if (listener_.preloadChanged) listener_.preloadChanged();
+    preloadChanged();
   }
   const auto c = successor(e);
   if (!c) {
@@ -369,7 +399,7 @@ void AdScheduler::continueWithNextDay() {
 void AdScheduler::setCurrent(std::optional<Ref> ref, double placeholderSeconds) {
   current_ = std::move(ref);
   if (!current_) placeholder_ = placeholderElement(placeholderSeconds, now());
-  if (listener_.currentChanged) listener_.currentChanged();
+  currentChanged();
 }
 
 }  // namespace oblanto

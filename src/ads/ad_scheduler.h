@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -57,9 +58,19 @@ class AdScheduler {
   AdScheduler(const AdScheduler&) = delete;
   AdScheduler& operator=(const AdScheduler&) = delete;
 
+  // An element by its identity: the same play of the same plan is the same handle (the handle
+  // keeps its plan alive, so no other element takes its address while it is held).
+  using ElementHandle = std::shared_ptr<const AdschedulerElement>;
+
   const std::string& name() const { return name_; }
   AdAlgorithm algorithm() const { return algorithm_; }
-  void setListener(Listener listener) { listener_ = std::move(listener); }
+  // The one listener of the scheduler's owner (tools, tests).
+  void setListener(Listener listener) { listeners_[0] = std::move(listener); }
+  // Ends when the scheduler does: what holds the scheduler without owning it checks this first.
+  std::weak_ptr<const bool> lifetime() const { return alive_; }
+  // Further listeners, each ad-manager component one; the number removes it again.
+  int addListener(Listener listener);
+  void removeListener(int number) { listeners_.erase(number); }
 
   // Selects the positions of this player and plans today. Called once: a new order file makes a
   // new scheduler.
@@ -75,6 +86,9 @@ class AdScheduler {
   const std::optional<std::vector<AdschedulerElement>>& singleLoop() const { return singleLoop_; }
   const AdschedulerElement& currentElement() const;
   std::vector<AdschedulerElement> preloadElements() const;
+  // The same by identity.
+  ElementHandle currentHandle() const;
+  std::vector<ElementHandle> preloadHandles() const;
   // Whether tomorrow's plan is ready.
   bool hasNextDay() const { return next_ != nullptr; }
   // The positions accepted at the last start.
@@ -103,6 +117,8 @@ class AdScheduler {
   void continueWithNextDay();
   void armPreload(const Ref& c);
   void setCurrent(std::optional<Ref> ref, double placeholderSeconds);
+  void currentChanged();
+  void preloadChanged();
   bool preloading() const;
   bool advancedLogging() const;
   TimeZone zone() const;
@@ -117,7 +133,8 @@ class AdScheduler {
   const std::shared_ptr<const OrderPositions> orders_;
   const AdAlgorithm algorithm_;
   Environment env_;
-  Listener listener_;
+  std::map<int, Listener> listeners_;
+  int nextListener_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the builds' answers check
   std::stop_source stop_;                                       // asked by cancel()
   std::vector<std::shared_ptr<OrderPosition>> positions_;
@@ -132,7 +149,7 @@ class AdScheduler {
   std::optional<PlaybackTimers::Id> nextPreloadAction_;
   std::optional<PlaybackTimers::Id> dayAction_;
   std::optional<Ref> current_;
-  AdschedulerElement placeholder_;  // current while no element is
+  ElementHandle placeholder_;  // current while no element is
   std::vector<Ref> preload_;
 };
 

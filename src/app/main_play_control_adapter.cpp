@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "ads/ad_schedulers.h"
+#include "app/ad_manager_models.h"
 #include "base/logging/log.h"
 #include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
@@ -41,6 +42,9 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
     runOffMainThread(std::move(work), std::move(done), control_.get());
   };
   adSchedulers_ = std::make_unique<AdSchedulers>(adSchedulersEnvironment());
+  // Ad slots find their content group's scheduler among the loaded ones.
+  makeAdSlotsWith(static_cast<DefaultComponentFactory&>(*factory_),
+                  [schedulers = adSchedulers_.get()](const std::string& group) { return schedulers->find(group); });
   env.loadAdSchedulers = [this] { adSchedulers_->load(); };
   env.loadEPGData = [] { loadEPGData(); };
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };

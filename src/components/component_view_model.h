@@ -132,6 +132,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   const PositionState& positionState() const { return position_; }
   void setPositionState(const PositionState& p);
   TimePoint startDate() const { return startDate_; }
+  // Stamped again when a view that shows the model later puts it on screen (an ad's element).
+  void setStartDate(TimePoint t) { startDate_ = t; }
   // How long the component is meant to play; none on an infinite slide.
   std::optional<double> duration() const { return duration_; }
   bool pausedAtStart() const { return pausedAtStart_; }

@@ -11,6 +11,8 @@ import Oblanto.ProgrammaticModels
 import Oblanto.Programmatic
 import Oblanto.Menu
 import Oblanto.MenuModels
+import Oblanto.Ads
+import Oblanto.AdModels
 
 // Places one component by its position (fractions of the slide), fades it in and out, and draws
 // the effects of its content element: background, border, corner radius, rotation about the
@@ -363,6 +365,7 @@ Item {
                                    : view.componentModel.componentKind === "camera" ? cameraView
                                    : view.componentModel.componentKind === "playlist" ? playlistView
                                    : view.componentModel.componentKind === "vast" ? vastView
+                                   : view.componentModel.componentKind === "admanager" ? adManagerView
                                    : view.componentModel.componentKind === "iconview" ? iconViewView
                                    : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
                 }
@@ -503,6 +506,10 @@ Item {
     Component {
         id: vastView
         VastComponentView { model: view.componentModel as VastViewModel }
+    }
+    Component {
+        id: adManagerView
+        AdManagerComponentView { model: view.componentModel as AdManagerComponentViewModel }
     }
     Component {
         id: cameraView

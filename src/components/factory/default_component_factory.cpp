@@ -239,6 +239,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
                                              nullptr, vastComponentServices(makeVideoPlayer_));
     case ComponentType::playlist:
       return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
+    case ComponentType::admanager:
+      if (makeAdManager_) return makeAdManager_(std::move(content), corrected, control);
+      return std::make_unique<PlaceholderViewModel>(std::move(content), corrected, control);
     case ComponentType::application: {
       std::optional<std::string> path, arguments;
       bool hidePlayer = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,14 @@ class DefaultComponentFactory final : public ComponentFactory {
   // Cameras are the machine's, through Qt Multimedia, unless another system is given (tests).
   void setCaptureSystem(std::shared_ptr<CaptureSystem> system) { captureSystem_ = std::move(system); }
 
+  // Makes the ad slot ("admanager"), whose models live above the component framework; without
+  // one the slot is a placeholder.
+  using AdManagerMaker = std::function<std::unique_ptr<ComponentViewModel>(
+      std::shared_ptr<ContentType> content, const ContentRef& ref, PlayControl& control)>;
+  void setAdManagerMaker(AdManagerMaker maker) { makeAdManager_ = std::move(maker); }
+  // What videos play through.
+  const VideoPlayerMaker& videoPlayerMaker() const { return makeVideoPlayer_; }
+
   std::unique_ptr<PlaybackComponent> makeComponentViewModel(const ContentRef& content, PlayControl& control,
                                                             const PlayNode& slide) override;
 
@@ -39,6 +48,7 @@ class DefaultComponentFactory final : public ComponentFactory {
 
  private:
   VideoPlayerMaker makeVideoPlayer_;
+  AdManagerMaker makeAdManager_;
   StreamPlayerMaker makeStreamPlayer_;
   std::shared_ptr<CaptureSystem> captureSystem_;
   CapturePermission capturePermission_;

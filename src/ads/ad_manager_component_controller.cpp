@@ -1,0 +1,253 @@
+#include "ads/ad_manager_component_controller.h"
+
+#include <algorithm>
+
+#include "base/settings/settings.h"
+#include "playback/play_control.h"
+#include "playlist/model/group_type.h"
+
+namespace oblanto {
+namespace {
+
+// How long a model that left stays alive for the view that fades it out (0.4 s shown, 0.1 s
+// fading), with a margin.
+constexpr std::chrono::milliseconds kLeavingTime{700};
+
+std::optional<ContentMode> modeOfFit(const std::optional<std::string>& fit) {
+  if (!fit) return ContentMode::fill;
+  return contentModeOf(*fit);
+}
+
+// A position's media file: a path, or an address with a scheme.
+std::optional<QUrl> mediaAddress(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  const QString s = QString::fromStdString(*text);
+  if (s.startsWith('/')) return QUrl::fromLocalFile(s);
+  QUrl url(s, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty()) return QUrl::fromLocalFile(s);
+  return url;
+}
+
+}  // namespace
+
+AdManagerComponentController::AdManagerComponentController(std::shared_ptr<ContentType> content, ContentRef ref,
+                                                           PlayControl& control, AdManagerServices services,
+                                                           QObject* parent)
+    : QObject(parent),
+      content_(std::move(content)),
+      ref_(std::move(ref)),
+      control_(control),
+      services_(std::move(services)),
+      mode_(modeOfFit(content_->data ? content_->data->contentfit : std::nullopt)) {
+  // The content group's scheduler is registered under the group's folder name, the id of the
+  // tree's root five levels above the element.
+  if (auto root = rootFiveLevelsAbove<GroupType>(content_->parent.lock()); root && services_.findScheduler) {
+    scheduler_ = services_.findScheduler(root->id);
+    if (scheduler_) schedulerAlive_ = scheduler_->lifetime();
+  }
+  control_.timers().post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) start();
+  });
+}
+
+AdManagerComponentController::~AdManagerComponentController() {
+  *alive_ = false;
+  unlisten();
+  for (auto& [model, timer] : leaving_) control_.timers().cancel(timer);
+}
+
+AdScheduler* AdManagerComponentController::adScheduler() const {
+  return schedulerAlive_.expired() ? nullptr : scheduler_;
+}
+
+void AdManagerComponentController::unlisten() {
+  if (AdScheduler* s = adScheduler(); s && listener_) s->removeListener(*listener_);
+  listener_.reset();
+}
+
+void AdManagerComponentController::start() {
+  if (stopped_) return;
+  updateModel();
+  AdScheduler* s = adScheduler();
+  if (!s) return;
+  const bool preloading = services_.preloading ? services_.preloading() : settings::adPreloadingEnabled.get();
+  // Each change is handled on a turn of its own, after the scheduler's step has returned.
+  AdScheduler::Listener listener;
+  std::weak_ptr<bool> alive = alive_;
+  listener.currentChanged = [this, alive] {
+    control_.timers().post([this, alive] {
+      if (alive.lock()) updateModel();
+    });
+  };
+  if (preloading) {
+    listener.preloadChanged = [this, alive] {
+      control_.timers().post([this, alive] {
+        if (alive.lock()) preload();
+      });
+    };
+  }
+  listener_ = s->addListener(std::move(listener));
+  if (preloading) preload();
+}
+
+void AdManagerComponentController::updateModel() {
+  if (stopped_) return;
+  AdScheduler* s = adScheduler();
+  if (!s || s->data().empty()) {
+    publish(nullptr, nullptr);
+    return;
+  }
+  AdScheduler::ElementHandle e = s->currentHandle();
+  if (e != shownElement_ || !model_) {
+    std::shared_ptr<ComponentViewModel> v;
+    if (auto found = preloaded_.find(e); found != preloaded_.end()) {
+      v = found->second;
+    } else {
+      v = makeViewModel(*e);
+    }
+    publish(e, std::move(v));
+  }
+  dropStalePreloads();
+}
+
+void AdManagerComponentController::publish(AdScheduler::ElementHandle element,
+                                           std::shared_ptr<ComponentViewModel> model) {
+  if (element == shownElement_ && model == model_) return;
+  if (element != shownElement_) ++elementNumber_;
+  if (model_ && model_ != model) {
+    // The old element is still drawn while the new one comes in: stopped once it has gone.
+    std::shared_ptr<ComponentViewModel> old = std::move(model_);
+    const auto timer = control_.timers().start(kLeavingTime, [this, raw = old.get()] {
+      auto it = std::find_if(leaving_.begin(), leaving_.end(), [raw](const auto& l) { return l.first.get() == raw; });
+      if (it == leaving_.end()) return;
+      auto leaving = std::move(it->first);
+      leaving_.erase(it);
+      leaving->stop(0);
+    });
+    leaving_.emplace_back(std::move(old), timer);
+  }
+  model_ = std::move(model);
+  shownElement_ = std::move(element);
+  if (model_) {
+    model_->play();
+    // A nested program starts when its element is current, never while it is only announced.
+    if (shownElement_ && shownElement_->position && shownElement_->position->mediaType == "program" &&
+        services_.playProgram)
+      services_.playProgram(*model_, shownElement_->position->mediaId);
+    if (paused_) model_->pause(true);
+  }
+  emit modelChanged();
+}
+
+void AdManagerComponentController::preload() {
+  if (stopped_) return;
+  AdScheduler* s = adScheduler();
+  if (!s) return;
+  for (const auto& e : s->preloadHandles()) {
+    if (preloaded_.count(e)) continue;
+    // An element that makes no model is tried again with the next change of the list.
+    if (auto v = makeViewModel(*e)) preloaded_.emplace(e, std::move(v));
+  }
+}
+
+void AdManagerComponentController::dropStalePreloads() {
+  AdScheduler* s = adScheduler();
+  if (!s) {
+    preloaded_.clear();
+    return;
+  }
+  const auto announced = s->preloadHandles();
+  std::erase_if(preloaded_, [&](const auto& entry) {
+    return std::find(announced.begin(), announced.end(), entry.first) == announced.end();
+  });
+}
+
+ContentRef AdManagerComponentController::refOf(ComponentType kind, const std::string& name) const {
+  ContentRef r = ref_;
+  r.kind = std::string(keywordOf(kind));
+  r.name = name;
+  r.start = true;
+  r.delay = 0;
+  r.absoluteDuration.reset();
+  return r;
+}
+
+std::shared_ptr<ComponentViewModel> AdManagerComponentController::mediaModel(const OrderPosition& p,
+                                                                             const std::string& name) {
+  const auto url = mediaAddress(p.url);
+  if (!url) return nullptr;
+  // Documents and sounds play as what they are, not as films.
+  ComponentType kind = ComponentType::video;
+  const AdMediaModelMaker* maker = &services_.makeVideoModel;
+  if (p.realmediaType == "image") {
+    kind = ComponentType::image;
+    maker = &services_.makeImageModel;
+  } else if (p.realmediaType == "document") {
+    kind = ComponentType::document;
+    maker = &services_.makeDocumentModel;
+  } else if (p.realmediaType == "audio") {
+    kind = ComponentType::audio;
+    maker = &services_.makeAudioModel;
+  }
+  if (!*maker) return nullptr;
+  return (*maker)(ContentType::derived(*content_, kind, std::nullopt), refOf(kind, name), control_, *url, mode_);
+}
+
+std::shared_ptr<ComponentViewModel> AdManagerComponentController::makeViewModel(const AdschedulerElement& element) {
+  if (!element.position) return nullptr;
+  const OrderPosition& p = *element.position;
+  if (p.mediaType == "program") {
+    if (!services_.makePlaylistModel) return nullptr;
+    return services_.makePlaylistModel(ContentType::derived(*content_, ComponentType::playlist, std::nullopt),
+                                       refOf(ComponentType::playlist, p.mediaName), control_);
+  }
+  if (p.mediaType == "media" || p.preferMediaOverVast) {
+    if (p.mediaId == kImageFillId || p.contentgroupId.empty() || !p.url) return nullptr;
+    return mediaModel(p, p.mediaName);
+  }
+  if (p.mediaType == "adtag") {
+    if (!p.adtagUrl || !services_.makeVastModel) return nullptr;
+    const QUrl tag(QString::fromStdString(*p.adtagUrl), QUrl::StrictMode);
+    if (!tag.isValid() || tag.scheme().isEmpty()) return nullptr;
+    auto content = ContentType::derived(*content_, ComponentType::vast, std::nullopt);
+    content->data->cacheActive = true;
+    std::shared_ptr<ComponentViewModel> alternate;
+    if (!p.realmediaType.empty() && p.url) {
+      alternate = mediaModel(p, std::string());
+    } else if (p.alternateFiller) {
+      AdschedulerElement filler(p.alternateFiller);
+      alternate = makeViewModel(filler);
+    }
+    return services_.makeVastModel(std::move(content), refOf(ComponentType::vast, p.mediaName), control_, tag,
+                                   std::move(alternate));
+  }
+  if (p.mediaType == "viooh") {
+    if (!services_.makeVioohModel) return nullptr;
+    return services_.makeVioohModel(ContentType::derived(*content_, ComponentType::viooh, std::nullopt),
+                                    refOf(ComponentType::viooh, p.mediaName), control_, p.mediaDuration);
+  }
+  return nullptr;
+}
+
+void AdManagerComponentController::pause(bool external) {
+  paused_ = true;
+  if (model_) model_->pause(external);
+}
+
+void AdManagerComponentController::resume() {
+  paused_ = false;
+  if (model_) model_->resume();
+}
+
+void AdManagerComponentController::stop(double seconds) {
+  stopped_ = true;
+  unlisten();
+  if (model_) model_->stop(seconds);
+  preloaded_.clear();
+}
+
+void AdManagerComponentController::appeared(ComponentViewModel* model) {
+  if (model) model->setStartDate(control_.timers().now());
+}
+
+}  // namespace oblanto

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "ads/ad_manager_services.h"
+#include "ads/ad_scheduler.h"
+#include "base/model/content_mode.h"
+#include "components/component_view_model.h"
+#include "playback/model/play_node.h"
+#include "playback/playback_timers.h"
+
+namespace oblanto {
+
+// Turns the elements of its content group's ad scheduler into component models and publishes the
+// one that plays now; the models of announced elements are made ahead (with preloading on) and
+// kept until their element starts or is announced no more. A preloaded model is made, not
+// started: it plays from the moment its element is current, so a nested program is never played
+// unseen. Main thread.
+class AdManagerComponentController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by its ad-manager component.")
+  Q_PROPERTY(oblanto::ComponentViewModel* model READ model NOTIFY modelChanged)
+  // The identity of the element that plays now: a new number for every other element, the same
+  // while the model of one element is replaced.
+  Q_PROPERTY(int element READ element NOTIFY modelChanged)
+
+ public:
+  AdManagerComponentController(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
+                               AdManagerServices services, QObject* parent = nullptr);
+  ~AdManagerComponentController() override;
+
+  ComponentViewModel* model() const { return model_.get(); }
+  const std::shared_ptr<ComponentViewModel>& shared() const { return model_; }
+  int element() const { return elementNumber_; }
+  AdScheduler* adScheduler() const;
+  std::optional<ContentMode> mode() const { return mode_; }
+  // The models made ahead, by element.
+  const std::map<AdScheduler::ElementHandle, std::shared_ptr<ComponentViewModel>>& preloadElements() const {
+    return preloaded_;
+  }
+
+  // The set-up: the current element and, with preloading, the announced ones; then follows both.
+  void start();
+  void updateModel();
+  void preload();
+  void dropStalePreloads();
+  std::shared_ptr<ComponentViewModel> makeViewModel(const AdschedulerElement& element);
+
+  // What the component's life brings to the element that plays now.
+  void pause(bool external);
+  void resume();
+  void stop(double seconds);
+
+  // The view put `model` on screen: its start date is stamped.
+  Q_INVOKABLE void appeared(oblanto::ComponentViewModel* model);
+
+ signals:
+  void modelChanged();
+
+ private:
+  std::shared_ptr<ComponentViewModel> mediaModel(const OrderPosition& p, const std::string& name);
+  ContentRef refOf(ComponentType kind, const std::string& name) const;
+  void publish(AdScheduler::ElementHandle element, std::shared_ptr<ComponentViewModel> model);
+  void unlisten();
+
+  std::shared_ptr<ContentType> content_;
+  ContentRef ref_;
+  PlayControl& control_;
+  AdManagerServices services_;
+  std::optional<ContentMode> mode_;
+  AdScheduler* scheduler_ = nullptr;
+  std::weak_ptr<const bool> schedulerAlive_;
+  std::optional<int> listener_;
+  std::shared_ptr<ComponentViewModel> model_;
+  AdScheduler::ElementHandle shownElement_;
+  int elementNumber_ = 0;
+  std::map<AdScheduler::ElementHandle, std::shared_ptr<ComponentViewModel>> preloaded_;
+  // Models that left, kept until their view has faded them out, then stopped.
+  std::deque<std::pair<std::shared_ptr<ComponentViewModel>, PlaybackTimers::Id>> leaving_;
+  bool paused_ = false;
+  bool stopped_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace oblanto

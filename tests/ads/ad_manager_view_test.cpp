@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "ads/ad_manager_component_view_model.h"
+#include "media/image/image_view_model.h"
+#include "playlist/model/group_type.h"
+#include "support/component_fixture.h"
+#include "support/generated_orders.h"
+#include "support/qml_view_shot.h"
+
+namespace oblanto {
+namespace {
+
+using std::chrono::seconds;
+using testing::OrderItem;
+
+const TimePoint kDay{seconds(1741564800)};  // 2025-03-10 00:00 UTC
+constexpr int kWidth = 200;
+constexpr int kHeight = 120;
+
+class PlayLog final : public SlidePlayRecorder {
+ public:
+  void slidePlayed(const PlaybackState&, const PlayNode&, TimePoint, TimePoint) override {}
+  void componentPlayed(const PlaybackState&, const PlayNode*, const ComponentPlay& play) override {
+    plays.push_back(play);
+  }
+  std::vector<ComponentPlay> plays;
+};
+
+// What one frame drew of the slot: each layer's element and opacity, stamped as the frame was
+// prepared.
+struct Frame {
+  qint64 ms = 0;
+  std::map<int, double> layers;  // element -> opacity
+};
+
+std::shared_ptr<OrderPosition> picture(const std::string& id, const std::filesystem::path& file) {
+  auto p = std::make_shared<OrderPosition>();
+  p->id = id;
+  p->mediaType = "media";
+  p->realmediaType = "image";
+  p->url = file.string();
+  p->mediaId = id;
+  p->mediaName = id;
+  p->contentgroupId = "group";
+  p->mediaDuration = 10;
+  return p;
+}
+
+// The ad slot's view in a window of its own over the manual clock of the scheduler: each switch
+// is made by the test at a moment it notes, and every frame after it is logged.
+class AdManagerView : public ::testing::Test {
+ protected:
+  AdManagerView() : home_("OBLANTO_HOME", dir_.path().string()), timers_(kDay + std::chrono::minutes(10)) {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.volumeState = &volume_;
+    env.playRecorder = &log_;
+    env.contentDirectory = [this] { return dir_.path(); };
+    control_ = std::make_unique<PlayControl>(env);
+    const PlaylistLevel levels[] = {PlaylistLevel::root, PlaylistLevel::channel, PlaylistLevel::program,
+                                    PlaylistLevel::timeline, PlaylistLevel::slide};
+    for (const auto level : levels) {
+      auto g = std::make_shared<GroupType>();
+      g->id = tree_.empty() ? "group" : "n";
+      g->type = level;
+      if (!tree_.empty()) g->parent = tree_.back();
+      tree_.push_back(g);
+    }
+    content_ = testing::element("ads", ComponentType::admanager);
+    content_->parent = tree_.back();
+    content_->params->customerref = "ref-1";
+    for (const auto& [name, colour] : {std::pair{"red", Qt::red}, std::pair{"green", Qt::green}}) {
+      QImage image(64, 64, QImage::Format_RGB32);
+      image.fill(colour);
+      image.save(QString::fromStdString((dir_.path() / (std::string(name) + ".png")).string()));
+    }
+  }
+  ~AdManagerView() override {
+    view_.reset();
+    slot_.reset();
+    scheduler_.reset();
+  }
+
+  void start() {
+    std::vector<std::shared_ptr<OrderPosition>> plays = {picture("red", dir_.path() / "red.png"),
+                                                         picture("green", dir_.path() / "green.png")};
+    AdScheduler::Environment env;
+    env.timers = &timers_;
+    env.timeZone = [] { return TimeZone::utc(); };
+    env.displayGroupsFile = [] { return std::nullopt; };
+    env.playerGroups = [] { return std::vector<std::string>{"pg"}; };
+    env.preloading = [] { return true; };
+    env.advancedLogging = [] { return false; };
+    env.planner = [plays](AdAlgorithm, const PlanRequest& r) {
+      DayPlan p;
+      p.day = r.day;
+      p.start = r.day.start(r.zone);
+      p.end = r.day.plusDays(1).start(r.zone);
+      TimePoint t = p.start + std::chrono::minutes(10);
+      for (const auto& play : plays) {
+        AdschedulerElement e(play);
+        e.playbackDate = t;
+        t += seconds(10);
+        p.elements.push_back(e);
+      }
+      return p;
+    };
+    scheduler_ =
+        std::make_unique<AdScheduler>("group", testing::decodedOrders({OrderItem{"a", "order", "x"}}, TimeZone::utc()),
+                                      AdAlgorithm::autoDistributed, std::move(env));
+    scheduler_->start();
+    AdManagerServices s;
+    s.makeImageModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
+                          std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+      return std::make_shared<ImageViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
+                                              std::nullopt);
+    };
+    s.findScheduler = [this](const std::string& g) { return g == "group" ? scheduler_.get() : nullptr; };
+    s.preloading = [] { return true; };
+    slot_ = std::make_shared<AdManagerComponentViewModel>(content_, testing::refOf(*content_), *control_, s);
+    timers_.runDue();
+    slot_->play();
+    view_ = std::make_unique<testing::QmlViewShot>();
+    view_->show("qml/ads/AdManagerComponentView.qml", {{"model", QVariant::fromValue<QObject*>(slot_.get())}},
+                QSize(kWidth, kHeight), Qt::black);
+    clock_.start();
+    // A frame after every frame, so that frames also come while nothing moves.
+    QQuickWindow* window = view_->item()->window();
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [window] { window->update(); }, Qt::QueuedConnection);
+    window->update();
+    QObject::connect(window, &QQuickWindow::afterAnimating, view_->item(), [this] {
+      Frame f;
+      f.ms = clock_.elapsed();
+      for (QQuickItem* layer : view_->item()->childItems()) {
+        const QVariant element = layer->property("element");
+        if (element.isValid()) f.layers[element.toInt()] = layer->opacity();
+      }
+      frames_.push_back(f);
+    });
+  }
+
+  QRgb middle() { return view_->grab().pixel(kWidth / 2, kHeight / 2); }
+  bool spinUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+      if (waited.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+  void spinFor(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedEnv home_;
+  VolumeState volume_;
+  ManualPlaybackTimers timers_;
+  DefaultComponentFactory factory_;
+  PlayLog log_;
+  std::unique_ptr<PlayControl> control_;
+  std::vector<std::shared_ptr<GroupType>> tree_;
+  std::shared_ptr<ContentType> content_;
+  std::unique_ptr<AdScheduler> scheduler_;
+  std::shared_ptr<AdManagerComponentViewModel> slot_;
+  std::unique_ptr<testing::QmlViewShot> view_;
+  QElapsedTimer clock_;
+  std::vector<Frame> frames_;
+};
+
+TEST_F(AdManagerView, TheNextElementComesOnTopAndTheOldOneStaysUntilItHasFadedOut) {
+  start();
+  ASSERT_TRUE(spinUntil([&] { return qRed(middle()) > 250 && qGreen(middle()) < 10; }, 20000))
+      << "the first element is drawn: " << std::hex << middle();
+  spinFor(200);
+  const int first = slot_->controller()->element();
+  EXPECT_TRUE(log_.plays.empty());
+
+  // The switch at the second element's date; every frame from then on is logged.
+  frames_.clear();
+  const qint64 switched = clock_.elapsed();
+  timers_.advanceTo(kDay + std::chrono::minutes(10) + seconds(10));
+  const int second = slot_->controller()->element();
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(spinUntil([&] { return !frames_.empty() && frames_.back().ms > switched + 900; }, 20000));
+  ASSERT_FALSE(frames_.empty());
+  if (std::getenv("AD_FRAMES"))
+    for (const Frame& f : frames_) {
+      std::fprintf(stderr, "%lld:", static_cast<long long>(f.ms - switched));
+      for (auto [e, o] : f.layers) std::fprintf(stderr, " %d=%.2f", e, o);
+      std::fprintf(stderr, "\n");
+    }
+  for (const Frame& f : frames_) {
+    const qint64 t = f.ms - switched;
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(f.layers.count(second)) << "the new element is there from the first frame on";
+    if (t < 350) {
+      ASSERT_TRUE(f.layers.count(first));
+      EXPECT_EQ(f.layers.at(first), 1.0) << "the old element stays whole under the new one";
+    }
+    if (t > 650) {
+      EXPECT_FALSE(f.layers.count(first)) << "the old element has gone after 0.5 s";
+    }
+    if (t > 250) {
+      EXPECT_EQ(f.layers.at(second), 1.0) << "the new element has faded in after 0.1 s";
+    }
+  }
+  const QRgb shown = middle();
+  EXPECT_TRUE(qGreen(shown) > 200 && qRed(shown) < 60) << std::hex << shown;
+
+  // The old element's play is logged when it leaves the screen, with its start.
+  ASSERT_EQ(log_.plays.size(), 1u);
+  EXPECT_EQ(log_.plays[0].name, "red");
+  EXPECT_EQ(log_.plays[0].referenceId, "ref-1");
+  EXPECT_EQ(log_.plays[0].startTime, kDay + std::chrono::minutes(10));
+  // The models that left are stopped once their view has gone.
+  timers_.advance(seconds(1));
+}
+
+TEST_F(AdManagerView, TheSameElementPublishedAgainRunsNoTransition) {
+  start();
+  ASSERT_TRUE(spinUntil([&] { return qRed(middle()) > 250; }, 20000));
+  spinFor(300);
+  frames_.clear();
+  const std::size_t layers = view_->item()->childItems().size();
+  slot_->controller()->updateModel();
+  emit slot_->controller()->modelChanged();
+  spinFor(400);
+  ASSERT_FALSE(frames_.empty());
+  for (const Frame& f : frames_) {
+    ASSERT_EQ(f.layers.size(), 1u);
+    EXPECT_EQ(f.layers.begin()->second, 1.0);
+  }
+  EXPECT_EQ(view_->item()->childItems().size(), layers);
+  EXPECT_TRUE(log_.plays.empty());
+}
+
+}  // namespace
+}  // namespace oblanto
