@@ -22,6 +22,7 @@ ApiSettings ApiSettingsCache::read() {
   s.webservicesEnabled = settings::webservices_enabled.get();
   s.flingoType = settings::flingoType.get();
   s.token = settings::webservicesToken.get();
+  s.peerSecret = settings::peerSecret.get();
   for (const std::string& device : settings::usbcallAllowedDevices.get()) {
     if (auto ids = parseUsbDeviceEntry(device)) s.usbcallAllowedDevices.push_back(*ids);
     else LOG_WARNING("usbcallAllowedDevices: {:?} names no one device (vendor:product, each 1 to 65535), refused", device);

@@ -10,10 +10,12 @@
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "components/component_view_model.h"
+#include "components/media_probe.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
 #include "input/hid_backend.h"
 #include "input/hid_device.h"
+#include "menu/model/menu_settings.h"
 #include "playback/main_play_control.h"
 #include "playlist/model/content/component_type.h"
 
@@ -59,6 +61,43 @@ UsbReportOutcome PlayerApiControl::writeUsbReport(std::int64_t vendor, std::int6
 }
 
 PlayerApiControl::~PlayerApiControl() = default;
+
+std::optional<MenuInformation> PlayerApiControl::menuInformation(const std::string& target, PlaylistLevel level) {
+  std::optional<MenuInformation> information;
+  std::vector<std::optional<std::filesystem::path>> previews;
+  onMain([&](MainPlayControl& control) {
+    const PlayNode* node = control.findGroup(target);
+    if (node == nullptr) node = control.findGroupByName(target);
+    if (node == nullptr) return;
+    information.emplace();
+    information->headline = node->name();
+    for (const PlayNode* element : MenuSettings::visibleElements(*node, level, control.playlists())) {
+      RemoteMenuItem item;
+      item.comment = element->comment();
+      item.duration = element->calculated();
+      item.name = element->name();
+      item.id = element->id();
+      information->items.push_back(std::move(item));
+      previews.push_back(element->previewPicture());
+    }
+  });
+  if (!information) return information;
+  for (std::size_t i = 0; i < previews.size(); ++i) {
+    const auto ratio =
+        previews[i] ? pictureFileAspectRatio(QString::fromStdString(previews[i]->string())) : std::nullopt;
+    // As this player's own menus draw it: 16/9 without a usable picture.
+    information->items[i].aspectRatio = ratio && std::isfinite(*ratio) && *ratio > 0 ? *ratio : kDefaultMenuAspectRatio;
+  }
+  return information;
+}
+
+std::optional<std::filesystem::path> PlayerApiControl::previewFile(const std::string& id) {
+  std::optional<std::filesystem::path> file;
+  onMain([&](MainPlayControl& control) {
+    if (const PlayNode* node = control.findGroup(id)) file = node->previewPicture();
+  });
+  return file;
+}
 
 void PlayerApiControl::onMain(const std::function<void(MainPlayControl&)>& body) {
   bool gone = false;

@@ -67,6 +67,9 @@ class PlayerApiControl final : public ApiPlayer {
   using AdPlanLines = std::function<std::vector<std::string>(std::int64_t number, bool single)>;
   void setAdPlan(AdPlanLines lines) { adPlan_ = std::move(lines); }
   UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override;
+  // The tree is read on the main thread, the pictures' headers on the caller's.
+  std::optional<MenuInformation> menuInformation(const std::string& target, PlaylistLevel level) override;
+  std::optional<std::filesystem::path> previewFile(const std::string& id) override;
 
  private:
   // Runs `body` on the main thread with the controller; throws MainThreadUnavailable.

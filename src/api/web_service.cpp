@@ -1,5 +1,7 @@
 #include "api/web_service.h"
 
+#include <net/if.h>
+
 #include <chrono>
 #include <variant>
 
@@ -10,6 +12,7 @@
 #include "core/image/jpeg_encoding.h"
 #include "core/image/screenshot_source.h"
 #include "core/main_thread.h"
+#include "platform/network/interface_addresses.h"
 
 namespace oblanto {
 namespace {
@@ -19,13 +22,43 @@ constexpr double kScreenshotJpegFactor = 0.1;
 
 const char* refusalText(int status) {
   switch (status) {
-    case 401: return "no valid token";
+    case 401: return "no valid token or peer secret";
     case 429: return "too many wrong tokens";
     default: return "caller not allowed";
   }
 }
 
+// The subnets of the interfaces that are up.
+std::vector<IpSubnet> kernelSubnets() {
+  std::vector<IpSubnet> subnets;
+  const auto records = readInterfaceAddresses();
+  if (!records) return subnets;
+  for (const InterfaceAddressRecord& record : *records) {
+    if ((record.flags & IFF_UP) == 0 || !record.address || !record.netmask) continue;
+    if (auto subnet = subnetOf(*record.address, *record.netmask)) subnets.push_back(*subnet);
+  }
+  return subnets;
+}
+
+// The route word a path names; none when its first piece is none.
+std::optional<RouteWord> wordOfPath(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  const std::size_t end = path.find('/', 1);
+  return routeWordFrom(std::string_view(path).substr(1, end == std::string::npos ? std::string::npos : end - 1));
+}
+
 }  // namespace
+
+std::vector<IpSubnet> WebService::ownSubnets() {
+  std::lock_guard lock(subnetsLock_);
+  const auto now = std::chrono::steady_clock::now();
+  if (!subnetsRead_ || now - subnetsReadAt_ > kSubnetsMaxAge) {
+    subnets_ = options_.ownSubnets ? options_.ownSubnets() : kernelSubnets();
+    subnetsReadAt_ = now;
+    subnetsRead_ = true;
+  }
+  return subnets_;
+}
 
 WebService::WebService(Options options, ApiPlayer& player, QObject* parent)
     : QObject(parent),
@@ -115,8 +148,29 @@ ApiResponse WebService::answer(const ApiRequest& request) {
     return *refusal;
   }
   const auto now = std::chrono::steady_clock::now();
-  // Nothing of the player is asked for a caller that is neither local nor shows the token.
-  if (auto refusal = refuseCaller(std::nullopt, request, policy, guesses_, now)) {
+  const auto word = wordOfPath(request.path);
+  const RouteCallers pathCallers = word ? callersOf(handlerOf(*word)) : RouteCallers::integrator;
+  // Nothing of the player is asked for a caller that is neither local nor shows the token, nor,
+  // of the words for other players, for a caller that is no peer.
+  bool admittedAsPeer = false;
+  std::optional<ApiResponse> refusal;
+  if (pathCallers == RouteCallers::peer) {
+    refusal = refusePeer(request, PeerPolicy{ownSubnets(), settings->peerSecret, policy.port}, guesses_, now);
+    admittedAsPeer = !refusal;
+  } else if (pathCallers == RouteCallers::integratorOrPeer && request.method == "POST" &&
+             !isLocalCaller(request, policy.port)) {
+    // Another player's play comes as a POST, which no page sends without an Origin; a caller
+    // that is no peer may still be an integrator with the token.
+    const PeerPolicy peers{ownSubnets(), settings->peerSecret, policy.port};
+    const PeerVerdict verdict = judgePeer(request, peers);
+    admittedAsPeer = verdict == PeerVerdict::peer;
+    if (!admittedAsPeer) refusal = refuseCaller(std::nullopt, request, policy, guesses_, now);
+    if (refusal && refusal->status == 403 && verdict != PeerVerdict::notPeer)
+      refusal = refusePeer(request, peers, guesses_, now);
+  } else {
+    refusal = refuseCaller(std::nullopt, request, policy, guesses_, now);
+  }
+  if (refusal) {
     if (logged)
       LOG_WARNING("refused a request from {} for {} (Host {}): {}", request.remoteHost, loggable(request.path),
                   loggable(request.host.value_or("none")), refusalText(refusal->status));
@@ -131,7 +185,7 @@ ApiResponse WebService::answer(const ApiRequest& request) {
   const RouteCallers callers = callersOf(handlerOf(call.word));
   // The gate answers as the route would, before a local caller is asked for the token.
   if (callers != RouteCallers::peer && !settings->webservicesEnabled) return ApiResponse::withStatus(404);
-  if (auto refusal = refuseCaller(call.word, request, policy, guesses_, now)) {
+  if (auto refusal = admittedAsPeer ? std::nullopt : refuseCaller(call.word, request, policy, guesses_, now)) {
     if (logged)
       LOG_WARNING("refused {} from {}: {}", toString(call.word), request.remoteHost, refusalText(refusal->status));
     return *refusal;

@@ -4,8 +4,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/api_settings_cache.h"
 #include "api/http_api_server.h"
@@ -21,8 +24,8 @@ class ScreenshotSource;
 // `webservices_enabled` is on or the player has the Flingo role "controller" or "actor". A start
 // that fails is tried again every kRetryInterval while those conditions hold. Requests are
 // answered on the server's threads: browsers' cross-site requests are refused first, then callers
-// that are neither local nor show the token, then the dispatch, the enable gate, the token check
-// of local integrators and the route.
+// that are neither local nor show the token (of the peer words: callers that are no peer), then
+// the dispatch, the enable gate, the token check of local integrators and the route.
 // Made and destroyed on the main thread; startServer() and stopServer() from any thread.
 class WebService final : public QObject {
   Q_OBJECT
@@ -36,6 +39,9 @@ class WebService final : public QObject {
     std::chrono::milliseconds retryInterval = kRetryInterval;
     // The picture that "/getscreenshot" answers with; outlives the service. None: no picture (500).
     ScreenshotSource* screenshots = nullptr;
+    // The subnets of this machine's interfaces, whose callers are peers; none: read from the
+    // kernel's interface list.
+    std::function<std::vector<IpSubnet>()> ownSubnets = nullptr;
   };
 
   // `player` outlives the service.
@@ -56,6 +62,9 @@ class WebService final : public QObject {
   ApiResponse answerScreenshot(const ApiRequest& request, const ApiSettings& settings);
   // The port callers name: the bound one once started.
   int listeningPort() const;
+  // The own subnets, read again when older than kSubnetsMaxAge.
+  std::vector<IpSubnet> ownSubnets();
+  static constexpr std::chrono::seconds kSubnetsMaxAge{5};
 
   Options options_;
   ApiPlayer& player_;
@@ -64,6 +73,10 @@ class WebService final : public QObject {
   RequestLogLimit logLimit_;
   TokenGuessLimit guesses_;
   QTimer retry_;
+  std::mutex subnetsLock_;
+  std::vector<IpSubnet> subnets_;
+  std::chrono::steady_clock::time_point subnetsReadAt_{};
+  bool subnetsRead_ = false;
   HttpApiServer server_;
 };
 

@@ -16,6 +16,7 @@ struct ApiSettingsValues {
   std::string token{};
   std::string flingoType = "off";
   std::vector<std::string> usbDevices{};
+  std::string peerSecret{};
 };
 
 class ApiHome {
@@ -27,6 +28,7 @@ class ApiHome {
     settings::webservicesToken.set(v.token);
     settings::flingoType.set(v.flingoType);
     settings::usbcallAllowedDevices.set(v.usbDevices);
+    settings::peerSecret.set(v.peerSecret);
   }
 
   const std::filesystem::path& path() const { return home_.path(); }

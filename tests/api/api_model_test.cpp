@@ -206,6 +206,64 @@ TEST(ApiAccess, LocalIntegratorsShowTheTokenOnceOneIsSet) {
   }
 }
 
+TEST(ApiAccess, PeersAreTheLoopbackAndTheOwnSubnetsWithTheSecretWhenOneIsSet) {
+  const std::vector<IpSubnet> own = {*parseIpSubnet("10.0.0.2/24"), *parseIpSubnet("fd00:1::2/64"),
+                                     *parseIpSubnet("192.168.7.9/32")};
+  struct Row {
+    const char* caller;
+    std::vector<IpSubnet> subnets;
+    const char* secret;
+    std::optional<std::string> bearer;
+    int status;
+    const char* host = nullptr;
+  } rows[] = {
+      {"127.0.0.1", {}, "", std::nullopt, 0},
+      {"127.8.9.1", {}, "", std::nullopt, 0},
+      {"::1", {}, "", std::nullopt, 0},
+      // Over the loopback a peer names the loopback: a page of a renamed site does not.
+      {"127.0.0.1", own, "", std::nullopt, 403, "evil.example:8005"},
+      {"10.0.0.77", own, "", std::nullopt, 0},
+      {"10.0.0.255", own, "", std::nullopt, 0},
+      {"10.0.1.77", own, "", std::nullopt, 403},
+      {"10.0.0.77", {}, "", std::nullopt, 403},
+      {"fd00:1::99", own, "", std::nullopt, 0},
+      {"fd00:2::99", own, "", std::nullopt, 403},
+      {"192.168.7.9", own, "", std::nullopt, 0},
+      {"192.168.7.10", own, "", std::nullopt, 403},
+      {"not an address", own, "", std::nullopt, 403},
+      // A default route's subnet makes no one a peer.
+      {"8.8.8.8", {*parseIpSubnet("0.0.0.0/0")}, "", std::nullopt, 403},
+      // With the secret set, every peer shows it, the loopback too.
+      {"127.0.0.1", {}, "S3cret", std::nullopt, 401},
+      {"127.0.0.1", {}, "S3cret", "Bearer S3cret", 0},
+      {"10.0.0.77", own, "S3cret", "Bearer S3cret", 0},
+      {"10.0.0.77", own, "S3cret", "bearer  S3cret ", 0},
+      {"10.0.0.77", own, "S3cret", "Bearer s3cret", 401},
+      {"10.0.0.77", own, "S3cret", "Basic S3cret", 401},
+      {"10.0.0.77", own, "S3cret", std::nullopt, 401},
+      {"10.0.1.77", own, "S3cret", "Bearer S3cret", 403},
+  };
+  for (const Row& row : rows) {
+    ApiRequest request;
+    request.remoteHost = row.caller;
+    request.host = row.host ? row.host : isLoopbackAddress(row.caller) ? "127.0.0.1:8005" : "10.0.0.2:8005";
+    request.authorization = row.bearer;
+    TokenGuessLimit guesses;
+    const auto refusal = refusePeer(request, PeerPolicy{row.subnets, row.secret}, guesses, {});
+    EXPECT_EQ(refusal ? refusal->status : 0, row.status) << row.caller << " " << row.secret;
+  }
+}
+
+TEST(ApiAccess, SubnetsComeFromAnAddressAndItsMask) {
+  EXPECT_EQ(subnetOf("10.0.0.2", "255.255.255.0"), parseIpSubnet("10.0.0.2/24"));
+  EXPECT_EQ(subnetOf("fd00::2", "ffff:ffff:ffff:ffff::"), parseIpSubnet("fd00::2/64"));
+  EXPECT_EQ(subnetOf("10.0.0.2", "255.0.255.0"), std::nullopt);
+  EXPECT_EQ(subnetOf("10.0.0.2", "ffff::"), std::nullopt);
+  EXPECT_EQ(subnetOf("fe80::1%eth0", "ffff:ffff:ffff:ffff::"), std::nullopt);
+  for (const char* text : {"10.0.0.2", "10.0.0.2/33", "10.0.0.2/", "10.0.0.2/x", "::1/129", "host/8"})
+    EXPECT_EQ(parseIpSubnet(text), std::nullopt) << text;
+}
+
 TEST(ApiAccess, WrongTokensAreLimitedPerCaller) {
   using namespace std::chrono_literals;
   const AccessPolicy policy{"T", 8005};

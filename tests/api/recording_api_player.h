@@ -20,6 +20,8 @@ class RecordingApiPlayer final : public ApiPlayer {
   std::vector<std::string> plan;
   bool busy = false;
   UsbReportOutcome usbAnswer = UsbReportOutcome::sent;
+  std::optional<MenuInformation> menuAnswer;
+  std::optional<std::filesystem::path> previewAnswer;
 
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
@@ -90,6 +92,14 @@ class RecordingApiPlayer final : public ApiPlayer {
   UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) override {
     record("usbReport " + std::to_string(vendor) + ":" + std::to_string(product) + " " + hex);
     return usbAnswer;
+  }
+  std::optional<MenuInformation> menuInformation(const std::string& target, PlaylistLevel level) override {
+    record("menuInformation " + target + " " + std::to_string(rawValue(level)));
+    return menuAnswer;
+  }
+  std::optional<std::filesystem::path> previewFile(const std::string& id) override {
+    record("previewFile " + id);
+    return previewAnswer;
   }
 
  private:

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "api_fixture.h"
 
 namespace oblanto::testing {
@@ -31,11 +33,18 @@ struct Case {
   bool playFinds = true;
   bool busy = false;
   UsbReportOutcome usbAnswer = UsbReportOutcome::sent;
+  std::optional<MenuInformation> menuAnswer{};
+  // The preview's bytes, written to a file the player names; none: it names no file.
+  std::optional<std::string> preview{};
+  bool previewMissing = false;  // names a file that is not there
+  // This machine's subnets.
+  std::vector<std::string> subnets{};
   // Expected.
   int status = 200;
   std::vector<std::string> calls{};
   std::optional<std::string> body_{};
   std::optional<std::pair<std::string, std::string>> header{};
+  std::optional<std::string> contentType{};
 };
 
 ApiRequest requestOf(const Case& c) {
@@ -55,6 +64,21 @@ ApiRequest requestOf(const Case& c) {
 
 ApiSettingsValues off() { return ApiSettingsValues{.enabled = false}; }
 ApiSettingsValues withToken(std::string token) { return ApiSettingsValues{.token = std::move(token)}; }
+ApiSettingsValues withPeerSecret(std::string secret) { return ApiSettingsValues{.peerSecret = std::move(secret)}; }
+MenuInformation lobbyMenu() {
+  RemoteMenuItem morning;
+  morning.name = "Morning";
+  morning.id = "p1";
+  morning.duration = "00:00:10";
+  morning.aspectRatio = 1920.0 / 1080.0;
+  RemoteMenuItem evening;
+  evening.name = "Evening";
+  evening.id = "p2";
+  evening.comment = "tall";
+  evening.duration = "00:00:20";
+  evening.aspectRatio = 1080.0 / 1920.0;
+  return MenuInformation{"Lobby", {morning, evening}};
+}
 ApiSettingsValues role(std::string type) { return ApiSettingsValues{.enabled = false, .flingoType = std::move(type)}; }
 
 const std::string kLong300(300, 'h');
@@ -171,8 +195,191 @@ std::vector<Case> cases() {
        .authorization = "Bearer T",
        .settings = withToken("T"),
        .calls = {"play id m from 10.0.0.5"}},
-      {.name = "menu word not built", .target = "/getMenuInformation?x=1", .status = 404},
       {.name = "menu word from a stranger", .target = "/getmenuinformation?x=1", .caller = "10.0.0.5", .status = 403},
+      {.name = "hand-over word not built", .method = "POST", .target = "/control", .body = "{}", .status = 404},
+      // The menu routes for other players.
+      {.name = "menu of a channel's programmes",
+       .method = "POST",
+       .target = "/getMenuInformation",
+       .body = R"({"target":"ch1","level":3})",
+       .menuAnswer = lobbyMenu(),
+       .calls = {"menuInformation ch1 3"},
+       .body_ = R"({"headline":"Lobby","items":[{"aspectRatio":1.7777777777777777,"comment":"","duration":"00:00:10",)"
+                R"("id":"p1","name":"Morning"},{"aspectRatio":0.5625,"comment":"tall","duration":"00:00:20",)"
+                R"("id":"p2","name":"Evening"}]})",
+       .contentType = "application/json"},
+      {.name = "menu as GET: the level is text", .target = "/getMenuInformation?target=ch1&level=3", .status = 400},
+      {.name = "menu level as text",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":"3"})",
+       .status = 400},
+      {.name = "menu level 6",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":6})",
+       .status = 400},
+      {.name = "menu level -1",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":-1})",
+       .status = 400},
+      {.name = "menu level 3.5",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3.5})",
+       .status = 400},
+      {.name = "menu level past 64 bits",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":18446744073709551615})",
+       .status = 400},
+      {.name = "menu level 0 lists contents",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"s1","level":0})",
+       .menuAnswer = MenuInformation{"Slide", {}},
+       .calls = {"menuInformation s1 0"},
+       .body_ = R"({"headline":"Slide","items":[]})"},
+      {.name = "menu without target",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"level":3})",
+       .status = 400},
+      {.name = "menu target as number",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":7,"level":3})",
+       .status = 400},
+      {.name = "menu of an unknown target",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"nobody","level":3})",
+       .status = 404,
+       .calls = {"menuInformation nobody 3"}},
+      {.name = "menu switched off",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .settings = off(),
+       .status = 404},
+      {.name = "menu from another subnet",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .caller = "10.0.1.5",
+       .host = "10.0.0.2:8005",
+       .subnets = {"10.0.0.2/24"},
+       .status = 403},
+      {.name = "menu from the own subnet",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .caller = "10.0.0.5",
+       .host = "10.0.0.2:8005",
+       .menuAnswer = MenuInformation{"Lobby", {}},
+       .subnets = {"10.0.0.2/24"},
+       .calls = {"menuInformation ch1 3"}},
+      {.name = "menu with the integrator token from afar",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .caller = "10.0.1.5",
+       .authorization = "Bearer T",
+       .host = "10.0.0.2:8005",
+       .settings = withToken("T"),
+       .subnets = {"10.0.0.2/24"},
+       .status = 403},
+      {.name = "menu without the peer secret",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .settings = withPeerSecret("S"),
+       .status = 401,
+       .header = std::pair<std::string, std::string>{"WWW-Authenticate", "Bearer"}},
+      {.name = "menu with a wrong peer secret",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .caller = "10.0.0.5",
+       .authorization = "Bearer T",
+       .host = "10.0.0.2:8005",
+       .settings = withPeerSecret("S"),
+       .subnets = {"10.0.0.2/24"},
+       .status = 401},
+      {.name = "menu with the peer secret",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .caller = "10.0.0.5",
+       .authorization = "Bearer S",
+       .host = "10.0.0.2:8005",
+       .settings = withPeerSecret("S"),
+       .menuAnswer = MenuInformation{"Lobby", {}},
+       .subnets = {"10.0.0.2/24"},
+       .calls = {"menuInformation ch1 3"}},
+      {.name = "menu from a page",
+       .method = "POST",
+       .target = "/getmenuinformation",
+       .body = R"({"target":"ch1","level":3})",
+       .origin = "http://10.0.0.5",
+       .status = 403},
+      {.name = "icon",
+       .target = "/getIcon?id=p1",
+       .preview = std::string("\x89PNG\r\n\x1a\nrest", 12),
+       .calls = {"previewFile p1"},
+       .body_ = std::string("\x89PNG\r\n\x1a\nrest", 12),
+       .contentType = "image/png"},
+      {.name = "icon without id", .target = "/geticon?x=1", .status = 400},
+      {.name = "icon of no element or preview", .target = "/geticon?id=p9", .status = 404, .calls = {"previewFile p9"}},
+      {.name = "icon file gone",
+       .target = "/geticon?id=p1",
+       .previewMissing = true,
+       .status = 500,
+       .calls = {"previewFile p1"}},
+      {.name = "icon switched off", .target = "/geticon?id=p1", .settings = off(), .status = 404},
+      // Another player's play.
+      {.name = "play posted by a peer",
+       .method = "POST",
+       .target = "/play",
+       .body = R"({"id":"s1"})",
+       .caller = "10.0.0.5",
+       .host = "10.0.0.2:8005",
+       .subnets = {"10.0.0.2/24"},
+       .calls = {"play id s1 from 10.0.0.5"}},
+      {.name = "play by GET from a peer: pages can send that",
+       .target = "/play?id=s1",
+       .caller = "10.0.0.5",
+       .host = "10.0.0.2:8005",
+       .subnets = {"10.0.0.2/24"},
+       .status = 403},
+      {.name = "play posted by a peer without the secret",
+       .method = "POST",
+       .target = "/play",
+       .body = R"({"id":"s1"})",
+       .caller = "10.0.0.5",
+       .host = "10.0.0.2:8005",
+       .settings = withPeerSecret("S"),
+       .subnets = {"10.0.0.2/24"},
+       .status = 401},
+      {.name = "play posted by a peer with the secret",
+       .method = "POST",
+       .target = "/play",
+       .body = R"({"id":"s1"})",
+       .caller = "10.0.0.5",
+       .authorization = "Bearer S",
+       .host = "10.0.0.2:8005",
+       .settings = withPeerSecret("S"),
+       .subnets = {"10.0.0.2/24"},
+       .calls = {"play id s1 from 10.0.0.5"}},
+      {.name = "a peer calls no integrator word",
+       .method = "POST",
+       .target = "/stop",
+       .body = R"({"id":"s1"})",
+       .caller = "10.0.0.5",
+       .host = "10.0.0.2:8005",
+       .subnets = {"10.0.0.2/24"},
+       .status = 403},
       // Browsers and hosts.
       {.name = "a page's Origin", .target = "/play?name=x", .origin = "http://127.0.0.1:8000", .status = 403},
       {.name = "cross-site fetch", .target = "/play?name=x", .secFetchSite = "cross-site", .status = 403},
@@ -370,8 +577,18 @@ TEST_P(WebServiceDispatch, Answers) {
   player.playFinds = c.playFinds;
   player.busy = c.busy;
   player.usbAnswer = c.usbAnswer;
+  player.menuAnswer = c.menuAnswer;
+  const auto previewPath = home.path() / "icon.preview";
+  if (c.preview) {
+    std::ofstream(previewPath, std::ios::binary) << *c.preview;
+    player.previewAnswer = previewPath;
+  }
+  if (c.previewMissing) player.previewAnswer = home.path() / "gone.preview";
+  std::vector<IpSubnet> subnets;
+  for (const std::string& text : c.subnets) subnets.push_back(*parseIpSubnet(text));
   // Never started: the port is what callers name.
-  WebService service(WebService::Options{.port = 8005, .address = "127.0.0.1"}, player);
+  WebService service(
+      WebService::Options{.port = 8005, .address = "127.0.0.1", .ownSubnets = [subnets] { return subnets; }}, player);
 
   const ApiResponse response = service.answer(requestOf(c));
 
@@ -382,6 +599,9 @@ TEST_P(WebServiceDispatch, Answers) {
   }
   if (c.header) {
     EXPECT_THAT(response.headers, ::testing::Contains(*c.header));
+  }
+  if (c.contentType) {
+    EXPECT_EQ(response.contentType, *c.contentType);
   }
   for (const auto& [name, value] : response.headers) EXPECT_NE(name, "Access-Control-Allow-Origin");
 }

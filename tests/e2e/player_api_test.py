@@ -11,6 +11,9 @@ Scenarios (argument 2):
           setting is set and sent (401 without it, 200 with it); headless chromium on pages of
           another port, by loopback and by the host name, tries every element, fetch, beacon,
           form and redirect at every address of the machine: nothing reaches the dispatch.
+  menus   the menu demo's programmes and previews by getMenuInformation and getIcon from the
+          loopback and a peer namespace, with and without the peer secret, and refused from a
+          namespace outside the player's subnets.
   load    while film.mp4 plays: ab -n 10000 -c 16 on getvolume (no crash, 200 or 503, frames keep
           coming); slowhttptest opening 300 slow request heads from 127.0.0.1 has at most 16 open,
           and every probe from another address is answered meanwhile; 16 heads trickling in a byte
@@ -258,28 +261,44 @@ function form(action) {
 </script></body></html>""" % ("\n".join(elements), "".join(calls))
 
 
-def scenario_peers(player):
-    # A second namespace, joined to the player's by a veth pair: 10.77.0.1 is the player.
-    peer = "oblanto-peer-%d" % os.getpid()
-    subprocess.run(["ip", "netns", "add", peer], check=True)
-    try:
+class PeerNamespace:
+    """A second namespace, joined to the player's by a veth pair, with an address in the player's
+    subnet: 10.77.0.1 is the player, 10.77.0.2 the peer (or `peer_address`, for one outside it)."""
+
+    def __init__(self, player, peer_address="10.77.0.2/24"):
+        self.name = "oblanto-peer-%d" % os.getpid()
+        subprocess.run(["ip", "netns", "add", self.name], check=True)
         a, b = "obl%da" % (os.getpid() % 10000), "obl%db" % (os.getpid() % 10000)
         subprocess.run(["ip", "link", "add", a, "type", "veth", "peer", "name", b], check=True)
         subprocess.run(["ip", "link", "set", a, "netns", str(player.process.pid)], check=True)
-        subprocess.run(["ip", "link", "set", b, "netns", peer], check=True)
+        subprocess.run(["ip", "link", "set", b, "netns", self.name], check=True)
         player.inside(["ip", "addr", "add", "10.77.0.1/24", "dev", a], check=True)
         player.inside(["ip", "link", "set", a, "up"], check=True)
-        subprocess.run(["ip", "netns", "exec", peer, "ip", "addr", "add", "10.77.0.2/24", "dev", b], check=True)
-        subprocess.run(["ip", "netns", "exec", peer, "ip", "link", "set", b, "up"], check=True)
-        subprocess.run(["ip", "netns", "exec", peer, "ip", "link", "set", "lo", "up"], check=True)
+        self.run(["ip", "addr", "add", peer_address, "dev", b], check=True)
+        self.run(["ip", "link", "set", b, "up"], check=True)
+        self.run(["ip", "link", "set", "lo", "up"], check=True)
+        if not peer_address.startswith("10.77.0."):
+            self.run(["ip", "route", "add", "10.77.0.1/32", "dev", b], check=True)
+            player.inside(["ip", "route", "add", peer_address.split("/")[0] + "/32", "dev", a], check=True)
 
-        def from_peer(target, *options):
-            result = subprocess.run(["ip", "netns", "exec", peer, "curl", "-s", "--max-time", "20", "-o", "-", "-w",
-                                     "\n%{http_code}"] + list(options) + ["http://10.77.0.1:8005" + target],
-                                    stdout=subprocess.PIPE)
-            body, _, status = result.stdout.decode(errors="replace").rpartition("\n")
-            return int(status or 0), body
+    def run(self, command, **kwargs):
+        return subprocess.run(["ip", "netns", "exec", self.name] + command, **kwargs)
 
+    def curl(self, target, *options):
+        """(status, body) of one call from the peer to the player."""
+        result = self.run(["curl", "-s", "--max-time", "20", "-o", "-", "-w", "\n%{http_code}"] + list(options) +
+                          ["http://10.77.0.1:8005" + target], stdout=subprocess.PIPE)
+        body, _, status = result.stdout.decode(errors="replace").rpartition("\n")
+        return int(status or 0), body
+
+    def remove(self):
+        subprocess.run(["ip", "netns", "del", self.name], check=False)
+
+
+def scenario_peers(player):
+    namespace = PeerNamespace(player)
+    try:
+        from_peer = namespace.curl
         if not wait_for(lambda: from_peer("/getvolume?x=1")[0] != 0, 20):
             fail("the peer namespace does not reach the player")
         for target in ("/getvolume?x=1", "/play?name=About", "/notification?text=x", "/stop?x=1"):
@@ -307,7 +326,91 @@ def scenario_peers(player):
 
         browse_every_address(player)
     finally:
-        subprocess.run(["ip", "netns", "del", peer], check=False)
+        namespace.remove()
+
+
+def menu_demo(work):
+    return os.path.join(SOURCE, "examples", "MenuDemo")
+
+
+def scenario_menus(player):
+    """getMenuInformation and getIcon by curl from the loopback and from a peer namespace, with and
+    without the peer secret; a caller outside the player's subnets is refused."""
+    menu = ["-X", "POST", "-d", json.dumps({"target": "news", "level": 3})]
+
+    def programmes(got):
+        status, body = got
+        if status != 200:
+            return None
+        answer = json.loads(body)
+        return answer["headline"], [item["name"] for item in answer["items"]]
+
+    if not wait_for(lambda: programmes(player.curl("/getMenuInformation", *menu)) == ("News", ["Morning", "Evening"]),
+                    60):
+        fail("getMenuInformation did not list the programmes of News: %r" % (player.curl("/getMenuInformation", *menu),),
+             player.log)
+    items = json.loads(player.curl("/getMenuInformation", *menu)[1])["items"]
+    for item in items:
+        if sorted(item) != ["aspectRatio", "comment", "duration", "id", "name"]:
+            fail("an entry has the members %s" % sorted(item))
+    expect(player, "/getMenuInformation?target=news&level=3", 400)
+    got, body = player.curl("/getMenuInformation", "-X", "POST", "-d", json.dumps({"target": "morning", "level": 1}))
+    slides = json.loads(body)["items"] if got == 200 else []
+    if not slides or slides[0]["id"] != "m01":
+        fail("the slides of Morning: %s %r" % (got, body), player.log)
+    if abs(slides[0]["aspectRatio"] - 16 / 9) > 1e-9 or abs(slides[2]["aspectRatio"] - 9 / 16) > 1e-9:
+        fail("the slides' shapes: %r" % [s["aspectRatio"] for s in slides])
+    preview = os.path.join(SOURCE, "examples/MenuDemo/menudemo/news/morning/slides/m01/index.preview")
+    with open(preview, "rb") as f:
+        expected = f.read()
+    icon = player.inside(["curl", "-s", "--max-time", "20", "http://127.0.0.1:8005/getIcon?id=m01"],
+                         stdout=subprocess.PIPE).stdout
+    if icon != expected:
+        fail("getIcon answered %d bytes, the preview has %d" % (len(icon), len(expected)))
+    expect(player, "/getIcon?id=nothing", 404)
+
+    namespace = PeerNamespace(player)
+    try:
+        if not wait_for(lambda: programmes(namespace.curl("/getMenuInformation", *menu)) is not None, 20):
+            fail("the peer is not answered: %r" % (namespace.curl("/getMenuInformation", *menu),), player.log)
+        if namespace.curl("/play", "-X", "POST", "-d", '{"id":"e2"}')[0] != 200:
+            fail("the peer's play was not answered", player.log)
+        if namespace.curl("/play?id=e2")[0] != 403:
+            fail("a peer's GET play was answered", player.log)
+        secret = "P-%d" % os.getpid()
+        player.write_settings({"peerSecret": secret})
+        if not wait_for(lambda: namespace.curl("/getMenuInformation", *menu)[0] == 401, 20):
+            fail("with a peer secret set, a peer without it was answered", player.log)
+        bearer = ["-H", "Authorization: Bearer " + secret]
+        for who, call in (("the peer", namespace.curl), ("the loopback", player.curl)):
+            if call("/getMenuInformation", *menu)[0] != 401:
+                fail("%s without the secret was not refused with 401" % who, player.log)
+            if call("/getMenuInformation", *(menu + ["-H", "Authorization: Bearer wrong"]))[0] != 401:
+                fail("%s with a wrong secret was not refused with 401" % who, player.log)
+            if programmes(call("/getMenuInformation", *(menu + bearer))) != ("News", ["Morning", "Evening"]):
+                fail("%s with the secret was not answered" % who, player.log)
+            if call("/getIcon?id=m01", *bearer)[0] != 200:
+                fail("%s with the secret got no picture" % who, player.log)
+        with open(player.log, encoding="utf-8", errors="replace") as f:
+            if secret in f.read():
+                fail("the peer secret appears in the log")
+        player.write_settings({"peerSecret": "", "webservices_enabled": False})
+        if not wait_for(lambda: player.curl("/getMenuInformation", *menu)[0] == 404, 20):
+            fail("with the API switched off the menu was still answered", player.log)
+    finally:
+        namespace.remove()
+
+    # A caller from outside the player's subnets is no peer.
+    player.write_settings({"webservices_enabled": True})
+    stranger = PeerNamespace(player, "10.78.0.2/24")
+    try:
+        if not wait_for(lambda: stranger.curl("/getMenuInformation", *menu)[0] == 403, 20):
+            fail("a caller from another subnet was answered: %r" % (stranger.curl("/getMenuInformation", *menu),),
+                 player.log)
+    finally:
+        stranger.remove()
+    print("menus: the programmes of News by POST from the loopback and the peer, 400 by GET, the preview's "
+          "%d bytes; with the secret 401 without and wrong, 200 with; 403 from another subnet" % len(expected))
 
 
 def browse_every_address(player):
@@ -508,9 +611,11 @@ def main():
     settings = {"webservices_enabled": True}
     if scenario == "peers":
         settings["advancedLogging"] = True  # the dispatch's request lines show what reached it
-    player = Player(binary, settings, lasting_about(binary) if scenario == "screen" else None)
+    content = {"screen": lasting_about(binary), "menus": menu_demo}.get(scenario)
+    player = Player(binary, settings, content)
     try:
-        {"screen": scenario_screen, "peers": scenario_peers, "load": scenario_load}[scenario](player)
+        {"screen": scenario_screen, "peers": scenario_peers, "load": scenario_load,
+         "menus": scenario_menus}[scenario](player)
     finally:
         player.stop()
 

@@ -34,6 +34,8 @@ class StubApiPlayer : public ApiPlayer {
   UsbReportOutcome writeUsbReport(std::int64_t, std::int64_t, const std::string&) override {
     return UsbReportOutcome::noDevice;
   }
+  std::optional<MenuInformation> menuInformation(const std::string&, PlaylistLevel) override { return std::nullopt; }
+  std::optional<std::filesystem::path> previewFile(const std::string&) override { return std::nullopt; }
 };
 
 }  // namespace oblanto::testing

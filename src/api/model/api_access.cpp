@@ -33,7 +33,99 @@ TokenShown tokenOf(const ApiRequest& request, std::string_view token) {
                                                                                              : TokenShown::wrong;
 }
 
+// The address's bytes; IPv4 in the first four.
+std::optional<std::pair<bool, std::array<std::uint8_t, 16>>> addressBytes(std::string_view host) {
+  const std::string text(host);
+  std::array<std::uint8_t, 16> bytes{};
+  if (inet_pton(AF_INET, text.c_str(), bytes.data()) == 1) return std::pair{false, bytes};
+  if (inet_pton(AF_INET6, text.c_str(), bytes.data()) == 1) return std::pair{true, bytes};
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<IpSubnet> parseIpSubnet(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto bytes = addressBytes(text.substr(0, slash));
+  if (!bytes) return std::nullopt;
+  const std::string_view digits = text.substr(slash + 1);
+  if (digits.empty() || digits.size() > 3) return std::nullopt;
+  int prefix = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    prefix = prefix * 10 + (c - '0');
+  }
+  if (prefix > (bytes->first ? 128 : 32)) return std::nullopt;
+  return IpSubnet{bytes->first, bytes->second, prefix};
+}
+
+std::optional<IpSubnet> subnetOf(std::string_view address, std::string_view netmask) {
+  const auto bytes = addressBytes(address);
+  const auto mask = addressBytes(netmask);
+  if (!bytes || !mask || bytes->first != mask->first) return std::nullopt;
+  int prefix = 0;
+  bool ended = false;
+  for (std::uint8_t byte : mask->second) {
+    for (int bit = 7; bit >= 0; --bit) {
+      const bool set = ((byte >> bit) & 1) != 0;
+      if (set && ended) return std::nullopt;
+      if (set) ++prefix;
+      else ended = true;
+    }
+  }
+  return IpSubnet{bytes->first, bytes->second, prefix};
+}
+
+bool inSubnet(std::string_view host, const IpSubnet& subnet) {
+  const auto bytes = addressBytes(host);
+  if (!bytes || bytes->first != subnet.v6) return false;
+  const auto& a = bytes->second;
+  const auto& b = subnet.address;
+  int bits = subnet.prefixLength;
+  for (std::size_t i = 0; bits > 0; ++i, bits -= 8) {
+    const auto mask = static_cast<std::uint8_t>(bits >= 8 ? 0xFF : 0xFF << (8 - bits));
+    if ((a[i] & mask) != (b[i] & mask)) return false;
+  }
+  return true;
+}
+
+bool isPeerAddress(std::string_view host, const std::vector<IpSubnet>& ownSubnets) {
+  if (isLoopbackAddress(host)) return true;
+  for (const IpSubnet& subnet : ownSubnets) {
+    // A subnet of no width (a default route's) would make every address a peer.
+    if (subnet.prefixLength == 0) continue;
+    if (inSubnet(host, subnet)) return true;
+  }
+  return false;
+}
+
+PeerVerdict judgePeer(const ApiRequest& request, const PeerPolicy& policy) {
+  if (isLoopbackAddress(request.remoteHost) ? !isLocalCaller(request, policy.port)
+                                            : !isPeerAddress(request.remoteHost, policy.ownSubnets))
+    return PeerVerdict::notPeer;
+  if (policy.secret.empty()) return PeerVerdict::peer;
+  switch (tokenOf(request, policy.secret)) {
+    case TokenShown::valid: return PeerVerdict::peer;
+    case TokenShown::missing: return PeerVerdict::secretMissing;
+    case TokenShown::wrong: break;
+  }
+  return PeerVerdict::secretWrong;
+}
+
+std::optional<ApiResponse> refusePeer(const ApiRequest& request, const PeerPolicy& policy, TokenGuessLimit& guesses,
+                                      TokenGuessLimit::Time now) {
+  const PeerVerdict verdict = judgePeer(request, policy);
+  if (verdict == PeerVerdict::notPeer) return forbidden();
+  if (!policy.secret.empty() && guesses.blocked(request.remoteHost, now)) return tooManyGuesses();
+  switch (verdict) {
+    case PeerVerdict::peer: return std::nullopt;
+    case PeerVerdict::secretMissing: return unauthorized();
+    default: break;
+  }
+  guesses.failed(request.remoteHost, now);
+  return unauthorized();
+}
 
 bool equalsInConstantTime(std::string_view a, std::string_view b) {
   unsigned difference = a.size() == b.size() ? 0u : 1u;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/model/api_exchange.h"
 #include "api/model/route_word.h"
@@ -42,6 +45,47 @@ std::optional<ApiResponse> refuseBrowserRequest(const ApiRequest& request);
 std::optional<ApiResponse> refuseCaller(std::optional<RouteWord> word, const ApiRequest& request,
                                         const AccessPolicy& policy, TokenGuessLimit& guesses,
                                         TokenGuessLimit::Time now);
+
+// One subnet of an interface of this machine: an address and its prefix length.
+struct IpSubnet {
+  bool v6 = false;
+  std::array<std::uint8_t, 16> address{};  // IPv4 in the first four bytes
+  int prefixLength = 0;
+  bool operator==(const IpSubnet&) const = default;
+};
+
+// "10.0.0.2/24", "fd00::1/64"; none for anything else.
+std::optional<IpSubnet> parseIpSubnet(std::string_view text);
+
+// The subnet of an interface address with its netmask, both numeric text; none when either is
+// no address of the same family or the mask is not contiguous.
+std::optional<IpSubnet> subnetOf(std::string_view address, std::string_view netmask);
+
+// Whether the address `host` (IPv4 or IPv6, as the socket gives it) lies in `subnet`.
+bool inSubnet(std::string_view host, const IpSubnet& subnet);
+
+// Who other players are. A peer is a local caller (over the loopback, naming the loopback in its
+// "Host", so that no page of a renamed site is one) or a caller from an address in a subnet of
+// one of this machine's interfaces; with a peer secret set (the setting peerSecret) it must also
+// send "Authorization: Bearer <secret>".
+struct PeerPolicy {
+  std::vector<IpSubnet> ownSubnets;
+  std::string secret;
+  int port = 8005;  // the server's port
+};
+
+// Whether `host` is a peer's address: the loopback or an address in one of the own subnets.
+bool isPeerAddress(std::string_view host, const std::vector<IpSubnet>& ownSubnets);
+
+// What the peer rule makes of a caller, before anything is counted.
+enum class PeerVerdict { peer, notPeer, secretMissing, secretWrong };
+PeerVerdict judgePeer(const ApiRequest& request, const PeerPolicy& policy);
+
+// None when the caller may call a peer word, else the refusal: 403 for a caller that is no peer,
+// 401 with "WWW-Authenticate: Bearer" for a missing or wrong secret (a wrong one counts in
+// `guesses`), 429 while the caller has guessed too often.
+std::optional<ApiResponse> refusePeer(const ApiRequest& request, const PeerPolicy& policy, TokenGuessLimit& guesses,
+                                      TokenGuessLimit::Time now);
 
 // Equal texts, in a time that does not depend on where they differ.
 bool equalsInConstantTime(std::string_view a, std::string_view b);

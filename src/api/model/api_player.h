@@ -3,10 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "menu/model/remote_menu_item.h"
+#include "playlist/model/playlist_level.h"
 
 namespace oblanto {
 
@@ -96,6 +100,14 @@ class ApiPlayer {
   virtual std::vector<std::string> adPlan(std::int64_t number, bool single) = 0;
   // The error text, none when the arrangement was stored.
   virtual std::optional<std::string> saveArrangement() = 0;
+  // Another player's menu request: the entries of `level` under the element with the id
+  // `target`, else the one with that name, among the loaded playlists (each entry as this
+  // player's menus show it, without host); none when no element has that id or name.
+  virtual std::optional<MenuInformation> menuInformation(const std::string& target, PlaylistLevel level) = 0;
+  // The preview picture file of the element with that id; none when there is no such element or
+  // it has no preview.
+  virtual std::optional<std::filesystem::path> previewFile(const std::string& id) = 0;
+
   // Writes one output report, given as hex text, to the USB HID devices with these ids; on the
   // calling thread, answering at once.
   virtual UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <variant>
 
@@ -66,6 +68,15 @@ std::variant<std::optional<std::string>, ApiResponse> componentKeyOf(const ApiQu
   return std::optional<std::string>();
 }
 
+// The type of a picture by its first bytes; the client reads the bytes whatever it says.
+std::string pictureTypeOf(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG")) return "image/png";
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  if (bytes.starts_with("GIF8")) return "image/gif";
+  if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP") return "image/webp";
+  return "application/octet-stream";
+}
+
 }  // namespace
 
 std::string firstCharacters(std::string_view text, std::size_t limit) {
@@ -82,8 +93,9 @@ std::string firstCharacters(std::string_view text, std::size_t limit) {
 
 ApiResponse ApiRoutes::handle(const RouteCall& call, const RouteContext& context, const ApiSettings& settings) {
   const RouteWord word = handlerOf(call.word);
-  // The menu and hand-over routes are not built on this player: they answer as switched off.
-  if (callersOf(word) == RouteCallers::peer) return status(404);
+  const bool menuWord = word == RouteWord::getmenuinformation || word == RouteWord::geticon;
+  // The hand-over routes are not built on this player: they answer as switched off.
+  if (callersOf(word) == RouteCallers::peer && !menuWord) return status(404);
   if (!settings.webservicesEnabled) return status(404);
   const ApiQuery& q = call.query;
   switch (word) {
@@ -115,6 +127,8 @@ ApiResponse ApiRoutes::handle(const RouteCall& call, const RouteContext& context
     case RouteWord::debug: return handleDebug(q, context);
     case RouteWord::usbcall: return handleUsbcall(q, settings);
     case RouteWord::savearrangement: return handleSavearrangement();
+    case RouteWord::getmenuinformation: return handleGetmenuinformation(q);
+    case RouteWord::geticon: return handleGeticon(q);
     default: return status(501);
   }
 }
@@ -338,6 +352,41 @@ ApiResponse ApiRoutes::handleSavearrangement() {
     return status(500);
   }
   return ok();
+}
+
+}  // namespace oblanto
+
+namespace oblanto {
+
+ApiResponse ApiRoutes::handleGetmenuinformation(const ApiQuery& query) {
+  const auto target = textOf(query, "target");
+  if (!target) return status(400);
+  // Only a number of the body is a level: a GET query's text never is.
+  const auto level = query.find("level");
+  if (level == query.end() || !level->is_number_integer()) return status(400);
+  // A number past the 64-bit range wraps to a negative one, outside the levels too.
+  const std::int64_t raw = level->get<std::int64_t>();
+  const auto kind = raw < 0 || raw > 5 ? std::nullopt : playlistLevelFromInt(static_cast<int>(raw));
+  if (!kind) return status(400);
+  const auto information = player_.menuInformation(*target, *kind);
+  if (!information) return status(404);
+  return ApiResponse{200, encodeMenuInformation(*information), "application/json", {}};
+}
+
+ApiResponse ApiRoutes::handleGeticon(const ApiQuery& query) {
+  const auto id = textOf(query, "id");
+  if (!id) return status(400);
+  const auto file = player_.previewFile(*id);
+  if (!file) return status(404);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(*file, error);
+  if (error || size > kPreviewFileLimit) return status(500);
+  std::ifstream in(*file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return status(500);
+  if (bytes.size() != size) return status(500);
+  std::string type = pictureTypeOf(bytes);
+  return ApiResponse{200, std::move(bytes), std::move(type), {}};
 }
 
 }  // namespace oblanto

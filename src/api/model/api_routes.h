@@ -16,6 +16,7 @@ struct ApiSettings {
   bool webservicesEnabled = false;
   std::string flingoType = "off";
   std::string token;
+  std::string peerSecret;
   // (vendor, product) pairs usbcall may write to.
   std::vector<std::pair<std::int64_t, std::int64_t>> usbcallAllowedDevices;
   bool operator==(const ApiSettings&) const = default;
@@ -27,8 +28,8 @@ struct RouteContext {
   std::string path;  // the request's path (debug reads its last component)
 };
 
-// The route handlers of the playback, time, sync, state, volume, screen, notification, device
-// and debug routes; the menu and hand-over words answer 404 on this player. Every read of the
+// The route handlers of the playback, time, sync, state, volume, screen, notification, device,
+// debug and menu routes; the hand-over words answer 404 on this player. Every read of the
 // query checks the value's type; a selector key present with another type answers 400.
 class ApiRoutes {
  public:
@@ -58,9 +59,14 @@ class ApiRoutes {
   ApiResponse handleDebug(const ApiQuery& query, const RouteContext& context);
   ApiResponse handleUsbcall(const ApiQuery& query, const ApiSettings& settings);
   ApiResponse handleSavearrangement();
+  ApiResponse handleGetmenuinformation(const ApiQuery& query);
+  ApiResponse handleGeticon(const ApiQuery& query);
 
   ApiPlayer& player_;
 };
+
+// The largest preview picture geticon answers with.
+inline constexpr std::uintmax_t kPreviewFileLimit = 64u << 20;
 
 // Limits of a notification's texts, in characters.
 inline constexpr std::size_t kNotificationHeadlineLimit = 256;

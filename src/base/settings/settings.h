@@ -66,6 +66,10 @@ inline const Storage<bool> webservices_enabled{"webservices_enabled", false};
 // The bearer token integrators of the local API send; empty: only loopback callers are answered.
 // A secret: never logged or reported.
 inline const Storage<std::string> webservicesToken{"webservicesToken", ""};
+// The secret players of one group share: peers send it as their bearer to this player's menu and
+// hand-over words, and this player sends it to theirs; empty: peers are known by their address
+// alone. A secret: never logged or reported.
+inline const Storage<std::string> peerSecret{"peerSecret", ""};
 // The USB devices the local API may write reports to, each "vendor:product" in decimal.
 inline const Storage<Strings> usbcallAllowedDevices{"usbcallAllowedDevices", Strings{}};
 // The programs and files that application components may open, each an absolute path; empty: any
