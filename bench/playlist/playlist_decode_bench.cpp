@@ -1,9 +1,12 @@
 // Decoding a generated content group: 100 content elements on each slide, ten slides per
 // timeline, one timeline per program, one channel, against bare pugixml on the same files.
-//   ratio          the tree's decode time over a bare parse of every file (the floor), by the wall
-//                  clock; cpu_ratio the same by the process's CPU time (steady on a loaded machine).
-//                  Each of the two starts from a trimmed heap, so neither reuses pages the other
-//                  left (the floor used to run on a warm heap and the decode on a trimmed one);
+// Each round parses every file (the floor), decodes the group on every processor this process may
+// use and decodes it again on one (so on one decode thread: a shop's small box has no cores to
+// spare), in turns, so that the machine's load falls on all three alike:
+//   ratio, cpu_ratio          the decode on all processors over the floor, by the wall clock and by
+//                             the process's CPU time (every thread's), medians of the rounds;
+//   one_ratio, one_cpu_ratio  the same on one decode thread;
+//   Each of the three starts from a trimmed heap, so none reuses pages another left;
 //   memory_ratio   the heap the finished tree holds over the heap of every file's DOM held at once;
 //   heap_per_element, dom_per_element  the same two heaps per content element;
 //   peak_ratio     the peak resident memory of a fresh process that decodes the group once over
@@ -13,11 +16,14 @@
 //                  first decode a player pays at start included;
 //   first_ratio    the first decode inside this process over the first parse here (the decode
 //                  first, on a heap nothing has warmed; the parse while the tree is held).
+// The summary gives each ratio's min / median / max over the rounds, the load average, and says
+// when the machine was too loaded to judge (a floor run beyond the floor's median by half).
 // `playlist_decode_bench --once decode|parse|idle <folder>` is the fresh process measured.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "base/processor_count.h"
 #include "playlist/model/reading/content_group_loader.h"
 #include "playlist/model/reading/record_pool.h"
 #include "support/generated_content_group.h"
@@ -216,6 +223,49 @@ std::map<int, std::string>& summaries() {
   return lines;
 }
 
+// Runs `body` on one of the processors this process may use, so that a decode uses one thread
+// (the decoder starts as many as it may use processors), and gives the others back after.
+template <typename Body>
+void onOneProcessor(Body&& body) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (sched_getaffinity(0, sizeof all, &all) != 0) return body();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    CPU_SET(cpu, &one);
+    break;
+  }
+  sched_setaffinity(0, sizeof one, &one);
+  body();
+  sched_setaffinity(0, sizeof all, &all);
+}
+
+// The smallest, the middle and the largest of some figures.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
+}
+
+std::string shown(const Spread& s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", s.min, s.median, s.max);
+  return text;
+}
+
+double loadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void BM_DecodeContentGroup(benchmark::State& state) {
   const int elements = static_cast<int>(state.range(0));
   const Group& g = generated(elements);
@@ -225,23 +275,36 @@ void BM_DecodeContentGroup(benchmark::State& state) {
     state.counters["first_ratio"] = first.decode.wall / first.floor.wall;
     state.counters["first_cpu_ratio"] = first.decode.cpu / first.floor.cpu;
   }
-  Spent tree;
-  Spent floor;
+  const double loadBefore = loadAverage();
+  std::vector<double> floorWall, floorCpu, wall, cpu, oneWall, oneCpu;
   std::size_t treeHeap = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  auto decodeOnce = [&](bool measureHeap) {
     malloc_trim(0);
     const std::size_t heapBefore = heapInUse();
-    state.ResumeTiming();
     std::shared_ptr<oblanto::GroupType> root;
-    tree += timed([&] { root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path()); });
-    state.PauseTiming();
+    const Spent spent = timed([&] { root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path()); });
     if (!root) state.SkipWithError("the generated group did not decode");
-    treeHeap = heapInUse() - heapBefore;
+    if (measureHeap) treeHeap = heapInUse() - heapBefore;
     root.reset();
-    floor += parseFloor(g.files);
+    return spent;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Spent floor = parseFloor(g.files);
+    floorWall.push_back(floor.wall);
+    floorCpu.push_back(floor.cpu);
+    state.ResumeTiming();
+    const Spent tree = decodeOnce(true);
+    state.PauseTiming();
+    wall.push_back(tree.wall / floor.wall);
+    cpu.push_back(tree.cpu / floor.cpu);
+    Spent one;
+    onOneProcessor([&] { one = decodeOnce(false); });
+    oneWall.push_back(one.wall / floor.wall);
+    oneCpu.push_back(one.cpu / floor.cpu);
     state.ResumeTiming();
   }
+  const double load = std::max(loadBefore, loadAverage());
   // The heaps and fresh processes do not change from one run of the loop to the next: measured once.
   struct Fixed {
     std::size_t dom;
@@ -251,33 +314,43 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   if (!fixed.contains(elements))
     fixed[elements] = {domHeap(g.files), runOnce("idle", g.folder), runOnce("decode", g.folder), runOnce("parse", g.folder)};
   const auto& [dom, idle, decode, parse] = fixed[elements];
-  const double ratio = tree.wall / floor.wall;
-  const double cpuRatio = tree.cpu / floor.cpu;
+  const Spread ratio = spreadOf(wall), cpuRatio = spreadOf(cpu), oneRatio = spreadOf(oneWall),
+               oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall);
+  const bool tooLoaded = floorMs.max > 1.5 * floorMs.median;
   const double memoryRatio = static_cast<double>(treeHeap) / static_cast<double>(dom);
   const double peakRatio = (decode.maxRssKb - idle.maxRssKb) / std::max(1.0, parse.maxRssKb - idle.maxRssKb);
   const double processRatio = (decode.seconds - idle.seconds) / std::max(1e-6, parse.seconds - idle.seconds);
   const double processCpuRatio =
       (decode.cpuSeconds - idle.cpuSeconds) / std::max(1e-6, parse.cpuSeconds - idle.cpuSeconds);
   state.SetItemsProcessed(state.iterations() * elements);
-  state.counters["ratio"] = ratio;
-  state.counters["cpu_ratio"] = cpuRatio;
-  state.counters["floor_ms"] = floor.wall * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = ratio.median;
+  state.counters["cpu_ratio"] = cpuRatio.median;
+  state.counters["one_ratio"] = oneRatio.median;
+  state.counters["one_cpu_ratio"] = oneCpuRatio.median;
+  state.counters["floor_ms"] = floorMs.median * 1000;
   state.counters["memory_ratio"] = memoryRatio;
   state.counters["heap_per_element"] = static_cast<double>(treeHeap) / elements;
   state.counters["dom_per_element"] = static_cast<double>(dom) / elements;
   state.counters["peak_ratio"] = peakRatio;
   state.counters["process_ratio"] = processRatio;
   state.counters["process_cpu_ratio"] = processCpuRatio;
-  char line[400];
-  std::snprintf(line, sizeof line, "%d elements: decode %.2f x the parse (CPU %.2f x; target <= 3), tree %.2f x the DOM (target <= 1), "
-              "peak %.2f x (%.0f MB against %.0f MB), fresh process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
-              elements, ratio, cpuRatio, memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024,
-              (parse.maxRssKb - idle.maxRssKb) / 1024, processRatio, (decode.seconds - idle.seconds) * 1000,
-              (parse.seconds - idle.seconds) * 1000, processCpuRatio);
+  char line[1000];
+  std::snprintf(line, sizeof line,
+                "%d elements, %zu rounds (min / median / max; targets <= 3): all processors %s x the parse (CPU %s x), "
+                "one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms; load average %.1f on %d "
+                "processors%s\n  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against %.0f MB), fresh "
+                "process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
+                elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
+                shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, load,
+                oblanto::usableProcessorCount(),
+                tooLoaded ? "; TOO LOADED TO JUDGE: a parse took more than 1.5 x the parses' median" : "", memoryRatio,
+                peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
+                processRatio, (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000,
+                processCpuRatio);
   summaries()[elements] = line;
 }
 BENCHMARK(BM_DecodeContentGroup)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeContentGroup)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeContentGroup)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
