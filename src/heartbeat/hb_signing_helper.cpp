@@ -1,6 +1,7 @@
 #include "heartbeat/hb_signing_helper.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <openssl/bio.h>
 #include <openssl/encoder.h>
@@ -33,6 +36,28 @@ namespace {
 
 constexpr const char* kPlayerKeyTag = "HeartBeat";
 constexpr int kKeyBits = 4096;
+
+// A 4096-bit pair takes a second or more of a processor, and a player makes its pair on its
+// first start, right after its first frame: on a thread of its own at the lowest priority, the
+// pair leaves the processors to the first slide's entry on a two-core box. The caller waits for
+// it as before; `error` is the library's first error when no pair was made.
+EVP_PKEY* generateKeyPairAtLowPriority(unsigned long& error) {
+  EVP_PKEY* key = nullptr;
+  try {
+    std::thread maker([&] {
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+      key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t(kKeyBits));
+      if (!key) error = ERR_get_error();
+      ERR_clear_error();
+    });
+    maker.join();
+  } catch (const std::system_error&) {
+    key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t(kKeyBits));  // no thread: made here
+    if (!key) error = ERR_get_error();
+    ERR_clear_error();
+  }
+  return key;
+}
 
 std::string opensslError() {
   unsigned long code = ERR_get_error();
@@ -241,10 +266,10 @@ void HBSigningHelper::removeKeyPair() {
 }
 
 void HBSigningHelper::createKeyPair() {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t(kKeyBits));
+  unsigned long error = 0;
+  EVP_PKEY* key = generateKeyPairAtLowPriority(error);
   if (!key) {
-    LOG_ERROR("could not generate keypair for HeartBeat: {}", ERR_get_error());
-    ERR_clear_error();
+    LOG_ERROR("could not generate keypair for HeartBeat: {}", error);
     return;
   }
   EVP_PKEY* pub = publicPartOf(key);
