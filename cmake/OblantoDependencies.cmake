@@ -49,7 +49,12 @@ pkg_check_modules(GST_PBUTILS IMPORTED_TARGET gstreamer-pbutils-1.0)
 # The camera's test pattern: frames pulled from an appsink.
 pkg_check_modules(GST_APP IMPORTED_TARGET gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-1.0)
 pkg_check_modules(GST_VIDEO IMPORTED_TARGET gstreamer-video-1.0)
-pkg_check_modules(LIBJQ IMPORTED_TARGET libjq)
+# The JSON query evaluator of advertising apps (Debian's libjq-dev ships no pkg-config file).
+find_library(LIBJQ_LIBRARY NAMES jq REQUIRED)
+find_path(LIBJQ_INCLUDE_DIR jq.h REQUIRED)
+add_library(Oblanto::libjq UNKNOWN IMPORTED)
+set_target_properties(Oblanto::libjq PROPERTIES IMPORTED_LOCATION "${LIBJQ_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${LIBJQ_INCLUDE_DIR}")
 # The public suffix list: the registrable domain of a web page's site.
 pkg_check_modules(LIBPSL REQUIRED IMPORTED_TARGET libpsl)
 # Locale texts of the weather's day names, and the offline city database of its geocoder.

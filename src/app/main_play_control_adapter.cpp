@@ -3,14 +3,19 @@
 #include <QTimer>
 
 #include "ads/ad_schedulers.h"
+#include "ads/json_query.h"
 #include "app/ad_manager_models.h"
 #include "base/logging/log.h"
+#include "base/settings/managed_configuration.h"
+#include "base/settings/settings.h"
 #include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
 #include "content/cache_manager.h"
 #include "core/files/display_groups_file.h"
 #include "core/files/hb_file_management_helper.h"
+#include "core/identity/serial_number.h"
 #include "core/main_thread.h"
+#include "core/network_thread.h"
 #include "core/play_log/play_log_collector.h"
 #include "groups/master_sync_controller.h"
 #include "groups/slave_sync_controller.h"
@@ -46,6 +51,9 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   makeAdSlotsWith(static_cast<DefaultComponentFactory&>(*factory_),
                   [schedulers = adSchedulers_.get()](const std::string& group) { return schedulers->find(group); });
   env.loadAdSchedulers = [this] { adSchedulers_->load(); };
+  env.loadAdvertisingSettings = [this] { loadAdvertisingSettings(); };
+  appNetwork_ = std::make_unique<NetworkThread>(QStringLiteral("advertising-apps"));
+  apps_ = std::make_unique<AdvertisingApps>(advertisingAppEnvironment());
   env.loadEPGData = [] { loadEPGData(); };
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   env.makeSyncController = [this](bool master) -> std::unique_ptr<SyncController> {
@@ -56,12 +64,62 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   env.playSound = [audio = audio_.get()](const std::string& sound, float volume) { audio->play(sound, volume); };
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
+  // Dynamic components play the apps' playlists.
+  ComponentServices::of(*control_).findAdvertisingApp =
+      [apps = apps_.get()](const std::string& name) -> std::shared_ptr<AdvertisingAppSource> {
+    return apps->find(name);
+  };
   // Started now, not on the first turn of the event loop: the content is decoded while the views
   // are built, and its first slide comes in before the window's first frame.
   control_->start();
 }
 
-MainPlayControlAdapter::~MainPlayControlAdapter() = default;
+MainPlayControlAdapter::~MainPlayControlAdapter() {
+  // The apps' work ends before the controller whose values it reads.
+  alive_.reset();
+  apps_.reset();
+}
+
+namespace {
+
+// A text at a path of the managed configuration ("webProxy.host" as {"webProxy": {"host": ...}}).
+std::optional<std::string> managedText(const std::string& group, const std::string& key) {
+  const nlohmann::json config = settings::managedConfiguration.get();
+  auto outer = config.find(group);
+  if (outer != config.end() && outer->is_object()) {
+    auto inner = outer->find(key);
+    if (inner != outer->end() && inner->is_string() && !inner->get<std::string>().empty())
+      return inner->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+AdvertisingAppEnvironment MainPlayControlAdapter::advertisingAppEnvironment() {
+  AdvertisingAppEnvironment env;
+  env.externalFolder = [] {
+    return HBFileManagementHelper::directory(HBFileManagementHelper::externalFolder,
+                                             HBFileManagementHelper::applicationSupportDirectory());
+  };
+  // The controller's values belong to the main thread.
+  env.templateValues = [this, alive = std::weak_ptr<bool>(alive_)] {
+    nlohmann::json values = nlohmann::json::object();
+    runOnMainSync([&] {
+      if (alive.lock() && control_) values = control_->mustacheData();
+    });
+    return values;
+  };
+  env.serialNumber = [] { return getSerialNumber(); };
+  env.webProxyHost = [] { return managedText("webProxy", "host"); };
+  env.extraCaFile = []() -> std::optional<std::filesystem::path> {
+    if (auto file = managedText("tls", "extraCaFile")) return std::filesystem::path(*file);
+    return std::nullopt;
+  };
+  env.queryProgram = jsonQueryProgram();
+  env.network = appNetwork_.get();
+  return env;
+}
 
 AdSchedulers::Environment MainPlayControlAdapter::adSchedulersEnvironment() {
   AdSchedulers::Environment env;
@@ -114,9 +172,9 @@ bool MainPlayControlAdapter::playNextFromMainSlide() {
   return true;
 }
 
-// This player has no advertising apps to load.
-bool MainPlayControlAdapter::advertisingAppsEmpty() const { return true; }
-void MainPlayControlAdapter::loadAdvertisingSettings() {}
+bool MainPlayControlAdapter::advertisingAppsEmpty() const { return apps_->empty(); }
+
+void MainPlayControlAdapter::loadAdvertisingSettings() { apps_->load(settings::appMetaData.get()); }
 
 QObject* MainPlayControlAdapter::viewState() { return &control_->current(); }
 QObject* MainPlayControlAdapter::playerState() { return &control_->player(); }

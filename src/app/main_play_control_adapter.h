@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "ads/ad_schedulers.h"
+#include "ads/advertising_apps.h"
 #include "app/playback_control.h"
 
 namespace oblanto {
 
 class Audio;
 class MainPlayControl;
+class NetworkThread;
 class MenuOverlayModel;
 class PlaybackTimers;
 class ComponentFactory;
@@ -48,15 +50,21 @@ class MainPlayControlAdapter final : public PlaybackControl {
   MainPlayControl& control() { return *control_; }
   // The ad schedulers of the loaded content, rebuilt on every content load and on new groups.
   AdSchedulers& adSchedulers() { return *adSchedulers_; }
+  // The advertising apps of the setting "advertising", loaded at start and after app settings change.
+  AdvertisingApps& advertisingApps() { return *apps_; }
 
  private:
   AdSchedulers::Environment adSchedulersEnvironment();
+  AdvertisingAppEnvironment advertisingAppEnvironment();
 
   std::unique_ptr<PlaybackTimers> timers_;
   std::unique_ptr<ComponentFactory> factory_;
   std::unique_ptr<SlidePlayRecorder> playRecorder_;
   std::unique_ptr<AdSchedulers> adSchedulers_;  // walks on timers_; outlives the controller
   std::unique_ptr<Audio> audio_;                // the interface sounds; outlives the controller
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the apps' hops check
+  std::unique_ptr<NetworkThread> appNetwork_;                   // the apps' requests; outlives them
+  std::unique_ptr<AdvertisingApps> apps_;
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<MenuOverlayModel> menuOverlay_;  // goes before the controller it follows
 };

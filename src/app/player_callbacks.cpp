@@ -1,11 +1,16 @@
 #include "app/player_callbacks.h"
 
+#include "ads/advertising_app.h"
 #include "app/player_monitoring_view.h"
 #include "base/logging/log.h"
+#include "components/component_services.h"
 #include "components/component_view_model.h"
 #include "core/volume/volume_state.h"
 #include "platform/location/hb_location_service.h"
 #include "playback/main_play_control.h"
+#include "tasks/hb_task_handler.h"
+#include "tasks/model/free_form_value.h"
+#include "tasks/model/task_records.h"
 
 namespace oblanto {
 namespace {
@@ -160,6 +165,39 @@ void PlayerCallbacks::updateMustacheData() {
   gate_->post([this] {
     if (control_) control_->updateMustacheData();
   });
+}
+
+void PlayerCallbacks::loadAdvertisingSettings() {
+  gate_->post([this] {
+    if (control_ && control_->environment().loadAdvertisingSettings) control_->environment().loadAdvertisingSettings();
+  });
+}
+
+bool PlayerCallbacks::startAppContentDownload(const std::string& appName, const UpdateAppContentTask& task,
+                                              HBTaskHandler& handler) {
+  std::shared_ptr<AdvertisingApp> app;
+  gate_->call([&] {
+    if (!control_) return;
+    const auto& find = ComponentServices::of(*control_).findAdvertisingApp;
+    if (find) app = std::dynamic_pointer_cast<AdvertisingApp>(find(appName));
+  });
+  if (!app) return false;
+  AppContentTask update;
+  update.uuid = task.uuid;
+  update.definition = encodeFreeFormObject(task.definition);
+  // The app's reports carry the task as the server sent it, with the app's counters; they reach
+  // the handler's actor, and nothing once the handler is gone.
+  auto record = std::shared_ptr<const UpdateAppContentTask>(static_cast<UpdateAppContentTask*>(task.clone().release()));
+  app->startContentUpdate(std::move(update), [reporter = handler.statusReporter(), record](
+                                                 const AppContentTask& state, const std::string& message, int done) {
+    UpdateAppContentTask copy = *record;
+    copy.progress.bytesTotal = state.progress.bytesTotal;
+    copy.progress.bytesContentgroupTotal = state.progress.bytesContentgroupTotal;
+    copy.progress.bytesDownloaded = state.progress.bytesDownloaded;
+    copy.progress.percent = state.progress.percent;
+    reporter->reportTaskStatus(copy, message, done);
+  });
+  return true;
 }
 
 void PlayerCallbacks::restartSync() {

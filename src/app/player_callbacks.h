@@ -17,7 +17,9 @@
 
 namespace oblanto {
 
+class HBTaskHandler;
 class MainPlayControl;
+class UpdateAppContentTask;
 class VolumeState;
 
 // The running player's answers to the heartbeat, the server tasks and the content downloads.
@@ -48,7 +50,10 @@ class PlayerCallbacks final : public HeartbeatPlayback {
   // The size of the content area in points (main thread); none: no click lands anywhere.
   void setContentSize(std::function<std::pair<double, double>()> size) { contentSize_ = std::move(size); }
   void setPlayerVolume(float level, std::chrono::duration<double> fade);
+  // Hands the server task's content update to the installed app of that name; false without one.
+  bool startAppContentDownload(const std::string& appName, const UpdateAppContentTask& task, HBTaskHandler& handler);
   // ---- queued on the main thread, not awaited ----
+  void loadAdvertisingSettings();
   void updateMustacheData();
   void restartSync();
   void refreshPlayerWindow();

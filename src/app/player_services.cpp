@@ -236,6 +236,8 @@ PlayerTaskHooks taskHooks(PlayerCallbacks* player, SystemAudio& audio, HBCloudMo
     hooks.activateScheduler = std::bind_front(&PlayerCallbacks::activateScheduler, player);
     hooks.inputEvent = std::bind_front(&PlayerCallbacks::inputEvent, player);
     hooks.updateMustacheData = std::bind_front(&PlayerCallbacks::updateMustacheData, player);
+    hooks.loadAdvertisingSettings = std::bind_front(&PlayerCallbacks::loadAdvertisingSettings, player);
+    hooks.startAppContentDownload = std::bind_front(&PlayerCallbacks::startAppContentDownload, player);
     hooks.setPlayerVolume = std::bind_front(&PlayerCallbacks::setPlayerVolume, player);
     hooks.restartSync = std::bind_front(&PlayerCallbacks::restartSync, player);
     hooks.refreshPlayerWindow = std::bind_front(&PlayerCallbacks::refreshPlayerWindow, player);
@@ -485,6 +487,7 @@ PlayerServices::~PlayerServices() {
   if (control_) ComponentServices::of(*control_).runTouchActions = nullptr;
   if (scannedControl_) ComponentServices::of(*scannedControl_).screenshots = nullptr;
   stop();
+  if (appSigner_) appSigner_->set({});  // the key goes with the heartbeat
   std::unique_ptr<Heartbeat> heartbeat;
   {
     std::lock_guard lock(mutex_);  // the local API's sleep reads it
@@ -499,6 +502,7 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   auto made = std::make_unique<MainPlayControlAdapter>(*volume_);
   control_ = &made->control();
   adSchedulers_ = &made->adSchedulers();
+  appSigner_ = made->advertisingApps().signer();
   if (!serialPorts_) serialPorts_ = makeSerialPortCatalog();
   actionIo_ = std::make_unique<EventActionIo>();
   actionRunner_ = std::make_unique<EventActionRunner>(*actionIo_, *serialPorts_);
@@ -563,6 +567,10 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
       if (stopped_) return;
       heartbeat_ = std::move(heartbeat);
       loop = heartbeat_->thread.get();
+      // The advertising apps sign their web-proxy requests with the player's key.
+      if (appSigner_)
+        appSigner_->set(
+            [signing = heartbeat_->signing.get()](std::string_view data) { return signing->signData(data); });
     }
     // At start the failure is only logged: the player runs on without wake on magic packets.
     try {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ads/advertising_apps.h"
 #include "app/playback_control.h"
 #include "app/startup_services.h"
 
@@ -119,6 +120,8 @@ class PlayerServices final : public StartupServices {
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks
   QPointer<MainPlayControl> control_;           // owned by the start-up once made
+  // Signs the advertising apps' proxy requests with the heartbeat's key while the heartbeat lives.
+  std::shared_ptr<AdvertisingApps::Signer> appSigner_;
   AdSchedulers* adSchedulers_ = nullptr;        // the controller's; read only while control_ lives
   std::unique_ptr<PlayerCallbacks> callbacks_;  // outlives the heartbeat that calls it
   // The picture of the screens that the heartbeat, the screen scanner and the local API take;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/flingo_view_model.h"
+#include "components/model/advertising_app_source.h"
 #include "components/model/screen_region.h"
 #include "content/model/media_type_enum.h"
 #include "playlist/model/content/event_listeners.h"
@@ -64,6 +65,8 @@ class ComponentServices final : public QObject {
   // The picture of the screens that screen scanners average; set while the heartbeat runs, none
   // otherwise (the scanners then send nothing).
   ScreenshotSource* screenshots = nullptr;
+  // The installed advertising apps, which dynamic components play; none until the player sets it.
+  AdvertisingAppFinder findAdvertisingApp;
   // Starts the programs of application components: child processes unless a test sets another.
   std::shared_ptr<AppLauncher> appLauncher;
   // The player's window while such a program is in front; none until the application sets it

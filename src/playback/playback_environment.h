@@ -44,6 +44,8 @@ struct PlaybackEnvironment {
   std::function<bool()> isSleeping;
   std::function<void()> cacheCleanup;
   std::function<void()> loadAdSchedulers;
+  // Makes, updates and removes the advertising apps from the application settings.
+  std::function<void()> loadAdvertisingSettings;
   std::function<void()> loadEPGData;
   std::function<void()> clearFlingos;
   std::function<void(const std::string& sound, float volume)> playSound;

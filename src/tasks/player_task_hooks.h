@@ -10,7 +10,9 @@
 #include "tasks/model/server_move.h"
 
 namespace oblanto {
+class HBTaskHandler;
 class Task;
+class UpdateAppContentTask;
 }
 
 namespace oblanto {
@@ -26,8 +28,10 @@ struct PlayerTaskHooks {
   std::function<void()> updateWakeOnMagicPacket;
   std::function<void()> updateMustacheData;
   std::function<void()> loadAdvertisingSettings;
-  // True when an app of that name is installed and took the download (the app then reports).
-  std::function<bool(const std::string& appName, const std::string& taskUuid)> startAppContentDownload;
+  // True when an app of that name is installed and took the content update of the task (the app
+  // then reports its states through the handler).
+  std::function<bool(const std::string& appName, const UpdateAppContentTask& task, HBTaskHandler& handler)>
+      startAppContentDownload;
 
   // Volume: the player's own level (0...1, set at once or faded) and the machine's output.
   std::function<void(float level, std::chrono::duration<double> fade)> setPlayerVolume;

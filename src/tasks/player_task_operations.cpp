@@ -126,7 +126,7 @@ void PlayerTaskOperations::visit(const UpdateAppContentTask& task) {
   }
   const auto parts = splitIdentifier(*identifier, false);
   const std::string name = parts.empty() ? std::string() : parts.back();
-  if (name.empty() || !hooks_.startAppContentDownload || !hooks_.startAppContentDownload(name, task.uuid)) {
+  if (name.empty() || !hooks_.startAppContentDownload || !hooks_.startAppContentDownload(name, task, handler())) {
     handler().updateTaskStatus(task, "App with identifier " + *identifier + " not installed", kTaskFailed);
     return;
   }

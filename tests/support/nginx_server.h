@@ -28,8 +28,10 @@ class NginxServer {
     long long bytes = 0;
   };
 
-  // Serves `prefix`/www; `locations` goes into the server block as written.
-  NginxServer(std::filesystem::path prefix, const std::string& locations) : prefix_(std::move(prefix)) {
+  // Serves `prefix`/www; `locations` goes into the server block as written, `listenOptions` into
+  // its listen line ("ssl", with the certificate among the locations).
+  NginxServer(std::filesystem::path prefix, const std::string& locations, const std::string& listenOptions = "")
+      : prefix_(std::move(prefix)), listenOptions_(listenOptions) {
     std::filesystem::create_directories(prefix_ / "www");
     for (int attempt = 0; attempt < 8 && port_ == 0; ++attempt) {
       const int port = candidatePort();
@@ -66,7 +68,9 @@ class NginxServer {
   NginxServer& operator=(const NginxServer&) = delete;
 
   int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path, const std::string& scheme = "http") const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+  }
   const std::filesystem::path& root() const { return prefix_; }
   std::filesystem::path www() const { return prefix_ / "www"; }
   // What nginx said, and its error log.
@@ -130,7 +134,7 @@ class NginxServer {
                                           << "  uwsgi_temp_path " << p << "/tmp-uwsgi;\n"
                                           << "  scgi_temp_path " << p << "/tmp-scgi;\n"
                                           << "  server {\n"
-                                          << "    listen 127.0.0.1:" << port << ";\n"
+                                          << "    listen 127.0.0.1:" << port << " " << listenOptions_ << ";\n"
                                           << "    root " << p << "/www;\n"
                                           << locations << "\n"
                                           << "  }\n"
@@ -138,6 +142,7 @@ class NginxServer {
   }
 
   std::filesystem::path prefix_;
+  std::string listenOptions_;
   QProcess process_;
   int port_ = 0;
 };

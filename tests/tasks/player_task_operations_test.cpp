@@ -25,7 +25,7 @@ class PlayerTaskOperationsTest : public ::testing::Test {
           hooks.updateWakeOnMagicPacket = [this] { calls_.push_back("wake"); };
           hooks.updateMustacheData = [this] { calls_.push_back("mustache"); };
           hooks.loadAdvertisingSettings = [this] { calls_.push_back("ads"); };
-          hooks.startAppContentDownload = [this](const std::string& app, const std::string&) {
+          hooks.startAppContentDownload = [this](const std::string& app, const UpdateAppContentTask&, HBTaskHandler&) {
             calls_.push_back("download " + app);
             return app == "weather";
           };

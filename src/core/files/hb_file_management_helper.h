@@ -32,6 +32,7 @@ class HBFileManagementHelper {
   static constexpr const char* settingsFolder = "settings";  // screen arrangement, on/off schedules
   static constexpr const char* playLogsFolder = "playLogs";  // one play-log file a day
   static constexpr const char* tmpFilesFolder = "tmpFiles";  // temporary and output files
+  static constexpr const char* externalFolder = "external";  // the advertising apps' own folders
   static constexpr const char* vpnFolder = "VPN";            // one sub-folder per serial number
 
   HBFileManagementHelper() = delete;

@@ -131,6 +131,7 @@ DynamicComponentViewModel::DynamicComponentViewModel(std::shared_ptr<ContentType
 
 DynamicComponentViewModel::~DynamicComponentViewModel() {
   *alive_ = false;
+  disconnectApp();
   cancel(timer_);
   cancel(skipEmptyApp_);
   cancel(retry_);
@@ -269,8 +270,45 @@ void DynamicComponentViewModel::connectApp() {
   if (pieces.size() == 2) type = pieces[0];
   else if (pieces.size() > 2) DDLogCloud("Invalid app name:\u00A0" + *text, LogLevel::notice);
   if (type != "advertising") DDLogCloud("Not supported type\u00A0" + type, LogLevel::notice);
-  // This player has no advertising apps yet: the search finds nothing.
-  DDLogCloud("could not find app for " + *text, LogLevel::notice);
+  const auto& find = ComponentServices::ofPlayer(control()).findAdvertisingApp;
+  std::shared_ptr<AdvertisingAppSource> app = find && !pieces.empty() ? find(pieces.back()) : nullptr;
+  if (!app) {
+    DDLogCloud("could not find app for " + *text, LogLevel::notice);
+    return;
+  }
+  if (app_.lock() != app) {
+    disconnectApp();
+    app_ = app;
+    // The app tells of its status on its own thread; the lists are taken here.
+    QPointer<DynamicComponentViewModel> self(this);
+    std::weak_ptr<bool> alive = alive_;
+    appSubscription_ = app->subscribe([self, alive] {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, alive] {
+            if (alive.expired() || !self) return;
+            if (auto a = self->app_.lock(); a && a->isReady()) self->loadRemotePlaylist(*a);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  if (app->isReady()) loadRemotePlaylist(*app);
+}
+
+void DynamicComponentViewModel::disconnectApp() {
+  if (auto app = app_.lock(); app && appSubscription_) app->unsubscribe(*appSubscription_);
+  appSubscription_.reset();
+  app_.reset();
+}
+
+void DynamicComponentViewModel::loadRemotePlaylist(AdvertisingAppSource& app) {
+  auto lists = app.remotePlaylistElements(control().now(), control().timeZone());
+  if (!lists) return;
+  playlistControl_.normalElements = std::move(lists->first);
+  playlistControl_.fallbackElements = std::move(lists->second);
+  playlistControl_.repeatingElements.clear();
+  playlistControl_.remainingElements.clear();
+  buildElements();
 }
 
 std::vector<ComponentPlaylistElementPtr> DynamicComponentViewModel::orderedList() {

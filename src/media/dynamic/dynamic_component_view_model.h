@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/model/content_mode.h"
+#include "components/model/advertising_app_source.h"
 #include "components/transition_look.h"
 #include "components/volume_view_model.h"
 #include "playback/animation_controller.h"
@@ -160,6 +161,9 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   void loadSource();
   void loadFeed();
   void connectApp();
+  void disconnectApp();
+  // Today's elements of the app's playlist become the lists.
+  void loadRemotePlaylist(AdvertisingAppSource& app);
   void buildElements();
   // The elements playable now in play order: a random draw, or sorted by name.
   std::vector<ComponentPlaylistElementPtr> orderedList();
@@ -185,6 +189,8 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   std::optional<ContentMode> mode_;
   bool beganPlayback_ = false;
   std::optional<PlaybackTimers::Id> skipEmptyApp_;
+  std::weak_ptr<AdvertisingAppSource> app_;
+  std::optional<int> appSubscription_;
   std::optional<PlaybackTimers::Id> retry_;
   int transitionCounter_ = 1;
   int index_ = 0;

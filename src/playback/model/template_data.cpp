@@ -45,11 +45,27 @@ std::string serialShort(std::string_view serial) {
   return std::string(serial.size() <= 6 ? serial : serial.substr(serial.size() - 6));
 }
 
+namespace {
+
+// The application metadata without the advertising apps' passwords: templates render into
+// addresses and pages of anyone's, and a password goes only to its own app's server.
+nlohmann::json withoutAppPasswords(nlohmann::json appMetaData) {
+  if (!appMetaData.is_object()) return appMetaData;
+  auto advertising = appMetaData.find("advertising");
+  if (advertising == appMetaData.end() || !advertising->is_object()) return appMetaData;
+  for (auto& [name, app] : advertising->items())
+    if (app.is_object()) app.erase("password");
+  return appMetaData;
+}
+
+}  // namespace
+
 nlohmann::json buildTemplateData(std::string_view serial, const nlohmann::json& playerData,
                                  const nlohmann::json& playerMetaData, const nlohmann::json& appMetaData,
                                  const nlohmann::json& stateData) {
   nlohmann::json data = {{"serial", std::string(serial)}, {"serial_short", serialShort(serial)}};
-  for (const nlohmann::json* part : {&playerData, &playerMetaData, &appMetaData, &stateData}) {
+  const nlohmann::json apps = withoutAppPasswords(appMetaData);
+  for (const nlohmann::json* part : {&playerData, &playerMetaData, &apps, &stateData}) {
     if (part->is_object()) deepMerge(data, *part);
   }
   return data;

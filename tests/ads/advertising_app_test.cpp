@@ -1,0 +1,575 @@
+// Advertising apps against real peers on loopback: nginx (plain and with TLS and Basic
+// authentication, a test CA made with openssl), the web proxy's double, whose signatures openssl
+// verifies, and the jq command as the reference of the query.
+#include "ads/advertising_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <fstream>
+#include <mutex>
+
+#include "ads/json_query.h"
+#include "core/network_thread.h"
+#include "heartbeat/hb_signing_helper.h"
+#include "support/log_lines.h"
+#include "support/nginx_server.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A command's standard output and error, and its exit status.
+std::pair<std::string, int> run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  p.waitForStarted(10000);
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  p.waitForFinished(60000);
+  return {p.readAll().toStdString(), p.exitCode()};
+}
+
+// A test CA and a certificate of 127.0.0.1 and localhost signed by it.
+void makeTls(const fs::path& dir) {
+  const QString d = QString::fromStdString(dir.string());
+  fs::create_directories(dir);
+  writeFile(dir / "san.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+  for (const QStringList& args :
+       {QStringList{"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key", "-out", d + "/ca.pem",
+                    "-days", "2", "-subj", "/CN=Oblanto Test CA"},
+        QStringList{"req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/server.key", "-out", d + "/server.csr",
+                    "-subj", "/CN=127.0.0.1"},
+        QStringList{"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
+                    "-CAcreateserial", "-out", d + "/server.pem", "-days", "2", "-extfile", d + "/san.cnf"}}) {
+    auto [out, code] = run("openssl", args);
+    ASSERT_EQ(code, 0) << out;
+  }
+}
+
+// The web proxy's double on its own port.
+class FakeWebProxy {
+ public:
+  FakeWebProxy(fs::path folder, const fs::path& tls) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    process_.start(
+        "python3",
+        {QStringLiteral(OBLANTO_SOURCE_DIR "/tests/ads/fake_web_proxy.py"), QString::fromStdString(folder_.string()),
+         QString::fromStdString((tls / "server.pem").string()), QString::fromStdString((tls / "server.key").string())});
+    process_.waitForReadyRead(20000);
+    port_ = process_.readLine().trimmed().toInt();
+  }
+  ~FakeWebProxy() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  const fs::path& folder() const { return folder_; }
+  int requests() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder_)) n += e.path().filename().string().rfind("request-", 0) == 0;
+    return n;
+  }
+  json request(int n) const { return json::parse(readAll(folder_ / ("request-" + std::to_string(n) + ".json"))); }
+
+ private:
+  fs::path folder_;
+  QProcess process_;
+  int port_ = 0;
+};
+
+const char* kPlaylist = R"({"playlists":[{"items":[
+  {"id":"a","name":"A","downloadURL":"{{base}}/media/a.png","duration":5,"type":"image"},
+  {"id":"b","name":"B","download":false,"url":"https://cdn.example/b.png","duration":5,"type":"image"}]}]})";
+
+class AdvertisingAppTest : public ::testing::Test {
+ protected:
+  AdvertisingAppTest() : nginx_(dir_ / "nginx", locations()), signer_(preparedKeys()) {
+    writeFile(dir_ / "nginx/www/playlist.json", kPlaylist);
+    writeFile(dir_ / "nginx/www/media/a.png", "picture a");
+  }
+
+  static std::string locations() { return "    location /missing/ { return 404; }\n"; }
+  fs::path preparedKeys() {
+    const fs::path keys = dir_ / "keys";
+    fs::create_directories(keys);
+    fs::copy_file(fs::path(OBLANTO_FIXTURES_DIR) / "heartbeat/player_test_key.pem", keys / "HeartBeat.key");
+    fs::permissions(keys / "HeartBeat.key", fs::perms::owner_read | fs::perms::owner_write);
+    return keys;
+  }
+
+  AdvertisingAppEnvironment environment() {
+    AdvertisingAppEnvironment env;
+    env.externalFolder = [this]() -> std::optional<fs::path> {
+      fs::create_directories(dir_ / "external");
+      return dir_ / "external";
+    };
+    env.templateValues = [this] { return json{{"base", nginx_.url("")}, {"serial", "SERIAL-1"}, {"field", "data"}}; };
+    env.sign = [this](std::string_view data) { return signer_.signData(data); };
+    env.serialNumber = [] { return std::string("SERIAL-1"); };
+    env.webProxyHost = [this]() -> std::optional<std::string> { return proxyHost_; };
+    env.extraCaFile = [this]() -> std::optional<fs::path> {
+      if (!fs::exists(dir_ / "tls/ca.pem")) return std::nullopt;
+      return dir_ / "tls/ca.pem";
+    };
+    env.queryProgram = jsonQueryProgram();
+    env.network = &network_;
+    env.zone = [] { return TimeZone::utc(); };
+    return env;
+  }
+
+  AdvertisingAppSettings direct(const std::string& url) {
+    AdvertisingAppSettings s;
+    s.playlistURL = url;
+    s.useProxy = false;
+    return s;
+  }
+
+  // A new app whose states are noted from its first on.
+  std::shared_ptr<AdvertisingApp> make(AdvertisingAppSettings s, const std::string& name = "demoapp") {
+    statuses_.clear();
+    auto app = AdvertisingApp::make(name, std::move(s), environment(), [this](AppStatus status) {
+      std::lock_guard lock(mutex_);
+      statuses_.push_back(status);
+    });
+    if (app) app->waitUntilIdle();
+    return app;
+  }
+  std::vector<AppStatus> statuses() {
+    std::lock_guard lock(mutex_);
+    return statuses_;
+  }
+
+  testing::TempDir dir_;
+  testing::NginxServer nginx_;
+  NetworkThread network_{QStringLiteral("advertising-app-test")};
+  HBSigningHelper signer_;
+  std::optional<std::string> proxyHost_;
+  std::mutex mutex_;
+  std::vector<AppStatus> statuses_;
+};
+
+TEST_F(AdvertisingAppTest, ANewAppAsksOnceAndIsReadyAndItsIndexMakesTheNextOneReadyAtOnce) {
+  auto app = make(direct(nginx_.url("/playlist.json")));
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(statuses(), (std::vector<AppStatus>{AppStatus::loading, AppStatus::ready}));
+  EXPECT_EQ(nginx_.requests("/playlist.json").size(), 1u);
+  ASSERT_NE(app->playlist(), nullptr);
+  EXPECT_EQ(app->playlist()->allItems().size(), 2u);
+  const fs::path index = dir_ / "external/demoapp/playlistIndex.json";
+  ASSERT_TRUE(fs::exists(index));
+  EXPECT_EQ(json::parse(readAll(index)), json::parse(app->playlist()->write().dump()));
+  // Only the item that needs no file is ready.
+  auto [main, fallback] = *app->remotePlaylistElements(SystemClock::shared().now(), TimeZone::utc());
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_EQ(main[0]->title, "B");
+  app.reset();
+
+  testing::LogLines log;
+  auto again = make(direct(nginx_.url("/playlist.json")));
+  EXPECT_EQ(statuses(), std::vector<AppStatus>{AppStatus::ready}) << "the index is enough";
+  EXPECT_EQ(nginx_.requests("/playlist.json").size(), 1u);
+  EXPECT_EQ(log.count("no files ready for this player yet"), 0) << "an item without a file is ready";
+
+  // A failing request still ends ready, with the playlist it had.
+  again->updateSettings(direct(nginx_.url("/missing/playlist.json")));
+  again->waitUntilIdle();
+  EXPECT_TRUE(again->isReady());
+  ASSERT_NE(again->playlist(), nullptr);
+  EXPECT_EQ(log.count("Error when requesting playlist: response had an error wiht status code: 404, format of "
+                      "parser whenn error occurred: "),
+            1);
+}
+
+TEST_F(AdvertisingAppTest, NamesThatAreNoPlainFolderNamesInstallNoApp) {
+  testing::LogLines log;
+  for (const std::string name : {"../x", "a/b", ".", "..", "", "a b"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(make(direct(nginx_.url("/playlist.json")), name), nullptr);
+  }
+  EXPECT_EQ(fs::exists(dir_ / "x"), false);
+  EXPECT_TRUE(nginx_.requests("/playlist.json").empty());
+  EXPECT_EQ(log.count("is no plain folder name"), 6);
+  EXPECT_NE(make(direct(nginx_.url("/playlist.json")), "my-app_2.0"), nullptr);
+}
+
+TEST_F(AdvertisingAppTest, SettingsReadByTheirRules) {
+  const auto s = AdvertisingAppSettings::read(
+      json{{"schema", 1}, {"playlistUrl", "https://x/p"}, {"username", "u"}, {"password", 7}, {"useWebproxy", "yes"}});
+  EXPECT_EQ(s.parser, "");
+  EXPECT_EQ(s.playlistURL, "https://x/p");
+  EXPECT_EQ(s.finishURL, "");
+  EXPECT_EQ(s.login, "u");
+  EXPECT_EQ(s.password, std::nullopt);
+  EXPECT_TRUE(s.useProxy) << "a flag that is no flag counts as on";
+  EXPECT_TRUE(AdvertisingAppSettings::read(json("not a map")).useProxy);
+  EXPECT_FALSE(AdvertisingAppSettings::read(json{{"useWebproxy", false}}).useProxy);
+}
+
+// nginx with TLS from the test CA, Basic authentication on /secure/ and a redirect from /away/ to
+// the same server under another host name.
+class AdvertisingAppTlsTest : public AdvertisingAppTest {
+ protected:
+  AdvertisingAppTlsTest() {
+    makeTls(dir_ / "tls");
+    auto [out, code] = run("htpasswd", {"-b", "-c", QString::fromStdString((dir_ / "htpasswd").string()), "u", "p"});
+    EXPECT_EQ(code, 0) << out;
+    const std::string tls = (dir_ / "tls").string();
+    secure_ = std::make_unique<testing::NginxServer>(
+        dir_ / "secure",
+        "    ssl_certificate " + tls + "/server.pem;\n    ssl_certificate_key " + tls + "/server.key;\n" +
+            "    location /secure/ { auth_basic \"ads\"; auth_basic_user_file " + (dir_ / "htpasswd").string() +
+            "; }\n    location /away/ { return 302 https://localhost:$server_port/secure/playlist.json; }\n",
+        "ssl");
+    writeFile(dir_ / "secure/www/secure/playlist.json", kPlaylist);
+  }
+  std::string secureUrl(const std::string& path) const { return secure_->url(path, "https"); }
+  AdvertisingAppSettings withLogin(const std::string& url, std::optional<std::string> password = "p") {
+    auto s = direct(url);
+    s.login = "u";
+    s.password = std::move(password);
+    return s;
+  }
+  std::unique_ptr<testing::NginxServer> secure_;
+};
+
+TEST_F(AdvertisingAppTlsTest, BasicCredentialsGoOnlyOverHttpsAndNeverToAnotherHost) {
+  testing::LogLines log;
+  struct Case {
+    const char* name;
+    AdvertisingAppSettings settings;
+    bool read;          // the playlist came
+    std::size_t asked;  // requests nginx saw for the secure playlist
+  };
+  const std::vector<Case> cases = {
+      {"https with login and password", withLogin(secureUrl("/secure/playlist.json")), true, 1},
+      {"a login without a password sends none", withLogin(secureUrl("/secure/playlist.json"), std::nullopt), false, 1},
+      {"plain http is not sent the login", withLogin(nginx_.url("/playlist.json")), false, 0},
+      {"a redirect to another host is not followed", withLogin(secureUrl("/away/")), false, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = secure_->requests("/secure/playlist.json").size();
+    const std::size_t plainBefore = nginx_.requests("/playlist.json").size();
+    auto app = make(c.settings, "app" + std::to_string(n++));
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->playlist() != nullptr, c.read);
+    EXPECT_EQ(secure_->requests("/secure/playlist.json").size() - before, c.asked);
+    EXPECT_EQ(nginx_.requests("/playlist.json").size(), plainBefore) << "no request in the clear";
+    EXPECT_TRUE(app->isReady());
+  }
+  EXPECT_EQ(log.count("sends its login only over https"), 1);
+  EXPECT_EQ(log.count("redirected to another host with credentials"), 1);
+  EXPECT_EQ(log.text().find(": p"), std::string::npos);
+  EXPECT_EQ(log.text().find("dTpw"), std::string::npos) << "the credentials are never logged";
+}
+
+TEST_F(AdvertisingAppTlsTest, ProxyRequestsAreSignedAndCarryNoCredentials) {
+  FakeWebProxy proxy(dir_ / "proxy", dir_ / "tls");
+  proxyHost_ = proxy.host();
+  auto s = withLogin(nginx_.url("/playlist.json"));
+  s.useProxy = true;
+  auto app = make(s);
+  ASSERT_EQ(proxy.requests(), 1);
+  const json r = proxy.request(0);
+  EXPECT_EQ(r["path"], "/1.0/proxy/");
+  EXPECT_EQ(r["headers"]["Content-Type"], "application/json");
+  EXPECT_FALSE(r["headers"].contains("Authorization"));
+  const json body = json::parse(r["body"].get<std::string>());
+  EXPECT_EQ(body["login"], "SERIAL-1");
+  EXPECT_EQ(body["payload"].get<std::string>(), readAll(proxy.folder() / "payload.txt"));
+  EXPECT_EQ(json::parse(body["payload"].get<std::string>()),
+            (json{{"method", "GET"}, {"url", nginx_.url("/playlist.json")}}));
+  // An independent RSA implementation verifies what the double received.
+  const QString pub = QString::fromStdString((dir_ / "pub.pem").string());
+  auto [keyOut, keyCode] = run(
+      "openssl",
+      {"rsa", "-in", QStringLiteral(OBLANTO_FIXTURES_DIR "/heartbeat/player_test_key.pem"), "-pubout", "-out", pub});
+  ASSERT_EQ(keyCode, 0) << keyOut;
+  auto [verified, code] = run("openssl", {"dgst", "-sha512", "-verify", pub, "-signature",
+                                          QString::fromStdString((proxy.folder() / "sig.bin").string()),
+                                          QString::fromStdString((proxy.folder() / "payload.txt").string())});
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(verified.find("Verified OK"), std::string::npos) << verified;
+  ASSERT_NE(app->playlist(), nullptr) << "the proxy's answer is the playlist";
+  EXPECT_EQ(app->playlist()->allItems().size(), 2u);
+}
+
+TEST_F(AdvertisingAppTest, WithoutAProxyHostAProxyAppSendsNothingAndSaysSoOnce) {
+  testing::LogLines log;
+  auto s = direct(nginx_.url("/playlist.json"));
+  s.useProxy = true;
+  auto app = make(s);
+  app->updateSettings(s);
+  app->waitUntilIdle();
+  EXPECT_TRUE(nginx_.requests("/playlist.json").empty());
+  EXPECT_EQ(app->playlist(), nullptr);
+  EXPECT_TRUE(app->isReady());
+  EXPECT_EQ(log.count("no web proxy host is configured"), 1);
+}
+
+const char* kShaped = R"({"data":{"playlists":[{"items":[{"id":"x","download":false,"duration":3}]}]},
+  "list":[1,2],"playlists":[{"title":"outer"}],"name":"data"})";
+
+TEST_F(AdvertisingAppTest, TheQueryReshapesTheAnswerAsTheJqCommandDoes) {
+  writeFile(dir_ / "nginx/www/shaped.json", kShaped);
+  const std::vector<std::string> queries = {
+      "", ".data", ".list", "empty", "{playlists: .data.playlists}", ".{{field}}", ".data, .list", "[.data][]"};
+  int n = 0;
+  for (const auto& q : queries) {
+    SCOPED_TRACE(q);
+    // The jq command's first result, when it is an object, else the whole answer.
+    const std::string rendered = q == ".{{field}}" ? ".data" : q;
+    auto [out, code] =
+        run("jq", {"-c", QString::fromStdString(rendered.empty() ? "." : rendered)}, QByteArray(kShaped));
+    ASSERT_EQ(code, 0) << out;
+    std::string expected = kShaped;
+    const std::string first = out.substr(0, out.find('\n'));
+    if (!first.empty() && json::parse(first).is_object()) expected = first;
+    auto s = direct(nginx_.url("/shaped.json"));
+    s.parser = q;
+    auto app = make(s, "q" + std::to_string(n++));
+    ASSERT_NE(app->playlist(), nullptr);
+    // Items that need no file are ready once read.
+    auto reference = RemotePlaylist::parse(expected, TimeZone::utc());
+    for (const auto& item : reference->allItems()) item->ready = item->ready || !item->download;
+    EXPECT_EQ(app->playlist()->write(), reference->write());
+  }
+}
+
+TEST_F(AdvertisingAppTest, RunawayAndBrokenQueriesAreStoppedAndThePlaylistKept) {
+  writeFile(dir_ / "nginx/www/big.json", "{\"pad\":\"" + std::string(20 * 1024 * 1024, 'x') + "\"}");
+  auto app = make(direct(nginx_.url("/playlist.json")));
+  ASSERT_NE(app->playlist(), nullptr);
+  const std::string kept = app->playlist()->write().dump();
+  struct Case {
+    const char* name;
+    std::string query;
+    std::string url;
+  };
+  const std::vector<Case> cases = {
+      {"a query that calls itself for ever", "def f: f; f", "/playlist.json"},
+      {"a query that fills the memory", "[range(1e9)]", "/playlist.json"},
+      {"a query that does not compile", ".items[", "/playlist.json"},
+      {"an answer of 20 MB", ".", "/big.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogLines log;
+    auto s = direct(nginx_.url(c.url));
+    s.parser = c.query;
+    app->updateSettings(s);
+    app->waitUntilIdle();
+    EXPECT_EQ(log.count("Error when requesting playlist: "), 1) << log.text();
+    EXPECT_TRUE(app->isReady());
+    ASSERT_NE(app->playlist(), nullptr);
+    EXPECT_EQ(app->playlist()->write().dump(), kept);
+  }
+}
+
+// A report of a content update as the server's task would carry it.
+struct Report {
+  std::string uuid;
+  std::string message;
+  int taskdone;
+  AppTaskProgress progress;
+};
+
+class ContentJobTest : public AdvertisingAppTest {
+ protected:
+  static std::string contentLocations() {
+    return "    location /missing/ { return 404; }\n"
+           "    location /cd/ { add_header Content-Disposition 'attachment; filename=clip.mp4'; }\n"
+           "    location /evil/ { add_header Content-Disposition 'attachment; filename=\"../../x\"'; }\n"
+           "    location /loop { return 302 /loop; }\n";
+  }
+  AppTaskReporter reporter() {
+    return [this](const AppContentTask& task, const std::string& message, int done) {
+      std::lock_guard lock(mutex_);
+      reports_.push_back({task.uuid, message, done, task.progress});
+    };
+  }
+  std::vector<Report> reports(const std::string& uuid) {
+    std::lock_guard lock(mutex_);
+    std::vector<Report> out;
+    for (const auto& r : reports_)
+      if (r.uuid == uuid) out.push_back(r);
+    return out;
+  }
+  AppContentTask task(const std::string& uuid) {
+    AppContentTask t;
+    t.uuid = uuid;
+    t.definition = json{{"appIdentifier", "advertising.demoapp"}, {"who", "demo"}};
+    return t;
+  }
+  fs::path folder() const { return dir_ / "external/demoapp"; }
+  std::vector<Report> reports_;
+};
+
+TEST_F(ContentJobTest, AJobFetchesWhatIsMissingRefusesWhatWouldLeaveItsFolderAndRemovesWhatNoItemClaims) {
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  writeFile(dir_ / "media/www/media/kept.png", "kept picture");
+  writeFile(dir_ / "media/www/cd/clip", "clip bytes");
+  writeFile(dir_ / "media/www/evil/file", "evil bytes");
+  const std::string base = media.url("");
+  writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[
+    {"id":"claimed","newFileName":"kept","downloadURL":")" +
+                                                  base + R"(/media/kept.png","duration":5,"type":"image"},
+    {"id":"fresh","newFileName":"spot1","downloadURL":")" +
+                                                  base + R"(/cd/clip?who={{who}}","duration":5,"type":"video"},
+    {"id":"missing","downloadURL":")" + base + R"(/missing/x","duration":5},
+    {"id":"dots","newFileName":"..","downloadURL":")" +
+                                                  base + R"(/cd/clip","duration":5},
+    {"id":"slash","newFileName":"a/b","downloadURL":")" +
+                                                  base + R"(/cd/clip","duration":5},
+    {"id":"evil","newFileName":"","downloadURL":")" +
+                                                  base + R"(/evil/file","duration":5},
+    {"id":"loop","downloadURL":")" + base + R"(/loop","duration":5},
+    {"id":"plain","download":false,"url":"https://cdn.example/p.png","duration":5}]}]})");
+  // What lies in the folder before: a file an item claims (any extension), a stale one, the
+  // index's neighbours that stay, a link to a file outside, a folder with a stale file.
+  fs::create_directories(folder() / "old");
+  writeFile(folder() / "kept.jpg", "already here");
+  writeFile(folder() / "stale.bin", "nobody's");
+  writeFile(folder() / ".DS_Store", "finder");
+  writeFile(folder() / "old/leftover.txt", "nobody's either");
+  writeFile(dir_ / "outside/target.txt", "not the app's");
+  fs::create_symlink(dir_ / "outside/target.txt", folder() / "link.txt");
+
+  testing::LogLines log;
+  auto s = direct(media.url("/playlist.json"));
+  s.finishURL = base + "/done?app={{who}}";
+  auto app = make(s);
+  app->startContentUpdate(task("t1"), reporter());
+  app->waitUntilIdle();
+
+  EXPECT_TRUE(media.requests("/media/kept.png").empty()) << "a claimed file is not fetched again";
+  EXPECT_EQ(readAll(folder() / "kept.jpg"), "already here");
+  EXPECT_EQ(readAll(folder() / "spot1.mp4"), "clip bytes") << "the item's name with the answer's extension";
+  EXPECT_EQ(media.requests("/cd/clip?who=demo").size(), 1u) << "the task's definition fills the address";
+  EXPECT_EQ(readAll(folder() / "x"), "evil bytes") << "only the last part of a suggested name";
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+  EXPECT_FALSE(fs::exists(folder() / "stale.bin"));
+  EXPECT_FALSE(fs::exists(folder() / "old/leftover.txt"));
+  EXPECT_TRUE(fs::is_directory(folder() / "old"));
+  EXPECT_TRUE(fs::exists(folder() / ".DS_Store"));
+  EXPECT_TRUE(fs::is_symlink(folder() / "link.txt")) << "a link is not the app's file";
+  EXPECT_EQ(readAll(dir_ / "outside/target.txt"), "not the app's");
+  for (const auto& e : fs::directory_iterator(folder()))
+    EXPECT_EQ(e.path().filename().string().rfind(".download-", 0), std::string::npos) << e.path();
+  EXPECT_EQ(media.requests("/done?app=demo").size(), 1u);
+
+  // Progress before each download, 100 % after the walk, then the failure with its summary.
+  const auto r = reports("t1");
+  ASSERT_GE(r.size(), 3u);
+  for (std::size_t i = 0; i + 2 < r.size(); ++i) {
+    EXPECT_EQ(r[i].message.rfind("Download In Progress: ", 0), 0u) << r[i].message;
+    EXPECT_NE(r[i].message, "Download In Progress: 100%");
+    EXPECT_EQ(r[i].taskdone, 0);
+  }
+  EXPECT_EQ(r[r.size() - 2].message, "Download In Progress: 100%");
+  EXPECT_EQ(r[r.size() - 2].progress.percent, 100);
+  EXPECT_EQ(r.back().taskdone, 2);
+  for (const std::string part :
+       {"\"missing\": \"error for request for", "statuscode: 404", "\"dots\": \"refused file name ..\"",
+        "\"slash\": \"refused file name a/b\"", "\"loop\": \"downloading error for url: "})
+    EXPECT_NE(r.back().message.find(part), std::string::npos) << part << " in " << r.back().message;
+  EXPECT_EQ(r.back().message.rfind("errors while downloading files: [", 0), 0u);
+  EXPECT_EQ(r.back().progress.bytesContentgroupTotal, 8);
+  EXPECT_EQ(log.count("errors while downloading files: "), 1);
+  EXPECT_TRUE(app->isReady());
+
+  // The index carries the items' files to the next start.
+  const auto index = RemotePlaylist::parse(readAll(folder() / "playlistIndex.json"), TimeZone::utc());
+  const auto items = index->allItems();
+  EXPECT_TRUE(items[0]->ready);
+  EXPECT_EQ(items[0]->url, (folder() / "kept.jpg").string());
+  EXPECT_EQ(items[1]->url, (folder() / "spot1.mp4").string());
+  EXPECT_FALSE(items[2]->ready);
+}
+
+TEST_F(ContentJobTest, AJobWithEveryItemReadyIsDoneAndASecondOneFetchesNothing) {
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  writeFile(dir_ / "media/www/cd/clip", "clip bytes");
+  writeFile(dir_ / "media/www/media/a.png", "a");
+  const std::string base = media.url("");
+  writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[
+    {"id":"a","downloadURL":")" + base + R"(/media/a.png","duration":5,"type":"image"},
+    {"id":"b","newFileName":"b","downloadURL":")" +
+                                                  base + R"(/cd/clip","duration":5,"type":"video"}]}]})");
+  testing::LogLines log;
+  auto app = make(direct(media.url("/playlist.json")));
+  app->startContentUpdate(task("t1"), reporter());
+  app->waitUntilIdle();
+  ASSERT_FALSE(reports("t1").empty());
+  EXPECT_EQ(reports("t1").back().message, "Done");
+  EXPECT_EQ(reports("t1").back().taskdone, 1);
+  EXPECT_EQ(log.count("failed while sending done request"), 0) << "no done address is no error";
+  app->startContentUpdate(task("t2"), reporter());
+  app->waitUntilIdle();
+  EXPECT_EQ(media.requests("/media/a.png").size(), 1u);
+  EXPECT_EQ(media.requests("/cd/clip").size(), 1u);
+  ASSERT_FALSE(reports("t2").empty());
+  EXPECT_EQ(reports("t2").back().message, "Done");
+  auto [main, fallback] = *app->remotePlaylistElements(SystemClock::shared().now(), TimeZone::utc());
+  EXPECT_EQ(main.size(), 2u) << "both items play";
+}
+
+TEST_F(ContentJobTest, ANewerUpdateSupersedesTheOneBeforeIt) {
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  writeFile(dir_ / "media/www/media/a.png", "a");
+  writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[
+    {"id":"a","downloadURL":")" + media.url("/media/a.png") +
+                                                  R"(","duration":5,"type":"image"}]}]})");
+  auto app = make(direct(media.url("/playlist.json")));
+  app->startContentUpdate(task("first"), reporter());
+  app->startContentUpdate(task("second"), reporter());
+  app->waitUntilIdle();
+  const auto first = reports("first");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back().message, "superseded");
+  EXPECT_EQ(first.back().taskdone, 2);
+  ASSERT_FALSE(reports("second").empty());
+  EXPECT_EQ(reports("second").back().message, "Done");
+  EXPECT_EQ(app->currentDownloadID(), "second");
+  EXPECT_EQ(media.requests("/media/a.png").size(), 1u);
+}
+
+TEST_F(ContentJobTest, AJobWithoutAPlaylistEndsFailedAndReady) {
+  auto app = make(direct(nginx_.url("/missing/none.json")));
+  app->startContentUpdate(task("t1"), reporter());
+  app->waitUntilIdle();
+  const auto r = reports("t1");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].message, "No playlistdata found");
+  EXPECT_EQ(r[0].taskdone, 2);
+  EXPECT_TRUE(app->isReady());
+}
+
+}  // namespace
+}  // namespace oblanto
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
