@@ -27,6 +27,7 @@
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"
 #include "playlist/epg_data_loader.h"
+#include "programmatic/viooh_app.h"
 
 namespace oblanto {
 
@@ -174,7 +175,35 @@ bool MainPlayControlAdapter::playNextFromMainSlide() {
 
 bool MainPlayControlAdapter::advertisingAppsEmpty() const { return apps_->empty(); }
 
-void MainPlayControlAdapter::loadAdvertisingSettings() { apps_->load(settings::appMetaData.get()); }
+void MainPlayControlAdapter::loadAdvertisingSettings() {
+  const nlohmann::json meta = settings::appMetaData.get();
+  apps_->load(meta);
+  if (!meta.is_object()) return;
+  const auto advertising = meta.find("advertising");
+  if (advertising == meta.end() || !advertising->is_object()) return;
+  const auto viooh = advertising->find("viooh");
+  if (viooh == advertising->end()) return;
+  // The old client finishes its running job first; only the latest load makes the new one.
+  VioohSettings vioohSettings = VioohSettings::from(*viooh, settings::ManagedConfiguration().get());
+  const int load = ++vioohLoads_;
+  auto make = [this, load, vioohSettings = std::move(vioohSettings)] {
+    if (load != vioohLoads_) return;
+    VioohApp::Environment env;
+    env.timers = timers_.get();
+    env.templateData = [control = control_.get()] { return control->mustacheData(); };
+    env.timeZone = [control = control_.get()] { return control->timeZone(); };
+    VioohApp::set(*control_, std::make_shared<VioohApp>(vioohSettings, std::move(env)));
+  };
+  if (std::shared_ptr<VioohApp> old = VioohApp::of(*control_)) {
+    // Made in a turn of its own: the old client is let go outside its own job.
+    QPointer<MainPlayControl> alive(control_.get());
+    old->cancel([alive, timers = timers_.get(), make = std::move(make)] {
+      if (alive) timers->post(make);
+    });
+    return;
+  }
+  make();
+}
 
 QObject* MainPlayControlAdapter::viewState() { return &control_->current(); }
 QObject* MainPlayControlAdapter::playerState() { return &control_->player(); }

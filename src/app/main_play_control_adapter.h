@@ -67,6 +67,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   std::unique_ptr<AdvertisingApps> apps_;
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<MenuOverlayModel> menuOverlay_;  // goes before the controller it follows
+  int vioohLoads_ = 0;                             // the advertising settings loads; the latest makes the VIOOH client
 };
 
 }  // namespace oblanto

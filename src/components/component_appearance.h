@@ -13,7 +13,7 @@ namespace oblanto {
 class ComponentViewModel;
 
 // The time one component view is on screen. When it leaves, a component whose content has a
-// customer reference (and is no dynamic, vast or admanager component, which log their own media)
+// customer reference (and is no dynamic, vast, viooh or admanager component, which log their own media)
 // reports its play to the controller's play recorder: the proof-of-play row.
 class ComponentAppearance : public QObject {
   Q_OBJECT

@@ -366,6 +366,7 @@ Item {
                                    : view.componentModel.componentKind === "playlist" ? playlistView
                                    : view.componentModel.componentKind === "vast" ? vastView
                                    : view.componentModel.componentKind === "admanager" ? adManagerView
+                                   : view.componentModel.componentKind === "viooh" ? vioohView
                                    : view.componentModel.componentKind === "iconview" ? iconViewView
                                    : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
                 }
@@ -510,6 +511,10 @@ Item {
     Component {
         id: adManagerView
         AdManagerComponentView { model: view.componentModel as AdManagerComponentViewModel }
+    }
+    Component {
+        id: vioohView
+        VioohComponentView { model: view.componentModel as VioohComponentViewModel }
     }
     Component {
         id: cameraView

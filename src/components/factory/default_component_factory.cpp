@@ -21,6 +21,7 @@
 #include "platform/capture/qt_capture_system.h"
 #include "playback/play_control.h"
 #include "programmatic/vast_view_model.h"
+#include "programmatic/viooh_component_view_model.h"
 #include "widgets/calendar/calendar_widget_view_model.h"
 #include "widgets/clock/clock_widget_view_model.h"
 #include "widgets/line/line_view_model.h"
@@ -115,6 +116,24 @@ VastServices vastComponentServices(VideoPlayerMaker makeVideoPlayer) {
                                 std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
                                 std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
     return std::make_shared<VideoViewModel>(std::move(c), r, ctl, url, m, std::nullopt, makeVideoPlayer);
+  };
+  return services;
+}
+
+VioohServices vioohComponentServices(VideoPlayerMaker makeVideoPlayer) {
+  VioohServices services;
+  const VastServices vast = vastComponentServices(std::move(makeVideoPlayer));
+  services.makeImageModel = vast.makeImageModel;
+  services.makeVideoModel = vast.makeVideoModel;
+  services.makeAudioModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
+                               std::optional<ContentMode>) -> std::shared_ptr<ComponentViewModel> {
+    return std::make_shared<AudioViewModel>(std::move(c), r, ctl, url, std::nullopt, nullptr);
+  };
+  services.makeDocumentModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl,
+                                  const QUrl& url,
+                                  std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+    return std::make_shared<PDFViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
+                                          true, std::nullopt, std::nullopt);
   };
   return services;
 }
@@ -237,6 +256,10 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::vast:
       return std::make_unique<VastViewModel>(std::move(content), corrected, control, std::nullopt, true, std::nullopt,
                                              nullptr, vastComponentServices(makeVideoPlayer_));
+    case ComponentType::viooh:
+      return std::make_unique<VioohComponentViewModel>(std::move(content), corrected, control, std::nullopt,
+                                                       std::nullopt, true, std::nullopt,
+                                                       vioohComponentServices(makeVideoPlayer_));
     case ComponentType::playlist:
       return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
     case ComponentType::admanager:

@@ -68,6 +68,13 @@ nlohmann::json buildTemplateData(std::string_view serial, const nlohmann::json& 
   for (const nlohmann::json* part : {&playerData, &playerMetaData, &apps, &stateData}) {
     if (part->is_object()) deepMerge(data, *part);
   }
+  // The exchange keys among the advertising settings are secrets: no template may show them.
+  if (auto ads = data.find("advertising"); ads != data.end() && ads->is_object()) {
+    if (auto viooh = ads->find("viooh"); viooh != ads->end() && viooh->is_object()) {
+      viooh->erase("biddingApiKey");
+      viooh->erase("proofOfPlayApiKey");
+    }
+  }
   return data;
 }
 

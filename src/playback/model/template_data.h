@@ -21,7 +21,8 @@ void mergeAtPath(nlohmann::json& target, const std::vector<std::string>& path, c
 std::string serialShort(std::string_view serial);
 
 // The template data: {"serial", "serial_short"}, then "playerData", "playerMetaData" and
-// "appMetaData" merged in that order, then the values set through setState.
+// "appMetaData" merged in that order, then the values set through setState. The VIOOH client's
+// keys ("advertising.viooh.biddingApiKey", "proofOfPlayApiKey") are left out.
 nlohmann::json buildTemplateData(std::string_view serial, const nlohmann::json& playerData,
                                  const nlohmann::json& playerMetaData, const nlohmann::json& appMetaData,
                                  const nlohmann::json& stateData);

@@ -1,0 +1,223 @@
+// The VIOOH component against the fake exchange and nginx: on manual timers for its timing (the
+// display time, the proof of play after it, the backoff, an early end), and in a real view under
+// the private X server for what the screen shows.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "components/factory/vast_component_services.h"
+#include "media/video/media_video_player.h"
+#include "programmatic/viooh_component_view_model.h"
+#include "support/content_elements.h"
+#include "support/log_lines.h"
+#include "support/qml_view_shot.h"
+#include "viooh_fixture.h"
+
+namespace oblanto::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// 2026-03-10 13:05:09.042 UTC.
+const TimePoint kStart = TimePoint(std::chrono::milliseconds(1773147909042));
+
+VioohServices playerServices() {
+  VioohServices services = vioohComponentServices(
+      [](const QUrl& url, PlaybackTimers& timers) { return sharedVideoPlayer(new MediaVideoPlayer(url, timers)); });
+  return services;
+}
+
+// A red PNG, made by ffmpeg.
+std::string redPicture(const std::filesystem::path& folder) {
+  const auto file = folder / "red.png";
+  QProcess::execute("/usr/bin/ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x36",
+                                        "-frames:v", "1", QString::fromStdString(file.string())});
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class Timers>
+class VioohComponentsOf : public VioohFixtureOf<Timers> {
+ protected:
+  using Base = VioohFixtureOf<Timers>;
+  void SetUp() override {
+    if constexpr (std::is_same_v<Timers, ManualPlaybackTimers>) this->timers_.manualClock().set(kStart);
+    this->nginx_.write("/c/red.png", redPicture(this->dir_.path()));
+  }
+
+  // The exchange's answers: the manifest with the red picture, then the bids in turn.
+  void exchange(const json& bids) {
+    this->exchange_.control(
+        {{"manifest",
+          {{"status", 200},
+           {"body",
+            {{"data",
+              {{"attributes", {{"files", {{"red", {{"id", "red"}, {"path", this->nginx_.url("/c/red.png")}}}}}}}}}}}}},
+         {"bids", bids}});
+  }
+  json won(const std::string& id = "red") {
+    return {
+        {"status", 200},
+        {"body",
+         {{"id", id}, {"fileLocation", this->nginx_.url("/c/red.png")}, {"dealId", "D1"}, {"transactionID", "T1"}}}};
+  }
+
+  std::shared_ptr<VioohApp> readyApp() {
+    auto app = this->makeApp(vioohSettings(this->exchange_));
+    EXPECT_TRUE(this->pumpUntil([&] { return app->refreshed(); }));
+    return app;
+  }
+
+  std::shared_ptr<VioohComponentViewModel> component(double seconds, bool continuous) {
+    auto c = element("viooh1", ComponentType::viooh, 0, 0, 1, 1);
+    c->params->time.duration = static_cast<float>(seconds);
+    c->data->continuous = continuous;
+    return std::make_shared<VioohComponentViewModel>(c, refOf(*c), *this->control_, std::nullopt, std::nullopt, true,
+                                                     std::nullopt, playerServices());
+  }
+
+  json popRecord(std::size_t i) const {
+    return json::parse(this->exchange_.proofsOfPlay().at(i)["body"].template get<std::string>())[0];
+  }
+};
+
+using VioohComponents = VioohComponentsOf<ManualPlaybackTimers>;
+
+TEST_F(VioohComponents, AWonImageShowsForItsTimeAndItsPlayIsProvedAfterIt) {
+  exchange(json::array({won()}));
+  readyApp();
+  auto ad = component(7.9, false);
+  // Made ahead of its display: it bids at once, and waits for its view.
+  ASSERT_TRUE(pumpUntil([&] { return ad->nextViooh().has_value(); }));
+  EXPECT_EQ(ad->model(), nullptr);
+  timers_.advance(2s);
+  ad->appear();
+  ASSERT_NE(ad->model(), nullptr);
+  EXPECT_EQ(ad->model()->kind(), "image");
+  EXPECT_EQ(ad->model()->name(), "red");
+  const TimePoint shownAt = timers_.now();
+  timers_.advance(7899ms);
+  pumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(exchange_.proofsOfPlay().empty()) << "not before its display time";
+  EXPECT_NE(ad->model(), nullptr);
+  timers_.advance(1ms);
+  ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == 1; }));
+  EXPECT_EQ(ad->model(), nullptr) << "not continuous: empty after its time";
+  const json pop = popRecord(0);
+  EXPECT_EQ(pop["duration_millis"], 7900);
+  EXPECT_EQ(pop["timestamp"], internetDateTimeMillis(shownAt, std::chrono::seconds(0)));
+  EXPECT_EQ(pop["creative_uuid"], "red");
+  EXPECT_EQ(pop["campaign_ref"], "D1");
+  EXPECT_EQ(pop["play_id"], "T1");
+  // The bid asked for the whole seconds; exactly one bid for the whole life.
+  timers_.advance(120s);
+  pumpUntil([] { return false; }, 300);
+  ASSERT_EQ(exchange_.bids().size(), 1u);
+  EXPECT_EQ(json::parse(exchange_.bids()[0]["body"].get<std::string>())["playDurationMillis"], 7000);
+  EXPECT_EQ(exchange_.bids()[0]["check"], "ok");
+}
+
+TEST_F(VioohComponents, NoBidShowsNothingWithOneLineAndNoClientLogsAtEachBid) {
+  exchange(json::array({{{"status", 204}}}));
+  {
+    LogLines log;
+    auto lonely = component(5, false);
+    pumpUntil([&] { return log.count("Viooh component without a Viooh app") == 1; }, 5000);
+    EXPECT_EQ(log.count("Viooh component without a Viooh app"), 1);
+  }
+  readyApp();
+  LogLines log;
+  auto ad = component(5, false);
+  ad->appear();
+  ASSERT_TRUE(pumpUntil([&] { return log.count("with statuscode 204") == 1; }));
+  timers_.advance(60s);
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(log.count("with statuscode 204"), 1);
+  EXPECT_EQ(ad->model(), nullptr);
+  EXPECT_EQ(exchange_.bids().size(), 1u);
+  // A display time that cannot be used is refused: no bid at all.
+  LogLines refused;
+  auto never = component(-1, true);
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(refused.count("is refused"), 1);
+  EXPECT_EQ(exchange_.bids().size(), 1u);
+}
+
+TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndLetsTheOldAdGo) {
+  exchange(json::array({won(), {{"status", 204}}}));
+  readyApp();
+  auto ad = component(10, true);
+  ad->appear();
+  ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
+  // The next bid goes while the first ad is shown, and is not answered with an ad; then 5, 10, 20,
+  // 40 and 60 s apart.
+  // Each answer is in before the clock moves on: the pause counts from it.
+  LogLines log;
+  ASSERT_TRUE(pumpUntil([&] { return log.count("with statuscode 204") == 1; }));
+  const std::pair<std::chrono::seconds, int> steps[] = {{4s, 2},  {1s, 3},  {10s, 4}, {20s, 5},
+                                                        {40s, 6}, {60s, 7}, {60s, 8}};
+  bool cleared = false;
+  for (const auto& [step, bids] : steps) {
+    timers_.advance(step);
+    ASSERT_TRUE(pumpUntil([&, n = bids] { return log.count("with statuscode 204") == n - 1; }, 20000))
+        << exchange_.bids().size();
+    EXPECT_EQ(exchange_.bids().size(), std::size_t(bids));
+    // The first ad stayed its display time and one more, then went.
+    if (timers_.now() - kStart >= 20s) {
+      EXPECT_EQ(ad->model(), nullptr);
+      cleared = true;
+    }
+  }
+  EXPECT_TRUE(cleared);
+  ASSERT_EQ(exchange_.proofsOfPlay().size(), 1u);
+  EXPECT_EQ(popRecord(0)["duration_millis"], 10000);
+}
+
+TEST_F(VioohComponents, ASlideThatEndsEarlyProvesTheShorterPlayAndBidsNoMore) {
+  exchange(json::array({won(), won()}));
+  readyApp();
+  auto ad = component(10, true);
+  ad->appear();
+  ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return ad->nextViooh().has_value(); }));
+  timers_.advance(3250ms);
+  ad->stop(0);
+  ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == 1; }));
+  EXPECT_EQ(popRecord(0)["duration_millis"], 3250);
+  timers_.advance(300s);
+  pumpUntil([] { return false; }, 500);
+  EXPECT_EQ(exchange_.bids().size(), 2u);
+  EXPECT_EQ(exchange_.proofsOfPlay().size(), 1u);
+}
+
+using VioohComponentView = VioohComponentsOf<QtPlaybackTimers>;
+
+TEST_F(VioohComponentView, TheScreenShowsTheWonCreativeThenTheNext) {
+  exchange(json::array({won()}));
+  readyApp();
+  auto ad = component(2, true);
+  ad->play();
+  QmlViewShot view;
+  view.show("qml/programmatic/VioohComponentView.qml", {{"model", QVariant::fromValue<QObject*>(ad.get())}},
+            QSize(160, 90), Qt::black);
+  auto red = [&] {
+    const QRgb c = view.grab().pixel(80, 45);
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+  };
+  ASSERT_TRUE(spinUntil(red, 30000)) << std::hex << view.grab().pixel(80, 45);
+  ASSERT_TRUE(spinUntil([&] { return exchange_.proofsOfPlay().size() >= 2; }, 30000));
+  EXPECT_TRUE(red()) << "the next ad took its place";
+  for (std::size_t i = 0; i < 2; ++i) {
+    const json pop = popRecord(i);
+    EXPECT_GE(pop["duration_millis"].get<int>(), 1500);
+    EXPECT_LE(pop["duration_millis"].get<int>(), 2000);
+  }
+}
+
+}  // namespace
+}  // namespace oblanto::testing
