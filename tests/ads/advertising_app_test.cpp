@@ -2,6 +2,7 @@
 // authentication, a test CA made with openssl), the web proxy's double, whose signatures openssl
 // verifies, and the jq command as the reference of the query.
 #include "ads/advertising_app.h"
+#include "ads/advertising_apps.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,32 @@ TEST_F(AdvertisingAppTest, NamesThatAreNoPlainFolderNamesInstallNoApp) {
   EXPECT_TRUE(nginx_.requests("/playlist.json").empty());
   EXPECT_EQ(log.count("is no plain folder name"), 6);
   EXPECT_NE(make(direct(nginx_.url("/playlist.json")), "my-app_2.0"), nullptr);
+}
+
+TEST_F(AdvertisingAppTest, TheSettingMakesUpdatesAndRemovesTheApps) {
+  testing::LogLines log;
+  AdvertisingApps apps(environment());
+  auto settings = [&](json apps) { return json{{"advertising", std::move(apps)}}; };
+  const json a = {{"playlistUrl", nginx_.url("/playlist.json")}, {"useWebproxy", false}};
+  apps.load(settings({{"one", a}, {"two", a}, {"viooh", {{"market", "de"}}}, {"../x", a}}));
+  EXPECT_EQ(apps.names(), (std::vector<std::string>{"one", "two"})) << "viooh is no app, ../x no folder";
+  auto one = apps.find("one");
+  ASSERT_NE(one, nullptr);
+  one->waitUntilIdle();
+  apps.find("two")->waitUntilIdle();
+  EXPECT_EQ(nginx_.requests("/playlist.json").size(), 2u);
+  // New settings for an installed app: the same app asks again; a name that went is removed.
+  apps.load(settings({{"one", a}}));
+  EXPECT_EQ(apps.find("one"), one);
+  one->waitUntilIdle();
+  EXPECT_EQ(nginx_.requests("/playlist.json").size(), 3u);
+  EXPECT_EQ(apps.names(), std::vector<std::string>{"one"});
+  // Without an "advertising" map the apps stay as they are.
+  apps.load(json{{"other", 1}});
+  apps.load(settings("not a map"));
+  EXPECT_EQ(apps.names(), std::vector<std::string>{"one"});
+  EXPECT_EQ(log.count("the setting advertising is not a map"), 1);
+  EXPECT_FALSE(apps.empty());
 }
 
 TEST_F(AdvertisingAppTest, SettingsReadByTheirRules) {

@@ -207,12 +207,17 @@ TEST(TemplateData, MergeRulesAndPaths) {
   mergeAtPath(state, {}, 5);
   EXPECT_EQ(state, nlohmann::json({{"feed", {{"item", {{"title", "Hello"}, {"author", "me"}}}}}}));
 
-  const auto data = buildTemplateData("ABC123456789", {{"k", 1}, {"serial", "x"}}, {{"k", 2}},
-                                      {{"advertising", {{"viooh", {{"market", "de"}}}}}}, {{"flingo", 3}});
+  const auto data = buildTemplateData(
+      "ABC123456789", {{"k", 1}, {"serial", "x"}}, {{"k", 2}},
+      {{"advertising", {{"viooh", {{"market", "de"}}}, {"demoapp", {{"username", "u"}, {"password", "secret"}}}}}},
+      {{"flingo", 3}});
   EXPECT_EQ(data["serial_short"], "456789");
   EXPECT_EQ(data["serial"], "x");  // player data may override
   EXPECT_EQ(data["k"], 2);
   EXPECT_EQ(data["advertising"]["viooh"]["market"], "de");
+  // An app's password goes only to its own server, never into a template.
+  EXPECT_EQ(data["advertising"]["demoapp"]["username"], "u");
+  EXPECT_FALSE(data["advertising"]["demoapp"].contains("password"));
   EXPECT_EQ(data["flingo"], 3);
   EXPECT_EQ(serialShort("12345"), "12345");
 }
