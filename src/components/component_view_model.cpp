@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
@@ -125,15 +126,29 @@ void ComponentViewModel::resume() {
   runOnMainSync([this] {
     if (ViewState* state = viewState()) state->resumeTimers();
     setPaused(false);
+    if (std::exchange(pausedExternally_, false)) sendToSyncGroup(SyncTaskAction::resumeComponent);
   });
 }
 
-void ComponentViewModel::pause(bool) {
+void ComponentViewModel::pause(bool external) {
   // A paused component keeps its place on screen: its delay and its end wait with it.
-  runOnMainSync([this] {
+  runOnMainSync([this, external] {
     if (ViewState* state = viewState()) state->pauseTimers();
     setPaused(true);
+    // Paused from outside (a remote, the local API): the group pauses it too, and hears when
+    // it resumes.
+    if (external && sendToSyncGroup(SyncTaskAction::pauseComponent)) pausedExternally_ = true;
   });
+}
+
+bool ComponentViewModel::sendToSyncGroup(SyncTaskAction action) {
+  SyncController* sync = control_.syncController();
+  if (sync == nullptr || !sync->isMaster() || ref_.syncId.empty()) return false;
+  SyncTask task;
+  task.action = action;
+  task.syncid = ref_.syncId;
+  sync->sendSyncTask(task);
+  return true;
 }
 
 void ComponentViewModel::stop() {

@@ -87,8 +87,11 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   bool selectRFIDEntry(const std::string& tag) override;
   void resetRFIDData() override;
 
+  // As sync master: sends the action for this component when it has a sync id; false when not.
+  bool sendToSyncGroup(SyncTaskAction action);
   // Hides the component with a fade of `seconds`; its timing stops.
   virtual void stop(double seconds);
+  void stopOver(double seconds) override { stop(seconds); }
   // Marks the component as failed; with the setting "onWebsiteError" at "fallback" the player's
   // fallback plays, unless the web content is the home page itself.
   void reportError();
@@ -185,6 +188,7 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   std::shared_ptr<ContentType> content_;
   ContentRef ref_;
   PlayControl& control_;
+  bool pausedExternally_ = false;  // and the sync group was told
   QPointer<SlideViewModel> slide_;
   PositionState position_;
   TimePoint startDate_;

@@ -193,6 +193,8 @@ void MasterSyncController::sendSyncTask(const SyncTask& task) {
     case SyncTaskAction::resumeComposition: f.action = SyncMessage::resume_composition; break;
     case SyncTaskAction::playComponent: f.action = SyncMessage::play_component; break;
     case SyncTaskAction::stopComponent: f.action = SyncMessage::stop_component; break;
+    case SyncTaskAction::pauseComponent: f.action = SyncMessage::pause_component; break;
+    case SyncTaskAction::resumeComponent: f.action = SyncMessage::resume_component; break;
   }
   f.syncid = task.syncid;
   f.fromID = task.fromID;

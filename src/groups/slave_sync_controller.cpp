@@ -1,5 +1,6 @@
 #include "groups/slave_sync_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/logging/cloud_log.h"
@@ -8,6 +9,7 @@
 #include "groups/frame_log.h"
 #include "groups/sync_group_address.h"
 #include "playback/main_play_control.h"
+#include "playback/view_state.h"
 
 namespace oblanto {
 
@@ -178,6 +180,58 @@ const PlayNode* SlaveSyncController::findGroup(const std::string& syncId) const 
   return control_.groupBySyncId(syncId);
 }
 
+std::vector<SlaveSyncController::ShownComponent> SlaveSyncController::findComponents(const std::string& syncId) const {
+  std::vector<ShownComponent> found;
+  if (syncId.empty()) return found;
+  for (Timeline t : {Timeline::foreground, Timeline::main, Timeline::background}) {
+    SlideViewModel* model = control_.current().layer(t).model();
+    if (model == nullptr) continue;
+    const std::vector<PlaybackComponent*> components = model->componentModels();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (components[i]->content().syncId == syncId) found.push_back({model, components[i], model->viewState(i)});
+    }
+  }
+  return found;
+}
+
+bool SlaveSyncController::startedBy(const ShownComponent& c, std::optional<double> referenceTime) {
+  // A component whose slide started after the message was made is not what the message meant.
+  if (!referenceTime || !c.slide->startTime()) return true;
+  return std::chrono::duration<double>(c.slide->startTime()->time_since_epoch()).count() <= *referenceTime;
+}
+
+void SlaveSyncController::scheduleComponentAction(const SyncMessage& m, std::optional<double> referenceTime,
+                                                  double delay) {
+  const std::string id = m.syncid();
+  const bool play = m.action() == SyncMessage::play_component;
+  // From now on the master's timing counts, not the component's own end.
+  for (const ShownComponent& c : findComponents(id)) {
+    if (c.state != nullptr) c.state->cancelChangeTimer();
+  }
+  const double duration = std::isfinite(m.duration()) ? std::clamp(m.duration(), 0.0, kMaxSyncDelaySeconds) : 0.0;
+  // The components are looked up again when the timer fires: the slide may be gone by then.
+  scheduleAction(delay, [this, id, play, referenceTime, duration] {
+    for (const ShownComponent& c : findComponents(id)) {
+      if (!startedBy(c, referenceTime)) continue;
+      if (play) {
+        if (c.state != nullptr && (c.state->hidden() || c.state->delayed())) c.state->showNow();
+        else c.model->play();
+      } else if (c.model->content().outType == animationType::noAnimation) {
+        PlaybackComponent* model = c.model;
+        scheduleAction(duration, [this, id, model] {
+          for (const ShownComponent& still : findComponents(id)) {
+            if (still.model != model) continue;
+            if (still.state != nullptr) still.state->finishNow();
+            else still.model->stop();
+          }
+        });
+      } else {
+        c.model->stopOver(duration);
+      }
+    }
+  });
+}
+
 SlideViewModel* SlaveSyncController::findSlideModel(const std::string& syncId, Timeline* layer) const {
   if (syncId.empty()) return nullptr;
   for (Timeline t : {Timeline::background, Timeline::main, Timeline::foreground}) {
@@ -252,11 +306,21 @@ void SlaveSyncController::handleSyncPacket(const SyncMessage& m, std::optional<d
         if (control_.syncInfo().syncing) leaveSync();
       });
       return;
+    case SyncMessage::play_component:
+    case SyncMessage::stop_component: scheduleComponentAction(m, referenceTime, delay); return;
+    case SyncMessage::pause_component:
+    case SyncMessage::resume_component:
+      for (const ShownComponent& c : findComponents(m.syncid())) {
+        if (!startedBy(c, referenceTime)) continue;
+        if (m.action() == SyncMessage::pause_component) c.model->pause(true);
+        else c.model->resume();
+      }
+      return;
     case SyncMessage::current_composition:
     case SyncMessage::out_animation_start:
     case SyncMessage::pause_video: return;
     default:
-      // The component actions and unnamed numbers change nothing here.
+      // Video time codes come with video sync; unnamed numbers change nothing.
       return;
   }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "groups/configured_group_key.h"
 #include "groups/model/sync_limits.h"
@@ -21,7 +22,9 @@ namespace oblanto {
 
 class MainPlayControl;
 class PlayNode;
+class PlaybackComponent;
 class SlideViewModel;
+class ViewState;
 
 // A slave of a sync group: joins the group, takes the messages of its own group's master and
 // plays what they name; while it follows, its own schedule rests, and when the master leaves or
@@ -72,6 +75,16 @@ class SlaveSyncController final : public QObject, public SyncController {
   void handleStatus(const SyncMessage& message, std::optional<double> referenceTime, bool forceReplace);
   void logRefusal(SyncRefusal refusal);
   void noteMaster(const SyncMessage& message, const QHostAddress& from);
+  // A component shown on one of the layers, with the slide that shows it.
+  struct ShownComponent {
+    SlideViewModel* slide;
+    PlaybackComponent* model;
+    ViewState* state;
+  };
+  // Foreground, main, background, each in its components' order.
+  std::vector<ShownComponent> findComponents(const std::string& syncId) const;
+  static bool startedBy(const ShownComponent& c, std::optional<double> referenceTime);
+  void scheduleComponentAction(const SyncMessage& message, std::optional<double> referenceTime, double delay);
   const PlayNode* findGroup(const std::string& syncId) const;
   SlideViewModel* findSlideModel(const std::string& syncId, Timeline* layer = nullptr) const;
   std::string expectedIdentifier() const;

@@ -20,6 +20,11 @@ class PlaybackComponent {
   virtual const ContentRef& content() const = 0;
   virtual void play() = 0;
   virtual void stop() = 0;
+  // Leaves the screen with its out-transition over `seconds`, then stops.
+  virtual void stopOver(double seconds) {
+    (void)seconds;
+    stop();
+  }
   virtual void pause(bool external) = 0;
   virtual void resume() = 0;
   virtual void updateButtonState() = 0;

@@ -40,6 +40,7 @@ void SlideViewModel::appendComponentModel(std::unique_ptr<PlaybackComponent> mod
   model->setZ(static_cast<double>(components_.size()));
   model->setSlideModel(this);
   viewStates_.push_back(std::make_unique<ViewState>(*model, control_.timers(), duration_));
+  viewStates_.back()->setSyncMaster([this] { return syncMaster(); });
   components_.push_back(std::move(model));
   if (shown_ && !left_) viewStates_.back()->appear();
   emit componentModelsChanged();

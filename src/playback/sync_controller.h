@@ -11,7 +11,9 @@ enum class SyncTaskAction {
   pauseComposition,
   resumeComposition,
   playComponent,
-  stopComponent
+  stopComponent,
+  pauseComponent,
+  resumeComponent
 };
 struct SyncTask {
   SyncTaskAction action = SyncTaskAction::replaceComposition;

@@ -1,5 +1,6 @@
 #include "playback/view_state.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace oblanto {
@@ -33,10 +34,59 @@ void ViewState::appear() {
   if (!c.start) return;
   if (delayed_ && c.delay > 0) {
     showTimer_ = std::make_unique<PausableTimer>(timers_, c.delay, [this] { show(); });
+    announce(SyncTaskAction::playComponent, c.delay);
   } else {
     show();
   }
-  if (duration_) changeTimer_ = std::make_unique<PausableTimer>(timers_, c.delay + *duration_, [this] { finish(); });
+  if (duration_) {
+    changeTimer_ = std::make_unique<PausableTimer>(timers_, c.delay + *duration_, [this] { finish(); });
+    announce(SyncTaskAction::stopComponent, c.delay + *duration_);
+  }
+}
+
+void ViewState::announce(SyncTaskAction action, double secondsAhead) {
+  const ContentRef& c = model_.content();
+  // Made whatever the controller is now: a master made meanwhile still announces the change.
+  if (c.syncId.empty() || !syncMaster_) return;
+  constexpr double kLead = 0.5;
+  Announcement a;
+  a.task.action = action;
+  a.task.syncid = c.syncId;
+  a.task.timecode = kLead;
+  a.task.duration = c.outType == animationType::noAnimation ? 0.0 : c.outDuration;
+  a.task.playbackrate = 1.0;
+  std::optional<Announcement>& slot = action == SyncTaskAction::playComponent ? startAnnouncement_ : endAnnouncement_;
+  a.timer = std::make_unique<PausableTimer>(timers_, std::max(secondsAhead - kLead, 0.0), [this, &slot] {
+    SyncController* master = syncMaster_ ? syncMaster_() : nullptr;
+    if (master == nullptr || !slot) return;
+    SyncTask task = slot->task;
+    // Sent half a second ahead of the change, also after pauses.
+    task.timestamp = std::chrono::duration<double>(timers_.now().time_since_epoch()).count() + task.timecode;
+    master->sendSyncTask(task);
+  });
+  slot = std::move(a);
+}
+
+std::vector<SyncTask> ViewState::pendingSyncTasks() const {
+  std::vector<SyncTask> tasks;
+  for (const auto* a : {&startAnnouncement_, &endAnnouncement_}) {
+    if (*a && (*a)->timer->isRunning()) tasks.push_back((*a)->task);
+  }
+  return tasks;
+}
+
+void ViewState::cancelChangeTimer() {
+  if (changeTimer_) changeTimer_->invalidate();
+}
+
+void ViewState::showNow() {
+  if (showTimer_) showTimer_->invalidate();
+  show();
+}
+
+void ViewState::finishNow() {
+  if (changeTimer_) changeTimer_->invalidate();
+  finish();
 }
 
 void ViewState::show() {
@@ -62,22 +112,30 @@ void ViewState::finish() {
 void ViewState::disappear() {
   showTimer_.reset();
   changeTimer_.reset();
+  startAnnouncement_.reset();
+  endAnnouncement_.reset();
 }
 
 void ViewState::pauseTimers() {
   if (showTimer_) showTimer_->pause();
   if (changeTimer_) changeTimer_->pause();
+  for (auto* a : {&startAnnouncement_, &endAnnouncement_})
+    if (*a) (*a)->timer->pause();
 }
 
 void ViewState::resumeTimers() {
   if (showTimer_) showTimer_->resume();
   if (changeTimer_) changeTimer_->resume();
+  for (auto* a : {&startAnnouncement_, &endAnnouncement_})
+    if (*a) (*a)->timer->resume();
 }
 
 void ViewState::stopTimers() {
   // May run inside one of these timers' own callbacks: invalidated, not destroyed.
   if (showTimer_) showTimer_->invalidate();
   if (changeTimer_) changeTimer_->invalidate();
+  for (auto* a : {&startAnnouncement_, &endAnnouncement_})
+    if (*a) (*a)->timer->invalidate();
 }
 
 }  // namespace oblanto

@@ -2,10 +2,12 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 #include "playback/pausable_timer.h"
 #include "playback/playback_component.h"
+#include "playback/sync_controller.h"
 
 namespace oblanto {
 
@@ -39,6 +41,17 @@ class ViewState final : public QObject {
   // The component stopped: neither its delayed showing nor its end comes any more.
   void stopTimers();
 
+  // The sync master of the moment (none on a slave or without sync): a component with a sync id
+  // announces its delayed start and its end to it half a second ahead.
+  void setSyncMaster(std::function<SyncController*()> master) { syncMaster_ = std::move(master); }
+  // The start and end announcements waiting to be sent, in the order they are due.
+  std::vector<SyncTask> pendingSyncTasks() const;
+  // A slave follows the master's timing instead of its own: the end no longer comes by itself,
+  // and the showing and the end come when the master says so.
+  void cancelChangeTimer();
+  void showNow();
+  void finishNow();
+
  signals:
   void hiddenChanged();
   void delayedChanged();
@@ -56,6 +69,14 @@ class ViewState final : public QObject {
   std::optional<double> duration_;
   std::unique_ptr<PausableTimer> showTimer_;
   std::unique_ptr<PausableTimer> changeTimer_;
+  // Announcements of the start and the end to the group, each sent half a second ahead.
+  struct Announcement {
+    SyncTask task;
+    std::unique_ptr<PausableTimer> timer;
+  };
+  void announce(SyncTaskAction action, double secondsAhead);
+  std::function<SyncController*()> syncMaster_;
+  std::optional<Announcement> startAnnouncement_, endAnnouncement_;
 };
 
 }  // namespace oblanto

@@ -260,6 +260,84 @@ TEST_F(MasterSyncTest, RestartClosesTheSocketAndSetsUpAgainASecondLater) {
   EXPECT_EQ(sent[0].action(), SyncMessage::syncid_status);
 }
 
+// Components with a sync id announce their delayed start and their end half a second ahead, with
+// their out-transition's duration.
+TEST_F(MasterSyncTest, ComponentsAnnounceTheirStartAndEnd) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] {
+    auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
+    TreeNode& main =
+        root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program).add("p-main", PlaylistLevel::timeline);
+    main.setLeading();
+    TreeNode& m1 = main.add("m1", PlaylistLevel::slide).setCalculated("10").setSyncId("m1");
+    main.add("m2", PlaylistLevel::slide).setCalculated("10").setSyncId("m2");
+    ContentRef late;
+    late.id = "late";
+    late.kind = "video";
+    late.delay = 2;
+    late.syncId = "late";
+    late.outType = animationType::fade;
+    late.outDuration = 1.5;
+    ContentRef brief;
+    brief.id = "brief";
+    brief.kind = "image";
+    brief.absoluteDuration = 4;
+    brief.syncId = "brief";
+    brief.outType = animationType::noAnimation;
+    brief.outDuration = 1;
+    ContentRef unnamed;
+    unnamed.id = "unnamed";
+    unnamed.kind = "image";
+    unnamed.delay = 1;
+    m1.addContent(late).addContent(brief).addContent(unnamed);
+    return root;
+  });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  const double t0 = now();
+  auto componentMessages = [&](std::size_t n) {
+    std::vector<SyncMessage> found;
+    testing::waitUntil([&] {
+      found.clear();
+      for (const SyncMessage& m : decodedQuietly(recorder.datagrams())) {
+        if (m.action() == SyncMessage::play_component || m.action() == SyncMessage::stop_component ||
+            m.action() == SyncMessage::pause_component || m.action() == SyncMessage::resume_component)
+          found.push_back(m);
+      }
+      return found.size() >= n;
+    });
+    return found;
+  };
+  struct Expected {
+    double sentAt;
+    SyncAction action;
+    const char* syncid;
+    double duration;
+  } expected[] = {
+      {1.5, SyncMessage::play_component, "late", 1.5},
+      {3.5, SyncMessage::stop_component, "brief", 0.0},  // noAnimation: no fade
+      {9.5, SyncMessage::stop_component, "late", 1.5},
+  };
+  std::size_t n = 0;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.sentAt);
+    h.timers.advanceTo(TimePoint(
+        std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(t0 + e.sentAt - 0.001))));
+    EXPECT_EQ(componentMessages(n).size(), n);
+    h.advance(1ms);
+    auto sent = componentMessages(++n);
+    ASSERT_EQ(sent.size(), n);
+    const SyncMessage& m = sent.back();
+    EXPECT_EQ(m.action(), e.action);
+    EXPECT_EQ(m.syncid(), e.syncid);
+    EXPECT_DOUBLE_EQ(m.timecode(), 0.5);
+    EXPECT_NEAR(m.timestamp(), t0 + e.sentAt + 0.5, 0.002);
+    EXPECT_DOUBLE_EQ(m.duration(), e.duration);
+    EXPECT_DOUBLE_EQ(m.playbackrate(), 1.0);
+  }
+}
+
 // The main slide's announcements: what follows, half a second before the change.
 TEST_F(MasterSyncTest, SlidesAnnounceWhatFollowsHalfASecondAhead) {
   SyncRecorder recorder;

@@ -266,6 +266,81 @@ TEST_F(SlaveSyncTest, BadDatagramsChangeNothing) {
   EXPECT_EQ(lines.count("sync datagram dropped: datagram too large"), 1);
 }
 
+// The component actions on m1's components: "late" shows after 2 s by its own timing, "brief"
+// ends after 4 s with no out-animation, "fading" fades out over its transition.
+TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
+  h.addGroup("components", [] {
+    auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
+    TreeNode& main =
+        root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program).add("p-main", PlaylistLevel::timeline);
+    main.setLeading();
+    TreeNode& m1 = main.add("m1", PlaylistLevel::slide).setCalculated("20").setSyncId("s1");
+    ContentRef late;
+    late.id = "late";
+    late.kind = "video";
+    late.delay = 2;
+    late.syncId = "late";
+    ContentRef brief;
+    brief.id = "brief";
+    brief.kind = "image";
+    brief.absoluteDuration = 4;
+    brief.syncId = "brief";
+    brief.outType = animationType::noAnimation;
+    ContentRef fading;
+    fading.id = "fading";
+    fading.kind = "text";
+    fading.syncId = "fading";
+    fading.outType = animationType::fade;
+    m1.addContent(late).addContent(brief).addContent(fading);
+    return root;
+  });
+  h.removeGroup("g");
+  h.start();
+  ASSERT_EQ(h.mainSlide(), "m1");
+  auto component = [](SyncAction action, const char* id, double timecode, double duration = 0) {
+    SyncMessage m = message(action, id, timecode);
+    m.set_duration(duration);
+    return m;
+  };
+  struct Step {
+    const char* name;
+    std::optional<SyncMessage> datagram;
+    std::chrono::milliseconds advance;
+    std::vector<std::string> journal;  // what the components did meanwhile
+  } steps[] = {
+      {"announced start, not yet due", component(SyncMessage::play_component, "late", 0.5), 499ms, {}},
+      {"shown at the master's moment", std::nullopt, 1ms, {"play video late"}},
+      {"its own delayed showing no longer comes", std::nullopt, 3s, {}},
+      {"an end without animation waits its duration",
+       component(SyncMessage::stop_component, "brief", 0.5, 1.5),
+       1999ms,
+       {}},
+      {"and then stops", std::nullopt, 1ms, {"stop image brief"}},
+      {"its own end no longer comes", std::nullopt, 5s, {}},
+      {"a fade runs over the duration",
+       component(SyncMessage::stop_component, "fading", 0.5, 1.25),
+       500ms,
+       {"stopOver text fading 1250ms"}},
+      {"paused from the master", component(SyncMessage::pause_component, "late", 0), 0ms, {"pause video late"}},
+      {"resumed from the master", component(SyncMessage::resume_component, "late", 0), 0ms, {"resume video late"}},
+      {"an unknown component", component(SyncMessage::play_component, "nothing", 0), 1s, {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    h.factory.clear();
+    if (s.datagram) receive(*s.datagram);
+    h.advance(s.advance);
+    EXPECT_EQ(h.factory.journal(), s.journal);
+  }
+  // stop() with an announced start pending: nothing comes of it.
+  receive(component(SyncMessage::play_component, "late", 0.5));
+  EXPECT_EQ(slave().pendingActions(), 1u);
+  slave().stop();
+  h.factory.clear();
+  h.advance(2s);
+  EXPECT_TRUE(h.factory.journal().empty());
+}
+
 // With the group's key configured, a slave takes only datagrams tagged with it, each once, and
 // only near its own clock.
 class KeyedSlaveSyncTest : public SlaveSyncTest {

@@ -14,6 +14,10 @@ class RecordingComponent final : public PlaybackComponent {
   const ContentRef& content() const override { return content_; }
   void play() override { note("play"); }
   void stop() override { note("stop"); }
+  void stopOver(double seconds) override {
+    note("stopOver");
+    journal_.back() += " " + std::to_string(static_cast<int>(seconds * 1000)) + "ms";
+  }
   void pause(bool) override { note("pause"); }
   void resume() override { note("resume"); }
   void updateButtonState() override {}

@@ -30,6 +30,10 @@ struct ContentRef {
   double delay = 0;
   std::optional<double> absoluteDuration;
   animationType inType = animationType::noAnimation;
+  // What a sync group knows the element by (empty: not followed), and how it leaves the screen.
+  std::string syncId;
+  std::optional<animationType> outType;
+  double outDuration = 0;  // seconds
 };
 
 // How a node shows in the on-screen menus (its "menu" settings), with the defaults of a node
