@@ -30,9 +30,10 @@ FrameLogWatch::FrameLogWatch(QQuickWindow& window, CurrentState& state, FrameLog
       },
       Qt::DirectConnection);
   connect(&state.observableMainSlide(), &SlideState::modelChanged, this,
-          [this](SlideViewModel*, SlideViewModel* current) {
+          [this, frameLog](SlideViewModel*, SlideViewModel* current) {
             std::string id;
             if (current != nullptr && current->slide() != nullptr) id = current->slide()->syncId();
+            if (current != nullptr) frameLog->changed(FrameLog::monotonicNs(), FrameLog::realtimeNs(), id);
             {
               std::lock_guard lock(shared_->mutex);
               shared_->pending = current != nullptr;

@@ -100,6 +100,10 @@ void FrameLog::flush() {
 
 void FrameLog::frame(std::int64_t mono) { append("frame " + std::to_string(mono)); }
 
+void FrameLog::changed(std::int64_t mono, std::int64_t real, std::string_view syncId) {
+  append("change " + std::to_string(mono) + " " + std::to_string(real) + " " + word(syncId));
+}
+
 void FrameLog::slide(std::int64_t mono, std::int64_t real, std::string_view syncId) {
   std::string cause = "-";
   {

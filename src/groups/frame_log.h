@@ -15,6 +15,7 @@ namespace oblanto {
 // when sync messages went out and came in, for measuring how far apart the players of a group
 // change. One line each, times in nanoseconds of CLOCK_MONOTONIC and CLOCK_REALTIME:
 //   frame <mono>                                  every swapped frame
+//   change <mono> <real> <syncid>                 a new main slide was set (before it is drawn)
 //   slide <mono> <real> <syncid> <uuid>           the first frame that shows a new main slide
 //   send <mono> <real> <action> <syncid> <uuid>   a master handed a datagram to its socket
 //   recv <mono> <real> <action> <syncid> <uuid>   a slave took a datagram of its group
@@ -30,6 +31,7 @@ class FrameLog {
   static std::int64_t realtimeNs();
 
   void frame(std::int64_t mono);
+  void changed(std::int64_t mono, std::int64_t real, std::string_view syncId);
   // `syncId` of the slide; the cause noted for it last, if any, goes with it.
   void slide(std::int64_t mono, std::int64_t real, std::string_view syncId);
   void sent(std::string_view action, std::string_view syncId, std::string_view uuid);

@@ -121,7 +121,7 @@ class FrameLog:
     CLOCK_MONOTONIC, which network namespaces share."""
 
     def __init__(self, path):
-        self.frames, self.slides, self.sends, self.receives = [], [], [], []
+        self.frames, self.slides, self.changes, self.sends, self.receives = [], [], [], [], []
         if not os.path.exists(path):
             return
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -130,6 +130,8 @@ class FrameLog:
                 try:
                     if parts[0] == "frame" and len(parts) == 2:
                         self.frames.append(int(parts[1]) / 1e9)
+                    elif parts[0] == "change" and len(parts) == 4:
+                        self.changes.append((int(parts[1]) / 1e9, parts[3]))
                     elif parts[0] == "slide" and len(parts) == 5:
                         self.slides.append((int(parts[1]) / 1e9, parts[3], parts[4]))
                     elif parts[0] in ("send", "recv") and len(parts) == 6:
