@@ -73,11 +73,22 @@ void SlaveSyncController::cancelAll() {
   actionTimers_.clear();
   if (returnTimer_) timers_.cancel(*returnTimer_);
   returnTimer_.reset();
+  if (worldTimer_) timers_.cancel(*worldTimer_);
+  worldTimer_.reset();
 }
 
 void SlaveSyncController::setup() {
   ready_ = false;
-  if (settings::sync_world.get()) return;  // the world-sync document is read instead; no socket
+  if (settings::sync_world.get()) {
+    // The world-sync document is read instead; no socket.
+    if (!worldReader_) {
+      if (std::optional<QUrl> base = WorldSyncReader::configuredBase())
+        worldReader_ = std::make_unique<WorldSyncReader>(*base, key_.get(),
+                                                         [this](WorldSyncDocument d) { applyWorldSyncDocument(d); });
+    }
+    if (worldReader_ && !key_.unusable()) startWorldTimer();
+    return;
+  }
   const QHostAddress group(QString::fromLatin1(kSyncGroupAddress));
   if (!socket_.bind(QHostAddress::AnyIPv4, kSyncPort,
                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) ||
@@ -108,8 +119,110 @@ void SlaveSyncController::restart() {
 
 void SlaveSyncController::stop() {
   cancelAll();
+  timerList_.clear();
   stopped_ = true;
   doReplaceNext_ = false;
+}
+
+void SlaveSyncController::startWorldTimer() {
+  const double frequency = settings::sync_download_frequency.get();
+  const double interval = frequency > 0 ? frequency : 1.0;
+  if (worldTimer_) timers_.cancel(*worldTimer_);
+  const std::uint64_t run = run_;
+  worldTimer_ = timers_.start(delayOf(interval), [this, run] {
+    worldTimer_.reset();
+    if (run != run_ || stopped_) return;
+    pollWorldSync();
+    if (!worldTimer_ && run == run_ && !stopped_) startWorldTimer();
+  });
+}
+
+void SlaveSyncController::refreshWorldSync() {
+  if (stopped_ || !worldReader_) return;
+  pollWorldSync();
+  startWorldTimer();
+}
+
+void SlaveSyncController::pollWorldSync() {
+  const std::string identifier = expectedIdentifier();
+  if (identifier.empty()) {
+    if (returnTimer_) timers_.cancel(*returnTimer_);
+    returnTimer_.reset();
+    return;
+  }
+  const std::optional<std::string> segment = worldSyncPathSegment(identifier);
+  if (!segment) {
+    const TimePoint now = timers_.now();
+    if (!lastIdentifierLog_ || now - *lastIdentifierLog_ >= kRefusalLogInterval) {
+      lastIdentifierLog_ = now;
+      LOG_WARNING("world sync identifier refused: it must be one path segment of at most {} bytes", kMaxSyncIdBytes);
+    }
+    return;
+  }
+  worldReader_->poll(*segment);
+}
+
+void SlaveSyncController::applyWorldSyncDocument(const WorldSyncDocument& document) {
+  if (stopped_) return;
+  // The same document again brings nothing new.
+  if (document.uuid == previousID_) return;
+  const double now = nowSeconds();
+  if (document.timestamp && *document.timestamp - now < -10.0) {
+    // Stale: its tasks are not applied, and the watchdog runs out if nothing newer comes.
+    if (document.uuid != lastStaleUuid_) ++staleInARow_;
+    lastStaleUuid_ = document.uuid;
+    const TimePoint at = timers_.now();
+    if (staleInARow_ >= 5 && (!lastStaleLog_ || at - *lastStaleLog_ >= kTwoMastersLogInterval)) {
+      lastStaleLog_ = at;
+      LOG_WARNING("world sync documents keep coming {:.1f} s old: check the clocks of master and slave",
+                  now - *document.timestamp);
+    }
+    return;
+  }
+  staleInARow_ = 0;
+  previousID_ = document.uuid;
+  // Timers of tasks that ran are gone from the list.
+  std::erase_if(timerList_, [this](const auto& entry) { return !actionTimers_.contains(entry.second); });
+  std::set<std::string> pending;
+  for (const auto& [uuid, id] : timerList_) pending.insert(uuid);
+  for (const SyncMessage& task : document.tasks) {
+    if (stopped_) return;
+    if (pending.erase(task.uuid()) > 0) continue;  // scheduled already, still waiting
+    applyWorldSyncTask(task, task.timestamp(), document.timestamp);
+  }
+  // What the master no longer announces does not happen.
+  for (const std::string& uuid : pending) {
+    auto it = timerList_.find(uuid);
+    if (it == timerList_.end()) continue;
+    timers_.cancel(it->second);
+    actionTimers_.erase(it->second);
+    timerList_.erase(it);
+  }
+}
+
+void SlaveSyncController::applyWorldSyncTask(const SyncMessage& task, double time,
+                                             std::optional<double> referenceTime) {
+  if (std::optional<SyncRefusal> refusal = checkSyncMessage(task)) {
+    logRefusal(*refusal);
+    return;
+  }
+  const double now = nowSeconds();
+  const double value = task.action() == SyncMessage::component_timecode
+                           ? task.timecode() + (now - task.timestamp()) * task.playbackrate()
+                           : time - now;
+  // A moment that passed is not run late; one more than an hour ahead is no plan of a master.
+  if (!std::isfinite(value) || value > kMaxSyncDelaySeconds) {
+    logRefusal(SyncRefusal::badDelay);
+    return;
+  }
+  if (value <= 0 && task.action() != SyncMessage::syncid_status) return;
+  const std::optional<PlaybackTimers::Id> timer = handleSyncPacket(task, referenceTime, true, value);
+  if (!timer || task.uuid().empty()) return;
+  if (auto it = timerList_.find(task.uuid()); it != timerList_.end()) {
+    timers_.cancel(it->second);
+    actionTimers_.erase(it->second);
+  }
+  timerList_[task.uuid()] = *timer;
 }
 
 void SlaveSyncController::readPending() {
@@ -200,8 +313,8 @@ bool SlaveSyncController::startedBy(const ShownComponent& c, std::optional<doubl
   return std::chrono::duration<double>(c.slide->startTime()->time_since_epoch()).count() <= *referenceTime;
 }
 
-void SlaveSyncController::scheduleComponentAction(const SyncMessage& m, std::optional<double> referenceTime,
-                                                  double delay) {
+PlaybackTimers::Id SlaveSyncController::scheduleComponentAction(const SyncMessage& m,
+                                                                std::optional<double> referenceTime, double delay) {
   const std::string id = m.syncid();
   const bool play = m.action() == SyncMessage::play_component;
   // From now on the master's timing counts, not the component's own end.
@@ -210,7 +323,7 @@ void SlaveSyncController::scheduleComponentAction(const SyncMessage& m, std::opt
   }
   const double duration = std::isfinite(m.duration()) ? std::clamp(m.duration(), 0.0, kMaxSyncDelaySeconds) : 0.0;
   // The components are looked up again when the timer fires: the slide may be gone by then.
-  scheduleAction(delay, [this, id, play, referenceTime, duration] {
+  return scheduleAction(delay, [this, id, play, referenceTime, duration] {
     for (const ShownComponent& c : findComponents(id)) {
       if (!startedBy(c, referenceTime)) continue;
       if (play) {
@@ -244,24 +357,24 @@ SlideViewModel* SlaveSyncController::findSlideModel(const std::string& syncId, T
   return nullptr;
 }
 
-void SlaveSyncController::handleSyncPacket(const SyncMessage& m, std::optional<double> referenceTime, bool forceReplace,
-                                           double delay) {
+std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const SyncMessage& m,
+                                                                        std::optional<double> referenceTime,
+                                                                        bool forceReplace, double delay) {
   SyncViewControl& info = control_.syncInfo();
   info.clockDiff = (nowSeconds() - m.clock()) * 1000.0;
   const double fireAt = nowSeconds() + std::max(delay, 0.0);
   switch (m.action()) {
     case SyncMessage::play_composition: {
       const PlayNode* group = findGroup(m.syncid());
-      if (group == nullptr) return;
-      scheduleAction(delay, [this, group, fireAt] {
+      if (group == nullptr) return std::nullopt;
+      return scheduleAction(delay, [this, group, fireAt] {
         control_.play(group, std::nullopt, true);
         control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
       });
-      return;
     }
     case SyncMessage::replace_composition: {
       const PlayNode* group = findGroup(m.syncid());
-      if (group == nullptr) return;
+      if (group == nullptr) return std::nullopt;
       Timeline oldLayer = Timeline::main;
       SlideViewModel* old = findSlideModel(m.from_id(), &oldLayer);
       std::optional<Timeline> oldTimeline;
@@ -277,13 +390,13 @@ void SlaveSyncController::handleSyncPacket(const SyncMessage& m, std::optional<d
       });
       if (!layer) {
         DDLogCloud("tryed to call content that has no timeline, this should not be possible", LogLevel::notice);
-        return;
+        return std::nullopt;
       }
       SlideState& state = control_.current().layer(*layer);
       // The announced slide is made now, so that it is ready when the change comes.
       if (group->type() == PlaylistLevel::slide) state.prepare(group, control_);
       if (SlideViewModel* model = state.model()) model->hangSyncAction(id);
-      return;
+      return std::nullopt;
     }
     case SyncMessage::stop_composition: {
       const bool stop = m.playbackstate() == SyncMessage::stopped;
@@ -292,22 +405,21 @@ void SlaveSyncController::handleSyncPacket(const SyncMessage& m, std::optional<d
         control_.current().setTrigger(TriggerKind::SYNC_STOP);
         control_.stop();
       });
-      return;
+      return std::nullopt;
     }
-    case SyncMessage::syncid_status: handleStatus(m, referenceTime, forceReplace); return;
+    case SyncMessage::syncid_status: handleStatus(m, referenceTime, forceReplace); return std::nullopt;
     case SyncMessage::pause_composition:
       if (SlideViewModel* model = findSlideModel(m.syncid())) model->pauseSlide();
-      return;
+      return std::nullopt;
     case SyncMessage::resume_composition:
       if (SlideViewModel* model = findSlideModel(m.syncid())) model->resumeSlide();
-      return;
+      return std::nullopt;
     case SyncMessage::master_leave:
-      scheduleAction(delay, [this] {
+      return scheduleAction(delay, [this] {
         if (control_.syncInfo().syncing) leaveSync();
       });
-      return;
     case SyncMessage::play_component:
-    case SyncMessage::stop_component: scheduleComponentAction(m, referenceTime, delay); return;
+    case SyncMessage::stop_component: return scheduleComponentAction(m, referenceTime, delay);
     case SyncMessage::pause_component:
     case SyncMessage::resume_component:
       for (const ShownComponent& c : findComponents(m.syncid())) {
@@ -315,13 +427,13 @@ void SlaveSyncController::handleSyncPacket(const SyncMessage& m, std::optional<d
         if (m.action() == SyncMessage::pause_component) c.model->pause(true);
         else c.model->resume();
       }
-      return;
+      return std::nullopt;
     case SyncMessage::current_composition:
     case SyncMessage::out_animation_start:
-    case SyncMessage::pause_video: return;
+    case SyncMessage::pause_video: return std::nullopt;
     default:
       // Video time codes come with video sync; unnamed numbers change nothing.
-      return;
+      return std::nullopt;
   }
 }
 

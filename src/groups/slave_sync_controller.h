@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "groups/configured_group_key.h"
 #include "groups/model/sync_limits.h"
+#include "groups/model/world_sync_document.h"
+#include "groups/world_sync_reader.h"
 #include "playback/model/timeline.h"
 #include "playback/playback_timers.h"
 #include "playback/sync_controller.h"
@@ -44,13 +47,18 @@ class SlaveSyncController final : public QObject, public SyncController {
   void restart() override;
   void leaveMaster() override;
   void stayWithoutMaster() override;
-  void refreshWorldSync() override {}
+  void refreshWorldSync() override;
 
   // One datagram as it came from the group (the tests hand some in directly).
   void receiveSyncData(std::string_view bytes, const QHostAddress& from = {});
-  // Applies a message of this group; `delay` is how long an action waits.
-  void handleSyncPacket(const SyncMessage& message, std::optional<double> referenceTime, bool forceReplace,
-                        double delay);
+  // Applies a message of this group; `delay` is how long an action waits. The timer of the
+  // actions that schedule one (play_composition, play_component, stop_component, master_leave).
+  std::optional<PlaybackTimers::Id> handleSyncPacket(const SyncMessage& message, std::optional<double> referenceTime,
+                                                     bool forceReplace, double delay);
+  // World sync: one document of the master, as read from the store.
+  void applyWorldSyncDocument(const WorldSyncDocument& document);
+  const WorldSyncReader* worldSyncReader() const { return worldReader_.get(); }
+  std::size_t worldTimerCount() const { return timerList_.size(); }
 
   bool ready() const { return ready_; }
   bool stopped() const { return stopped_; }
@@ -62,6 +70,9 @@ class SlaveSyncController final : public QObject, public SyncController {
 
  private:
   void setup();
+  void startWorldTimer();
+  void pollWorldSync();
+  void applyWorldSyncTask(const SyncMessage& task, double time, std::optional<double> referenceTime);
   void scheduleInRun(std::chrono::milliseconds delay, void (SlaveSyncController::*step)());
   PlaybackTimers::Id scheduleAction(double delay, std::function<void()> action);
   void cancelAll();
@@ -84,7 +95,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   // Foreground, main, background, each in its components' order.
   std::vector<ShownComponent> findComponents(const std::string& syncId) const;
   static bool startedBy(const ShownComponent& c, std::optional<double> referenceTime);
-  void scheduleComponentAction(const SyncMessage& message, std::optional<double> referenceTime, double delay);
+  PlaybackTimers::Id scheduleComponentAction(const SyncMessage& message, std::optional<double> referenceTime,
+                                             double delay);
   const PlayNode* findGroup(const std::string& syncId) const;
   SlideViewModel* findSlideModel(const std::string& syncId, Timeline* layer = nullptr) const;
   std::string expectedIdentifier() const;
@@ -106,6 +118,16 @@ class SlaveSyncController final : public QObject, public SyncController {
   std::optional<TimePoint> lastTwoMastersLog_;
   ConfiguredGroupKey key_;
   SyncReplayGuard replayGuard_;
+  // World sync: the reader, the action timers of the document's tasks by uuid, the last
+  // document applied, and stale documents in a row.
+  std::unique_ptr<WorldSyncReader> worldReader_;
+  std::optional<PlaybackTimers::Id> worldTimer_;
+  std::map<std::string, PlaybackTimers::Id> timerList_;
+  std::string previousID_;
+  int staleInARow_ = 0;
+  std::string lastStaleUuid_;
+  std::optional<TimePoint> lastStaleLog_;
+  std::optional<TimePoint> lastIdentifierLog_;
 };
 
 }  // namespace oblanto

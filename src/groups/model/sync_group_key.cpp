@@ -45,6 +45,10 @@ std::optional<SyncGroupKey> SyncGroupKey::fromBase64(std::string_view text) {
 
 std::string SyncGroupKey::tag(std::string_view bytes) const { return hmacSha256(key_, bytes); }
 
+bool SyncGroupKey::sameTag(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 std::string SyncGroupKey::sign(std::string encoded) const {
   const std::string t = tag(encoded);
   encoded += tagRecordHead();

@@ -26,10 +26,13 @@ class SyncGroupKey {
   std::string sign(std::string encoded) const;
   // True when the datagram holds exactly one tag record, of 32 bytes, matching the other bytes.
   bool verify(std::string_view datagram) const;
+  // HMAC-SHA256 of the bytes with the key (raw bytes).
+  std::string tag(std::string_view bytes) const;
+  // Two tags compared in constant time.
+  static bool sameTag(std::string_view a, std::string_view b);
 
  private:
   explicit SyncGroupKey(std::string key) : key_(std::move(key)) {}
-  std::string tag(std::string_view bytes) const;
   std::string key_;
 };
 
