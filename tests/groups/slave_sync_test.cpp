@@ -436,5 +436,34 @@ TEST_F(SlaveSyncTest, FollowsDatagramsFromTheGroup) {
   EXPECT_TRUE(inSyncMode());
 }
 
+// A master played by Python's protobuf runtime (tests/groups/fake_sync_peer.py): two statuses
+// naming s2, then the announcement of s3 half a second ahead.
+TEST_F(SlaveSyncTest, FollowsAScriptedMasterOfAnotherImplementation) {
+  if (std::getenv("OBLANTO_NO_NETNS")) GTEST_SKIP() << "needs a network namespace of its own (root or user namespaces)";
+  h.start();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    h.timers.runDue();
+    return slave().ready();
+  }));
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "script.json") << R"([
+    {"message": {"action": "syncid_status", "syncid": "1.0", "statusid": ["s2"], "identifier": "grp"}},
+    {"after": 0.2, "message": {"action": "syncid_status", "syncid": "1.2", "statusid": ["s2"], "identifier": "grp"}},
+    {"after": 0.2, "message": {"action": "replace_composition", "syncid": "s3", "from_id": "s2", "timecode": 0.5,
+                               "identifier": "grp"}}])";
+  testing::SocatProcess peer({"/usr/bin/python3", std::string(OBLANTO_SRC_DIR) + "/../tests/groups/fake_sync_peer.py",
+                              (dir.path() / "script.json").string()});
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    h.timers.runDue();
+    return h.mainSlide() == "m2" && slave().pendingActions() == 1;
+  }));
+  h.advance(499ms);
+  EXPECT_EQ(h.mainSlide(), "m2");
+  h.advance(1ms);
+  EXPECT_EQ(h.mainSlide(), "m3");
+  EXPECT_TRUE(inSyncMode());
+}
+
 }  // namespace
 }  // namespace oblanto
