@@ -30,6 +30,7 @@ std::string word(std::string_view text) {
 
 constexpr std::size_t kFlushBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kFlushInterval{200};
+constexpr std::int64_t kCauseLifetimeNs = 5'000'000'000;
 
 }  // namespace
 
@@ -109,7 +110,8 @@ void FrameLog::slide(std::int64_t mono, std::int64_t real, std::string_view sync
   {
     std::lock_guard lock(mutex_);
     if (auto it = causes_.find(syncId); it != causes_.end()) {
-      cause = it->second;
+      // One cancelled meanwhile (sync switched off) made no later change of this slide.
+      if (mono - it->second.second < kCauseLifetimeNs) cause = it->second.first;
       causes_.erase(it);
     }
   }
@@ -119,7 +121,7 @@ void FrameLog::slide(std::int64_t mono, std::int64_t real, std::string_view sync
 void FrameLog::noteCause(std::string_view syncId, std::string_view uuid) {
   if (syncId.empty()) return;
   std::lock_guard lock(mutex_);
-  causes_.insert_or_assign(std::string(syncId), word(uuid));
+  causes_.insert_or_assign(std::string(syncId), std::make_pair(word(uuid), monotonicNs()));
 }
 
 void FrameLog::sent(std::string_view action, std::string_view syncId, std::string_view uuid) {

@@ -57,7 +57,8 @@ class FrameLog {
   std::condition_variable written_;
   std::string pending_;
   std::uint64_t appended_ = 0, done_ = 0;
-  std::map<std::string, std::string, std::less<>> causes_;
+  // The message noted for each sync id, and when: a change it meant comes within seconds.
+  std::map<std::string, std::pair<std::string, std::int64_t>, std::less<>> causes_;
   bool ending_ = false;
   std::thread writer_;
 };

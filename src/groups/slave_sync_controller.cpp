@@ -120,6 +120,12 @@ void SlaveSyncController::restart() {
 void SlaveSyncController::stop() {
   cancelAll();
   timerList_.clear();
+  // A slide whose end was held for a replacement that is now cancelled ends by itself again;
+  // else it would stay on screen for good.
+  for (const QPointer<SlideViewModel>& model : held_) {
+    if (model) model->releaseDurationTimer();
+  }
+  held_.clear();
   stopped_ = true;
   doReplaceNext_ = false;
 }
@@ -379,7 +385,8 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
       SlideViewModel* old = findSlideModel(m.from_id(), &oldLayer);
       std::optional<Timeline> oldTimeline;
       if (old != nullptr) {
-        old->invalidateDurationTimer();  // the old slide no longer advances by itself
+        old->holdDurationTimer();  // the old slide no longer advances by itself
+        held_.emplace_back(old);
         oldTimeline = oldLayer;
       }
       const std::optional<Timeline> layer = timelineOf(*group);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QUdpSocket>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "groups/world_sync_reader.h"
 #include "playback/model/timeline.h"
 #include "playback/playback_timers.h"
+#include "playback/slide_view_model.h"
 #include "playback/sync_controller.h"
 
 namespace oblanto {
@@ -118,6 +120,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   std::optional<TimePoint> lastTwoMastersLog_;
   ConfiguredGroupKey key_;
   SyncReplayGuard replayGuard_;
+  // Slides whose end is held for a replacement the master announced.
+  std::vector<QPointer<SlideViewModel>> held_;
   // World sync: the reader, the action timers of the document's tasks by uuid, the last
   // document applied, and stale documents in a row.
   std::unique_ptr<WorldSyncReader> worldReader_;

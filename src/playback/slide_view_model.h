@@ -67,8 +67,14 @@ class SlideViewModel final : public QObject {
   static constexpr double kPrepareLead = 3.0;
   void pauseSlide();
   void resumeSlide();
-  // The slide no longer ends by itself (a sync master names what follows it).
-  void invalidateDurationTimer() { durationTimer_.reset(); }
+  // A sync slave holds the slide's end while the master's replacement of it is due, and lets it
+  // go on when that replacement will not come (sync switched off meanwhile).
+  void holdDurationTimer() {
+    if (durationTimer_) durationTimer_->pause();
+  }
+  void releaseDurationTimer() {
+    if (durationTimer_ && durationTimer_->isPaused()) durationTimer_->resume();
+  }
   // A slave's pending replacement of this slide: the next one cancels it, and so does the slide's
   // own change.
   void hangSyncAction(PlaybackTimers::Id id);

@@ -137,7 +137,7 @@ TEST_F(SlaveSyncTest, ReplacementIsMadeAheadAndShownAfterItsDelay) {
   replace.set_from_id("s1");
   receive(replace);
   // The old slide no longer ends by itself, and the announced one is made already.
-  EXPECT_FALSE(h.control->current().observableMainSlide().model()->durationTimer());
+  EXPECT_TRUE(h.control->current().observableMainSlide().model()->durationTimer()->isPaused());
   ASSERT_NE(h.control->current().observableMainSlide().prepared(), nullptr);
   EXPECT_EQ(h.control->current().observableMainSlide().prepared()->slide()->id(), "m3");
   h.advance(499ms);
@@ -162,9 +162,12 @@ TEST_F(SlaveSyncTest, StopCancelsEveryPendingAction) {
   slave().stop();
   EXPECT_EQ(slave().pendingActions(), 0u);
   EXPECT_FALSE(slave().watchdogArmed());
-  const std::string before = h.mainSlide();
-  h.advance(13s);
-  EXPECT_EQ(h.mainSlide(), before);
+  // Neither the play of s2 after 2 s nor the replacement by s3 comes; m1's own end, held for
+  // the replacement, comes again at 10 s, so the slave does not stay on m1 for good.
+  h.advance(9s);
+  EXPECT_EQ(h.mainSlide(), "m1");
+  h.advance(4s);
+  EXPECT_EQ(h.mainSlide(), "m2");
   EXPECT_EQ(reportsWith("No Connection to Master"), 0);
 }
 
