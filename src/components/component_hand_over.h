@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "components/model/screen_region.h"
+#include "components/model/drag_region.h"
 #include "platform/screen_rect.h"
 #include "playback/playback_timers.h"
 

@@ -9,7 +9,7 @@
 
 #include "components/flingo_view_model.h"
 #include "components/model/advertising_app_source.h"
-#include "components/model/screen_region.h"
+#include "components/model/drag_region.h"
 #include "content/model/media_type_enum.h"
 #include "playlist/model/content/event_listeners.h"
 

@@ -13,7 +13,7 @@
 #include "base/model/clock.h"
 #include "components/component_hand_over.h"
 #include "components/model/component_command.h"
-#include "components/model/screen_region.h"
+#include "components/model/drag_region.h"
 #include "platform/screen_rect.h"
 #include "playback/playback_component.h"
 #include "playback/playback_timers.h"

@@ -283,6 +283,9 @@ void WebViewDelegate::handleMessage(const PageMessage& message) {
               break;
             case FlingoType::document: flingo->send(FlingoType::document, byUrl); break;
             case FlingoType::website: flingo->send(FlingoType::website, byUrl); break;
+            // A page names only the four kinds above.
+            case FlingoType::camera:
+            case FlingoType::line: break;
           }
         } else if constexpr (std::is_same_v<M, ClearFlingoMessage>) {
           if (!flingo) return;

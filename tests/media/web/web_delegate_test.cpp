@@ -14,15 +14,7 @@
 namespace oblanto {
 namespace {
 
-const char* typeName(FlingoType t) {
-  switch (t) {
-    case FlingoType::website: return "website";
-    case FlingoType::image: return "image";
-    case FlingoType::video: return "video";
-    case FlingoType::document: return "document";
-  }
-  return "?";
-}
+const char* typeName(FlingoType t) { return rawValue(t).data(); }
 
 // Every call a page's messages make of the hand-over, as one line each.
 class RecordingFlingo final : public PageFlingo {

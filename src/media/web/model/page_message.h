@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-namespace oblanto {
+#include "groups/model/flingo_kinds.h"
 
-enum class FlingoType { website, image, video, document };
+namespace oblanto {
 
 // "website", "image", "video", "document"; website for any other name.
 FlingoType flingoTypeNamed(const std::string& name);

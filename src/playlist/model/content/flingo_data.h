@@ -1,6 +1,7 @@
 #pragma once
 
 // The record of content handed over by another player; a content element can hold one.
+// Placement and size are fractions of the receiving screen.
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,7 @@
 namespace oblanto {
 
 struct FlingoData {
-  ComponentType type = ComponentType::shape;
+  ComponentType type = ComponentType::image;
   std::optional<std::string> url;
   std::optional<std::vector<std::uint8_t>> data;
   std::optional<nlohmann::json> dictionaryData;
@@ -25,7 +26,13 @@ struct FlingoData {
   float height = 0;
   float x = 0;
   float y = 0;
-  bool mirror = false;
+  // Mirror factors, horizontal and vertical, as the controller sends them.
+  struct Mirror {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Mirror&) const = default;
+  };
+  Mirror mirror;
 };
 
 }  // namespace oblanto

@@ -1,17 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
+
+#include "groups/model/flingo_kinds.h"
 
 namespace oblanto {
-
-// The edge regions of a screen where a dragged component can be handed to a neighbouring player.
-enum class ScreenRegion { Top, TopLeft, TopRight, Bottom, Left, Right };
-
-// "Top", "TopLeft", ... as the log names them.
-std::string_view caseName(ScreenRegion region);
-// "top", "topleft", ... as peers send them.
-std::string_view rawValue(ScreenRegion region);
 
 // A component's frame in slide fractions, zoomed about its centre.
 struct DragFrame {

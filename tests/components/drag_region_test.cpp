@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "components/model/screen_region.h"
+#include "components/model/drag_region.h"
 #include "components/model/volume_fade_rules.h"
 
 namespace oblanto {

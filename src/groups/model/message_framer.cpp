@@ -1,0 +1,28 @@
+#include "groups/model/message_framer.h"
+
+namespace oblanto {
+
+std::vector<std::string> MessageFramer::append(std::string_view bytes) {
+  std::vector<std::string> messages;
+  if (overflowed_) return messages;
+  // Only the new bytes and the one before them can hold a new separator: no rescan of the buffer.
+  std::size_t searchFrom = buffer_.empty() ? 0 : buffer_.size() - 1;
+  buffer_.append(bytes);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = buffer_.find("\r\n", searchFrom);
+    if (end == std::string::npos) break;
+    if (end > start) messages.emplace_back(buffer_, start, end - start);
+    start = end + 2;
+    searchFrom = start;
+  }
+  buffer_.erase(0, start);
+  if (buffer_.size() > limit_) {
+    overflowed_ = true;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+  }
+  return messages;
+}
+
+}  // namespace oblanto

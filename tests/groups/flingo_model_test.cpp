@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "groups/model/flingo_kinds.h"
+#include "groups/model/flingo_peer_records.h"
+#include "groups/model/flingo_roles.h"
+#include "groups/model/flingo_screen_list.h"
+#include "groups/model/make_flingo_data.h"
+#include "groups/model/message_framer.h"
+#include "groups/model/peer_message.h"
+
+namespace oblanto {
+namespace {
+
+using nlohmann::json;
+using Frames = std::vector<std::string>;
+
+TEST(FlingoKinds, WordsConvertExactly) {
+  EXPECT_EQ(keywordCase<PlayerType>("tvos_player"), PlayerType::tvOs);
+  EXPECT_EQ(keywordCase<PlayerType>("macos_player"), PlayerType::macOs);
+  EXPECT_EQ(keywordCase<PlayerType>("ios_player"), PlayerType::iOs);
+  EXPECT_EQ(keywordCase<PlayerType>(""), PlayerType::none);
+  EXPECT_EQ(keywordCase<PlayerType>("TVOS_PLAYER"), std::nullopt);
+  EXPECT_EQ(keywordCase<ScreenRegion>("topleft"), ScreenRegion::TopLeft);
+  EXPECT_EQ(keywordCase<ScreenRegion>("TopLeft"), std::nullopt);
+  EXPECT_EQ(keywordCase<FlingoType>("camera"), FlingoType::camera);
+  EXPECT_EQ(keywordCase<FlingoType>("line"), FlingoType::line);
+  EXPECT_EQ(keywordCase<FlingoType>("Video"), std::nullopt);
+  EXPECT_EQ(keywordCase<FlingoBackgrounds>("white"), FlingoBackgrounds::white);
+  EXPECT_EQ(keywordCase<FlingoBackgrounds>("White"), std::nullopt);
+  for (auto t : {FlingoType::website, FlingoType::image, FlingoType::video, FlingoType::document, FlingoType::camera,
+                 FlingoType::line})
+    EXPECT_EQ(keywordCase<FlingoType>(rawValue(t)), t);
+  EXPECT_EQ(rawValue(PlayerType::macOs), "macos_player");
+  EXPECT_EQ(rawValue(ScreenRegion::TopRight), "topright");
+  EXPECT_EQ(caseName(ScreenRegion::TopRight), "TopRight");
+}
+
+TEST(FlingoPeerRecords, StartValuesAndSorting) {
+  FlingoComponentsModel video("a", std::nullopt, std::nullopt, std::nullopt, FlingoType::video, 0, 0, 1, 1);
+  FlingoComponentsModel image("b", std::nullopt, std::nullopt, std::nullopt, FlingoType::image, 0, 0, 1, 1);
+  EXPECT_EQ(video.volume, 1.0);
+  EXPECT_EQ(image.volume, -1.0);
+  EXPECT_FALSE(image.isPaused);
+  EXPECT_EQ(image.mirrorWidth, 0);
+  EXPECT_EQ(image.mirrorHeight, 0);
+
+  std::vector<ScreenModel> screens(4);
+  screens[0].name = "beta";
+  screens[0].ip = "1";
+  screens[2].name = "Alpha";
+  screens[3].name = "alpha";
+  sortByName(screens);
+  EXPECT_FALSE(screens[0].name);
+  EXPECT_EQ(screens[1].name, "Alpha");  // equal keys keep their order
+  EXPECT_EQ(screens[2].name, "alpha");
+  EXPECT_EQ(screens[3].name, "beta");
+}
+
+struct FrameCase {
+  const char* name;
+  std::vector<std::string> reads;
+  std::vector<Frames> expected;  // per read
+  std::size_t pendingAfter;
+};
+
+const FrameCase kFrames[] = {
+    {"two messages in one read", {"{\"a\":1}\r\n{\"b\":2}\r\n"}, {{"{\"a\":1}", "{\"b\":2}"}}, 0},
+    {"one message in two reads", {"{\"a\":", "1}\r\n"}, {{}, {"{\"a\":1}"}}, 0},
+    {"end, separator and the start of the next", {"{\"a\":1}\r\n{\"b\"", ":2}\r\n"},
+     {{"{\"a\":1}"}, {"{\"b\":2}"}}, 0},
+    {"CR LF twice leaves no empty message", {"a\r\n\r\nb\r\n"}, {{"a", "b"}}, 0},
+    {"CR and LF in separate reads", {"a\r", "\n"}, {{}, {"a"}}, 0},
+    {"a lone CR or LF is part of a message", {"a\rb\nc\r\n"}, {{"a\rb\nc"}}, 0},
+    {"no separator keeps everything", {"abc"}, {{}}, 3},
+    {"separator split across three reads", {"x", "\r", "\n", "y\r\n"}, {{}, {}, {"x"}, {"y"}}, 0},
+    {"an empty read changes nothing", {"ab", "", "\r\n"}, {{}, {}, {"ab"}}, 0},
+};
+
+TEST(MessageFramer, Table) {
+  for (const auto& c : kFrames) {
+    SCOPED_TRACE(c.name);
+    MessageFramer framer;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) EXPECT_EQ(framer.append(c.reads[i]), c.expected[i]) << i;
+    EXPECT_EQ(framer.pending(), c.pendingAfter);
+  }
+}
+
+TEST(MessageFramer, StopsAtItsBound) {
+  MessageFramer framer(10);
+  EXPECT_EQ(framer.append("ok\r\n12345"), Frames{"ok"});
+  EXPECT_FALSE(framer.overflowed());
+  EXPECT_EQ(framer.append("678901"), Frames{});
+  EXPECT_TRUE(framer.overflowed());
+  EXPECT_EQ(framer.pending(), 0u);
+  EXPECT_EQ(framer.append("\r\nnext\r\n"), Frames{});
+}
+
+TEST(MessageFramer, ByteByByteIsLinear) {
+  // A large message a byte at a time must not rescan what it holds.
+  MessageFramer framer;
+  const std::string big(1 << 20, 'x');
+  for (char ch : big) ASSERT_TRUE(framer.append(std::string_view(&ch, 1)).empty());
+  const auto frames = framer.append("\r\n");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].size(), big.size());
+}
+
+FlingoDataContext context(float size = 1.0f) {
+  FlingoDataContext c;
+  c.containerSize = size;
+  c.makeId = [] { return std::string("FLINGO-NEW"); };
+  c.urlAllowed = [](const std::string& url) { return url.starts_with("http://10.0.0.2/"); };
+  c.mediaFile = [](const std::string& content, const std::string& media) -> std::optional<std::string> {
+    if (content == "cg" && media == "held") return "file:///media/cg/held.png";
+    return std::nullopt;
+  };
+  c.senderMedia = [](const std::string& content, const std::string& media,
+                     const std::string&) -> std::optional<std::string> {
+    return "http://10.0.0.2:8005/getmedia?content=" + content + "&media=" + media;
+  };
+  return c;
+}
+
+const std::string kUrl = "http://10.0.0.2/a.png";
+
+struct DataCase {
+  const char* name;
+  json request;
+  std::function<void(const FlingoData&)> check;  // none: no record
+  std::optional<FlingoRefusal> refusal = std::nullopt;
+};
+
+const std::vector<DataCase>& dataCases() {
+  static const std::vector<DataCase> cases = {
+      {"only a url", {{"url", kUrl}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.type, ComponentType::image);
+         EXPECT_EQ(d.id, "FLINGO-NEW");
+         EXPECT_EQ(d.name, "fullscreen");
+         EXPECT_FALSE(d.infinite);
+         EXPECT_EQ(d.x, 0);
+         EXPECT_EQ(d.y, 0);
+         EXPECT_EQ(d.width, 1);
+         EXPECT_EQ(d.height, 1);
+         EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0}));
+         EXPECT_EQ(d.url, kUrl);
+       }},
+      {"web is a website", {{"url", kUrl}, {"type", "web"}},
+       [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::website); }},
+      {"a keyword in another case leaves image", {{"url", kUrl}, {"type", "Video"}},
+       [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::image); }},
+      {"video", {{"url", kUrl}, {"type", "video"}}, [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::video); }},
+      {"an application is not handed over", {{"url", kUrl}, {"type", "application"}}, nullptr, FlingoRefusal::kind},
+      {"a camera is not handed over", {{"url", kUrl}, {"type", "camera"}}, nullptr, FlingoRefusal::kind},
+      {"a playlist is not handed over", {{"url", kUrl}, {"type", "playlist"}}, nullptr, FlingoRefusal::kind},
+      {"position with two numbers", {{"url", kUrl}, {"position", "0.25/0.5"}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.x, 0.25f);
+         EXPECT_EQ(d.y, 0.5f);
+         EXPECT_EQ(d.width, 1);
+       }},
+      {"an empty part moves the rest forward", {{"url", kUrl}, {"position", "a/b//c"}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.x, 0);  // "a" is no number
+         EXPECT_EQ(d.width, 1);
+       }},
+      {"an empty part moves the numbers forward", {{"url", kUrl}, {"position", "0.1/0.2//0.3"}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.x, 0.1f);
+         EXPECT_EQ(d.y, 0.2f);
+         EXPECT_EQ(d.width, 0.3f);
+         EXPECT_EQ(d.height, 1);
+       }},
+      {"four numbers and more", {{"url", kUrl}, {"position", "0.25/0.25/0.5/0.5/9"}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.width, 0.5f);
+         EXPECT_EQ(d.height, 0.5f);
+       }},
+      {"mirror", {{"url", kUrl}, {"mirror", {{"x", "-1.0"}, {"y", "1"}}}},
+       [](const FlingoData& d) { EXPECT_EQ(d.mirror, (FlingoData::Mirror{-1, 1})); }},
+      {"mirror with only x", {{"url", kUrl}, {"mirror", {{"x", "-1.0"}}}},
+       [](const FlingoData& d) { EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0})); }},
+      {"mirror with a leading blank", {{"url", kUrl}, {"mirror", {{"x", " 1"}, {"y", "1"}}}},
+       [](const FlingoData& d) { EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0})); }},
+      {"url before data", {{"url", kUrl}, {"data", "AAAA"}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.url, kUrl);
+         EXPECT_FALSE(d.data);
+       }},
+      {"a file url", {{"url", "file:///etc/passwd"}}, nullptr, FlingoRefusal::url},
+      {"a javascript url", {{"url", "javascript:alert(1)"}}, nullptr, FlingoRefusal::url},
+      {"a media file this player holds", {{"content", "cg"}, {"media", "held"}},
+       [](const FlingoData& d) { EXPECT_EQ(d.url, "file:///media/cg/held.png"); }},
+      {"a media file from the sender", {{"content", "cg"}, {"media", "m1"}, {"host", "elsewhere"}},
+       [](const FlingoData& d) { EXPECT_EQ(d.url, "http://10.0.0.2:8005/getmedia?content=cg&media=m1"); }},
+      {"a media file nobody holds without host", {{"content", "cg"}, {"media", "m1"}}, nullptr,
+       FlingoRefusal::noSource},
+      {"a media name with a path", {{"content", "../x"}, {"media", "m1"}, {"host", "h"}}, nullptr,
+       FlingoRefusal::mediaName},
+      {"a media id with a slash", {{"content", "cg"}, {"media", "a/b"}, {"host", "h"}}, nullptr,
+       FlingoRefusal::mediaName},
+      {"inline base64", {{"data", "aGk="}},
+       [](const FlingoData& d) { EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'})); }},
+      {"base64 with junk is read leniently", {{"data", "a G\nk="}},
+       [](const FlingoData& d) { EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'})); }},
+      {"base64 that cannot decode still makes the record", {{"data", "a"}},
+       [](const FlingoData& d) { EXPECT_FALSE(d.data); }},
+      {"inline object", {{"type", "line"}, {"data", {{"points", json::array()}}}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.type, ComponentType::line);
+         ASSERT_TRUE(d.dictionaryData);
+         EXPECT_TRUE(d.dictionaryData->contains("points"));
+       }},
+      {"data as a number", {{"data", 3}}, nullptr, FlingoRefusal::noSource},
+      {"nothing to show", {{"type", "image"}}, nullptr, FlingoRefusal::noSource},
+      {"an id of its own", {{"url", kUrl}, {"id", "mine"}}, [](const FlingoData& d) { EXPECT_EQ(d.id, "mine"); }},
+      {"infinite true", {{"url", kUrl}, {"infinite", true}}, [](const FlingoData& d) { EXPECT_TRUE(d.infinite); }},
+      {"infinite 1", {{"url", kUrl}, {"infinite", 1}}, [](const FlingoData& d) { EXPECT_TRUE(d.infinite); }},
+      {"infinite the text 1", {{"url", kUrl}, {"infinite", "1"}}, [](const FlingoData& d) { EXPECT_FALSE(d.infinite); }},
+      {"infinite 2", {{"url", kUrl}, {"infinite", 2}}, [](const FlingoData& d) { EXPECT_FALSE(d.infinite); }},
+  };
+  return cases;
+}
+
+TEST(MakeFlingoData, Table) {
+  for (const auto& c : dataCases()) {
+    SCOPED_TRACE(c.name);
+    const auto result = makeFlingoData(c.request, context());
+    if (c.check) {
+      ASSERT_TRUE(result.record);
+      EXPECT_FALSE(result.refusal);
+      c.check(*result.record);
+    } else {
+      EXPECT_FALSE(result.record);
+      EXPECT_EQ(result.refusal, c.refusal);
+    }
+  }
+}
+
+TEST(MakeFlingoData, ContainerSizeCentresTheBox) {
+  const auto result = makeFlingoData({{"url", kUrl}}, context(0.5f));
+  ASSERT_TRUE(result.record);
+  EXPECT_EQ(result.record->x, 0.25f);
+  EXPECT_EQ(result.record->y, 0.25f);
+  EXPECT_EQ(result.record->width, 0.5f);
+}
+
+TEST(MakeFlingoData, MadeUpIdIsFlingoAndAnUpperCaseUuid) {
+  auto c = context();
+  c.makeId = nullptr;
+  const auto result = makeFlingoData({{"url", kUrl}}, c);
+  ASSERT_TRUE(result.record);
+  EXPECT_TRUE(std::regex_match(result.record->id,
+                               std::regex("FLINGO-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+      << result.record->id;
+}
+
+TEST(MakeFlingoData, InlineDataOverItsBound) {
+  const std::string text((FlingoDataContext::kMaxInlineData / 3 + 2) * 4, 'A');
+  const auto result = makeFlingoData({{"data", text}}, context());
+  EXPECT_FALSE(result.record);
+  EXPECT_EQ(result.refusal, FlingoRefusal::dataTooLarge);
+}
+
+TEST(PeerMessage, MethodExactOtherKeysLowerCased) {
+  auto read = readPeerMessage(R"({"method":"flingo","Position":"0.1/0.2","URL":"u"})");
+  ASSERT_TRUE(std::holds_alternative<PeerMessage>(read));
+  const auto& m = std::get<PeerMessage>(read);
+  EXPECT_EQ(m.method, "flingo");
+  EXPECT_EQ(m.keys.at("position"), "0.1/0.2");
+  EXPECT_EQ(m.keys.at("url"), "u");
+  EXPECT_TRUE(m.sent.contains("Position"));
+
+  EXPECT_EQ(std::get<PeerMessage>(readPeerMessage(R"({"METHOD":"flingo"})")).method, "");
+  EXPECT_EQ(std::get<PeerMessage>(readPeerMessage(R"({"method":3})")).method, "");
+  EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("[1,2]")), PeerMessageFault::notObject);
+  EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("{\"a\":\"\xff\"}")), PeerMessageFault::notJson);
+  EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("{\"a\":")), PeerMessageFault::notJson);
+}
+
+TEST(PeerMessage, ReplyEchoesTheRequestWithoutTheSecret) {
+  FlingoData record;
+  record.id = "FLINGO-1";
+  record.x = 0.25f;
+  record.y = 0.5f;
+  record.width = 0.5f;
+  record.height = 0.125f;
+  const json sent = {{"method", "flingo"}, {"finished", true}, {"Secret", "s"}, {"id", "old"}, {"x", "no"}};
+  const json reply = flingoReply(sent, false, record);
+  EXPECT_EQ(reply, (json{{"method", "flingo"}, {"finished", true}, {"inContainer", false}, {"id", "FLINGO-1"},
+                         {"x", 0.25}, {"y", 0.5}, {"width", 0.5}, {"height", 0.125}}));
+}
+
+TEST(FlingoRoles, StartTable) {
+  struct Row {
+    const char* role;
+    bool registered;
+    FlingoHalves halves;
+  };
+  const Row rows[] = {
+      {"controller", false, {false, true}}, {"controller", true, {false, true}}, {"actor", false, {true, false}},
+      {"actor", true, {true, false}},       {"off", false, {false, false}},      {"off", true, {false, false}},
+      {"Actor", false, {false, false}},     {"", true, {false, false}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.role) + (r.registered ? " registered" : " unregistered"));
+    EXPECT_EQ(flingoHalvesAtStart(r.role, r.registered), r.halves);
+  }
+  EXPECT_EQ(flingoHalvesFor("actor"), (FlingoHalves{true, false}));
+  EXPECT_EQ(flingoHalvesFor("controller"), (FlingoHalves{false, true}));
+}
+
+std::map<std::string, std::string> txt(const std::string& serial, const std::string& name, const std::string& ip,
+                                       const std::string& host = "h") {
+  return {{"serial", serial}, {"name", name}, {"type", "macos_player"}, {"host", host}, {"ip", ip}};
+}
+
+ServiceEndpoint at(const std::string& address) { return {"svc", address, 4000, 2}; }
+
+FlingoScreenList::Context listContext(std::string stored = "") {
+  return {"OWN", std::move(stored), [](const std::string& a) { return a.starts_with("10.0.0."); }};
+}
+
+TEST(FlingoScreenList, SetScreenTable) {
+  using Outcome = FlingoScreenList::Outcome;
+  FlingoScreenList list;
+  auto r = list.setScreen(txt("S1", "beta", "10.0.0.5"), at("10.0.0.5"), listContext());
+  EXPECT_EQ(r.outcome, Outcome::added);
+  EXPECT_FALSE(r.ipDiffers);
+  ASSERT_EQ(list.screens().size(), 1u);
+  EXPECT_EQ(list.screens()[0].type, PlayerType::macOs);
+
+  // The same serial again replaces its entry.
+  list.setScreen(txt("S1", "beta2", "10.0.0.6"), at("10.0.0.6"), listContext());
+  ASSERT_EQ(list.screens().size(), 1u);
+  EXPECT_EQ(list.screens()[0].ip, "10.0.0.6");
+
+  // The own serial is never listed.
+  list.setScreen(txt("OWN", "me", "10.0.0.9"), at("10.0.0.9"), listContext());
+  EXPECT_EQ(list.screens().size(), 1u);
+
+  // "0.0.0.0" is refused.
+  EXPECT_EQ(list.setScreen(txt("S2", "z", "0.0.0.0"), at("10.0.0.7"), listContext()).outcome, Outcome::invalidIp);
+  // A key missing.
+  auto partial = txt("S3", "y", "10.0.0.8");
+  partial.erase("host");
+  EXPECT_EQ(list.setScreen(partial, at("10.0.0.8"), listContext()).outcome, Outcome::incomplete);
+  EXPECT_EQ(list.screens().size(), 1u);
+
+  // A TXT ip that differs: the resolved address is used.
+  r = list.setScreen(txt("S4", "Alpha", "evil.example/x"), at("10.0.0.4"), listContext());
+  EXPECT_EQ(r.outcome, Outcome::added);
+  EXPECT_TRUE(r.ipDiffers);
+  ASSERT_EQ(list.screens().size(), 2u);
+  EXPECT_EQ(list.screens()[0].ip, "10.0.0.4");  // Alpha sorts first
+  EXPECT_EQ(list.screens()[1].name, "beta2");
+
+  // Outside the own subnets.
+  EXPECT_EQ(list.setScreen(txt("S5", "far", "192.0.2.1"), at("192.0.2.1"), listContext()).outcome, Outcome::offSubnet);
+  EXPECT_EQ(list.screens().size(), 2u);
+
+  // The stored selection matches by ip or by host name.
+  EXPECT_TRUE(list.setScreen(txt("S6", "c", "10.0.0.3"), at("10.0.0.3"), listContext("10.0.0.3")).selects);
+  EXPECT_TRUE(list.setScreen(txt("S7", "d", "10.0.0.2", "d.local"), at("10.0.0.2"), listContext("d.local")).selects);
+  EXPECT_FALSE(list.setScreen(txt("S8", "e", "10.0.0.1"), at("10.0.0.1"), listContext("10.0.0.99")).selects);
+
+  EXPECT_TRUE(list.removeSerial("S6"));
+  EXPECT_FALSE(list.removeSerial("S6"));
+  EXPECT_EQ(list.screens().size(), 4u);
+}
+
+}  // namespace
+}  // namespace oblanto
