@@ -8,6 +8,8 @@ import Oblanto.Input
 import Oblanto.InputViews
 import Oblanto.Menu
 import Oblanto.MenuModels
+import Oblanto.ComponentModels
+import Oblanto.GroupViews
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
 // the display settings of the first display and filtered by the colour settings.
@@ -34,6 +36,8 @@ Item {
     property MenuOverlayModel menu: null
     // The touch overlay's model: TUIO cursors drawn over the content.
     property TUIOViewModel touch: null
+    // What other players handed to this screen, shown above the program.
+    property FlingoViewModel flingos: null
 
     Rectangle {
         anchors.fill: parent
@@ -73,6 +77,7 @@ Item {
             visible: !player.display.filtered
 
             PlayerProgram {
+                id: program
                 anchors.fill: parent
                 visible: !sky.visible
                 playback: player.playback
@@ -96,6 +101,12 @@ Item {
                     radius: 6
                     color: "white"
                 }
+            }
+
+            FlingoLayer {
+                anchors.fill: parent
+                model: player.flingos
+                backdrop: program
             }
         }
 

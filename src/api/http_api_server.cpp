@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -332,10 +333,12 @@ ApiRequest apiRequestOf(const httplib::Request& request) {
 
 class Server final : public httplib::Server {
  public:
-  explicit Server(HttpApiServer::Handler handler) : handler_(std::move(handler)) {
+  Server(HttpApiServer::Handler handler, HttpApiServer::BodyRule bodyRule)
+      : handler_(std::move(handler)), bodyRule_(std::move(bodyRule)) {
     new_task_queue = [] { return new ConnectionPool(HttpApiServer::kMaxConnections); };
     set_socket_options(listeningSocketOptions);
-    set_payload_max_length(HttpApiServer::kMaxBodyBytes);
+    // The largest body any request may have; each request's own bound is checked on its head.
+    set_payload_max_length(HttpApiServer::kMaxLargeBodyBytes);
     set_keep_alive_max_count(kKeepAliveRequests);
     set_keep_alive_timeout(kKeepAliveIdle.count());
     set_read_timeout(kReadTimeout.count());
@@ -343,7 +346,7 @@ class Server final : public httplib::Server {
     // Requests without a body are answered before the routing; those with one after it is read.
     set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
       if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
-        return HandlerResponse::Unhandled;
+        return checkBody(request, response);
       answer(request, response);
       return HandlerResponse::Handled;
     });
@@ -363,13 +366,52 @@ class Server final : public httplib::Server {
     });
   }
 
+  // A body beyond its request's bound is refused before it is read; a chunked one, whose size
+  // shows only while it is read, only where the small bound is all there is.
+  HandlerResponse checkBody(const httplib::Request& request, httplib::Response& response) {
+    // An answer given before the body is read ends the connection: the body's bytes would be
+    // read as the next request.
+    auto early = [&response](int status) {
+      tHandled = true;
+      response.status = status;
+      response.set_header("Connection", "close");
+      return HandlerResponse::Handled;
+    };
+    std::size_t limit = HttpApiServer::kMaxBodyBytes;
+    if (bodyRule_) {
+      auto rule = bodyRule_(apiRequestOf(request));
+      if (auto* refusal = std::get_if<ApiResponse>(&rule)) {
+        send(std::move(*refusal), response);
+        return early(response.status);
+      }
+      limit = std::min(std::get<std::size_t>(rule), HttpApiServer::kMaxLargeBodyBytes);
+    }
+    if (!request.has_header("Content-Length")) {
+      // A chunked body shows its size only while it is read, up to the library's large bound.
+      if (limit > HttpApiServer::kMaxBodyBytes) return HandlerResponse::Unhandled;
+      return early(411);
+    }
+    const std::string text = request.get_header_value("Content-Length");
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || end != text.data() + text.size()) return early(400);
+    if (length > limit) {
+      LOG_WARNING("refused a request from {}: 413 body too large", request.remote_addr);
+      return early(413);
+    }
+    return HandlerResponse::Unhandled;
+  }
+
   // The library listens with a backlog of 5: a burst of clients would see dropped connects.
   void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 
  private:
   void answer(const httplib::Request& request, httplib::Response& response) {
     tHandled = true;
-    ApiResponse answer = handler_(apiRequestOf(request));
+    send(handler_(apiRequestOf(request)), response);
+  }
+
+  static void send(ApiResponse answer, httplib::Response& response) {
     response.status = answer.status;
     for (auto& [name, value] : answer.headers) response.set_header(name, value);
     if (!answer.body.empty() || !answer.contentType.empty())
@@ -420,6 +462,7 @@ class Server final : public httplib::Server {
   }
 
   HttpApiServer::Handler handler_;
+  HttpApiServer::BodyRule bodyRule_;
   AddressCounts perAddress_;
   RequestLogLimit crowdLog_;
 };
@@ -428,6 +471,7 @@ class Server final : public httplib::Server {
 
 struct HttpApiServer::Impl {
   Handler handler;
+  BodyRule bodyRule;
   mutable std::mutex mutex;  // guards the fields below
   std::unique_ptr<Server> server;
   std::thread listener;
@@ -446,7 +490,10 @@ struct HttpApiServer::Impl {
   }
 };
 
-HttpApiServer::HttpApiServer(Handler handler) : impl_(std::make_unique<Impl>()) { impl_->handler = std::move(handler); }
+HttpApiServer::HttpApiServer(Handler handler, BodyRule bodyRule) : impl_(std::make_unique<Impl>()) {
+  impl_->handler = std::move(handler);
+  impl_->bodyRule = std::move(bodyRule);
+}
 
 HttpApiServer::~HttpApiServer() {
   stop();
@@ -461,7 +508,7 @@ HttpApiServer::~HttpApiServer() {
 bool HttpApiServer::start(const std::string& address, int port) {
   std::lock_guard lock(impl_->mutex);
   impl_->retire();
-  auto server = std::make_unique<Server>(impl_->handler);
+  auto server = std::make_unique<Server>(impl_->handler, impl_->bodyRule);
   int bound = port;
   if (port == 0) {
     bound = server->bind_to_any_port(address);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "api/model/api_exchange.h"
 
@@ -13,22 +14,27 @@ namespace oblanto {
 // and path, goes to one handler, called on the server's own threads.
 // Hardened against slow and greedy clients: a request head must arrive within kHeadDeadline of
 // the connection's turn (or of the previous answer), a head may hold kMaxHeadBytes, a body
-// kMaxBodyBytes (413 beyond), at most kMaxConnectionsPerAddress are served at once for one remote
+// kMaxBodyBytes (413 beyond; a request may be let through to kMaxLargeBodyBytes by the body rule,
+// which sees its head before the body is read), at most kMaxConnectionsPerAddress are served at once for one remote
 // address (loopback too) and kMaxConnections in all; more are closed at once, so slow clients
 // never hold every worker. A worker left idle for kWorkerIdle ends, so the threads a burst made
 // go again. The port is the server's alone: no other socket may bind it beside it.
 class HttpApiServer {
  public:
   using Handler = std::function<ApiResponse(const ApiRequest&)>;
+  // Given a request's head (no body yet): the bytes its body may hold, or the answer it gets
+  // without its body being read.
+  using BodyRule = std::function<std::variant<std::size_t, ApiResponse>(const ApiRequest& head)>;
 
   static constexpr std::chrono::seconds kHeadDeadline{10};
   static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+  static constexpr std::size_t kMaxLargeBodyBytes = std::size_t{64} << 20;
   static constexpr std::size_t kMaxConnections = 256;
   static constexpr std::size_t kMaxConnectionsPerAddress = 16;
   static constexpr std::chrono::seconds kWorkerIdle{5};
 
-  explicit HttpApiServer(Handler handler);
+  explicit HttpApiServer(Handler handler, BodyRule bodyRule = {});
   ~HttpApiServer();  // stops
   HttpApiServer(const HttpApiServer&) = delete;
   HttpApiServer& operator=(const HttpApiServer&) = delete;

@@ -1,5 +1,6 @@
 #include "api/player_api_control.h"
 
+#include <QHostAddress>
 #include <QVariant>
 
 #include <algorithm>
@@ -9,10 +10,13 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "components/component_services.h"
 #include "components/component_view_model.h"
 #include "components/media_probe.h"
+#include "components/model/component_command.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
+#include "groups/flingo_receiver.h"
 #include "input/hid_backend.h"
 #include "input/hid_device.h"
 #include "menu/model/menu_settings.h"
@@ -386,5 +390,80 @@ std::optional<std::string> PlayerApiControl::saveArrangement() {
   if (arrangementSaver_) return arrangementSaver_();
   return std::string("the display arrangement is not available on this player yet");
 }
+
+std::optional<FlingoPlacement> PlayerApiControl::flingo(const nlohmann::json& query, const std::string& sender) {
+  if (!flingoReceiver_) return std::nullopt;
+  std::optional<FlingoPlacement> placed;
+  onMain([&](MainPlayControl&) {
+    auto made = flingoReceiver_->makeRecord(query, QHostAddress(QString::fromStdString(sender)));
+    if (!made.record) {
+      if (made.refusal && *made.refusal != FlingoRefusal::noSource)
+        LOG_WARNING("Flingo: a hand-over from {} was refused: {}", sender, describe(*made.refusal));
+      return;
+    }
+    std::optional<std::string> container;
+    if (auto it = query.find("name"); it != query.end() && it->is_string()) container = it->get<std::string>();
+    else if (auto c = query.find("container"); c != query.end() && c->is_string()) container = c->get<std::string>();
+    bool add = false;
+    if (auto it = query.find("add"); it != query.end())
+      add = it->is_boolean() ? it->get<bool>() : (it->is_number() && it->get<double>() == 1.0);
+    const FlingoData record = *made.record;
+    FlingoPlacement p;
+    p.inContainer = flingoReceiver_->playFlingo(std::move(*made.record), add, container);
+    p.id = record.id;
+    p.x = record.x;
+    p.y = record.y;
+    p.width = record.width;
+    p.height = record.height;
+    p.mirrorX = record.mirror.x;
+    p.mirrorY = record.mirror.y;
+    placed = std::move(p);
+  });
+  return placed;
+}
+
+nlohmann::json PlayerApiControl::flingoContainers() {
+  nlohmann::json out = nlohmann::json::object();
+  if (!flingoReceiver_) return out;
+  onMain([&](MainPlayControl&) { out = flingoReceiver_->containers(); });
+  return out;
+}
+
+bool PlayerApiControl::controlFlingo(const std::string& id, const std::string& task, std::optional<double> number,
+                                     const std::optional<nlohmann::json>& object) {
+  if (!flingoReceiver_) return false;
+  bool found = false;
+  onMain([&](MainPlayControl&) {
+    if (ComponentViewModel* layer = flingoReceiver_->findLayer(id)) {
+      found = true;
+      layer->handle(ComponentCommand::parse(task, number, object));
+    }
+  });
+  return found;
+}
+
+void PlayerApiControl::clearFlingoContainers(const std::string& ids) {
+  if (flingoReceiver_) onMain([&](MainPlayControl&) { flingoReceiver_->clearContainers(ids); });
+}
+
+void PlayerApiControl::clearFlingos(bool force) {
+  if (flingoReceiver_) onMain([&](MainPlayControl&) { flingoReceiver_->clearFlingos(force); });
+}
+
+void PlayerApiControl::identifyScreen(std::int64_t number) {
+  later([number](MainPlayControl& control) { control.frontStates().setIdentification(number); });
+}
+
+void PlayerApiControl::setFlingoBlur(bool on) {
+  onMain([on](MainPlayControl& control) { ComponentServices::of(control).flingos().setBlurEnabled(on); });
+}
+
+void PlayerApiControl::setFlingoBackground(const std::string& name) {
+  onMain([&name](MainPlayControl& control) {
+    ComponentServices::of(control).flingos().setBackground(QString::fromStdString(name));
+  });
+}
+
+void PlayerApiControl::setFlingoSound(bool on) { settings::flingoSoundActive.set(on); }
 
 }  // namespace oblanto

@@ -14,6 +14,8 @@
 
 namespace oblanto {
 
+class FlingoReceiver;
+
 class MainPlayControl;
 class PlaybackComponent;
 class VolumeState;
@@ -71,6 +73,20 @@ class PlayerApiControl final : public ApiPlayer {
   std::optional<MenuInformation> menuInformation(const std::string& target, PlaylistLevel level) override;
   std::optional<std::filesystem::path> previewFile(const std::string& id) override;
 
+  // An actor's receiving side (set before the server starts; it outlives the server). Without one
+  // nothing is handed over.
+  void setFlingoReceiver(FlingoReceiver* receiver) { flingoReceiver_ = receiver; }
+  std::optional<FlingoPlacement> flingo(const nlohmann::json& query, const std::string& sender) override;
+  nlohmann::json flingoContainers() override;
+  bool controlFlingo(const std::string& id, const std::string& task, std::optional<double> number,
+                     const std::optional<nlohmann::json>& object) override;
+  void clearFlingoContainers(const std::string& ids) override;
+  void clearFlingos(bool force) override;
+  void identifyScreen(std::int64_t number) override;
+  void setFlingoBlur(bool on) override;
+  void setFlingoBackground(const std::string& name) override;
+  void setFlingoSound(bool on) override;
+
  private:
   // Runs `body` on the main thread with the controller; throws MainThreadUnavailable.
   void onMain(const std::function<void(MainPlayControl&)>& body);
@@ -85,6 +101,7 @@ class PlayerApiControl final : public ApiPlayer {
   std::function<std::optional<std::string>()> arrangementSaver_;
   std::function<void()> sleeper_;
   AdPlanLines adPlan_;
+  FlingoReceiver* flingoReceiver_ = nullptr;
 };
 
 }  // namespace oblanto

@@ -65,7 +65,8 @@ WebService::WebService(Options options, ApiPlayer& player, QObject* parent)
       options_(std::move(options)),
       player_(player),
       routes_(player_),
-      server_([this](const ApiRequest& request) { return answer(request); }) {
+      server_([this](const ApiRequest& request) { return answer(request); },
+              [this](const ApiRequest& head) { return bodyRule(head); }) {
   retry_.setSingleShot(true);
   retry_.setInterval(options_.retryInterval);
   connect(&retry_, &QTimer::timeout, this, &WebService::startOnMain);
@@ -125,9 +126,8 @@ void WebService::stopOnMain() {
 
 int WebService::listeningPort() const { return server_.running() ? server_.port() : options_.port; }
 
-ApiResponse WebService::answerScreenshot(const ApiRequest& request, const ApiSettings& settings) {
+ApiResponse WebService::answerScreenshot(const ApiRequest&, const ApiSettings& settings) {
   if (settings.flingoType != "actor") return ApiResponse::withStatus(404);
-  if (!isLoopbackAddress(request.remoteHost)) return ApiResponse::withStatus(403);
   // On the server's thread: the picture is made on the main thread, waited for a bounded time.
   const auto image = options_.screenshots ? options_.screenshots->takeScreenshot() : std::nullopt;
   if (!image || image->isNull()) return ApiResponse::withStatus(500);
@@ -149,7 +149,11 @@ ApiResponse WebService::answer(const ApiRequest& request) {
   }
   const auto now = std::chrono::steady_clock::now();
   const auto word = wordOfPath(request.path);
-  const RouteCallers pathCallers = word ? callersOf(handlerOf(*word)) : RouteCallers::integrator;
+  const bool screenshot = request.method == "GET" && equalsIgnoringAsciiCase(request.path, "/getscreenshot");
+  // The screenshot is the controllers' too: peers only, as their words.
+  const RouteCallers pathCallers = screenshot ? RouteCallers::peer
+                                   : word     ? callersOf(handlerOf(*word))
+                                              : RouteCallers::integrator;
   // Nothing of the player is asked for a caller that is neither local nor shows the token, nor,
   // of the words for other players, for a caller that is no peer.
   bool admittedAsPeer = false;
@@ -176,8 +180,7 @@ ApiResponse WebService::answer(const ApiRequest& request) {
                   loggable(request.host.value_or("none")), refusalText(refusal->status));
     return *refusal;
   }
-  if (request.method == "GET" && equalsIgnoringAsciiCase(request.path, "/getscreenshot"))
-    return answerScreenshot(request, *settings);
+  if (screenshot) return answerScreenshot(request, *settings);
 
   auto dispatched = dispatchRequest(request, logged);
   if (auto* own = std::get_if<ApiResponse>(&dispatched)) return std::move(*own);
@@ -196,6 +199,21 @@ ApiResponse WebService::answer(const ApiRequest& request) {
     if (logged) LOG_WARNING("{} from {}: the player did not answer in time", toString(call.word), request.remoteHost);
     return ApiResponse::withStatus(503);
   }
+}
+
+std::variant<std::size_t, ApiResponse> WebService::bodyRule(const ApiRequest& head) {
+  const auto word = wordOfPath(head.path);
+  if (!word || *word != RouteWord::flingo || head.method != "POST") return HttpApiServer::kMaxBodyBytes;
+  // A large hand-over only from a peer player: nobody else makes the player read 64 MiB.
+  if (auto refusal = refuseBrowserRequest(head)) return *refusal;
+  const auto settings = settings_.current();
+  const PeerPolicy peers{ownSubnets(), settings->peerSecret, listeningPort()};
+  if (auto refusal = refusePeer(head, peers, guesses_, std::chrono::steady_clock::now())) {
+    if (logLimit_.admit())
+      LOG_WARNING("refused a hand-over from {}: {}", head.remoteHost, refusalText(refusal->status));
+    return *refusal;
+  }
+  return HttpApiServer::kMaxLargeBodyBytes;
 }
 
 }  // namespace oblanto

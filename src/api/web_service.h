@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "api/api_settings_cache.h"
@@ -24,8 +26,10 @@ class ScreenshotSource;
 // `webservices_enabled` is on or the player has the Flingo role "controller" or "actor". A start
 // that fails is tried again every kRetryInterval while those conditions hold. Requests are
 // answered on the server's threads: browsers' cross-site requests are refused first, then callers
-// that are neither local nor show the token (of the peer words: callers that are no peer), then
-// the dispatch, the enable gate, the token check of local integrators and the route.
+// that are neither local nor show the token (of the peer words and the screenshot: callers that
+// are no peer), then the dispatch, the enable gate, the token check of local integrators and the
+// route. A hand-over's body may reach 64 MiB once its head passed the peer rule; every other
+// body stays within the server's small bound.
 // Made and destroyed on the main thread; startServer() and stopServer() from any thread.
 class WebService final : public QObject {
   Q_OBJECT
@@ -60,6 +64,8 @@ class WebService final : public QObject {
   void stopOnMain();
   static bool startConditionsHold(const ApiSettings& settings);
   ApiResponse answerScreenshot(const ApiRequest& request, const ApiSettings& settings);
+  // The body a request may send, from its head.
+  std::variant<std::size_t, ApiResponse> bodyRule(const ApiRequest& head);
   // The port callers name: the bound one once started.
   int listeningPort() const;
   // The own subnets, read again when older than kSubnetsMaxAge.

@@ -147,6 +147,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
                            {QStringLiteral("notification"), QVariant::fromValue(control_->notification())},
                            {QStringLiteral("frontStates"), QVariant::fromValue(control_->frontStates())}};
     if (QObject* menu = control_->menuOverlay()) properties.insert(QStringLiteral("menu"), QVariant::fromValue(menu));
+    if (QObject* flingos = control_->flingoLayers())
+      properties.insert(QStringLiteral("flingos"), QVariant::fromValue(flingos));
     if (QObject* touch = env_.services.createTouchOverlay(window_.get()))
       properties.insert(QStringLiteral("touch"), QVariant::fromValue(touch));
     window_->setInitialProperties(properties);

@@ -211,6 +211,8 @@ QObject* MainPlayControlAdapter::notification() { return &control_->notification
 
 QObject* MainPlayControlAdapter::frontStates() { return &control_->frontStates(); }
 
+QObject* MainPlayControlAdapter::flingoLayers() { return &ComponentServices::of(*control_).flingos(); }
+
 QObject* MainPlayControlAdapter::menuOverlay() {
   if (!menuOverlay_) menuOverlay_ = std::make_unique<MenuOverlayModel>(*control_);
   return menuOverlay_.get();

@@ -45,6 +45,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   QObject* notification() override;
   QObject* frontStates() override;
   QObject* menuOverlay() override;
+  QObject* flingoLayers() override;
   void setWindowKeeper(WindowKeeper& keeper) override;
 
   MainPlayControl& control() { return *control_; }

@@ -49,6 +49,8 @@ class PlaybackControl {
   virtual QObject* frontStates() { return nullptr; }
   // The on-screen menu over the content: the open level's menu and the menu button.
   virtual QObject* menuOverlay() { return nullptr; }
+  // The layers other players handed to this screen; none without views.
+  virtual QObject* flingoLayers() { return nullptr; }
   // What the components use to let another program in front of the player and bring the player
   // back; it outlives the controller.
   virtual void setWindowKeeper(WindowKeeper& keeper) { (void)keeper; }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <fstream>
@@ -31,9 +32,13 @@
 #include "core/identity/serial_number.h"
 #include "core/identity/server_host.h"
 #include "core/image/hb_screenshot_helper.h"
+#include "core/peer_address_rule.h"
 #include "core/play_log/play_log_collector.h"
 #include "core/system_logs/system_log_collector.h"
 #include "core/volume/volume_state.h"
+#include "groups/bonjour_service.h"
+#include "groups/flingo_hub.h"
+#include "groups/flingo_receiver.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/heartbeat_ports.h"
@@ -51,7 +56,9 @@
 #include "input/web_page_code.h"
 #include "monitoring/hb_monitoring_handler_linux.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
+#include "monitoring/model/hb_ip_address_helper.h"
 #include "platform/audio/system_audio.h"
+#include "platform/computer_name/computer_name.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/display/randr_display_backend.h"
 #include "platform/login_item_systemd.h"
@@ -59,6 +66,8 @@
 #include "platform/machine/service_units.h"
 #include "platform/machine/system_settings_linux.h"
 #include "platform/network/application_proxy.h"
+#include "platform/network/default_routes.h"
+#include "platform/network/interface_addresses.h"
 #include "platform/network/network_manager_info.h"
 #include "platform/service_unit.h"
 #include "platform/update/release_folders.h"
@@ -392,6 +401,13 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, screenshots.canTakeScreenshots(), h->loop,
                                     std::move(switchWebService));
   hooks.airServerSettingChanged = std::move(machineParts.receiverSettingChanged);
+  if (machineParts.applyFlingoRole) {
+    hooks.applyFlingoRole = [api = std::move(hooks.applyFlingoRole),
+                             discovery = std::move(machineParts.applyFlingoRole)](const std::string& role) {
+      if (api) api(role);
+      discovery(role);
+    };
+  }
   const auto settingsFolder = cleanupFolders().settings;
   buildMachineControl(*h, player, settingsFolder, std::move(computerNameChanged), std::move(machineParts));
   hooks.updateSudoersAndSchedules =
@@ -511,6 +527,14 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
                                                                                       PlayControl& control) {
     runner->handleActions(item, control);
   };
+  FlingoHub::Options hubOptions{getSerialNumber(), std::nullopt};
+  if (const auto resources = HBFileManagementHelper::resourcesDirectory())
+    hubOptions.soundFolder = *resources / "sounds";
+  flingoHub_ = std::make_unique<FlingoHub>(std::move(hubOptions));
+  flingoReceiver_ = std::make_unique<FlingoReceiver>(*control_, *flingoHub_);
+  ComponentServices::of(*control_).playSound = [hub = flingoHub_.get()](float volume, int type) {
+    hub->playSound(volume, type == 0);
+  };
   return made;
 }
 
@@ -549,6 +573,9 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
     parts.reconfigureRfidReader = [this] {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [this] { reconfigureRfidReader(); }, Qt::QueuedConnection);
+    };
+    parts.applyFlingoRole = [this](const std::string& role) {
+      if (bonjour_) bonjour_->applyRole(role);
     };
     parts.receiverSettingChanged = [this] {
       QMetaObject::invokeMethod(
@@ -628,6 +655,7 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
     return std::nullopt;
   });
   apiControl_->setSleeper([this] { sleepMachine(); });
+  apiControl_->setFlingoReceiver(flingoReceiver_.get());
   std::lock_guard lock(webMutex_);
   web_ = std::make_unique<WebService>(WebService::Options{.port = port, .screenshots = &screenshots()}, *apiControl_);
   LOG_INFO("WebService on port {} created", port);
@@ -649,10 +677,28 @@ void PlayerServices::switchWebService(bool start) {
   }
 }
 
-// The services below are not built on this player yet: each says so once, at start-up.
 void PlayerServices::createBonjourService(PlaybackControl&) {
-  bonjour_ = true;
-  LOG_INFO("BonjourService: discovery of other players is not available on this player yet");
+  if (!flingoHub_ || !flingoReceiver_) {
+    LOG_WARNING("BonjourService: no playback controller, no discovery");
+    return;
+  }
+  BonjourService::Options options;
+  options.serial = getSerialNumber();
+  options.computerName = [] { return computerName(); };
+  options.hostName = [] { return QSysInfo::machineHostName().toStdString(); };
+  options.ipAddress = [] {
+    return HBIPAddressHelper::getIPAddress(readInterfaceAddresses(),
+                                           readDefaultRoutes().value_or(std::vector<DefaultRoute>{}), true);
+  };
+  options.peerSecret = [] { return settings::peerSecret.get(); };
+  options.isPeer = [](const QHostAddress& address) { return isPeerAddress(address); };
+  bonjour_ = std::make_unique<BonjourService>(
+      std::move(options), *flingoHub_,
+      [receiver = flingoReceiver_.get()](const PeerMessage& message, const QHostAddress& sender) {
+        return receiver->handleMessage(message, sender);
+      });
+  LOG_INFO("BonjourService: created for the role {}", settings::flingoType.get());
+  bonjour_->start();
 }
 void PlayerServices::restartDiscoveryForNewName() {
   QMetaObject::invokeMethod(
@@ -664,9 +710,11 @@ void PlayerServices::restartDiscoveryForNewName() {
       },
       Qt::QueuedConnection);
 }
-void PlayerServices::stopBonjourServer() { LOG_INFO("BonjourService stopBonjourServer: no discovery to stop"); }
+void PlayerServices::stopBonjourServer() {
+  if (bonjour_) bonjour_->stopBonjourServer();
+}
 void PlayerServices::configureAndStartBonjourServer() {
-  LOG_INFO("BonjourService configureAndStartBonjourServer: no discovery to start");
+  if (bonjour_) bonjour_->configureAndStartBonjourServer();
 }
 InputPlayback* PlayerServices::inputPlayback() {
   if (!control_) return nullptr;

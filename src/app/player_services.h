@@ -14,6 +14,10 @@
 
 namespace oblanto {
 
+class BonjourService;
+class FlingoHub;
+class FlingoReceiver;
+
 class AdSchedulers;
 class HBDisplayHelper;
 class HBScreenshotHelper;
@@ -40,8 +44,8 @@ class WebService;
 // local HTTP API, which the server tasks start and stop. The serial text input and the RFID reader
 // play the codes they read; the server's RFID settings start, reconfigure or stop the reader. The
 // displays are those of the X server: their saved arrangement is applied at start and after each
-// change. Bonjour and the hand-over have no implementation on this player: they log their step,
-// so the start-up order shows in the log.
+// change. Discovery between players follows the Flingo role: an actor advertises itself and shows
+// what its controllers hand over, a controller lists its peers.
 // Made and called on the main thread.
 class PlayerServices final : public StartupServices {
  public:
@@ -78,7 +82,11 @@ class PlayerServices final : public StartupServices {
   // The task hooks' way to the local API: starts or stops it by its settings (any thread).
   void switchWebService(bool start);
   void createBonjourService(PlaybackControl& control) override;
-  bool hasBonjourService() const override { return bonjour_; }
+  bool hasBonjourService() const override { return bonjour_ != nullptr; }
+  // The hand-over's shared state and an actor's receiving side; none before makeControl().
+  FlingoHub* flingoHub() { return flingoHub_.get(); }
+  FlingoReceiver* flingoReceiver() { return flingoReceiver_.get(); }
+  BonjourService* bonjourService() { return bonjour_.get(); }
   void stopBonjourServer() override;
   void configureAndStartBonjourServer() override;
   void createSerialInput(PlaybackControl& control) override;
@@ -102,6 +110,7 @@ class PlayerServices final : public StartupServices {
     HBDisplayHelper* displays = nullptr;
     std::function<void()> reconfigureRfidReader;  // hands the work to the main thread
     std::function<void()> receiverSettingChanged;  // likewise
+    std::function<void(const std::string& role)> applyFlingoRole;  // discovery by the new role; any thread
   };
   // The start-up order of the heartbeat and everything it drives.
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
@@ -132,7 +141,9 @@ class PlayerServices final : public StartupServices {
   bool stopped_ = false;
   std::unique_ptr<Heartbeat> heartbeat_;
   std::thread runner_;
-  bool bonjour_ = false;
+  std::unique_ptr<FlingoHub> flingoHub_;
+  std::unique_ptr<FlingoReceiver> flingoReceiver_;
+  std::unique_ptr<BonjourService> bonjour_;
   std::function<void()> receiverCheck_;  // main thread
   std::unique_ptr<PlayerApiControl> apiControl_;
   std::mutex webMutex_;  // guards web_ against the task hooks

@@ -137,6 +137,10 @@ void ComponentHandOver::showFlingo(std::shared_ptr<ComponentViewModel> model) {
   });
 }
 
+void ComponentHandOver::receiveFlingoData(const FlingoData& record) {
+  runOnMainSync([this, &record] { component_.content_->flingoData = record; });
+}
+
 void ComponentHandOver::clearFlingoData() {
   runOnMainSync([this] {
     // A hand-over still on its way in is dropped as well, so that it cannot appear after a stop.

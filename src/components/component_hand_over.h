@@ -10,6 +10,7 @@
 #include "components/model/drag_region.h"
 #include "platform/screen_rect.h"
 #include "playback/playback_timers.h"
+#include "playlist/model/content/flingo_data.h"
 
 namespace oblanto {
 
@@ -47,6 +48,8 @@ class ComponentHandOver : public QObject {
 
   // Container role: shows a model handed over by another player, until cleared.
   void showFlingo(std::shared_ptr<ComponentViewModel> model);
+  // The record of what the container shows now.
+  void receiveFlingoData(const FlingoData& record);
   void clearFlingoData();
   ComponentViewModel* flingoViewModel() const { return flingoViewModel_.get(); }
   ComponentViewModel* parentComponent() const;

@@ -37,7 +37,8 @@ class ComponentServices final : public QObject {
       std::function<void(const std::string& contentGroupId, const std::string& media, MediaTypeEnum type)>;
   // Opens (true) or closes the choice of the screen that gets handed-over media.
   using FlingoSelection = std::function<void(bool enabled)>;
-  // Plays the hand-over sound at a volume.
+  // Plays the hand-over sound at a volume: type 0 for content received (the transition sound),
+  // any other for content handed away (one of the hand-over sounds at random).
   using SoundPlayer = std::function<void(float volume, int type)>;
   // Runs the actions of a touch listener.
   using TouchActions = std::function<void(const EventListenerItem& listener, PlayControl& control)>;

@@ -170,6 +170,10 @@ void ComponentViewModel::stop(double seconds) {
   });
 }
 
+void ComponentViewModel::endFlingoLoop() {
+  if (content_->flingoData) content_->flingoData->infinite = false;
+}
+
 void ComponentViewModel::clearError() {
   if (!error_) return;
   error_ = false;

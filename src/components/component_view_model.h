@@ -124,6 +124,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_INVOKABLE virtual void touchUp(double x, double y);
   // Sets the opacity at once (the caller animates).
   void setAlphablending(float value);
+  // Content handed over by another player loops no more: it ends when its medium does.
+  void endFlingoLoop();
 
   // The drag, the hand-over to a peer screen and the model handed over to this component.
   ComponentHandOver& handOver() const { return *handOver_; }

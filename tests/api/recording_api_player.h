@@ -22,6 +22,8 @@ class RecordingApiPlayer final : public ApiPlayer {
   UsbReportOutcome usbAnswer = UsbReportOutcome::sent;
   std::optional<MenuInformation> menuAnswer;
   std::optional<std::filesystem::path> previewAnswer;
+  std::optional<FlingoPlacement> flingoAnswer;
+  bool controlFinds = true;
 
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
@@ -101,6 +103,25 @@ class RecordingApiPlayer final : public ApiPlayer {
     record("previewFile " + id);
     return previewAnswer;
   }
+  std::optional<FlingoPlacement> flingo(const nlohmann::json& query, const std::string& sender) override {
+    record("flingo " + query.dump() + " from " + sender);
+    return flingoAnswer;
+  }
+  nlohmann::json flingoContainers() override {
+    record("flingoContainers");
+    return {{"box1", "Box"}};
+  }
+  bool controlFlingo(const std::string& id, const std::string& task, std::optional<double> n,
+                     const std::optional<nlohmann::json>& object) override {
+    record("control " + id + " " + task + (n ? " " + number(*n) : "") + (object ? " " + object->dump() : ""));
+    return controlFinds;
+  }
+  void clearFlingoContainers(const std::string& ids) override { record("clearContainers " + ids); }
+  void clearFlingos(bool force) override { record(std::string("clearFlingos ") + (force ? "force" : "soft")); }
+  void identifyScreen(std::int64_t n) override { record("identify " + std::to_string(n)); }
+  void setFlingoBlur(bool on) override { record(std::string("blur ") + (on ? "on" : "off")); }
+  void setFlingoBackground(const std::string& name) override { record("background " + name); }
+  void setFlingoSound(bool on) override { record(std::string("sound ") + (on ? "on" : "off")); }
 
  private:
   static std::string text(const ComponentSelector& s) {

@@ -251,6 +251,37 @@ TEST_F(WebServiceServer, HostileRequestsAreRefusedAndTheServerGoesOn) {
   EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
 }
 
+TEST_F(WebServiceServer, OnlyAHandOverFromAPeerMayBeLarge) {
+  home_.write({.enabled = true, .flingoType = "actor"});
+  auto service = started();
+  TempDir dir;
+  auto body = [&](const char* name, std::size_t bytes) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << "{\"data\":\"" << std::string(bytes, 'A') << "\"}";
+    return "@" + (dir / name).string();
+  };
+  const std::string megabyte = body("1m.json", 1 << 20);
+  const std::string huge = body("70m.json", 70u << 20);
+  auto post = [&](const std::string& data, const std::string& path, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"-H", "Content-Type: application/json", "--data-binary", data};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(url(*service, path));
+    return curl(args, 60).status;
+  };
+  // A megabyte reaches the hand-over (which finds nothing to show in it), not any other word.
+  EXPECT_EQ(post(megabyte, "/flingo"), 400);
+  ASSERT_EQ(player_.calls().size(), 1u);
+  EXPECT_TRUE(player_.calls()[0].starts_with("flingo "));
+  EXPECT_EQ(post(megabyte, "/play"), 413);
+  EXPECT_EQ(post(megabyte, "/control"), 413);
+  // Beyond 64 MiB even the hand-over is refused, before its body is read.
+  EXPECT_EQ(post(huge, "/flingo"), 413);
+  // A chunked body has no size to check first: only where the small bound is all there is.
+  EXPECT_EQ(post("{\"id\":\"x\"}", "/play", {"-H", "Transfer-Encoding: chunked"}), 411);
+  EXPECT_EQ(player_.calls().size(), 1u);
+  EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
+}
+
 TEST_F(WebServiceServer, ASlowHeadIsCutAndOthersAreStillServed) {
   auto service = started();
   RawClient slow(service->port());

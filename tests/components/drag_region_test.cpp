@@ -14,9 +14,7 @@ struct RegionCase {
 
 class FlingoRegions : public ::testing::TestWithParam<RegionCase> {};
 
-TEST_P(FlingoRegions, Match) {
-  EXPECT_EQ(flingoRegion(GetParam().frame), GetParam().region) << GetParam().what;
-}
+TEST_P(FlingoRegions, Match) { EXPECT_EQ(flingoRegion(GetParam().frame), GetParam().region) << GetParam().what; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FlingoRegions,

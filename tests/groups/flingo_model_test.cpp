@@ -68,8 +68,7 @@ struct FrameCase {
 const FrameCase kFrames[] = {
     {"two messages in one read", {"{\"a\":1}\r\n{\"b\":2}\r\n"}, {{"{\"a\":1}", "{\"b\":2}"}}, 0},
     {"one message in two reads", {"{\"a\":", "1}\r\n"}, {{}, {"{\"a\":1}"}}, 0},
-    {"end, separator and the start of the next", {"{\"a\":1}\r\n{\"b\"", ":2}\r\n"},
-     {{"{\"a\":1}"}, {"{\"b\":2}"}}, 0},
+    {"end, separator and the start of the next", {"{\"a\":1}\r\n{\"b\"", ":2}\r\n"}, {{"{\"a\":1}"}, {"{\"b\":2}"}}, 0},
     {"CR LF twice leaves no empty message", {"a\r\n\r\nb\r\n"}, {{"a", "b"}}, 0},
     {"CR and LF in separate reads", {"a\r", "\n"}, {{}, {"a"}}, 0},
     {"a lone CR or LF is part of a message", {"a\rb\nc\r\n"}, {{"a\rb\nc"}}, 0},
@@ -134,7 +133,8 @@ struct DataCase {
 
 const std::vector<DataCase>& dataCases() {
   static const std::vector<DataCase> cases = {
-      {"only a url", {{"url", kUrl}},
+      {"only a url",
+       {{"url", kUrl}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.type, ComponentType::image);
          EXPECT_EQ(d.id, "FLINGO-NEW");
@@ -147,67 +147,101 @@ const std::vector<DataCase>& dataCases() {
          EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0}));
          EXPECT_EQ(d.url, kUrl);
        }},
-      {"web is a website", {{"url", kUrl}, {"type", "web"}},
+      {"web is a website",
+       {{"url", kUrl}, {"type", "web"}},
        [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::website); }},
-      {"a keyword in another case leaves image", {{"url", kUrl}, {"type", "Video"}},
+      {"a keyword in another case leaves image",
+       {{"url", kUrl}, {"type", "Video"}},
        [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::image); }},
-      {"video", {{"url", kUrl}, {"type", "video"}}, [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::video); }},
+      {"video",
+       {{"url", kUrl}, {"type", "video"}},
+       [](const FlingoData& d) { EXPECT_EQ(d.type, ComponentType::video); }},
       {"an application is not handed over", {{"url", kUrl}, {"type", "application"}}, nullptr, FlingoRefusal::kind},
       {"a camera is not handed over", {{"url", kUrl}, {"type", "camera"}}, nullptr, FlingoRefusal::kind},
       {"a playlist is not handed over", {{"url", kUrl}, {"type", "playlist"}}, nullptr, FlingoRefusal::kind},
-      {"position with two numbers", {{"url", kUrl}, {"position", "0.25/0.5"}},
+      {"position with two numbers",
+       {{"url", kUrl}, {"position", "0.25/0.5"}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.x, 0.25f);
          EXPECT_EQ(d.y, 0.5f);
          EXPECT_EQ(d.width, 1);
        }},
-      {"an empty part moves the rest forward", {{"url", kUrl}, {"position", "a/b//c"}},
+      {"an empty part moves the rest forward",
+       {{"url", kUrl}, {"position", "a/b//c"}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.x, 0);  // "a" is no number
          EXPECT_EQ(d.width, 1);
        }},
-      {"an empty part moves the numbers forward", {{"url", kUrl}, {"position", "0.1/0.2//0.3"}},
+      {"an empty part moves the numbers forward",
+       {{"url", kUrl}, {"position", "0.1/0.2//0.3"}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.x, 0.1f);
          EXPECT_EQ(d.y, 0.2f);
          EXPECT_EQ(d.width, 0.3f);
          EXPECT_EQ(d.height, 1);
        }},
-      {"four numbers and more", {{"url", kUrl}, {"position", "0.25/0.25/0.5/0.5/9"}},
+      {"four numbers and more",
+       {{"url", kUrl}, {"position", "0.25/0.25/0.5/0.5/9"}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.width, 0.5f);
          EXPECT_EQ(d.height, 0.5f);
        }},
-      {"mirror", {{"url", kUrl}, {"mirror", {{"x", "-1.0"}, {"y", "1"}}}},
-       [](const FlingoData& d) { EXPECT_EQ(d.mirror, (FlingoData::Mirror{-1, 1})); }},
-      {"mirror with only x", {{"url", kUrl}, {"mirror", {{"x", "-1.0"}}}},
-       [](const FlingoData& d) { EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0})); }},
-      {"mirror with a leading blank", {{"url", kUrl}, {"mirror", {{"x", " 1"}, {"y", "1"}}}},
-       [](const FlingoData& d) { EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0})); }},
-      {"url before data", {{"url", kUrl}, {"data", "AAAA"}},
+      {"mirror",
+       {{"url", kUrl}, {"mirror", {{"x", "-1.0"}, {"y", "1"}}}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.mirror, (FlingoData::Mirror{-1, 1}));
+       }},
+      {"mirror with only x",
+       {{"url", kUrl}, {"mirror", {{"x", "-1.0"}}}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0}));
+       }},
+      {"mirror with a leading blank",
+       {{"url", kUrl}, {"mirror", {{"x", " 1"}, {"y", "1"}}}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.mirror, (FlingoData::Mirror{0, 0}));
+       }},
+      {"url before data",
+       {{"url", kUrl}, {"data", "AAAA"}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.url, kUrl);
          EXPECT_FALSE(d.data);
        }},
       {"a file url", {{"url", "file:///etc/passwd"}}, nullptr, FlingoRefusal::url},
       {"a javascript url", {{"url", "javascript:alert(1)"}}, nullptr, FlingoRefusal::url},
-      {"a media file this player holds", {{"content", "cg"}, {"media", "held"}},
+      {"a media file this player holds",
+       {{"content", "cg"}, {"media", "held"}},
        [](const FlingoData& d) { EXPECT_EQ(d.url, "file:///media/cg/held.png"); }},
-      {"a media file from the sender", {{"content", "cg"}, {"media", "m1"}, {"host", "elsewhere"}},
+      {"a media file from the sender",
+       {{"content", "cg"}, {"media", "m1"}, {"host", "elsewhere"}},
        [](const FlingoData& d) { EXPECT_EQ(d.url, "http://10.0.0.2:8005/getmedia?content=cg&media=m1"); }},
-      {"a media file nobody holds without host", {{"content", "cg"}, {"media", "m1"}}, nullptr,
+      {"a media file nobody holds without host",
+       {{"content", "cg"}, {"media", "m1"}},
+       nullptr,
        FlingoRefusal::noSource},
-      {"a media name with a path", {{"content", "../x"}, {"media", "m1"}, {"host", "h"}}, nullptr,
+      {"a media name with a path",
+       {{"content", "../x"}, {"media", "m1"}, {"host", "h"}},
+       nullptr,
        FlingoRefusal::mediaName},
-      {"a media id with a slash", {{"content", "cg"}, {"media", "a/b"}, {"host", "h"}}, nullptr,
+      {"a media id with a slash",
+       {{"content", "cg"}, {"media", "a/b"}, {"host", "h"}},
+       nullptr,
        FlingoRefusal::mediaName},
-      {"inline base64", {{"data", "aGk="}},
-       [](const FlingoData& d) { EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'})); }},
-      {"base64 with junk is read leniently", {{"data", "a G\nk="}},
-       [](const FlingoData& d) { EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'})); }},
-      {"base64 that cannot decode still makes the record", {{"data", "a"}},
+      {"inline base64",
+       {{"data", "aGk="}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'}));
+       }},
+      {"base64 with junk is read leniently",
+       {{"data", "a G\nk="}},
+       [](const FlingoData& d) {
+         EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'}));
+       }},
+      {"base64 that cannot decode still makes the record",
+       {{"data", "a"}},
        [](const FlingoData& d) { EXPECT_FALSE(d.data); }},
-      {"inline object", {{"type", "line"}, {"data", {{"points", json::array()}}}},
+      {"inline object",
+       {{"type", "line"}, {"data", {{"points", json::array()}}}},
        [](const FlingoData& d) {
          EXPECT_EQ(d.type, ComponentType::line);
          ASSERT_TRUE(d.dictionaryData);
@@ -218,7 +252,9 @@ const std::vector<DataCase>& dataCases() {
       {"an id of its own", {{"url", kUrl}, {"id", "mine"}}, [](const FlingoData& d) { EXPECT_EQ(d.id, "mine"); }},
       {"infinite true", {{"url", kUrl}, {"infinite", true}}, [](const FlingoData& d) { EXPECT_TRUE(d.infinite); }},
       {"infinite 1", {{"url", kUrl}, {"infinite", 1}}, [](const FlingoData& d) { EXPECT_TRUE(d.infinite); }},
-      {"infinite the text 1", {{"url", kUrl}, {"infinite", "1"}}, [](const FlingoData& d) { EXPECT_FALSE(d.infinite); }},
+      {"infinite the text 1",
+       {{"url", kUrl}, {"infinite", "1"}},
+       [](const FlingoData& d) { EXPECT_FALSE(d.infinite); }},
       {"infinite 2", {{"url", kUrl}, {"infinite", 2}}, [](const FlingoData& d) { EXPECT_FALSE(d.infinite); }},
   };
   return cases;
@@ -289,8 +325,14 @@ TEST(PeerMessage, ReplyEchoesTheRequestWithoutTheSecret) {
   record.height = 0.125f;
   const json sent = {{"method", "flingo"}, {"finished", true}, {"Secret", "s"}, {"id", "old"}, {"x", "no"}};
   const json reply = flingoReply(sent, false, record);
-  EXPECT_EQ(reply, (json{{"method", "flingo"}, {"finished", true}, {"inContainer", false}, {"id", "FLINGO-1"},
-                         {"x", 0.25}, {"y", 0.5}, {"width", 0.5}, {"height", 0.125}}));
+  EXPECT_EQ(reply, (json{{"method", "flingo"},
+                         {"finished", true},
+                         {"inContainer", false},
+                         {"id", "FLINGO-1"},
+                         {"x", 0.25},
+                         {"y", 0.5},
+                         {"width", 0.5},
+                         {"height", 0.125}}));
 }
 
 TEST(FlingoRoles, StartTable) {

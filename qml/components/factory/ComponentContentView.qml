@@ -399,6 +399,44 @@ Item {
         }
     }
 
+    // As a container: what another player handed to the component fills it, fading in over 1 s
+    // (easing out) and out over 0.2 s.
+    Item {
+        id: container
+        objectName: "flingoContainer"
+        anchors.fill: parent
+        readonly property ComponentViewModel handed: view.live ? view.componentModel.handOver.flingoViewModel : null
+        opacity: 0
+        visible: opacity > 0
+        onHandedChanged: {
+            containerFade.stop()
+            if (handed !== null) {
+                handedView.setSource("ComponentContentView.qml", {
+                    "componentModel": handed, "slideWidth": Qt.binding(() => container.width),
+                    "slideHeight": Qt.binding(() => container.height)
+                })
+                containerFade.to = 1
+                containerFade.duration = 1000
+                containerFade.easing.type = Easing.OutCubic
+            } else {
+                containerFade.to = 0
+                containerFade.duration = 200
+                containerFade.easing.type = Easing.Linear
+            }
+            containerFade.start()
+        }
+        NumberAnimation {
+            id: containerFade
+            target: container
+            property: "opacity"
+            onFinished: if (container.handed === null) handedView.source = ""
+        }
+        Loader {
+            id: handedView
+            anchors.fill: parent
+        }
+    }
+
     // Dragging, pinching and tapping a draggable component; the element's listener gestures.
     DraggableHandlers {
         id: touch

@@ -11,6 +11,7 @@
 #include "api/model/api_exchange.h"
 #include "api/model/route_word.h"
 #include "api/model/token_guess_limit.h"
+#include "base/constant_time.h"
 
 namespace oblanto {
 
@@ -86,8 +87,5 @@ PeerVerdict judgePeer(const ApiRequest& request, const PeerPolicy& policy);
 // `guesses`), 429 while the caller has guessed too often.
 std::optional<ApiResponse> refusePeer(const ApiRequest& request, const PeerPolicy& policy, TokenGuessLimit& guesses,
                                       TokenGuessLimit::Time now);
-
-// Equal texts, in a time that does not depend on where they differ.
-bool equalsInConstantTime(std::string_view a, std::string_view b);
 
 }  // namespace oblanto

@@ -54,6 +54,14 @@ struct MainThreadUnavailable : std::runtime_error {
   MainThreadUnavailable() : std::runtime_error("the main thread did not answer in time") {}
 };
 
+// Where an actor put content it was handed (fractions of its screen).
+struct FlingoPlacement {
+  std::string id;
+  float x = 0, y = 0, width = 0, height = 0;
+  double mirrorX = 0, mirrorY = 0;
+  bool inContainer = false;
+};
+
 // What the routes do to the player. Called on the server's threads; an implementation makes each
 // call on the main thread and throws MainThreadUnavailable when it cannot.
 class ApiPlayer {
@@ -111,6 +119,30 @@ class ApiPlayer {
   // Writes one output report, given as hex text, to the USB HID devices with these ids; on the
   // calling thread, answering at once.
   virtual UsbReportOutcome writeUsbReport(std::int64_t vendor, std::int64_t product, const std::string& hex) = 0;
+
+  // What an actor does for its controllers. The hand-over of `query` from `sender` (the socket's
+  // address): where it went, none when the request names nothing this player shows a peer.
+  virtual std::optional<FlingoPlacement> flingo(const nlohmann::json& query, const std::string& sender) {
+    (void)query, (void)sender;
+    return std::nullopt;
+  }
+  // The containers of the shown slides: id to name.
+  virtual nlohmann::json flingoContainers() { return nlohmann::json::object(); }
+  // A command for a received layer; false when no layer has the id.
+  virtual bool controlFlingo(const std::string& id, const std::string& task, std::optional<double> number,
+                             const std::optional<nlohmann::json>& object) {
+    (void)id, (void)task, (void)number, (void)object;
+    return false;
+  }
+  // Empties the containers of a comma-separated list of ids.
+  virtual void clearFlingoContainers(const std::string& ids) { (void)ids; }
+  virtual void clearFlingos(bool force) { (void)force; }
+  // Shows the screen's number; returns at once.
+  virtual void identifyScreen(std::int64_t number) { (void)number; }
+  virtual void setFlingoBlur(bool on) { (void)on; }
+  // "blur", "white" or "black".
+  virtual void setFlingoBackground(const std::string& name) { (void)name; }
+  virtual void setFlingoSound(bool on) { (void)on; }
 };
 
 }  // namespace oblanto

@@ -1,6 +1,8 @@
 #include "api/model/api_routes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -93,8 +95,12 @@ std::string firstCharacters(std::string_view text, std::size_t limit) {
 
 ApiResponse ApiRoutes::handle(const RouteCall& call, const RouteContext& context, const ApiSettings& settings) {
   const RouteWord word = handlerOf(call.word);
+  if (isActorWord(word)) {
+    if (settings.flingoType != "actor") return status(404);
+    return handleActor(word, call.query, context);
+  }
   const bool menuWord = word == RouteWord::getmenuinformation || word == RouteWord::geticon;
-  // The hand-over routes are not built on this player: they answer as switched off.
+  // A controller's own routes are not built on this player: they answer as switched off.
   if (callersOf(word) == RouteCallers::peer && !menuWord) return status(404);
   if (!settings.webservicesEnabled) return status(404);
   const ApiQuery& q = call.query;
@@ -351,6 +357,176 @@ ApiResponse ApiRoutes::handleSavearrangement() {
     LOG_ERROR("error saving arrangement {}", *error);
     return status(500);
   }
+  return ok();
+}
+
+bool isActorWord(RouteWord word) {
+  switch (word) {
+    case RouteWord::flingo:
+    case RouteWord::getflingocontainer:
+    case RouteWord::control:
+    case RouteWord::clearflingo:
+    case RouteWord::identifyscreen:
+    case RouteWord::flingoblur:
+    case RouteWord::flingobackground:
+    case RouteWord::flingosound: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+// JSON true or false, or the numbers 1 and 0.
+std::optional<bool> booleanOf(const ApiQuery& query, const char* key) {
+  const auto it = query.find(key);
+  if (it == query.end()) return std::nullopt;
+  if (it->is_boolean()) return it->get<bool>();
+  if (it->is_number()) {
+    const double v = it->get<double>();
+    if (v == 1.0) return true;
+    if (v == 0.0) return false;
+  }
+  return std::nullopt;
+}
+
+// A signed decimal whole number: an optional "+" or "-", then digits only, within 64 bits.
+std::optional<std::int64_t> wholeNumberText(const std::string& text) {
+  std::size_t start = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  if (start == text.size()) return std::nullopt;
+  for (std::size_t i = start; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  std::int64_t value = 0;
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// JSON text as the caller may read it; none when it cannot be written (text that is no UTF-8).
+std::optional<std::string> jsonText(const nlohmann::json& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ApiResponse ApiRoutes::handleActor(RouteWord word, const ApiQuery& query, const RouteContext& context) {
+  switch (word) {
+    case RouteWord::flingo: return handleFlingo(query, context);
+    case RouteWord::getflingocontainer: {
+      const auto text = jsonText(player_.flingoContainers());
+      if (!text) return status(500);
+      return ApiResponse{200, *text, "application/json", {}};
+    }
+    case RouteWord::control: return handleControl(query);
+    case RouteWord::clearflingo: return handleClearflingo(query);
+    case RouteWord::identifyscreen: return handleIdentifyscreen(query);
+    case RouteWord::flingoblur: return handleFlingoblur(query);
+    case RouteWord::flingobackground: return handleFlingobackground(query);
+    case RouteWord::flingosound: return handleFlingosound(query);
+    default: return status(404);
+  }
+}
+
+ApiResponse ApiRoutes::handleFlingo(const ApiQuery& query, const RouteContext& context) {
+  const auto placed = player_.flingo(query, context.host);
+  if (!placed) return status(400);
+  nlohmann::json answer = query;
+  // A peer's secret is its proof, never sent back.
+  answer.erase("secret");
+  answer["id"] = placed->id;
+  answer["x"] = placed->x;
+  answer["y"] = placed->y;
+  answer["width"] = placed->width;
+  answer["height"] = placed->height;
+  answer["mirror_x"] = placed->mirrorX;
+  answer["mirror_y"] = placed->mirrorY;
+  answer["inContainer"] = placed->inContainer;
+  // Shown, but the answer cannot be written: the caller must not take it for one.
+  const auto text = jsonText(answer);
+  if (!text) return status(500);
+  return ApiResponse{200, *text, "application/json", {}};
+}
+
+ApiResponse ApiRoutes::handleControl(const ApiQuery& query) {
+  const auto arrived = std::chrono::steady_clock::now();
+  LOG_INFO("got flingo control command");
+  const auto task = textOf(query, "task");
+  const auto id = textOf(query, "id");
+  if (!task || !id) return status(400);
+  std::optional<double> number;
+  std::optional<nlohmann::json> object;
+  if (const auto it = query.find("param"); it != query.end()) {
+    if (it->is_number()) number = it->get<double>();
+    else if (it->is_object()) object = *it;
+  }
+  if (!player_.controlFlingo(*id, *task, number, object)) return status(404);
+  const double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count();
+  LOG_INFO("Latency: {:.6f}", latency);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleClearflingo(const ApiQuery& query) {
+  LOG_INFO("got flingo clear command");
+  if (const auto names = textOf(query, "name"); names && !names->empty()) {
+    player_.clearFlingoContainers(*names);
+    return ok();
+  }
+  player_.clearFlingos(booleanOf(query, "force").value_or(true));
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleIdentifyscreen(const ApiQuery& query) {
+  LOG_INFO("got identifyScreen command");
+  std::optional<std::int64_t> number;
+  if (const auto text = textOf(query, "id")) number = wholeNumberText(*text);
+  else if (const auto it = query.find("id"); it != query.end() && it->is_number_integer())
+    number = it->get<std::int64_t>();
+  if (!number) return status(400);
+  player_.identifyScreen(*number);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleFlingoblur(const ApiQuery& query) {
+  std::optional<bool> on;
+  auto fromText = [&](const char* key, bool meansOn) {
+    if (const auto text = textOf(query, key)) {
+      if (*text == "true") on = meansOn;
+      else if (*text == "false") on = !meansOn;
+    }
+  };
+  auto fromNumber = [&](const char* key, bool meansOn) {
+    const auto it = query.find(key);
+    if (it == query.end() || !(it->is_number() || it->is_boolean())) return;
+    const double v = it->is_boolean() ? (it->get<bool>() ? 1.0 : 0.0) : it->get<double>();
+    if (v == 1.0) on = meansOn;
+    else if (v == 0.0) on = !meansOn;
+  };
+  fromText("on", true);
+  fromText("off", false);
+  fromNumber("on", true);
+  fromNumber("off", false);
+  if (!on) return status(400);
+  player_.setFlingoBlur(*on);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleFlingobackground(const ApiQuery& query) {
+  const auto name = textOf(query, "background");
+  if (!name || (*name != "blur" && *name != "white" && *name != "black")) return status(400);
+  player_.setFlingoBackground(*name);
+  return ok();
+}
+
+ApiResponse ApiRoutes::handleFlingosound(const ApiQuery& query) {
+  const auto sound = textOf(query, "sound");
+  if (!sound) return status(400);
+  const std::string word = lowerAscii(*sound);
+  if (word != "on" && word != "off") return status(400);
+  player_.setFlingoSound(word == "on");
   return ok();
 }
 

@@ -29,8 +29,9 @@ struct RouteContext {
 };
 
 // The route handlers of the playback, time, sync, state, volume, screen, notification, device,
-// debug and menu routes; the hand-over words answer 404 on this player. Every read of the
-// query checks the value's type; a selector key present with another type answers 400.
+// debug and menu routes, and those an actor serves its controllers (answering 404 on any other
+// role); a controller's own words answer 404 on this player. Every read of the query checks the
+// value's type; a selector key present with another type answers 400.
 class ApiRoutes {
  public:
   explicit ApiRoutes(ApiPlayer& player) : player_(player) {}
@@ -61,6 +62,15 @@ class ApiRoutes {
   ApiResponse handleSavearrangement();
   ApiResponse handleGetmenuinformation(const ApiQuery& query);
   ApiResponse handleGeticon(const ApiQuery& query);
+  // The words an actor serves its controllers, gated by the role.
+  ApiResponse handleActor(RouteWord word, const ApiQuery& query, const RouteContext& context);
+  ApiResponse handleFlingo(const ApiQuery& query, const RouteContext& context);
+  ApiResponse handleControl(const ApiQuery& query);
+  ApiResponse handleClearflingo(const ApiQuery& query);
+  ApiResponse handleIdentifyscreen(const ApiQuery& query);
+  ApiResponse handleFlingoblur(const ApiQuery& query);
+  ApiResponse handleFlingobackground(const ApiQuery& query);
+  ApiResponse handleFlingosound(const ApiQuery& query);
 
   ApiPlayer& player_;
 };
@@ -71,6 +81,9 @@ inline constexpr std::uintmax_t kPreviewFileLimit = 64u << 20;
 // Limits of a notification's texts, in characters.
 inline constexpr std::size_t kNotificationHeadlineLimit = 256;
 inline constexpr std::size_t kNotificationTextLimit = 2048;
+
+// The words an actor serves its controllers.
+bool isActorWord(RouteWord word);
 
 // The first `limit` characters of UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t limit);

@@ -67,8 +67,8 @@ inline const Storage<bool> webservices_enabled{"webservices_enabled", false};
 // A secret: never logged or reported.
 inline const Storage<std::string> webservicesToken{"webservicesToken", ""};
 // The secret players of one group share: peers send it as their bearer to this player's menu and
-// hand-over words, and this player sends it to theirs; empty: peers are known by their address
-// alone. A secret: never logged or reported.
+// hand-over words (and as "secret" in the messages of its discovery port), and this player sends
+// it to theirs; empty: peers are known by their address alone. A secret: never logged or reported.
 inline const Storage<std::string> peerSecret{"peerSecret", ""};
 // The USB devices the local API may write reports to, each "vendor:product" in decimal.
 inline const Storage<Strings> usbcallAllowedDevices{"usbcallAllowedDevices", Strings{}};
@@ -123,6 +123,8 @@ inline const Storage<std::string> flingoIPLeft{"flingoIPLeft", ""};
 inline const Storage<std::string> flingoIPRight{"flingoIPRight", ""};
 inline const Storage<std::string> flingoIPBottom{"flingoIPBottom", ""};
 inline const Storage<bool> flingoSoundActive{"flingoSoundActive", false};
+// The hosts besides the sender itself that a received hand-over may load its content from.
+inline const Storage<Strings> flingoAllowedHosts{"flingoAllowedHosts", Strings{}};
 
 // RFID reader.
 inline const Storage<bool> RFIDReaderActive{"RFIDReaderActive", false};

@@ -35,9 +35,8 @@ struct KeywordTable<FlingoBackgrounds> {
 
 // The word peers send and announce.
 template <KeywordEnum E>
-  requires(std::is_same_v<E, FlingoType> || std::is_same_v<E, PlayerType> || std::is_same_v<E, ScreenRegion> ||
-           std::is_same_v<E, FlingoBackgrounds>)
-std::string_view rawValue(E value) {
+requires(std::is_same_v<E, FlingoType> || std::is_same_v<E, PlayerType> || std::is_same_v<E, ScreenRegion> ||
+         std::is_same_v<E, FlingoBackgrounds>) std::string_view rawValue(E value) {
   return keywordOf(value);
 }
 

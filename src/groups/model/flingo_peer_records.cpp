@@ -27,8 +27,9 @@ void sortByName(std::vector<ScreenModel>& screens) {
 }
 
 void sortByName(std::vector<ContainerModel>& containers) {
-  std::stable_sort(containers.begin(), containers.end(),
-                   [](const ContainerModel& a, const ContainerModel& b) { return lowerAscii(a.name) < lowerAscii(b.name); });
+  std::stable_sort(containers.begin(), containers.end(), [](const ContainerModel& a, const ContainerModel& b) {
+    return lowerAscii(a.name) < lowerAscii(b.name);
+  });
 }
 
 }  // namespace oblanto

@@ -35,7 +35,7 @@ struct FlingoDataContext {
   // The sender's media route for a file this player does not hold; none when it cannot be built.
   // Given the "host" the request named, which is only compared, never used.
   std::function<std::optional<std::string>(const std::string& content, const std::string& media,
-                                            const std::string& namedHost)>
+                                           const std::string& namedHost)>
       senderMedia;
   // Whether the receiver loads this URL for a peer.
   std::function<bool(const std::string& url)> urlAllowed;

@@ -15,9 +15,9 @@
 namespace oblanto {
 
 struct PeerMessage {
-  std::string method;     // "" when missing or not text
-  nlohmann::json sent;    // the object as received
-  nlohmann::json keys;    // the same with every top-level key lower-cased
+  std::string method;   // "" when missing or not text
+  nlohmann::json sent;  // the object as received
+  nlohmann::json keys;  // the same with every top-level key lower-cased
 };
 
 enum class PeerMessageFault { notJson, notObject };

@@ -1,0 +1,14 @@
+#pragma once
+
+// Which senders count as peer players: this machine (loopback) or an address inside the subnet
+// of one of its own interfaces. Any thread; the interfaces are read again at most every 5 s.
+
+#include <QHostAddress>
+#include <QString>
+
+namespace oblanto {
+
+bool isPeerAddress(const QHostAddress& address);
+bool isPeerAddress(const QString& address);
+
+}  // namespace oblanto

@@ -1,0 +1,67 @@
+#pragma once
+
+// The TCP side of discovery: peers connect to the advertised port and send JSON messages, each
+// ended by CR LF. Every connection is a session of its own, with its own framing, and a reply goes
+// back on the connection its request came in on. Only peer players are accepted (this machine or
+// an address of its own subnets); with a peer secret set, every message must carry it as
+// "secret". At most 8 sessions; an unfinished message idle for 60 s, or one beyond 64 MiB,
+// closes its session. Main thread.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/logging/repeated_lines.h"
+#include "groups/model/message_framer.h"
+#include "groups/model/peer_message.h"
+
+class QTcpSocket;
+
+namespace oblanto {
+
+class FlingoPeerListener final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The reply to send back (without CR LF), none for no reply.
+  using Handler = std::function<std::optional<std::string>(const PeerMessage& message, const QHostAddress& sender)>;
+
+  struct Options {
+    std::size_t maxSessions = 8;
+    std::chrono::milliseconds idleLimit{60000};
+    std::size_t bufferLimit = MessageFramer::kDefaultLimit;
+    // The setting peerSecret, read for every message.
+    std::function<std::string()> peerSecret;
+    // Whether an address may talk to the listener at all.
+    std::function<bool(const QHostAddress&)> isPeer;
+  };
+
+  FlingoPeerListener(Options options, Handler handler, QObject* parent = nullptr);
+  ~FlingoPeerListener() override;
+
+  // On a port the system chooses; false when it cannot listen.
+  bool listen();
+  void close();
+  bool listening() const { return server_.isListening(); }
+  quint16 port() const { return server_.serverPort(); }
+  int sessionCount() const;
+
+ private:
+  class Session;
+  void accept();
+  void handle(Session& session, const std::string& bytes);
+  void fault(const char* kind);
+
+  Options options_;
+  Handler handler_;
+  QTcpServer server_;
+  RepeatedLines faults_;
+};
+
+}  // namespace oblanto

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHostAddress>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+
+#include "base/settings/settings.h"
+#include "components/component_services.h"
+#include "components/factory/default_component_factory.h"
+#include "core/peer_address_rule.h"
+#include "core/volume/volume_state.h"
+#include "groups/flingo_hub.h"
+#include "groups/flingo_peer_listener.h"
+#include "groups/flingo_receiver.h"
+#include "playback/play_control.h"
+#include "playback/playback_timers.h"
+#include "support/event_loop_wait.h"
+#include "support/folder_http_server.h"
+#include "support/log_lines.h"
+#include "support/qml_view_shot.h"
+#include "support/temp_dir.h"
+
+// An actor's receiving side against real peers on the loopback: socat as the controller on the
+// discovery listener, python's http.server as the media host, the layers drawn by the scene graph
+// under a private X server.
+
+namespace oblanto {
+namespace {
+
+using nlohmann::json;
+using testing::waitFor;
+
+constexpr const char* kLayerView = "qml/groups/FlingoLayer.qml";
+const QSize kScreen(400, 300);
+
+bool closeTo(QColor a, QColor b, int tolerance = 24) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// What socat prints back for the bytes it sends: one connection, closed `seconds` after its input
+// ended. The event loop runs meanwhile, so the listener on this thread answers.
+std::string socat(quint16 port, const QByteArray& bytes, int seconds = 5) {
+  QProcess p;
+  p.start("socat", {"-t" + QString::number(seconds), "-", "TCP:127.0.0.1:" + QString::number(port)});
+  p.waitForStarted(10000);
+  p.write(bytes);
+  p.closeWriteChannel();
+  waitFor([&] { return p.state() == QProcess::NotRunning; }, 60000);
+  return p.readAllStandardOutput().toStdString();
+}
+
+class FlingoReceiverTest : public ::testing::Test {
+ protected:
+  FlingoReceiverTest() {
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.volumeState = &volume_;
+    env.contentDirectory = [this] { return dir_.path(); };
+    control_ = std::make_unique<PlayControl>(env);
+    receiver_ = std::make_unique<FlingoReceiver>(*control_, hub_);
+    FlingoPeerListener::Options options;
+    options.peerSecret = [] { return settings::peerSecret.get(); };
+    options.isPeer = [](const QHostAddress& a) { return isPeerAddress(a); };
+    listener_ = std::make_unique<FlingoPeerListener>(options, [this](const PeerMessage& m, const QHostAddress& sender) {
+      return receiver_->handleMessage(m, sender);
+    });
+    EXPECT_TRUE(listener_->listen());
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(QString::fromStdString((media_.path() / "a.png").string()));
+  }
+  ~FlingoReceiverTest() override {
+    listener_.reset();
+    layers().clearFlingos(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  FlingoViewModel& layers() { return ComponentServices::of(*control_).flingos(); }
+  std::string imageUrl() const { return server_.url("a.png"); }
+  static QByteArray line(const json& message) { return QByteArray::fromStdString(message.dump() + "\r\n"); }
+
+  // The layer view over the screen on blue ground.
+  QImage shot() { return view_.grab(); }
+  void showLayers() {
+    const QImage first =
+        view_.show(kLayerView, {{"model", QVariant::fromValue<QObject*>(&layers())}}, kScreen, Qt::blue);
+    ASSERT_FALSE(first.isNull());
+  }
+  // Waits until the pixel at `at` has the colour.
+  bool pixelBecomes(QPoint at, QColor colour) {
+    return waitFor([&] { return closeTo(shot().pixelColor(at), colour); }, 30000);
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedEnv home_{"OBLANTO_HOME", dir_.path().string()};
+  testing::TempDir media_;
+  testing::FolderHttpServer server_{QString::fromStdString(media_.path().string())};
+  QtPlaybackTimers timers_;
+  DefaultComponentFactory factory_;
+  VolumeState volume_;
+  std::unique_ptr<PlayControl> control_;
+  FlingoHub hub_{FlingoHub::Options{"OWN", std::nullopt}};
+  std::unique_ptr<FlingoReceiver> receiver_;
+  std::unique_ptr<FlingoPeerListener> listener_;
+  testing::QmlViewShot view_;
+};
+
+TEST_F(FlingoReceiverTest, APictureHandedOverShowsAsALayerAndStopLeavesIt) {
+  layers().setBlurEnabled(false);
+  showLayers();
+  const json request = {{"method", "flingo"}, {"type", "image"}, {"url", imageUrl()}, {"position", "0.25/0.25/0.5/0.5"},
+                        {"finished", true},   {"secret", "none"}};
+  const std::string replyText = socat(listener_->port(), line(request), 2);
+  ASSERT_TRUE(replyText.ends_with("\r\n")) << replyText;
+  ASSERT_EQ(replyText.find("\r\n"), replyText.size() - 2) << "one reply line: " << replyText;
+  const json reply = json::parse(replyText);
+  EXPECT_EQ(reply.at("inContainer"), false);
+  EXPECT_EQ(reply.at("x"), 0.25);
+  EXPECT_EQ(reply.at("y"), 0.25);
+  EXPECT_EQ(reply.at("width"), 0.5);
+  EXPECT_EQ(reply.at("height"), 0.5);
+  EXPECT_EQ(reply.at("finished"), true);  // every key of the request comes back
+  EXPECT_FALSE(reply.contains("secret"));
+  const std::string id = reply.at("id");
+  EXPECT_TRUE(id.starts_with("FLINGO-")) << id;
+  ASSERT_EQ(layers().flingos().size(), 1u);
+
+  // The middle quarter of the screen shows the picture, the rest the program.
+  EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::red));
+  EXPECT_TRUE(closeTo(shot().pixelColor(QPoint(20, 20)), Qt::blue));
+  EXPECT_TRUE(closeTo(shot().pixelColor(QPoint(380, 280)), Qt::blue));
+
+  // "control" "stop" takes it away; no reply.
+  EXPECT_EQ(socat(listener_->port(), line({{"method", "control"}, {"task", "stop"}, {"id", id}}), 1), "");
+  EXPECT_TRUE(waitFor([&] { return layers().flingos().empty(); }));
+  EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::blue));
+}
+
+TEST_F(FlingoReceiverTest, AWhiteBackdropCoversTheProgram) {
+  showLayers();
+  EXPECT_TRUE(closeTo(shot().pixelColor(QPoint(200, 150)), Qt::blue));  // nothing shown, nothing drawn
+  layers().setBackground("white");
+  EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::white));
+  EXPECT_TRUE(closeTo(shot().pixelColor(QPoint(5, 5)), Qt::white));
+  layers().setBackground("black");
+  EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::black));
+  layers().setBackground("blur");
+  EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::blue));
+}
+
+TEST_F(FlingoReceiverTest, FramingOnTheListener) {
+  // Two messages in one write: two replies, in order.
+  const json a = {{"method", "flingo"}, {"url", imageUrl()}, {"id", "A"}};
+  const json b = {{"method", "flingo"}, {"url", imageUrl()}, {"id", "B"}, {"add", 1}};
+  std::string replies = socat(listener_->port(), line(a) + line(b), 2);
+  EXPECT_EQ(std::count(replies.begin(), replies.end(), '\n'), 2) << replies;
+  EXPECT_LT(replies.find("\"id\":\"A\""), replies.find("\"id\":\"B\""));
+  ASSERT_EQ(layers().flingos().size(), 2u);  // "add" kept the first
+
+  // One message in two writes, and CR and LF apart: one reply, once the LF came.
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, listener_->port());
+  ASSERT_TRUE(socket.waitForConnected(10000));
+  const QByteArray whole = line({{"method", "flingo"}, {"url", imageUrl()}, {"id", "C"}});
+  socket.write(whole.left(10));
+  socket.flush();
+  testing::spinFor(200);
+  socket.write(whole.mid(10, whole.size() - 11));  // up to and with the CR
+  socket.flush();
+  testing::spinFor(200);
+  EXPECT_EQ(socket.bytesAvailable(), 0);
+  socket.write("\n");
+  ASSERT_TRUE(waitFor([&] { return socket.canReadLine(); }, 30000));
+  EXPECT_NE(socket.readLine().indexOf("\"id\":\"C\""), -1);
+  // Without "add" the new layer took the place of the others.
+  EXPECT_EQ(layers().flingos().size(), 1u);
+}
+
+TEST_F(FlingoReceiverTest, BadInputGetsNoReplyAndOneLineAKind) {
+  testing::LogLines log;
+  const QByteArray bad = QByteArray("[1,2]\r\n") + "\xff\xfe\r\n" + "{\"METHOD\":\"flingo\",\"url\":\"x\"}\r\n" +
+                         line({{"method", "flingo"}, {"type", "image"}, {"url", "file:///etc/passwd"}}) +
+                         line({{"method", "flingo"}, {"type", "application"}, {"url", imageUrl()}}) +
+                         line({{"method", "flingo"}, {"url", "http://192.0.2.1/a.png"}}) +
+                         line({{"method", "flingo"}, {"content", "../x"}, {"media", "m"}, {"host", "h"}}) +
+                         line({{"method", "clearflingo"}}) +
+                         line({{"method", "control"}, {"task", "stop"}, {"id", "none"}});
+  QByteArray many;
+  for (int i = 0; i < 50; ++i) many += "{broken\r\n";
+  EXPECT_EQ(socat(listener_->port(), bad + many, 2), "");
+  EXPECT_TRUE(layers().flingos().empty());
+  EXPECT_EQ(log.count("Error parsing json"), 1);
+  EXPECT_EQ(log.count("refused: an address that is not loaded for a peer"), 2);
+  EXPECT_EQ(log.count("refused: a kind that is not handed over"), 1);
+  EXPECT_EQ(log.count("refused: a media name with a path"), 1);
+}
+
+TEST_F(FlingoReceiverTest, TheSecretIsAskedWhenSet) {
+  settings::peerSecret.set("s3cret");
+  const json without = {{"method", "flingo"}, {"url", imageUrl()}};
+  EXPECT_EQ(socat(listener_->port(), line(without), 1), "");
+  json with = without;
+  with["Secret"] = "s3cret";  // a top-level key in any case
+  const std::string reply = socat(listener_->port(), line(with), 2);
+  ASSERT_FALSE(reply.empty());
+  EXPECT_EQ(reply.find("s3cret"), std::string::npos);
+  json wrong = without;
+  wrong["secret"] = "s3creT";
+  EXPECT_EQ(socat(listener_->port(), line(wrong), 1), "");
+  EXPECT_EQ(layers().flingos().size(), 1u);
+}
+
+TEST_F(FlingoReceiverTest, SessionsAreBounded) {
+  // 50 connections at once: 8 are served, the rest closed.
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (int i = 0; i < 50; ++i) {
+    sockets.push_back(std::make_unique<QTcpSocket>());
+    sockets.back()->connectToHost(QHostAddress::LocalHost, listener_->port());
+  }
+  EXPECT_TRUE(waitFor(
+      [&] {
+        int closed = 0;
+        for (auto& s : sockets) closed += s->state() == QAbstractSocket::UnconnectedState;
+        return closed == 42;
+      },
+      30000));
+  EXPECT_EQ(listener_->sessionCount(), 8);
+  sockets.clear();
+  EXPECT_TRUE(waitFor([&] { return listener_->sessionCount() == 0; }, 30000));
+
+  // 70 MB without a CR LF: the connection is closed past 64 MiB, and the next one is served.
+  testing::LogLines log;
+  QTcpSocket big;
+  big.connectToHost(QHostAddress::LocalHost, listener_->port());
+  ASSERT_TRUE(big.waitForConnected(10000));
+  const QByteArray chunk(1 << 20, 'x');
+  bool closed = false;
+  for (int i = 0; i < 70 && !closed; ++i) {
+    big.write(chunk);
+    closed =
+        !waitFor([&] { return big.bytesToWrite() == 0 || big.state() != QAbstractSocket::ConnectedState; }, 30000) ||
+        big.state() != QAbstractSocket::ConnectedState;
+  }
+  EXPECT_TRUE(waitFor([&] { return big.state() != QAbstractSocket::ConnectedState; }, 30000));
+  EXPECT_EQ(log.count("passed 67108864 bytes without an end"), 1);
+  EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
+}
+
+}  // namespace
+}  // namespace oblanto
