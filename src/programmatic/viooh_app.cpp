@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -389,6 +390,7 @@ void VioohApp::download(const QUrl& remote, const std::filesystem::path& target,
     return;
   }
   const std::filesystem::path temporary = pattern;
+  ::fchmod(fd, 0644);  // as every stored media file; mkstemp makes it private
   auto file = std::make_shared<QFile>();
   if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);

@@ -112,6 +112,9 @@ void VioohComponentViewModel::requestBid(std::function<void(std::optional<VioohB
     done(std::nullopt);
     return;
   }
+  // The creative and the proof of play belong to the client that won the bid: a component made
+  // before the first client came would otherwise spend bids on ads it can never show.
+  app_ = app;
   app->bid(url_, bidDurationMillis(), mustacheData(), std::move(done));
 }
 

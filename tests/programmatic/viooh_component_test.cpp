@@ -195,6 +195,21 @@ TEST_F(VioohComponents, ASlideThatEndsEarlyProvesTheShorterPlayAndBidsNoMore) {
   EXPECT_EQ(exchange_.proofsOfPlay().size(), 1u);
 }
 
+TEST_F(VioohComponents, AComponentMadeBeforeTheClientShowsItsAdsOnceItCame) {
+  exchange(json::array({won()}));
+  LogLines log;
+  auto ad = component(5, true);
+  ad->appear();
+  ASSERT_TRUE(pumpUntil([&] { return log.count("Viooh component without a Viooh app") == 1; }));
+  readyApp();
+  timers_.advance(5s);
+  ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
+  EXPECT_EQ(log.count("error while requsting data based on returned bid"), 0);
+  timers_.advance(5s);
+  ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == 1; }));
+  EXPECT_EQ(popRecord(0)["duration_millis"], 5000);
+}
+
 using VioohComponentView = VioohComponentsOf<QtPlaybackTimers>;
 
 TEST_F(VioohComponentView, TheScreenShowsTheWonCreativeThenTheNext) {
