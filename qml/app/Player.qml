@@ -30,8 +30,9 @@ Item {
     }
     // The notification set through the local API, drawn above the content.
     property PlayerNotification notification: null
-    // The overlays above the content: the screen's number.
+    // The overlays above the content and the menu: the info bar and the screen's number.
     property FrontViewStates frontStates: null
+    property PlayerFrontViewModel front: null
     // The on-screen menu over the content: the open level's menu and the menu button.
     property MenuOverlayModel menu: null
     // The touch overlay's model: TUIO cursors drawn over the content.
@@ -47,8 +48,9 @@ Item {
     Item {
         id: frame
         objectName: "playerFrame"
-        x: player.display.fullscreen ? 0 : player.display.originX
-        y: player.display.fullscreen ? 0 : player.display.originY
+        // The origin is given in pixels, as the size is.
+        x: player.display.fullscreen ? 0 : player.display.originX / Screen.devicePixelRatio
+        y: player.display.fullscreen ? 0 : player.display.originY / Screen.devicePixelRatio
         width: player.display.fullscreen || player.display.width < 0 ? player.width
                                                                      : player.display.width / Screen.devicePixelRatio
         height: player.display.fullscreen || player.display.height < 0 ? player.height
@@ -146,14 +148,13 @@ Item {
         }
 
         // The front layer over the visible area, outside the colour filters.
-        Item {
+        PlayerFrontView {
             objectName: "playerFrontView"
             anchors.fill: parent
-
-            IdentificationView {
-                anchors.fill: parent
-                states: player.frontStates
-            }
+            model: player.front
+            frontStates: player.frontStates
+            display: player.display
+            backdrop: content
         }
 
         // The live TUIO cursors, over everything in the visible area.

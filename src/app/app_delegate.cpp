@@ -149,6 +149,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (QObject* menu = control_->menuOverlay()) properties.insert(QStringLiteral("menu"), QVariant::fromValue(menu));
     if (QObject* flingos = control_->flingoLayers())
       properties.insert(QStringLiteral("flingos"), QVariant::fromValue(flingos));
+    if (QObject* front = control_->frontView()) properties.insert(QStringLiteral("front"), QVariant::fromValue(front));
     if (QObject* touch = env_.services.createTouchOverlay(window_.get()))
       properties.insert(QStringLiteral("touch"), QVariant::fromValue(touch));
     window_->setInitialProperties(properties);

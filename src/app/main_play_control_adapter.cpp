@@ -5,6 +5,7 @@
 #include "ads/ad_schedulers.h"
 #include "ads/json_query.h"
 #include "app/ad_manager_models.h"
+#include "app/infobar_sources.h"
 #include "base/logging/log.h"
 #include "base/settings/managed_configuration.h"
 #include "base/settings/settings.h"
@@ -21,6 +22,7 @@
 #include "groups/slave_sync_controller.h"
 #include "menu/audio.h"
 #include "menu/views/menu_overlay_model.h"
+#include "menu/views/player_front_view_model.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"
 #include "playback/play_log_slide_recorder.h"
@@ -216,6 +218,11 @@ QObject* MainPlayControlAdapter::flingoLayers() { return &ComponentServices::of(
 QObject* MainPlayControlAdapter::menuOverlay() {
   if (!menuOverlay_) menuOverlay_ = std::make_unique<MenuOverlayModel>(*control_);
   return menuOverlay_.get();
+}
+
+QObject* MainPlayControlAdapter::frontView() {
+  if (!frontView_) frontView_ = std::make_unique<PlayerFrontViewModel>(*control_, playerInfobarSources());
+  return frontView_.get();
 }
 
 void MainPlayControlAdapter::setWindowKeeper(WindowKeeper& keeper) {

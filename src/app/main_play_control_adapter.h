@@ -12,6 +12,7 @@ class Audio;
 class MainPlayControl;
 class NetworkThread;
 class MenuOverlayModel;
+class PlayerFrontViewModel;
 class PlaybackTimers;
 class ComponentFactory;
 class SlidePlayRecorder;
@@ -46,6 +47,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   QObject* frontStates() override;
   QObject* menuOverlay() override;
   QObject* flingoLayers() override;
+  QObject* frontView() override;
   void setWindowKeeper(WindowKeeper& keeper) override;
 
   MainPlayControl& control() { return *control_; }
@@ -68,6 +70,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   std::unique_ptr<AdvertisingApps> apps_;
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<MenuOverlayModel> menuOverlay_;  // goes before the controller it follows
+  std::unique_ptr<PlayerFrontViewModel> frontView_;  // as well
   int vioohLoads_ = 0;                             // the advertising settings loads; the latest makes the VIOOH client
 };
 

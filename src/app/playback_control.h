@@ -51,6 +51,8 @@ class PlaybackControl {
   virtual QObject* menuOverlay() { return nullptr; }
   // The layers other players handed to this screen; none without views.
   virtual QObject* flingoLayers() { return nullptr; }
+  // The front view above the menu overlay: the info bar and the hand-over slots.
+  virtual QObject* frontView() { return nullptr; }
   // What the components use to let another program in front of the player and bring the player
   // back; it outlives the controller.
   virtual void setWindowKeeper(WindowKeeper& keeper) { (void)keeper; }

@@ -59,7 +59,8 @@ std::string getSerialNumber(const PlatformIdentity& platform) {
       }
     }
   }
-  settings::playerSerial.set(serial);
+  // Asked every second while the info bar shows and at every heartbeat: written only on a change.
+  if (settings::playerSerial.get() != serial) settings::playerSerial.set(serial);
   reportIdentity(serial, origin);
   return serial;
 }

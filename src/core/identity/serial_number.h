@@ -10,7 +10,7 @@ class PlatformIdentity;
 // The managed configuration's "MDMSerial" when it is a text, else the machine's own serial
 // (firmware, then the machine id). Placeholder texts and texts unsafe in a file name or URL count
 // as no serial; with none at all the answer is empty. Every call stores the answer in
-// `playerSerial`. Callable from any thread.
+// `playerSerial` when it differs from the value there. Callable from any thread.
 std::string getSerialNumber();
 std::string getSerialNumber(const PlatformIdentity& platform);
 

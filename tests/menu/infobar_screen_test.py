@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The player program with "infobar" on in its settings, against the fake management server, on a
+still screen (no content: the starry sky), under a private X server: the top bar shows the serial
+number at its place, the clock ticks (two screens a second apart differ only in the clock's box),
+and the server's task "systeminfooff" takes the bars away at once and stores "infobar" false. With
+the content area shifted 200 px right of the window's edge, the bars lie only over the part the
+window shows.
+
+Usage: infobar_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, 1920x1080)
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from player_harness import FakeServer, Player, answer, fail, screen_pixels, wait_for, write_json  # noqa: E402
+
+W, H = 1920, 1080
+P = min(W, H) * 0.025                 # the bars' margin
+S2 = min(W, H) * 0.055 * 0.85         # the bars' height
+S1 = min(W, H) * 0.05 * 0.5 * 0.85    # the text size
+BADGE = S2 * 0.8
+CLOCK_RIGHT = W - P - S2 * 0.1 - BADGE - W * 0.005
+CLOCK_BOX = (int(CLOCK_RIGHT - S1 * 4.6) - 3, int(P) - 1, int(CLOCK_RIGHT) + 4, int(P + S2) + 2)
+
+
+class Shot:
+    def __init__(self):
+        self.width, self.height, self.data = screen_pixels()
+
+    def at(self, x, y):
+        i = 3 * (int(y) * self.width + int(x))
+        return tuple(self.data[i:i + 3])
+
+    def bright(self, box):
+        """Near-white pixels in the box: the bars' texts (the sky's stars are few and small)."""
+        x0, y0, x1, y1 = box
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if min(self.at(x, y)) >= 190)
+
+
+def serial_box(left):
+    """Where the serial number's first characters lie in a top bar that starts at `left`."""
+    x = int(left + W * 0.015)
+    return (x, int(P + S2 * 0.2), x + 220, int(P + S2 * 0.8))
+
+
+def start(binary, work, server, settings):
+    content = os.path.join(work, "no-content")
+    os.makedirs(content, exist_ok=True)
+    player = Player(binary, work, server.url, managed={"MDMSerial": "INFOBAR-E2E"},
+                    extra_env={"OBLANTO_DEFAULT_CONTENT": content})
+    write_json(player.settings_file(), dict(player.settings(), **settings))
+    player.start()
+    return player
+
+
+def main():
+    binary = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="oblanto-infobar-")
+    server = player = None
+    try:
+        server = FakeServer(os.path.join(work, "server"), {"answers": [answer()]})
+        player = start(binary, os.path.join(work, "full"), server, {"infobar": True})
+        if not wait_for(lambda: Shot().bright(serial_box(P)) >= 150, 90):
+            fail("no serial number in the top bar (%d bright pixels)" % Shot().bright(serial_box(P)), player.stderr)
+
+        # A second later only the clock's box has changed.
+        first = Shot()
+        later = wait_for(lambda: (lambda s: s if s.data != first.data else None)(Shot()), 5)
+        if not later:
+            fail("the screen did not change within 5 s: the clock does not tick", player.stderr)
+        x0, y0, x1, y1 = CLOCK_BOX
+        outside = [(x, y) for y in range(first.height) for x in range(first.width)
+                   if first.data[3 * (y * W + x):3 * (y * W + x) + 3] != later.data[3 * (y * W + x):3 * (y * W + x) + 3]
+                   and not (x0 <= x < x1 and y0 <= y < y1)]
+        if outside:
+            fail("the screen changed outside the clock's box %s, e.g. at %s" % (CLOCK_BOX, outside[:5]), player.stderr)
+        shown = Shot().bright(serial_box(P))
+
+        # The server switches the bars off: they are gone by the time the task is reported done.
+        task = {"uuid": "off-1", "tasktype": "systeminfooff", "taskdone": 0, "date": time.time() * 1000}
+        server.set_script({"answers": [answer([task])]})
+        if not wait_for(lambda: (server.reported("off-1") or {}).get("taskdone") == 1, 60):
+            fail("systeminfooff was not reported done: %s" % server.reported("off-1"), player.stderr)
+        gone = Shot().bright(serial_box(P))
+        if gone * 4 > shown:
+            fail("the bars stayed after systeminfooff (%d bright pixels, %d with the bars)" % (gone, shown),
+                 player.stderr)
+        if player.settings().get("infobar") is not False:
+            fail("systeminfooff did not store \"infobar\" false: %s" % player.settings().get("infobar"))
+        player.stop()
+
+        # The content area 200 px right of the window's edge: the bars begin there.
+        server.set_script({"answers": [answer()]})
+        player = start(binary, os.path.join(work, "shifted"), server,
+                       {"infobar": True, "display_0_isFullscreen": False, "display_0_origin_x": 200})
+        visible = W - 200
+        p = min(visible, H) * 0.025
+        if not wait_for(lambda: Shot().bright(serial_box(200 + p)) >= 150, 90):
+            fail("no serial number at the shifted bar's start (%d bright pixels)" % Shot().bright(serial_box(200 + p)),
+                 player.stderr)
+        s = Shot()
+        if s.bright((0, 0, 200, H)) > 0:
+            fail("something bright left of the content area: %d pixels" % s.bright((0, 0, 200, H)), player.stderr)
+        # The clock badge still ends at the window's right edge, less the margin.
+        badge_right = W - p - min(visible, H) * 0.04675 * 0.1
+        if min(s.at(badge_right - 4, p + min(visible, H) * 0.04675 / 2)) < 100:
+            fail("no clock badge at the window's right edge: %s" % (s.at(badge_right - 4, p + 25),), player.stderr)
+        player.stop()
+        print("OK")
+    finally:
+        if player:
+            player.kill()
+        if server:
+            server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
