@@ -67,25 +67,36 @@ def main():
         if not wait_for(lambda: Shot().bright(serial_box(P)) >= 150, 90):
             fail("no serial number in the top bar (%d bright pixels)" % Shot().bright(serial_box(P)), player.stderr)
 
-        # A second later only the clock's box has changed.
-        first = Shot()
-        later = wait_for(lambda: (lambda s: s if s.data != first.data else None)(Shot()), 5)
-        if not later:
-            fail("the screen did not change within 5 s: the clock does not tick", player.stderr)
+        # A second later only the clock's box has changed. The sky behind the bars is decoded off the
+        # main thread and may come in after the bars: the first pairs may differ elsewhere too.
         x0, y0, x1, y1 = CLOCK_BOX
-        outside = [(x, y) for y in range(first.height) for x in range(first.width)
-                   if first.data[3 * (y * W + x):3 * (y * W + x) + 3] != later.data[3 * (y * W + x):3 * (y * W + x) + 3]
-                   and not (x0 <= x < x1 and y0 <= y < y1)]
-        if outside:
-            fail("the screen changed outside the clock's box %s, e.g. at %s" % (CLOCK_BOX, outside[:5]), player.stderr)
+
+        def outside(a, b):
+            return [(x, y) for y in range(a.height) for x in range(a.width)
+                    if a.data[3 * (y * W + x):3 * (y * W + x) + 3] != b.data[3 * (y * W + x):3 * (y * W + x) + 3]
+                    and not (x0 <= x < x1 and y0 <= y < y1)]
+        deadline = time.time() + 30
+        first, changes = Shot(), None
+        while time.time() < deadline:
+            later = wait_for(lambda: (lambda s: s if s.data != first.data else None)(Shot()), 5)
+            if not later:
+                fail("the screen did not change within 5 s: the clock does not tick", player.stderr)
+            changes = outside(first, later)
+            if not changes:
+                break
+            first = later
+        if changes:
+            fail("the screen changed outside the clock's box %s, e.g. at %s" % (CLOCK_BOX, changes[:5]), player.stderr)
         shown = Shot().bright(serial_box(P))
 
-        # The server switches the bars off: they are gone by the time the task is reported done.
+        # The server switches the bars off: they are gone once the task is reported done.
         task = {"uuid": "off-1", "tasktype": "systeminfooff", "taskdone": 0, "date": time.time() * 1000}
         server.set_script({"answers": [answer([task])]})
         if not wait_for(lambda: (server.reported("off-1") or {}).get("taskdone") == 1, 60):
             fail("systeminfooff was not reported done: %s" % server.reported("off-1"), player.stderr)
-        gone = Shot().bright(serial_box(P))
+        # Gone with the next frame the player draws (a loaded machine may take a moment for it).
+        settled = wait_for(lambda: (lambda n: [n] if n * 4 <= shown else None)(Shot().bright(serial_box(P))), 3)
+        gone = settled[0] if settled else Shot().bright(serial_box(P))
         if gone * 4 > shown:
             fail("the bars stayed after systeminfooff (%d bright pixels, %d with the bars)" % (gone, shown),
                  player.stderr)
