@@ -16,7 +16,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from player_harness import FakeServer, Player, answer, fail, screen_pixels, wait_for, write_json  # noqa: E402
+from player_harness import (FakeServer, Player, answer, fail, put_object, screen_pixels, start_s3rver,  # noqa: E402
+                            wait_for, write_json)
 
 W, H = 1920, 1080
 P = min(W, H) * 0.025                 # the bars' margin
@@ -47,11 +48,21 @@ def serial_box(left):
     return (x, int(P + S2 * 0.2), x + 220, int(P + S2 * 0.8))
 
 
-def start(binary, work, server, settings):
+def fill_width(shot):
+    """How far the download fill reaches from the bottom bar's leading end (0: no fill)."""
+    y = int(H - P - S2 / 2)
+    x = int(P + 30)  # past the rounded end
+    start = x
+    while x < W - P - S2 and min(shot.at(x, y)) >= 100:
+        x += 1
+    return x - start
+
+
+def start(binary, work, server, settings, env=None):
     content = os.path.join(work, "no-content")
     os.makedirs(content, exist_ok=True)
     player = Player(binary, work, server.url, managed={"MDMSerial": "INFOBAR-E2E"},
-                    extra_env={"OBLANTO_DEFAULT_CONTENT": content})
+                    extra_env=dict({"OBLANTO_DEFAULT_CONTENT": content}, **(env or {})))
     write_json(player.settings_file(), dict(player.settings(), **settings))
     player.start()
     return player
@@ -60,7 +71,7 @@ def start(binary, work, server, settings):
 def main():
     binary = sys.argv[1]
     work = tempfile.mkdtemp(prefix="oblanto-infobar-")
-    server = player = None
+    server = player = store = None
     try:
         server = FakeServer(os.path.join(work, "server"), {"answers": [answer()]})
         player = start(binary, os.path.join(work, "full"), server, {"infobar": True})
@@ -121,12 +132,58 @@ def main():
         if min(s.at(badge_right - 4, p + min(visible, H) * 0.04675 / 2)) < 100:
             fail("no clock badge at the window's right edge: %s" % (s.at(badge_right - 4, p + 25),), player.stderr)
         player.stop()
+
+        # A real download: 100 objects of 1 MB from s3rver. The fill grows while it runs and goes
+        # when it ends.
+        store, endpoint = start_s3rver(os.path.join(work, "s3"))
+        blob = os.path.join(work, "blob.bin")
+        for i in range(100):
+            with open(blob, "wb") as f:
+                f.write(os.urandom(1 << 20))
+            put_object(endpoint, "groups/G7/media/part-%02d.bin" % i, blob)
+        with open(blob, "w") as f:
+            f.write("v1")
+        put_object(endpoint, "groups/G7/timestamp", blob)
+        credentials = {"key": "S3RVER", "secret": "S3RVER", "token": "SESSION-TOKEN",
+                       "expires": time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() + 86400)),
+                       "region": "eu-central-1", "folder": "groups/G7", "bucket": "content"}
+        download = {"uuid": "dl-7", "tasktype": "contentdownload", "taskid": "G7", "taskdone": 0,
+                    "date": time.time() * 1000, "definition": {}}
+        server.set_script({"routes": {"/1.0/s3credentials/": [{"status": 200, "payload": credentials}]},
+                           "answers": [answer()]})
+        player = start(binary, os.path.join(work, "download"), server, {"infobar": True},
+                       {"OBLANTO_S3_ENDPOINT": endpoint})
+        if not wait_for(lambda: Shot().bright(serial_box(P)) >= 150, 90):
+            fail("no bars before the download", player.stderr)
+        server.set_script({"routes": {"/1.0/s3credentials/": [{"status": 200, "payload": credentials}]},
+                           "answers": [answer([download], contentgroups=["G7"])]})
+        widths = []
+        done = lambda: (server.reported("dl-7") or {}).get("taskdone", 0) != 0
+        deadline = time.time() + 120
+        while not done() and time.time() < deadline:
+            widths.append(fill_width(Shot()))
+        state = server.reported("dl-7") or {}
+        if state.get("taskdone") != 1:
+            fail("the download did not end well: %s" % state, player.stderr)
+        # A loaded machine may take only a few screens while the download runs: at least one shows a
+        # part of the bar filled, and the fill never shrinks while the download runs.
+        full = int(W - P - S2) - int(P + 30)
+        partial = [w for w in widths if 0 < w < full]
+        seen = [w for w in widths if w > 0]
+        if not partial or seen != sorted(seen):
+            fail("the fill did not grow during the download: %s" % widths, player.stderr)
+        if not wait_for(lambda: [1] if fill_width(Shot()) == 0 else None, 10):
+            fail("the fill stayed after the download: %d px" % fill_width(Shot()), player.stderr)
+        player.stop()
         print("OK")
     finally:
         if player:
             player.kill()
         if server:
             server.stop()
+        if store:
+            store.kill()
+            store.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
