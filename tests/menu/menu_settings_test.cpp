@@ -154,6 +154,22 @@ struct ComponentRow {
   double rowHeight = 1.0;
 };
 
+// A level of 500 entries lists each of them, in order, with its headline; an entry past the end
+// of the grid's first screen is no different from the first.
+TEST(MenuLevelMenu, AFiveHundredEntryLevelListsEveryEntry) {
+  MenuTrees t;
+  testing::addProgram(t.g1->add("ch-big", PlaylistLevel::channel), "big", 500);
+  ListingControl control(t.roots());
+  MenuSettings menu(t.node("big"), control, nullptr);
+  EXPECT_EQ(menu.headline, "big name");
+  ASSERT_EQ(menu.items.size(), 500u);
+  for (std::size_t i = 0; i < menu.items.size(); ++i) {
+    EXPECT_EQ(menu.items[i]->id(), "big-s" + std::to_string(i + 1));
+    EXPECT_EQ(menu.items[i]->name(), "big slide " + std::to_string(i + 1));
+  }
+  EXPECT_DOUBLE_EQ(menu.items[499]->aspectRatio(), kDefaultMenuAspectRatio);  // no preview
+}
+
 TEST(MenuComponentMenu, ConfigurationTable) {
   MenuTrees t;
   ListingControl control(t.roots());
