@@ -39,24 +39,54 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: fg.vertical ? Flickable.VerticalFlick : Flickable.HorizontalFlick
         clip: true
-        model: fg.menu
+        // The cards flow into lines across the scrolling: one card per line at full height, several
+        // when the menu is "multirow".
+        readonly property real across: fg.vertical ? width - 2 * g.insetLeftRight : height - 2 * g.insetTopBottom
+        readonly property var lines: fg.menu !== null && fg.menu.count >= 0 ? fg.menu.lines(across, g.cardHeight, g.spacing)
+                                                                           : []
+        model: lines.length
         // The headline of a vertical grid is the list's header.
         header: fg.vertical && fg.menu !== null && fg.menu.headlineVisible ? verticalHeader : null
         // qmllint disable unqualified
         delegate: Item {
-            id: entry
+            id: line
             required property int index
-            required property string name
-            required property url iconUrl
-            required property real aspectRatio
+            readonly property var span: list.lines[index] ?? [0, 0]
             x: fg.vertical ? list.g.insetLeftRight : 0
-            height: list.g.cardHeight
-            width: MenuLayout.cardWidth(height, aspectRatio)
-            PosterCard {
-                anchors.fill: parent
-                name: entry.name
-                iconUrl: entry.iconUrl
-                labelVisible: fg.menu !== null && fg.menu.iconLabelVisible
+            width: cards.width
+            height: cards.height
+            Grid {
+                id: cards
+                columns: fg.vertical ? Math.max(1, line.span[1]) : 1
+                spacing: list.g.spacing
+                Repeater {
+                    id: inLine
+                    model: line.span[1]
+                    delegate: Item {
+                        id: card
+                        required property int index
+                        readonly property int entry: line.span[0] + index
+                        readonly property var shown: fg.menu !== null ? fg.menu.entry(entry) : ({})
+                        height: list.g.cardHeight
+                        width: MenuLayout.cardWidth(height, shown.aspectRatio ?? 16 / 9)
+                        PosterCard {
+                            anchors.fill: parent
+                            name: card.shown.name ?? ""
+                            iconUrl: card.shown.iconUrl ?? ""
+                            labelVisible: fg.menu !== null && fg.menu.iconLabelVisible
+                        }
+                    }
+                }
+            }
+            // The entry under a point of the line, or -1.
+            function entryAt(px, py) {
+                for (let k = 0; k < inLine.count; ++k) {
+                    const c = inLine.itemAt(k)
+                    if (c === null) continue
+                    const p = c.mapFromItem(line, px, py)
+                    if (p.x >= 0 && p.y >= 0 && p.x < c.width && p.y < c.height) return line.span[0] + k
+                }
+                return -1
             }
         }
 
@@ -104,8 +134,12 @@ Item {
         }
         onReleased: (mouse) => {
             if (moved) return
-            const item = list.itemAt(mouse.x + list.contentX, mouse.y + list.contentY)
-            if (item !== null && fg.menu !== null) fg.menu.tap(item.index)
+            const cx = mouse.x + list.contentX
+            const cy = mouse.y + list.contentY
+            const line = list.itemAt(cx, cy)
+            if (line === null || fg.menu === null) return
+            const entry = line.entryAt(cx - line.x, cy - line.y)
+            if (entry >= 0) fg.menu.tap(entry)
         }
     }
 

@@ -95,5 +95,32 @@ TEST(MenuLayout, ChannelBarWidth) {
   EXPECT_NEAR(channelBarWidth(many, 108, 1536, width), 1536, kTol);
 }
 
+// The grid's flow into lines: at full height a card is taller than the room across a sideways
+// grid, so each has a line of its own; a "multirow" grid wraps after as many as fit.
+TEST(MenuLayout, CardsFlowIntoLines) {
+  using Starts = std::vector<std::size_t>;
+  // The sideways overlay grid at 1920 x 1080: list 278.28, insets 27.828 above and below.
+  const MenuGridMetrics full = menuGridMetrics(278.28, 1);
+  const MenuGridMetrics multi = menuGridMetrics(278.28, 0.07);
+  const double across = 278.28 - 2 * full.insetTopBottom;
+  const double acrossMulti = 278.28 - 2 * multi.insetTopBottom;
+  struct Row {
+    const char* name;
+    std::vector<double> extents;
+    double available, spacing;
+    Starts starts;
+  } rows[] = {
+      {"full height: one card a line", std::vector<double>(4, full.cardHeight), across, full.spacing, {0, 1, 2, 3}},
+      // (274.38 + 2.80) / (16.12 + 2.80) = 14.6: 14 cards a line.
+      {"multirow: 14 a line", std::vector<double>(30, multi.cardHeight), acrossMulti, multi.spacing, {0, 14, 28}},
+      {"exactly full", {10, 10, 10}, 32, 1, {0}},
+      {"one too many", {10, 10, 10, 10}, 32, 1, {0, 3}},
+      {"a card longer than a line stands alone", {5, 40, 5, 5}, 12, 1, {0, 1, 2}},
+      {"a vertical grid's widths", {16, 9, 16, 9, 9}, 30, 2, {0, 2, 4}},
+      {"no cards", {}, 30, 2, {}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(menuLineStarts(r.extents, r.available, r.spacing), r.starts) << r.name;
+}
+
 }  // namespace
 }  // namespace oblanto

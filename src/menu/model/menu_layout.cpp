@@ -11,6 +11,21 @@ MenuGridMetrics menuGridMetrics(double h, double rowHeight) {
 
 double menuCardWidth(double cardHeight, double aspectRatio) { return cardHeight * aspectRatio * 180.0 / 230.0; }
 
+std::vector<std::size_t> menuLineStarts(const std::vector<double>& extents, double available, double spacing) {
+  std::vector<std::size_t> starts;
+  double used = 0;
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    // A rounding error must not push the last card that fits onto the next line.
+    if (starts.empty() || used + spacing + extents[i] > available + 1e-6) {
+      starts.push_back(i);
+      used = extents[i];
+    } else {
+      used += spacing + extents[i];
+    }
+  }
+  return starts;
+}
+
 MenuHeadlineMetrics menuHeadlineMetrics(double h, double rowHeight) {
   return {h / 9.0, rowHeight * 0.24691358024691357 * h, h * 0.03};
 }

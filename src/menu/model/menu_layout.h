@@ -22,6 +22,11 @@ struct MenuGridMetrics {
 MenuGridMetrics menuGridMetrics(double listHeight, double rowHeight);
 // A card of that height for a picture of that aspect.
 double menuCardWidth(double cardHeight, double aspectRatio);
+// The grid's flow: cards, each `extents[i]` long across the scrolling (its height in a sideways
+// grid, its width in a vertical one), taken in order into lines of at most `available` with
+// `spacing` between two cards. A card longer than a line has one of its own, so a full-height
+// grid has one card per line and a "multirow" one wraps. The index of each line's first card.
+std::vector<std::size_t> menuLineStarts(const std::vector<double>& extents, double available, double spacing);
 
 // The headline over the grid of a menu layer of height `h`: its height, its leading padding and
 // the padding above it. In a vertical grid it is the list's header instead.

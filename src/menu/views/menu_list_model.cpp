@@ -4,6 +4,7 @@
 
 #include "components/media_probe.h"
 #include "components/slide_content.h"
+#include "menu/model/menu_layout.h"
 #include "menu/play_control_menu.h"
 #include "playback/play_control.h"
 
@@ -33,6 +34,29 @@ MenuListModel* MenuListModel::forContent(const ContentType& content, const PlayN
                                          QObject* parent) {
   auto settings = std::make_unique<MenuSettings>(content, slide, PlayControlMenu::of(control), previewAspectRatio);
   return new MenuListModel(std::move(settings), control, parent);
+}
+
+QVariantList MenuListModel::lines(double available, double cardHeight, double spacing) const {
+  std::vector<double> extents(settings_->items.size(), cardHeight);
+  if (vertical()) {
+    for (std::size_t i = 0; i < extents.size(); ++i)
+      extents[i] = menuCardWidth(cardHeight, data(index(static_cast<int>(i)), AspectRatioRole).toDouble());
+  }
+  const std::vector<std::size_t> starts = menuLineStarts(extents, available, spacing);
+  QVariantList out;
+  for (std::size_t l = 0; l < starts.size(); ++l) {
+    const std::size_t end = l + 1 < starts.size() ? starts[l + 1] : extents.size();
+    out.push_back(QVariantList{static_cast<int>(starts[l]), static_cast<int>(end - starts[l])});
+  }
+  return out;
+}
+
+QVariantMap MenuListModel::entry(int row) const {
+  const QModelIndex at = index(row);
+  if (!at.isValid()) return {};
+  return {{QStringLiteral("name"), data(at, NameRole)},
+          {QStringLiteral("iconUrl"), data(at, IconUrlRole)},
+          {QStringLiteral("aspectRatio"), data(at, AspectRatioRole)}};
 }
 
 int MenuListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

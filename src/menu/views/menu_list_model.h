@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -45,6 +47,11 @@ class MenuListModel final : public QAbstractListModel {
 
   // The entry's tap, run on the next turn of the event loop: it may close this very menu.
   Q_INVOKABLE void tap(int index);
+  // The grid's lines for cards of `cardHeight` across `available` points: a list of [first entry,
+  // number of entries]. A vertical grid reads every entry's picture header for its width.
+  Q_INVOKABLE QVariantList lines(double available, double cardHeight, double spacing) const;
+  // One entry as a card shows it: name, iconUrl and aspectRatio.
+  Q_INVOKABLE QVariantMap entry(int index) const;
 
   const MenuSettings& settings() const { return *settings_; }
   QString headline() const { return QString::fromStdString(settings_->headline); }
