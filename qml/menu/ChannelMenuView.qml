@@ -15,6 +15,51 @@ Item {
     // Points a wheel notch (120 units) scrolls by.
     readonly property real wheelStep: 60
 
+    // The rows of the channel that is left, copied while a switch is pending (drawn under the
+    // backdrop, so unseen) and, once the new rows are in, frozen and faded out over them.
+    ShaderEffectSource {
+        id: leaving
+        objectName: "leavingRows"
+        // The page's window onto the rows (past their ends transparent): it does not depend on
+        // how tall the rows are, so the rebuild cannot move it.
+        readonly property rect shown: Qt.rect(0, page.contentY - rows.y, page.width, page.height)
+        readonly property bool watching: menu.channelMenu !== null && menu.channelMenu.switchPending
+        property bool fading: false
+        property rect frozen
+        width: page.width
+        height: page.height
+        sourceItem: rows
+        sourceRect: fading ? frozen : shown
+        live: watching && !fading
+        visible: watching || fading
+        z: fading ? 1 : 0
+        SequentialAnimation {
+            id: fadeOut
+            onFinished: leaving.fading = false
+            PauseAnimation { duration: 150 }
+            NumberAnimation {
+                target: leaving
+                property: "opacity"
+                from: 1
+                to: 0
+                duration: 250
+                easing.type: Easing.OutQuad
+            }
+        }
+        function freeze() {
+            if (!watching) return
+            frozen = shown
+            opacity = 1
+            fading = true
+            fadeOut.restart()
+        }
+    }
+    Connections {
+        target: menu.channelMenu
+        // Before the rows are rebuilt from the new channel: no frame lies between.
+        function onChannelChanged() { leaving.freeze() }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: menu.darkScheme ? Qt.rgba(35 / 255, 35 / 255, 35 / 255, 1) : Qt.rgba(192 / 255, 200 / 255, 212 / 255, 1)
@@ -86,6 +131,9 @@ Item {
                 }
             }
 
+            Column {
+                id: rows
+                width: column.width
             Repeater {
                 model: menu.channelMenu !== null ? menu.channelMenu.rows : []
                 // qmllint disable unqualified
@@ -144,6 +192,7 @@ Item {
                     }
                 }
                 // qmllint enable unqualified
+            }
             }
         }
     }
