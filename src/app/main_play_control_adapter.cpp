@@ -33,7 +33,7 @@
 
 namespace oblanto {
 
-MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
+MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume, PlaybackPower power)
     : timers_(std::make_unique<QtPlaybackTimers>()),
       factory_(std::make_unique<DefaultComponentFactory>()),
       playRecorder_(std::make_unique<PlayLogSlideRecorder>(PlayLogCollector::shared())),
@@ -65,6 +65,8 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume)
   };
   // The menu taps, the menu button, the slide swipe and the notifications' named sounds.
   env.playSound = [audio = audio_.get()](const std::string& sound, float volume) { audio->play(sound, volume); };
+  env.sleepCommand = std::move(power.sleepCommand);
+  env.offTime = std::move(power.offTime);
   control_ = std::make_unique<MainPlayControl>(std::move(env));
   LOG_INFO("MainPlayControl created");
   // Dynamic components play the apps' playlists.

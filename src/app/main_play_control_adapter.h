@@ -1,16 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "ads/ad_schedulers.h"
 #include "ads/advertising_apps.h"
 #include "app/playback_control.h"
+#include "base/model/clock.h"
 
 namespace oblanto {
 
 class Audio;
 class MainPlayControl;
 class NetworkThread;
+class PlayControl;
 class MenuOverlayModel;
 class PlayerFrontViewModel;
 class PlaybackTimers;
@@ -18,12 +22,19 @@ class ComponentFactory;
 class SlidePlayRecorder;
 class VolumeState;
 
+// The machine's power as the content-driven idle check of playback asks it: the sleep (false
+// when it cannot be asked) and today's off time.
+struct PlaybackPower {
+  std::function<bool(PlayControl&)> sleepCommand;
+  std::function<std::optional<TimePoint>()> offTime;
+};
+
 // The application's calls onto the one MainPlayControl. The controller is created with its
 // environment and its asynchronous start is queued, as the root view does when it is made.
 class MainPlayControlAdapter final : public PlaybackControl {
  public:
   // `volume` is the player's one volume level; it outlives the controller.
-  explicit MainPlayControlAdapter(VolumeState& volume);
+  explicit MainPlayControlAdapter(VolumeState& volume, PlaybackPower power = {});
   ~MainPlayControlAdapter() override;
 
   void setTrigger(TriggerKind trigger) override;

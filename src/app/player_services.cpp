@@ -515,7 +515,7 @@ PlayerServices::~PlayerServices() {
 }
 
 std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
-  auto made = std::make_unique<MainPlayControlAdapter>(*volume_);
+  auto made = std::make_unique<MainPlayControlAdapter>(*volume_, playbackPower());
   control_ = &made->control();
   adSchedulers_ = &made->adSchedulers();
   appSigner_ = made->advertisingApps().signer();
@@ -626,13 +626,27 @@ HBThread* PlayerServices::heartbeat() {
   return heartbeat_ ? heartbeat_->thread.get() : nullptr;
 }
 
-void PlayerServices::sleepMachine() {
+bool PlayerServices::sleepMachine() {
   std::lock_guard lock(mutex_);
   if (!heartbeat_) {
     LOG_WARNING("sleep: the power commands are not ready yet; the machine stays awake");
-    return;
+    return false;
   }
   heartbeat_->powerRequests.post([power = heartbeat_->power->power.get()] { (void)power->sleepCommand(); });
+  return true;
+}
+
+PlaybackPower PlayerServices::playbackPower() {
+  PlaybackPower power;
+  // Not on the main thread: booking the wake asks the management server, and asks the main
+  // thread for the next content start.
+  power.sleepCommand = [this](PlayControl&) { return sleepMachine(); };
+  // Read from the stored schedule, so it is known before the heartbeat has set up the power.
+  power.offTime = [] {
+    return HBOnOffSchedulesHelper::scheduleDate(cleanupFolders().settings / "onOffSchedules.json",
+                                                SystemClock::shared().now(), TimeZone::current());
+  };
+  return power;
 }
 
 void PlayerServices::createWebService(int port, PlaybackControl&) {

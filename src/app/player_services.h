@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ads/advertising_apps.h"
+#include "app/main_play_control_adapter.h"
 #include "app/playback_control.h"
 #include "app/startup_services.h"
 
@@ -58,6 +59,9 @@ class PlayerServices final : public StartupServices {
 
   // The one playback controller with the player's own environment; its start is queued.
   std::unique_ptr<PlaybackControl> makeControl();
+  // What the controller's content-driven idle check asks of the machine's power: the sleep,
+  // handed to the heartbeat's power commands, and today's off time from the stored schedule.
+  PlaybackPower playbackPower();
   // The screens' picture: of the player's window where the screens cannot be grabbed, once a
   // controller shows one (main thread).
   HBScreenshotHelper& screenshots();
@@ -122,9 +126,10 @@ class PlayerServices final : public StartupServices {
                                   std::function<void()> computerNameChanged, MachineParts parts);
   // A renamed computer: discovery starts again under the new name (on the main thread).
   void restartDiscoveryForNewName();
-  // The local API's sleep: the power commands put the machine to sleep on a worker of the
-  // heartbeat's; returns at once (any thread).
-  void sleepMachine();
+  // The local API's sleep and the content-driven idle check's: the power commands put the
+  // machine to sleep on a worker of the heartbeat's; returns at once (any thread), false when the
+  // power commands are not set up yet.
+  bool sleepMachine();
 
   SystemAudio& audio_;
   std::unique_ptr<VolumeState> volume_;         // outlives the controller and the callbacks

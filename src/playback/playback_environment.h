@@ -49,7 +49,8 @@ struct PlaybackEnvironment {
   std::function<void()> loadEPGData;
   std::function<void()> clearFlingos;
   std::function<void(const std::string& sound, float volume)> playSound;
-  // The content-driven idle check: books the wake and answers false when it refuses.
+  // The content-driven idle check's sleep: hands the machine's sleep (its wake booked first, or
+  // refused) to work off the main thread, and answers false when it cannot.
   std::function<bool(PlayControl&)> sleepCommand;
   // Today's off time, when one is set.
   std::function<std::optional<TimePoint>()> offTime;

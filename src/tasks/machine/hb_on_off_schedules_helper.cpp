@@ -67,19 +67,21 @@ void HBOnOffSchedulesHelper::postUpdate(const std::shared_ptr<Liveness>& livenes
   if (HBOnOffSchedulesHelper* helper = liveness->helper) helper->thread_.post([helper] { helper->apply(); });
 }
 
-HBOnOffSchedulesHelper::Read HBOnOffSchedulesHelper::readSchedules() const {
+HBOnOffSchedulesHelper::Read HBOnOffSchedulesHelper::readSchedules() const { return readSchedules(env_.scheduleFile); }
+
+HBOnOffSchedulesHelper::Read HBOnOffSchedulesHelper::readSchedules(const std::filesystem::path& scheduleFile) {
   Read read;
-  if (env_.scheduleFile.empty()) {
+  if (scheduleFile.empty()) {
     read.failure = "noSchedulesFile";
     return read;
   }
   std::error_code ec;
-  if (!std::filesystem::exists(env_.scheduleFile, ec)) {
+  if (!std::filesystem::exists(scheduleFile, ec)) {
     // A missing file counts as an empty one, as the file is created empty when missing.
     read.failure = "noSchedulesConfigured";
     return read;
   }
-  std::ifstream in(env_.scheduleFile, std::ios::binary);
+  std::ifstream in(scheduleFile, std::ios::binary);
   if (!in) {
     read.failure = "couldNotReadFile";
     return read;
@@ -243,9 +245,14 @@ std::optional<TimePoint> HBOnOffSchedulesHelper::nextOnDate() const {
 }
 
 std::optional<TimePoint> HBOnOffSchedulesHelper::scheduleDate() const {
-  const Read read = readSchedules();
+  return scheduleDate(env_.scheduleFile, env_.clock.now(), env_.zone());
+}
+
+std::optional<TimePoint> HBOnOffSchedulesHelper::scheduleDate(const std::filesystem::path& scheduleFile, TimePoint now,
+                                                              const TimeZone& zone) {
+  const Read read = readSchedules(scheduleFile);
   if (read.failure) return std::nullopt;
-  const OnOffScheduleClock clock = scheduleClock();
+  const OnOffScheduleClock clock{now, zone};
   const OnOffScheduleDay* today = clock.todaySchedule(read.days);
   if (!today) return std::nullopt;
   return clock.todayDate(*today, false);

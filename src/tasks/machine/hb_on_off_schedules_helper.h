@@ -52,6 +52,10 @@ class HBOnOffSchedulesHelper {
   // The next on time of the stored schedule, and today's off time; none on any failure.
   std::optional<TimePoint> nextOnDate() const;
   std::optional<TimePoint> scheduleDate() const;
+  // Today's off time of a schedule file at `now` in `zone`, read without a helper: playback asks
+  // it before the machine's power is set up.
+  static std::optional<TimePoint> scheduleDate(const std::filesystem::path& scheduleFile, TimePoint now,
+                                               const TimeZone& zone);
 
   // The stored schedule file: its days, or the reading failure
   // ("noSchedulesFile", "couldNotReadFile", "noSchedulesConfigured", "serializationFailed").
@@ -60,6 +64,7 @@ class HBOnOffSchedulesHelper {
     std::optional<std::string> failure;
   };
   Read readSchedules() const;
+  static Read readSchedules(const std::filesystem::path& scheduleFile);
 
  private:
   struct Outcome {

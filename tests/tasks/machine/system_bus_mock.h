@@ -71,6 +71,8 @@ class SystemBusMock {
   static Service hostnamed() { return {"org.freedesktop.hostname1", "/org/freedesktop/hostname1"}; }
 
   QDBusConnection& bus() { return *connection_; }
+  // For a program's own system bus: DBUS_SYSTEM_BUS_ADDRESS.
+  const QString& address() const { return address_; }
 
   // Makes a method answer with a D-Bus error from now on (polkit's refusal, say).
   bool failMethod(Service service, const char* interface, const char* method, const char* in, const char* error) {

@@ -1,0 +1,97 @@
+// The content-driven idle check of the player's own controller, as the composition makes it:
+// today's off time comes from the stored on/off schedule from the start, and the sleep reaches
+// the login manager through the heartbeat's power commands once they exist (a private bus stands
+// for the system bus, recording tools for the command line).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/main_play_control_adapter.h"
+#include "app/player_services.h"
+#include "base/model/time_zone.h"
+#include "base/settings/settings.h"
+#include "core/files/hb_file_management_helper.h"
+#include "playback/main_play_control.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
+#include "tasks/machine/machine_test_rig.h"
+#include "tasks/machine/system_bus_mock.h"
+
+namespace oblanto {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SystemBusMock;
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+TEST(PlaybackPower, TheComposedControllerKnowsTodaysOffTimeAndSleepsThroughThePowerCommands) {
+  testing::TempDir dir;
+  testing::ScopedEnv home("OBLANTO_HOME", dir.path().string());
+  testing::RecordingTools tools;
+  SystemBusMock mock;
+  ASSERT_TRUE(mock.ready());
+  // The player's system bus is the private one; no request leaves the machine.
+  testing::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", mock.address().toStdString());
+  settings::serverHost.set("http://127.0.0.1:9");
+  // Every day goes to sleep at 23:59.
+  nlohmann::json week = nlohmann::json::object();
+  for (const char* day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"}) {
+    week[std::string(day) + "tomode"] = "sleep";
+    week[std::string(day) + "to"] = "23:59";
+  }
+  const auto settingsFolder = HBFileManagementHelper::directory(HBFileManagementHelper::settingsFolder,
+                                                                HBFileManagementHelper::applicationSupportDirectory());
+  ASSERT_TRUE(settingsFolder.has_value());
+  std::ofstream(*settingsFolder / "onOffSchedules.json") << week.dump();
+
+  testing::LogLines log;
+  PlayerServices services;
+  auto made = services.makeControl();
+  MainPlayControl& control = static_cast<MainPlayControlAdapter&>(*made).control();
+  const PlaybackEnvironment& env = control.environment();
+  ASSERT_TRUE(env.offTime);
+  ASSERT_TRUE(env.sleepCommand);
+  const TimeZone zone = TimeZone::current();
+  const LocalDateTime now = zone.toLocal(std::chrono::system_clock::now());
+  const auto offTime = env.offTime();
+  ASSERT_TRUE(offTime.has_value());
+  const LocalDateTime off = zone.toLocal(*offTime);
+  EXPECT_EQ(off.day, now.day);
+  EXPECT_EQ(off.hour, 23);
+  EXPECT_EQ(off.minute, 59);
+
+  // Before the heartbeat has made the power commands, the sleep is refused and said so.
+  EXPECT_FALSE(env.sleepCommand(control));
+  EXPECT_EQ(log.count("the power commands are not ready yet"), 1);
+
+  settings::contentDrivenSchedule.set(false);  // sleeps at once, without a wake to book
+  services.startHeartbeat(nullptr);
+  ASSERT_TRUE(eventually([&] { return services.heartbeat() != nullptr; }));
+  EXPECT_TRUE(env.sleepCommand(control));
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& method : mock.methods(SystemBusMock::logind()))
+      if (method == "Suspend") return true;
+    return false;
+  })) << log.text();
+  services.stop();
+}
+
+}  // namespace
+}  // namespace oblanto
