@@ -28,6 +28,7 @@ Item {
         width: stage.width
         height: stage.menuHeight
         active: stage.menu !== null
+        asynchronous: true  // as the player's overlay builds it
         // qmllint disable unqualified
         sourceComponent: MenuGrid {
             menu: stage.menu

@@ -17,6 +17,8 @@ Item {
         width: overlay.width
         height: MenuLayout.overlayMenuHeight(overlay.height, (overlay.model?.menuSize ?? 1))
         active: overlay.model?.levelKind === "program" && overlay.model?.programMenu != null
+        // Built a little per frame, so the film under it keeps its frames.
+        asynchronous: true
         // qmllint disable unqualified
         sourceComponent: MenuGrid {
             menu: overlay.model.programMenu
@@ -28,6 +30,7 @@ Item {
         objectName: "channelMenuLoader"
         anchors.fill: parent
         active: overlay.model?.levelKind === "channel" && overlay.model?.channelMenu != null
+        asynchronous: true
         // qmllint disable unqualified
         sourceComponent: ChannelMenuView {
             channelMenu: overlay.model.channelMenu
