@@ -2,6 +2,7 @@
 
 #include "base/logging/cloud_log.h"
 #include "components/model/endpoint_template.h"
+#include "core/main_thread.h"
 #include "core/network_access_rule.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"
@@ -93,6 +94,13 @@ void VastViewModel::stop(double seconds) {
   if (next_) next_->cancelRetry();
   if (ComponentViewModel* shown = controller_->model(); shown && shown != alternateModel_.get()) shown->stop(0);
   ComponentViewModel::stop(seconds);
+}
+
+void VastViewModel::play() {
+  ComponentViewModel::play();
+  // Never from its view: a slide prepared ahead has its views built off screen, and an ad shown
+  // there would be played and reported without a viewer.
+  runOnMainSync([this] { appear(); });
 }
 
 void VastViewModel::appear() {

@@ -64,8 +64,10 @@ class VastViewModel final : public oblanto::ComponentViewModel {
 
   using ComponentViewModel::stop;
   void stop(double seconds) override;
+  // Its slide is shown, or the component it is nested in shows it: it appears.
+  void play() override;
 
-  // The view came on screen for the first time.
+  // The component is on screen for the first time: its sequence starts.
   Q_INVOKABLE void appear();
   // The view of `model` drew its first picture.
   Q_INVOKABLE void pictureShown(oblanto::ComponentViewModel* model);

@@ -34,15 +34,16 @@ class VastView : public testing::VastFixture {
     nginx_.write("wrapper.xml", wrapperDocument(b, "wrapper", b + "/inline.xml"));
   }
 
-  // Shows the model; every first picture of a creative is noted with its time and the
-  // impressions the server had by then.
-  void show(const std::shared_ptr<VastViewModel>& model) {
+  // Shows the model (played, as a shown slide plays it, or only given a view, as a slide prepared
+  // ahead is); every first picture of a creative is noted with its time and the impressions the
+  // server had by then.
+  void show(const std::shared_ptr<VastViewModel>& model, bool played = true) {
     model_ = model;
     QObject::connect(model.get(), &VastViewModel::creativeShown, [this] {
       shownAt_.push_back(nowSeconds());
       impressionsAtShow_.push_back(nginx_.requests("/px/imp").size());
     });
-    model->play();
+    if (played) model->play();
     view_.show("qml/programmatic/VastComponentView.qml", {{"model", QVariant::fromValue<QObject*>(model.get())}},
                QSize(kWidth, kHeight), Qt::black);
   }
@@ -91,6 +92,21 @@ TEST_F(VastView, AContinuousWrapperPlaysItsAdInFullAndThenTheNextCycle) {
   // Each cycle asks for the next one as it starts.
   EXPECT_EQ(nginx_.requests("/wrapper.xml?ts=").size(), 3u);
   EXPECT_TRUE(nginx_.requests("/px/err").empty());
+}
+
+// A slide prepared ahead has its views made off screen: its ad is fetched and made ready, but
+// nothing plays and the ad server hears of nothing until the slide is shown.
+TEST_F(VastView, APreparedSlidesAdPlaysAndReportsNothingUntilTheSlideIsShown) {
+  show(vastModel(base() + "/wrapper.xml", false), false);
+  ASSERT_TRUE(spinUntil([&] { return model_->currentController()->readytoPlay(); }, 30000));
+  testing::spinFor(3000);
+  EXPECT_TRUE(shownAt_.empty());
+  EXPECT_TRUE(nginx_.requests("/px/").empty());
+  EXPECT_TRUE(nginx_.requests("/media/").size() <= 1u) << "the probe only";
+  model_->play();
+  ASSERT_TRUE(spinUntil([&] { return !shownAt_.empty(); }, 30000));
+  EXPECT_TRUE(spinUntil([&] { return nginx_.requests("/px/imp?ad=inline").size() == 1; }, 10000));
+  EXPECT_TRUE(spinUntil([&] { return event("inline", "start").size() == 1; }, 10000));
 }
 
 TEST_F(VastView, ASlideEndedAtTwelveSecondsReportsWhatWasShown) {
