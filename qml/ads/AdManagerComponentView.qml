@@ -87,7 +87,8 @@ Item {
                                : l.shown.componentKind === "audio" ? audioView
                                : l.shown.componentKind === "document" ? pdfView
                                : l.shown.componentKind === "playlist" ? playlistView
-                               : l.shown.componentKind === "vast" ? vastView : null
+                               : l.shown.componentKind === "vast" ? vastView
+                               : l.shown.componentKind === "viooh" ? vioohView : null
             }
             Component {
                 id: imageView
@@ -112,6 +113,10 @@ Item {
             Component {
                 id: vastView
                 VastComponentView { model: l.shown as VastViewModel }
+            }
+            Component {
+                id: vioohView
+                VioohComponentView { model: l.shown as VioohComponentViewModel }
             }
             Component.onCompleted: {
                 appearance.appeared()

@@ -9,6 +9,7 @@
 #include "media/video/video_view_model.h"
 #include "playback/play_control.h"
 #include "programmatic/vast_view_model.h"
+#include "programmatic/viooh_component_view_model.h"
 
 namespace oblanto {
 
@@ -47,6 +48,12 @@ AdManagerServices adManagerModels(const DefaultComponentFactory& factory,
                         std::shared_ptr<ComponentViewModel> alternate) -> std::shared_ptr<ComponentViewModel> {
     return std::make_shared<VastViewModel>(std::move(c), r, ctl, tag, false, false, std::move(alternate),
                                            vastComponentServices(makeVideoPlayer));
+  };
+  s.makeVioohModel = [makeVideoPlayer](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl,
+                                       double duration) -> std::shared_ptr<ComponentViewModel> {
+    const bool continuous = c->data && c->data->continuous.value_or(false);
+    return std::make_shared<VioohComponentViewModel>(std::move(c), r, ctl, std::nullopt, duration, false, continuous,
+                                                     vioohComponentServices(makeVideoPlayer));
   };
   s.findScheduler = std::move(find);
   return s;
