@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "groups/model/drawing_line.h"
+#include "groups/model/drawing_stroke.h"
 #include "groups/model/drawing_tools.h"
 
 namespace oblanto {
@@ -155,6 +156,112 @@ TEST(DrawingLine, OnlyALongStrokeEndingInOneSharpHookIsAnArrow) {
   }
   // A huge stroke is answered, not hung on.
   EXPECT_FALSE(isArrowGesture(polyline({{0, 20000, 1}}), 5));
+}
+
+TEST(DrawingStroke, AFreeHandStrokeGrowsIsCoalescedAndEndsFinished) {
+  DrawingStroke stroke(Line::make(HexColor{255, 1, 2, 3}, 0.005, LineMode::draw));
+  const std::string id = stroke.line().id;
+  EXPECT_FALSE(stroke.takeUnfinished());
+  stroke.change({100, 100}, 1000);
+  stroke.change({150, 120}, 1000);
+  stroke.change({200, 150}, 1000);
+  // Three changes within one frame give one update with all three points.
+  auto update = stroke.takeUnfinished();
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->id, id);
+  EXPECT_EQ(update->points.size(), 3u);
+  EXPECT_EQ(update->frame, (DrawingRect{95, 95, 110, 60}));
+  EXPECT_EQ(update->relativePoints.size(), 3u);
+  EXPECT_FALSE(stroke.takeUnfinished());
+
+  const auto end = stroke.end({200, 150}, 1000);
+  ASSERT_TRUE(end.finished);
+  EXPECT_FALSE(end.stoppedPointer);
+  EXPECT_EQ(end.finished->id, id);
+  EXPECT_EQ(end.finished->mode, LineMode::draw);
+  EXPECT_EQ(end.finished->points.size(), 4u);
+  EXPECT_EQ(end.finished->points.back(), (DrawingPoint{200, 150}));
+  // The finished line supersedes what was still unsent, and the next stroke is a new line.
+  EXPECT_FALSE(stroke.takeUnfinished());
+  EXPECT_NE(stroke.line().id, id);
+  EXPECT_TRUE(stroke.line().points.empty());
+  EXPECT_EQ(stroke.line().color, (HexColor{255, 1, 2, 3}));
+}
+
+TEST(DrawingStroke, EachModeEndsAsItShould) {
+  struct Case {
+    const char* name;
+    LineMode mode;
+    std::vector<DrawingPoint> drag;
+    std::size_t pointsWhileDragging;
+    bool finished;
+    std::optional<LineMode> finishedMode;
+    DrawingMirror mirror;
+    bool stopsPointer;
+  };
+  auto hooked = polyline({{0, 19, 10}, {210, 12, 5}});
+  auto upwards = polyline({{270, 19, 10}, {120, 12, 5}});
+  const std::vector<Case> cases{
+      {"a hook back up ends right of and above the start",
+       LineMode::draw,
+       hooked,
+       hooked.size(),
+       true,
+       LineMode::arrow,
+       {1, 0},
+       false},
+      {"a hook back down ends left of and above the start",
+       LineMode::draw,
+       upwards,
+       upwards.size(),
+       true,
+       LineMode::arrow,
+       {1, 1},
+       false},
+      {"the pointer keeps one point and is stopped", LineMode::pointer, hooked, 1, false, std::nullopt, {0, 0}, true},
+      {"a shape is re-sent unchanged", LineMode::circle, hooked, 0, false, std::nullopt, {0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingStroke stroke(Line::make(std::nullopt, std::nullopt, c.mode));
+    const std::string id = stroke.line().id;
+    for (const auto& p : c.drag) {
+      stroke.change(p, 1000);
+      const auto update = stroke.takeUnfinished();
+      ASSERT_TRUE(update);
+      EXPECT_LE(update->points.size(), std::max<std::size_t>(c.pointsWhileDragging, 1));
+      EXPECT_EQ(update->mode, c.mode);
+    }
+    EXPECT_EQ(stroke.line().points.size(), c.pointsWhileDragging);
+    stroke.change(c.drag.back(), 1000);  // left unsent at the lift
+    const auto end = stroke.end(c.drag.back(), 1000);
+    EXPECT_EQ(end.finished.has_value(), c.finished);
+    if (end.finished) {
+      EXPECT_EQ(end.finished->mode, c.finishedMode);
+      EXPECT_EQ(end.finished->mirror, c.mirror);
+      EXPECT_EQ(stroke.line().mode, LineMode::draw);
+    }
+    EXPECT_EQ(end.stoppedPointer.has_value(), c.stopsPointer);
+    if (c.stopsPointer) {
+      EXPECT_EQ(*end.stoppedPointer, id);
+      EXPECT_NE(stroke.line().id, id);
+      EXPECT_EQ(stroke.line().mode, LineMode::pointer);
+      EXPECT_FALSE(stroke.takeUnfinished());
+    }
+    if (c.mode == LineMode::circle) {
+      EXPECT_EQ(stroke.line().id, id);
+      EXPECT_TRUE(stroke.takeUnfinished());
+    }
+  }
+}
+
+TEST(DrawingStroke, AHugeStrokeEndsWhole) {
+  DrawingStroke stroke(Line::make());
+  for (int i = 0; i < 20000; ++i) stroke.change({double(i % 500), double(i / 500)}, 1000);
+  const auto end = stroke.end({0, 0}, 1000);
+  ASSERT_TRUE(end.finished);
+  EXPECT_EQ(end.finished->points.size(), 20001u);
+  EXPECT_EQ(end.finished->relativePoints.size(), 20001u);
 }
 
 TEST(DrawingTools, FreeHandAndPointerSwitchDrawingShapesAreHandedOverAtOnce) {
