@@ -8,6 +8,7 @@
 #include "groups/model/drawing_line.h"
 #include "groups/model/drawing_stroke.h"
 #include "groups/model/drawing_tools.h"
+#include "groups/model/drawing_vars.h"
 
 namespace oblanto {
 namespace {
@@ -351,6 +352,72 @@ TEST(DrawingTools, ASaveInTheSameSecondKeepsTheEarlierDrawing) {
     taken.insert(*made);
   }
   EXPECT_FALSE(drawingFileName(t, [](const std::string&) { return true; }));
+}
+
+class RecordingHub : public DrawingHub {
+ public:
+  std::vector<std::string> lines, components;
+  std::vector<std::optional<std::string>> selections;
+  std::vector<FlingoBackgrounds> backgrounds;
+  std::vector<std::string> handedOverLines() const override { return lines; }
+  std::vector<std::string> handedOverComponents() const override { return components; }
+  void setSelected(std::optional<std::string> id) override { selections.push_back(std::move(id)); }
+  void setBackground(FlingoBackgrounds background) override { backgrounds.push_back(background); }
+};
+
+TEST(DrawingVars, StartsWhiteThinUndecidedBlurredAndOff) {
+  for (bool minimized : {false, true}) {
+    RecordingHub hub;
+    DrawingVars vars(hub, minimized);
+    EXPECT_EQ(vars.color, (HexColor{255, 255, 255, 255}));
+    EXPECT_EQ(vars.lineWidth, 0.005);
+    EXPECT_FALSE(vars.mode);
+    EXPECT_EQ(vars.background(), FlingoBackgrounds::blur);
+    EXPECT_FALSE(vars.drawingActivated());
+    EXPECT_EQ(vars.touchpadState(), minimized ? TouchpadState::minimized : TouchpadState::default_);
+    EXPECT_TRUE(hub.selections.empty() && hub.backgrounds.empty());
+  }
+  EXPECT_EQ(DrawingVars::colorPickerColors()[1], (HexColor{255, 0xeb, 0x5b, 0x49}));
+  EXPECT_EQ(DrawingVars::pencilStrokes, (std::array<double, 3>{0.005, 0.0075, 0.01}));
+  EXPECT_EQ(touchpadStateFromRaw("default"), TouchpadState::default_);
+  EXPECT_EQ(touchpadStateFromRaw("Draw"), std::nullopt);
+}
+
+TEST(DrawingVars, DrawingOffSelectsTheNewestDrawingElseTheNewestLayer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines, components;
+    std::optional<std::string> selected;
+  };
+  const std::vector<Case> cases{
+      {"two drawings and three layers", {"DRAW-1", "DRAW-2"}, {"a", "b", "c"}, "DRAW-2"},
+      {"no drawings", {}, {"a", "b", "c"}, "c"},
+      {"nothing", {}, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHub hub;
+    hub.lines = c.lines;
+    hub.components = c.components;
+    DrawingVars vars(hub, false);
+    vars.setDrawingActivated(true);
+    vars.setDrawingActivated(false);
+    EXPECT_EQ(hub.selections, (std::vector<std::optional<std::string>>{std::nullopt, c.selected}));
+  }
+}
+
+TEST(DrawingVars, EveryBackdropAndTouchpadChangeIsSentAgain) {
+  RecordingHub hub;
+  DrawingVars vars(hub, false);
+  vars.setBackground(FlingoBackgrounds::white);
+  vars.setTouchpadState(TouchpadState::draw);
+  EXPECT_EQ(vars.background(), FlingoBackgrounds::white);
+  vars.setTouchpadState(TouchpadState::minimized);
+  vars.setTouchpadState(TouchpadState::minimized);
+  vars.setTouchpadState(TouchpadState::default_);
+  EXPECT_EQ(vars.background(), FlingoBackgrounds::blur);
+  EXPECT_EQ(hub.backgrounds, (std::vector<FlingoBackgrounds>{FlingoBackgrounds::white, FlingoBackgrounds::blur,
+                                                             FlingoBackgrounds::blur, FlingoBackgrounds::blur}));
 }
 
 }  // namespace
