@@ -82,7 +82,7 @@ class MainPlayControlAdapter final : public PlaybackControl {
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<MenuOverlayModel> menuOverlay_;  // goes before the controller it follows
   std::unique_ptr<PlayerFrontViewModel> frontView_;  // as well
-  int vioohLoads_ = 0;                             // the advertising settings loads; the latest makes the VIOOH client
+  int vioohLoads_ = 0;  // the advertising settings loads; the latest makes the VIOOH client
 };
 
 }  // namespace oblanto
