@@ -1,6 +1,7 @@
 #include "playback/front_view_states.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/settings/settings.h"
 
@@ -22,6 +23,9 @@ void FrontViewStates::setIdentification(std::optional<std::int64_t> number) {
 }
 
 void FrontViewStates::setDownloadProgress(double progress) {
+  // std::clamp passes NaN through, and a NaN never compares equal, so it would be stored and
+  // announced on every call; a reading that is no number keeps the last one.
+  if (std::isnan(progress)) return;
   progress = std::clamp(progress, 0.0, 1.0);
   if (progress == downloadProgress_) return;
   downloadProgress_ = progress;

@@ -13,7 +13,7 @@ struct SyncViewControl {
   double skipDiff = 0;   // ms: how late the last scheduled action ran
   std::string videoID;
   double videoDiff = 0;  // ms
-  double videoSpeed = 0;
+  double videoSpeed = 1.0;  // the synchronised video's playback rate
 };
 
 }  // namespace oblanto

@@ -672,6 +672,8 @@ TEST(FrontViewStates, InfobarFollowsAndWritesItsSetting) {
   EXPECT_FALSE(settings::infobar.get());
   c.frontStates().setDownloadProgress(1.5);
   EXPECT_DOUBLE_EQ(c.frontStates().downloadProgress(), 1.0);
+  c.frontStates().setDownloadProgress(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_DOUBLE_EQ(c.frontStates().downloadProgress(), 1.0);
   c.frontStates().setIdentification(4711);
   EXPECT_TRUE(c.frontStates().identifying());
   const bool before = c.player().refresh();
