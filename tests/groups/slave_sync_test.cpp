@@ -9,6 +9,7 @@
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/settings/settings.h"
+#include "followed_group.h"
 #include "groups/model/sync_codec.h"
 #include "groups/model/sync_group_key.h"
 #include "groups/slave_sync_controller.h"
@@ -20,24 +21,9 @@ namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::followedGroup;
 using testing::PlaybackHarness;
 using testing::TreeNode;
-
-// One program: a looping background slide "bg" and a leading main timeline m1, m2, m3 of 10 s
-// with the sync ids s1, s2, s3.
-std::unique_ptr<TreeNode> followedGroup() {
-  auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
-  TreeNode& p = root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program);
-  TreeNode& bg = p.add("p-bg", PlaylistLevel::timeline);
-  bg.setMode(PlaybackType::loop);
-  bg.add("bg", PlaylistLevel::slide).setCalculated("60").setSyncId("sbg");
-  TreeNode& main = p.add("p-main", PlaylistLevel::timeline);
-  main.setLeading();
-  for (int i = 1; i <= 3; ++i) {
-    main.add("m" + std::to_string(i), PlaylistLevel::slide).setCalculated("10").setSyncId("s" + std::to_string(i));
-  }
-  return root;
-}
 
 SyncMessage message(SyncAction action, std::string syncid = "", double timecode = 0, std::string identifier = "grp") {
   SyncMessage m;

@@ -9,6 +9,7 @@
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/settings/settings.h"
+#include "followed_group.h"
 #include "groups/model/world_sync_document.h"
 #include "groups/model/world_sync_task.h"
 #include "groups/slave_sync_controller.h"
@@ -20,23 +21,9 @@ namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::followedGroup;
 using testing::PlaybackHarness;
 using testing::TreeNode;
-
-// A looping background slide "bg" and a leading main timeline m1, m2, m3 of 10 s with the sync
-// ids s1, s2, s3.
-std::unique_ptr<TreeNode> worldFollowedGroup() {
-  auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
-  TreeNode& p = root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program);
-  TreeNode& bg = p.add("p-bg", PlaylistLevel::timeline);
-  bg.setMode(PlaybackType::loop);
-  bg.add("bg", PlaylistLevel::slide).setCalculated("60").setSyncId("sbg");
-  TreeNode& main = p.add("p-main", PlaylistLevel::timeline);
-  main.setLeading();
-  for (int i = 1; i <= 3; ++i)
-    main.add("m" + std::to_string(i), PlaylistLevel::slide).setCalculated("10").setSyncId("s" + std::to_string(i));
-  return root;
-}
 
 // A slave with world sync reading its master's document from a real HTTP server, which serves
 // what each step writes.
@@ -56,7 +43,7 @@ class WorldSyncDownloadTest : public ::testing::Test {
       if (master) return nullptr;
       return std::make_unique<SlaveSyncController>(*h.control);
     };
-    h.addGroup("g", [] { return worldFollowedGroup(); });
+    h.addGroup("g", [] { return followedGroup(); });
     std::filesystem::create_directories(dir.path() / "store" / "player" / "MASTER1");
   }
   void TearDown() override { setCloudLogHandler(nullptr); }
