@@ -1,7 +1,5 @@
 #include "api/web_service.h"
 
-#include <net/if.h>
-
 #include <chrono>
 #include <variant>
 
@@ -12,7 +10,7 @@
 #include "core/image/jpeg_encoding.h"
 #include "core/image/screenshot_source.h"
 #include "core/main_thread.h"
-#include "platform/network/interface_addresses.h"
+#include "core/peer_address_rule.h"
 
 namespace oblanto {
 namespace {
@@ -28,18 +26,6 @@ const char* refusalText(int status) {
   }
 }
 
-// The subnets of the interfaces that are up.
-std::vector<IpSubnet> kernelSubnets() {
-  std::vector<IpSubnet> subnets;
-  const auto records = readInterfaceAddresses();
-  if (!records) return subnets;
-  for (const InterfaceAddressRecord& record : *records) {
-    if ((record.flags & IFF_UP) == 0 || !record.address || !record.netmask) continue;
-    if (auto subnet = subnetOf(*record.address, *record.netmask)) subnets.push_back(*subnet);
-  }
-  return subnets;
-}
-
 // The route word a path names; none when its first piece is none.
 std::optional<RouteWord> wordOfPath(const std::string& path) {
   if (path.empty() || path.front() != '/') return std::nullopt;
@@ -50,14 +36,7 @@ std::optional<RouteWord> wordOfPath(const std::string& path) {
 }  // namespace
 
 std::vector<IpSubnet> WebService::ownSubnets() {
-  std::lock_guard lock(subnetsLock_);
-  const auto now = std::chrono::steady_clock::now();
-  if (!subnetsRead_ || now - subnetsReadAt_ > kSubnetsMaxAge) {
-    subnets_ = options_.ownSubnets ? options_.ownSubnets() : kernelSubnets();
-    subnetsReadAt_ = now;
-    subnetsRead_ = true;
-  }
-  return subnets_;
+  return options_.ownSubnets ? options_.ownSubnets() : machineSubnets();
 }
 
 WebService::WebService(Options options, ApiPlayer& player, QObject* parent)

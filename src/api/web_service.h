@@ -43,8 +43,8 @@ class WebService final : public QObject {
     std::chrono::milliseconds retryInterval = kRetryInterval;
     // The picture that "/getscreenshot" answers with; outlives the service. None: no picture (500).
     ScreenshotSource* screenshots = nullptr;
-    // The subnets of this machine's interfaces, whose callers are peers; none: read from the
-    // kernel's interface list.
+    // The subnets of this machine's interfaces, whose callers are peers; none: the machine's
+    // own, read from the kernel's interface list.
     std::function<std::vector<IpSubnet>()> ownSubnets = nullptr;
   };
 
@@ -68,9 +68,8 @@ class WebService final : public QObject {
   std::variant<std::size_t, ApiResponse> bodyRule(const ApiRequest& head);
   // The port callers name: the bound one once started.
   int listeningPort() const;
-  // The own subnets, read again when older than kSubnetsMaxAge.
+  // The own subnets: the machine's, unless the options name others.
   std::vector<IpSubnet> ownSubnets();
-  static constexpr std::chrono::seconds kSubnetsMaxAge{5};
 
   Options options_;
   ApiPlayer& player_;
@@ -79,10 +78,6 @@ class WebService final : public QObject {
   RequestLogLimit logLimit_;
   TokenGuessLimit guesses_;
   QTimer retry_;
-  std::mutex subnetsLock_;
-  std::vector<IpSubnet> subnets_;
-  std::chrono::steady_clock::time_point subnetsReadAt_{};
-  bool subnetsRead_ = false;
   HttpApiServer server_;
 };
 

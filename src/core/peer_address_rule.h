@@ -6,9 +6,16 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <vector>
+
+#include "base/ip_subnet.h"
+
 namespace oblanto {
 
 bool isPeerAddress(const QHostAddress& address);
 bool isPeerAddress(const QString& address);
+
+// The subnets of this machine's interfaces that are up, as last read.
+std::vector<IpSubnet> machineSubnets();
 
 }  // namespace oblanto

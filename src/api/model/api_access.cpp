@@ -1,7 +1,5 @@
 #include "api/model/api_access.h"
 
-#include <arpa/inet.h>
-
 #include "base/text.h"
 
 namespace oblanto {
@@ -33,72 +31,7 @@ TokenShown tokenOf(const ApiRequest& request, std::string_view token) {
                                                                                              : TokenShown::wrong;
 }
 
-// The address's bytes; IPv4 in the first four.
-std::optional<std::pair<bool, std::array<std::uint8_t, 16>>> addressBytes(std::string_view host) {
-  const std::string text(host);
-  std::array<std::uint8_t, 16> bytes{};
-  if (inet_pton(AF_INET, text.c_str(), bytes.data()) == 1) return std::pair{false, bytes};
-  if (inet_pton(AF_INET6, text.c_str(), bytes.data()) == 1) return std::pair{true, bytes};
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<IpSubnet> parseIpSubnet(std::string_view text) {
-  const std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const auto bytes = addressBytes(text.substr(0, slash));
-  if (!bytes) return std::nullopt;
-  const std::string_view digits = text.substr(slash + 1);
-  if (digits.empty() || digits.size() > 3) return std::nullopt;
-  int prefix = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    prefix = prefix * 10 + (c - '0');
-  }
-  if (prefix > (bytes->first ? 128 : 32)) return std::nullopt;
-  return IpSubnet{bytes->first, bytes->second, prefix};
-}
-
-std::optional<IpSubnet> subnetOf(std::string_view address, std::string_view netmask) {
-  const auto bytes = addressBytes(address);
-  const auto mask = addressBytes(netmask);
-  if (!bytes || !mask || bytes->first != mask->first) return std::nullopt;
-  int prefix = 0;
-  bool ended = false;
-  for (std::uint8_t byte : mask->second) {
-    for (int bit = 7; bit >= 0; --bit) {
-      const bool set = ((byte >> bit) & 1) != 0;
-      if (set && ended) return std::nullopt;
-      if (set) ++prefix;
-      else ended = true;
-    }
-  }
-  return IpSubnet{bytes->first, bytes->second, prefix};
-}
-
-bool inSubnet(std::string_view host, const IpSubnet& subnet) {
-  const auto bytes = addressBytes(host);
-  if (!bytes || bytes->first != subnet.v6) return false;
-  const auto& a = bytes->second;
-  const auto& b = subnet.address;
-  int bits = subnet.prefixLength;
-  for (std::size_t i = 0; bits > 0; ++i, bits -= 8) {
-    const auto mask = static_cast<std::uint8_t>(bits >= 8 ? 0xFF : 0xFF << (8 - bits));
-    if ((a[i] & mask) != (b[i] & mask)) return false;
-  }
-  return true;
-}
-
-bool isPeerAddress(std::string_view host, const std::vector<IpSubnet>& ownSubnets) {
-  if (isLoopbackAddress(host)) return true;
-  for (const IpSubnet& subnet : ownSubnets) {
-    // A subnet of no width (a default route's) would make every address a peer.
-    if (subnet.prefixLength == 0) continue;
-    if (inSubnet(host, subnet)) return true;
-  }
-  return false;
-}
 
 PeerVerdict judgePeer(const ApiRequest& request, const PeerPolicy& policy) {
   if (isLoopbackAddress(request.remoteHost) ? !isLocalCaller(request, policy.port)
@@ -125,15 +58,6 @@ std::optional<ApiResponse> refusePeer(const ApiRequest& request, const PeerPolic
   }
   guesses.failed(request.remoteHost, now);
   return unauthorized();
-}
-
-bool isLoopbackAddress(std::string_view host) {
-  const std::string text(host);
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;
 }
 
 bool isLoopbackHost(std::string_view hostValue, int port) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +10,7 @@
 #include "api/model/route_word.h"
 #include "api/model/token_guess_limit.h"
 #include "base/constant_time.h"
+#include "base/ip_subnet.h"
 
 namespace oblanto {
 
@@ -25,9 +24,6 @@ struct AccessPolicy {
   std::string token;  // the setting webservicesToken; empty: only local callers are answered
   int port = 8005;    // the server's port
 };
-
-// Whether `host` (an address from the socket) is this machine's loopback.
-bool isLoopbackAddress(std::string_view host);
 
 // "127.0.0.1", "[::1]" or "localhost" (in any case), then ":" and `port`: nothing else.
 bool isLoopbackHost(std::string_view hostValue, int port);
@@ -47,24 +43,6 @@ std::optional<ApiResponse> refuseCaller(std::optional<RouteWord> word, const Api
                                         const AccessPolicy& policy, TokenGuessLimit& guesses,
                                         TokenGuessLimit::Time now);
 
-// One subnet of an interface of this machine: an address and its prefix length.
-struct IpSubnet {
-  bool v6 = false;
-  std::array<std::uint8_t, 16> address{};  // IPv4 in the first four bytes
-  int prefixLength = 0;
-  bool operator==(const IpSubnet&) const = default;
-};
-
-// "10.0.0.2/24", "fd00::1/64"; none for anything else.
-std::optional<IpSubnet> parseIpSubnet(std::string_view text);
-
-// The subnet of an interface address with its netmask, both numeric text; none when either is
-// no address of the same family or the mask is not contiguous.
-std::optional<IpSubnet> subnetOf(std::string_view address, std::string_view netmask);
-
-// Whether the address `host` (IPv4 or IPv6, as the socket gives it) lies in `subnet`.
-bool inSubnet(std::string_view host, const IpSubnet& subnet);
-
 // Who other players are. A peer is a local caller (over the loopback, naming the loopback in its
 // "Host", so that no page of a renamed site is one) or a caller from an address in a subnet of
 // one of this machine's interfaces; with a peer secret set (the setting peerSecret) it must also
@@ -74,9 +52,6 @@ struct PeerPolicy {
   std::string secret;
   int port = 8005;  // the server's port
 };
-
-// Whether `host` is a peer's address: the loopback or an address in one of the own subnets.
-bool isPeerAddress(std::string_view host, const std::vector<IpSubnet>& ownSubnets);
 
 // What the peer rule makes of a caller, before anything is counted.
 enum class PeerVerdict { peer, notPeer, secretMissing, secretWrong };
