@@ -3,11 +3,13 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -328,6 +331,7 @@ ApiRequest apiRequestOf(const httplib::Request& request) {
   out.authorization = headerOf(request, "Authorization");
   out.origin = headerOf(request, "Origin");
   out.secFetchSite = headerOf(request, "Sec-Fetch-Site");
+  out.range = headerOf(request, "Range");
   return out;
 }
 
@@ -408,14 +412,52 @@ class Server final : public httplib::Server {
  private:
   void answer(const httplib::Request& request, httplib::Response& response) {
     tHandled = true;
+    // The handler's answer is already the part a range asks for. The library would cut it again,
+    // and it answers a range past the end with a wrong length, so it applies none: the request is
+    // the library's own object, handed to its handlers as const.
+    const_cast<httplib::Request&>(request).ranges.clear();
     send(handler_(apiRequestOf(request)), response);
   }
 
   static void send(ApiResponse answer, httplib::Response& response) {
+    if (answer.file) return sendFile(std::move(answer), response);
     response.status = answer.status;
     for (auto& [name, value] : answer.headers) response.set_header(name, value);
     if (!answer.body.empty() || !answer.contentType.empty())
       response.set_content(std::move(answer.body), answer.contentType);
+  }
+
+  // The part of the file is read as the connection takes it, never held whole.
+  static void sendFile(ApiResponse answer, httplib::Response& response) {
+    const FileSlice slice = *answer.file;
+    const int fd = ::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) < slice.offset + slice.length) {
+      if (fd >= 0) ::close(fd);
+      LOG_WARNING("local API: {} cannot be served", slice.path.string());
+      response.status = 500;
+      return;
+    }
+    response.status = answer.status;
+    for (auto& [name, value] : answer.headers) response.set_header(name, value);
+    auto file = std::shared_ptr<int>(new int(fd), [](int* f) {
+      ::close(*f);
+      delete f;
+    });
+    response.set_content_provider(
+        static_cast<std::size_t>(slice.length), answer.contentType,
+        [file, start = slice.offset](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::array<char, 256 * 1024> buffer;
+          const std::size_t want = std::min(length, buffer.size());
+          ssize_t n;
+          do {
+            n = ::pread(*file, buffer.data(), want, static_cast<off_t>(start + offset));
+          } while (n < 0 && errno == EINTR);
+          // A file cut short while it is sent ends the connection.
+          if (n <= 0) return false;
+          return sink.write(buffer.data(), static_cast<std::size_t>(n));
+        });
   }
 
   bool process_and_close_socket(socket_t socket) override {

@@ -1,6 +1,8 @@
 #include "api/player_api_control.h"
 
+#include <QGuiApplication>
 #include <QHostAddress>
+#include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
@@ -15,7 +17,11 @@
 #include "components/media_probe.h"
 #include "components/model/component_command.h"
 #include "components/volume_view_model.h"
+#include "content/model/media_type.h"
+#include "core/image/jpeg_encoding.h"
+#include "core/image/video_frame.h"
 #include "core/volume/volume_state.h"
+#include "groups/flingo_hub.h"
 #include "groups/flingo_receiver.h"
 #include "input/hid_backend.h"
 #include "input/hid_device.h"
@@ -101,6 +107,69 @@ std::optional<std::filesystem::path> PlayerApiControl::previewFile(const std::st
     if (const PlayNode* node = control.findGroup(id)) file = node->previewPicture();
   });
   return file;
+}
+
+MediaLookup PlayerApiControl::mediaFile(const std::string& content, const std::string& media) {
+  std::shared_ptr<const MediaType> library;
+  onMain([&](MainPlayControl& control) { library = control.current().mediaLibrary; });
+  MediaLookup lookup;
+  if (!library) return lookup;
+  lookup.libraryLoaded = true;
+  if (const auto record = library->getMediaFile(media, content))
+    lookup.record = MediaFileRecord{record->path, record->filename, record->mediatype == MediaTypeEnum::IMAGE};
+  return lookup;
+}
+
+std::optional<std::string> PlayerApiControl::videoStill(const std::filesystem::path& file, double seconds) {
+  // A frame becomes a picture only with a GUI application object.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+  const auto image = imageFromVideo(QUrl::fromLocalFile(QString::fromStdString(file.string())), seconds);
+  if (!image) return std::nullopt;
+  const auto jpeg = jpegData(*image, 1.0);
+  if (!jpeg) return std::nullopt;
+  return jpeg->toStdString();
+}
+
+std::vector<std::string> PlayerApiControl::flingoScreenAddresses() {
+  std::vector<std::string> addresses;
+  if (!flingoHub_) return addresses;
+  onMain([&](MainPlayControl&) {
+    for (const ScreenModel& screen : flingoHub_->flingoScreens()) {
+      addresses.push_back(screen.ip);
+      if (screen.endpoint && screen.endpoint->address != screen.ip) addresses.push_back(screen.endpoint->address);
+    }
+  });
+  return addresses;
+}
+
+bool PlayerApiControl::selectFlingoScreen(const std::string& ip, bool unlisted) {
+  if (!flingoHub_) return false;
+  bool selected = false;
+  onMain([&](MainPlayControl&) {
+    const auto& screens = flingoHub_->flingoScreens();
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](const ScreenModel& s) { return s.ip == ip; });
+    if (found != screens.end()) {
+      flingoHub_->setSelectedFlingoScreen(*found);
+      selected = true;
+    } else if (unlisted) {
+      // Only the address: no endpoint, so the screen is called over HTTP alone.
+      ScreenModel screen;
+      screen.ip = ip;
+      flingoHub_->setSelectedFlingoScreen(std::move(screen));
+      selected = true;
+    }
+  });
+  return selected;
+}
+
+void PlayerApiControl::selectFlingoContainer(const std::string& name) {
+  if (!flingoHub_) return;
+  onMain([&](MainPlayControl&) { flingoHub_->setSelectedFlingoContainer(name); });
+}
+
+void PlayerApiControl::openFlingoTargets() {
+  if (!flingoHub_) return;
+  onMain([&](MainPlayControl&) { flingoHub_->setFlingoSettingsEnabled(true); });
 }
 
 void PlayerApiControl::onMain(const std::function<void(MainPlayControl&)>& body) {

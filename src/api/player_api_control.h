@@ -14,6 +14,7 @@
 
 namespace oblanto {
 
+class FlingoHub;
 class FlingoReceiver;
 
 class MainPlayControl;
@@ -87,6 +88,17 @@ class PlayerApiControl final : public ApiPlayer {
   void setFlingoBackground(const std::string& name) override;
   void setFlingoSound(bool on) override;
 
+  // A controller's peer screens (set before the server starts; it outlives the server). Without
+  // one no screen is known or selected.
+  void setFlingoHub(FlingoHub* hub) { flingoHub_ = hub; }
+  MediaLookup mediaFile(const std::string& content, const std::string& media) override;
+  // Decoded on the caller's thread, in an event loop of its own.
+  std::optional<std::string> videoStill(const std::filesystem::path& file, double seconds) override;
+  std::vector<std::string> flingoScreenAddresses() override;
+  bool selectFlingoScreen(const std::string& ip, bool unlisted) override;
+  void selectFlingoContainer(const std::string& name) override;
+  void openFlingoTargets() override;
+
  private:
   // Runs `body` on the main thread with the controller; throws MainThreadUnavailable.
   void onMain(const std::function<void(MainPlayControl&)>& body);
@@ -102,6 +114,7 @@ class PlayerApiControl final : public ApiPlayer {
   std::function<void()> sleeper_;
   AdPlanLines adPlan_;
   FlingoReceiver* flingoReceiver_ = nullptr;
+  FlingoHub* flingoHub_ = nullptr;
 };
 
 }  // namespace oblanto

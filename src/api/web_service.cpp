@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "api/model/byte_range.h"
 #include "api/model/request_dispatch.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
@@ -112,7 +113,7 @@ ApiResponse WebService::answerScreenshot(const ApiRequest&, const ApiSettings& s
   if (!image || image->isNull()) return ApiResponse::withStatus(500);
   const auto jpeg = jpegData(*image, kScreenshotJpegFactor);
   if (!jpeg) return ApiResponse::withStatus(500);
-  ApiResponse response{200, jpeg->toStdString(), "image/jpeg", {}};
+  ApiResponse response{200, jpeg->toStdString(), "image/jpeg", {}, {}};
   response.headers.emplace_back("Accept-Ranges", "bytes");
   return response;
 }
@@ -137,7 +138,20 @@ ApiResponse WebService::answer(const ApiRequest& request) {
   // of the words for other players, for a caller that is no peer.
   bool admittedAsPeer = false;
   std::optional<ApiResponse> refusal;
-  if (pathCallers == RouteCallers::peer) {
+  if (word && isControllerWord(handlerOf(*word))) {
+    // A controller's media and choices are for the screens it found, at the addresses they were
+    // found at: another host of the subnets is no peer of these words.
+    PeerPolicy screens{{}, settings->peerSecret, policy.port};
+    if (!isLocalCaller(request, policy.port)) {
+      try {
+        screens.screens = player_.flingoScreenAddresses();
+      } catch (const MainThreadUnavailable&) {
+        return ApiResponse::withStatus(503);
+      }
+    }
+    refusal = refusePeer(request, screens, guesses_, now);
+    admittedAsPeer = !refusal;
+  } else if (pathCallers == RouteCallers::peer) {
     refusal = refusePeer(request, PeerPolicy{ownSubnets(), settings->peerSecret, policy.port}, guesses_, now);
     admittedAsPeer = !refusal;
   } else if (pathCallers == RouteCallers::integratorOrPeer && request.method == "POST" &&
@@ -159,7 +173,7 @@ ApiResponse WebService::answer(const ApiRequest& request) {
                   loggable(request.host.value_or("none")), refusalText(refusal->status));
     return *refusal;
   }
-  if (screenshot) return answerScreenshot(request, *settings);
+  if (screenshot) return withByteRange(answerScreenshot(request, *settings), request.range);
 
   auto dispatched = dispatchRequest(request, logged);
   if (auto* own = std::get_if<ApiResponse>(&dispatched)) return std::move(*own);
@@ -173,7 +187,9 @@ ApiResponse WebService::answer(const ApiRequest& request) {
     return *refusal;
   }
   try {
-    return routes_.handle(call, RouteContext{request.remoteHost, request.path}, *settings);
+    RouteContext context{request.remoteHost, request.path};
+    if (call.word == RouteWord::flingoselection) context.ownSubnets = ownSubnets();
+    return withByteRange(routes_.handle(call, context, *settings), request.range);
   } catch (const MainThreadUnavailable&) {
     if (logged) LOG_WARNING("{} from {}: the player did not answer in time", toString(call.word), request.remoteHost);
     return ApiResponse::withStatus(503);

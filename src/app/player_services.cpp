@@ -670,6 +670,7 @@ void PlayerServices::createWebService(int port, PlaybackControl&) {
   });
   apiControl_->setSleeper([this] { sleepMachine(); });
   apiControl_->setFlingoReceiver(flingoReceiver_.get());
+  apiControl_->setFlingoHub(flingoHub_.get());
   std::lock_guard lock(webMutex_);
   web_ = std::make_unique<WebService>(WebService::Options{.port = port, .screenshots = &screenshots()}, *apiControl_);
   LOG_INFO("WebService on port {} created", port);

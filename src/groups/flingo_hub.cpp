@@ -62,6 +62,18 @@ void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen) {
   emit selectionChanged();
 }
 
+void FlingoHub::setSelectedFlingoContainer(std::string name) {
+  if (name == selectedContainer_) return;
+  selectedContainer_ = std::move(name);
+  emit containerChanged();
+}
+
+void FlingoHub::setFlingoSettingsEnabled(bool enabled) {
+  if (enabled == settingsEnabled_) return;
+  settingsEnabled_ = enabled;
+  emit flingoSettingsEnabledChanged();
+}
+
 void FlingoHub::playSound(float volume, bool transition) {
   if (!settings::flingoSoundActive.get() || !options_.soundFolder) return;
   std::filesystem::path file;

@@ -42,6 +42,14 @@ class FlingoHub final : public QObject {
   // Stores the selection's ip in "selectedFlingoScreen" (empty for none).
   void setSelectedFlingoScreen(std::optional<ScreenModel> screen);
 
+  // The container of the selected screen that the next hand-over targets; empty for none.
+  const std::string& selectedFlingoContainer() const { return selectedContainer_; }
+  void setSelectedFlingoContainer(std::string name);
+
+  // Whether the choice of the peer screen is open on this screen.
+  bool flingoSettingsEnabled() const { return settingsEnabled_; }
+  void setFlingoSettingsEnabled(bool enabled);
+
   // With "flingoSoundActive" on: the transition sound (`transition`) or one of "FlingoAudio" at
   // random, at `volume` (0 to 1).
   void playSound(float volume, bool transition);
@@ -49,11 +57,15 @@ class FlingoHub final : public QObject {
  signals:
   void screensChanged();
   void selectionChanged();
+  void containerChanged();
+  void flingoSettingsEnabledChanged();
 
  private:
   Options options_;
   FlingoScreenList screens_;
   std::optional<ScreenModel> selected_;
+  std::string selectedContainer_;
+  bool settingsEnabled_ = false;
   QSoundEffect* sound_ = nullptr;
   bool emptyFolderReported_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -24,6 +26,11 @@ class RecordingApiPlayer final : public ApiPlayer {
   std::optional<std::filesystem::path> previewAnswer;
   std::optional<FlingoPlacement> flingoAnswer;
   bool controlFinds = true;
+  // A controller's: the loaded content group's records by "content/media" (none: no group is
+  // loaded), the video still, and the ips of the screens discovery found.
+  std::optional<std::map<std::string, MediaFileRecord>> mediaRecords;
+  std::optional<std::string> stillAnswer;
+  std::vector<std::string> screens;
 
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
@@ -122,6 +129,31 @@ class RecordingApiPlayer final : public ApiPlayer {
   void setFlingoBlur(bool on) override { record(std::string("blur ") + (on ? "on" : "off")); }
   void setFlingoBackground(const std::string& name) override { record("background " + name); }
   void setFlingoSound(bool on) override { record(std::string("sound ") + (on ? "on" : "off")); }
+  MediaLookup mediaFile(const std::string& content, const std::string& media) override {
+    record("mediaFile " + content + " " + media);
+    MediaLookup lookup;
+    if (!mediaRecords) return lookup;
+    lookup.libraryLoaded = true;
+    if (const auto it = mediaRecords->find(content + "/" + media); it != mediaRecords->end())
+      lookup.record = it->second;
+    return lookup;
+  }
+  std::optional<std::string> videoStill(const std::filesystem::path& file, double seconds) override {
+    record("videoStill " + file.filename().string() + " " + number(seconds));
+    return stillAnswer;
+  }
+  // Asked before the route, so not written down.
+  std::vector<std::string> flingoScreenAddresses() override {
+    if (busy) throw MainThreadUnavailable();
+    return screens;
+  }
+  bool selectFlingoScreen(const std::string& ip, bool unlisted) override {
+    const bool listed = std::find(screens.begin(), screens.end(), ip) != screens.end();
+    record("selectScreen " + ip + (listed ? " listed" : unlisted ? " unlisted" : " refused"));
+    return listed || unlisted;
+  }
+  void selectFlingoContainer(const std::string& name) override { record("selectContainer " + name); }
+  void openFlingoTargets() override { record("openTargets"); }
 
  private:
   static std::string text(const ComponentSelector& s) {

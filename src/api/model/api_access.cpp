@@ -31,12 +31,25 @@ TokenShown tokenOf(const ApiRequest& request, std::string_view token) {
                                                                                              : TokenShown::wrong;
 }
 
+// Whether `host` is one of `screens`, compared as numbers (a screen's zone aside).
+bool isOneOf(std::string_view host, const std::vector<std::string>& screens) {
+  const auto address = parseIpAddress(host);
+  if (!address) return false;
+  for (const std::string& screen : screens)
+    if (parseIpAddress(std::string_view(screen).substr(0, screen.find('%'))) == address) return true;
+  return false;
+}
+
+bool isKnownPeer(const ApiRequest& request, const PeerPolicy& policy) {
+  if (isLoopbackAddress(request.remoteHost)) return isLocalCaller(request, policy.port);
+  if (policy.screens) return isOneOf(request.remoteHost, *policy.screens);
+  return isPeerAddress(request.remoteHost, policy.ownSubnets);
+}
+
 }  // namespace
 
 PeerVerdict judgePeer(const ApiRequest& request, const PeerPolicy& policy) {
-  if (isLoopbackAddress(request.remoteHost) ? !isLocalCaller(request, policy.port)
-                                            : !isPeerAddress(request.remoteHost, policy.ownSubnets))
-    return PeerVerdict::notPeer;
+  if (!isKnownPeer(request, policy)) return PeerVerdict::notPeer;
   if (policy.secret.empty()) return PeerVerdict::peer;
   switch (tokenOf(request, policy.secret)) {
     case TokenShown::valid: return PeerVerdict::peer;

@@ -51,6 +51,9 @@ struct PeerPolicy {
   std::vector<IpSubnet> ownSubnets;
   std::string secret;
   int port = 8005;  // the server's port
+  // When set, the peers besides local callers are only these addresses (the screens discovery
+  // found, as resolved), whatever the subnets.
+  std::optional<std::vector<std::string>> screens = std::nullopt;
 };
 
 // What the peer rule makes of a caller, before anything is counted.

@@ -62,6 +62,21 @@ struct FlingoPlacement {
   bool inContainer = false;
 };
 
+// A media file of the loaded content group as its record names it: the folder that holds it
+// (none when the record has no folder) and its file name.
+struct MediaFileRecord {
+  std::optional<std::filesystem::path> folder;
+  std::string filename;
+  bool picture = false;  // a still picture, of which no video frame can be had
+  bool operator==(const MediaFileRecord&) const = default;
+};
+
+// A media lookup: whether a content group is loaded, and the record found in it.
+struct MediaLookup {
+  bool libraryLoaded = false;
+  std::optional<MediaFileRecord> record;
+};
+
 // What the routes do to the player. Called on the server's threads; an implementation makes each
 // call on the main thread and throws MainThreadUnavailable when it cannot.
 class ApiPlayer {
@@ -143,6 +158,31 @@ class ApiPlayer {
   // "blur", "white" or "black".
   virtual void setFlingoBackground(const std::string& name) { (void)name; }
   virtual void setFlingoSound(bool on) { (void)on; }
+
+  // What a controller does for its peers and its own views. The record of `media` in the media
+  // folder `content` of the loaded content group; the lookup itself runs on the caller's thread.
+  virtual MediaLookup mediaFile(const std::string& content, const std::string& media) {
+    (void)content, (void)media;
+    return {};
+  }
+  // The JPEG (quality 100) of the frame of a video file at `seconds`, on the caller's thread; none
+  // when the file is no video or the picture cannot be made.
+  virtual std::optional<std::string> videoStill(const std::filesystem::path& file, double seconds) {
+    (void)file, (void)seconds;
+    return std::nullopt;
+  }
+  // The resolved addresses of the peer screens discovery found.
+  virtual std::vector<std::string> flingoScreenAddresses() { return {}; }
+  // Selects the discovered screen whose ip is `ip`; when none has it and `unlisted` allows it, a
+  // screen that holds only this ip. False when nothing was selected.
+  virtual bool selectFlingoScreen(const std::string& ip, bool unlisted) {
+    (void)ip, (void)unlisted;
+    return false;
+  }
+  // The container of the selected screen that the next hand-over targets.
+  virtual void selectFlingoContainer(const std::string& name) { (void)name; }
+  // Opens the choice of the peer screen on this screen.
+  virtual void openFlingoTargets() {}
 };
 
 }  // namespace oblanto

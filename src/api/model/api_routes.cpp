@@ -99,9 +99,10 @@ ApiResponse ApiRoutes::handle(const RouteCall& call, const RouteContext& context
     if (settings.flingoType != "actor") return status(404);
     return handleActor(word, call.query, context);
   }
-  const bool menuWord = word == RouteWord::getmenuinformation || word == RouteWord::geticon;
-  // A controller's own routes are not built on this player: they answer as switched off.
-  if (callersOf(word) == RouteCallers::peer && !menuWord) return status(404);
+  if (isControllerWord(word)) {
+    if (settings.flingoType != "controller") return status(404);
+    return handleController(word, call.query, context);
+  }
   if (!settings.webservicesEnabled) return status(404);
   const ApiQuery& q = call.query;
   switch (word) {
@@ -419,7 +420,7 @@ ApiResponse ApiRoutes::handleActor(RouteWord word, const ApiQuery& query, const 
     case RouteWord::getflingocontainer: {
       const auto text = jsonText(player_.flingoContainers());
       if (!text) return status(500);
-      return ApiResponse{200, *text, "application/json", {}};
+      return ApiResponse{200, *text, "application/json", {}, {}};
     }
     case RouteWord::control: return handleControl(query);
     case RouteWord::clearflingo: return handleClearflingo(query);
@@ -448,7 +449,7 @@ ApiResponse ApiRoutes::handleFlingo(const ApiQuery& query, const RouteContext& c
   // Shown, but the answer cannot be written: the caller must not take it for one.
   const auto text = jsonText(answer);
   if (!text) return status(500);
-  return ApiResponse{200, *text, "application/json", {}};
+  return ApiResponse{200, *text, "application/json", {}, {}};
 }
 
 ApiResponse ApiRoutes::handleControl(const ApiQuery& query) {
@@ -546,7 +547,7 @@ ApiResponse ApiRoutes::handleGetmenuinformation(const ApiQuery& query) {
   if (!kind) return status(400);
   const auto information = player_.menuInformation(*target, *kind);
   if (!information) return status(404);
-  return ApiResponse{200, encodeMenuInformation(*information), "application/json", {}};
+  return ApiResponse{200, encodeMenuInformation(*information), "application/json", {}, {}};
 }
 
 ApiResponse ApiRoutes::handleGeticon(const ApiQuery& query) {
@@ -562,7 +563,113 @@ ApiResponse ApiRoutes::handleGeticon(const ApiQuery& query) {
   if (!in && !in.eof()) return status(500);
   if (bytes.size() != size) return status(500);
   std::string type = pictureTypeOf(bytes);
-  return ApiResponse{200, std::move(bytes), std::move(type), {}};
+  return ApiResponse{200, std::move(bytes), std::move(type), {}, {}};
+}
+
+}  // namespace oblanto
+
+namespace oblanto {
+namespace {
+
+// A folder key or a media id names one entry, never a way out of the media folder.
+bool isPlainName(const std::string& name) {
+  return name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// Whether `file` lies below `folder`, both canonical.
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f)
+    if (f == file.end() || *f != *d) return false;
+  return f != file.end();
+}
+
+std::string mediaTypeOf(const std::filesystem::path& file) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".mp4", "video/mp4"},        {".m4v", "video/mp4"},      {".mov", "video/quicktime"}, {".webm", "video/webm"},
+      {".mkv", "video/x-matroska"}, {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},     {".png", "image/png"},
+      {".gif", "image/gif"},        {".webp", "image/webp"},    {".mp3", "audio/mpeg"},      {".m4a", "audio/mp4"},
+      {".wav", "audio/wav"},        {".pdf", "application/pdf"}};
+  const std::string extension = lowerAscii(file.extension().string());
+  for (const auto& [known, type] : kTypes)
+    if (extension == known) return std::string(type);
+  return "application/octet-stream";
+}
+
+ApiResponse offeringRanges(ApiResponse response) {
+  response.headers.emplace_back("Accept-Ranges", "bytes");
+  return response;
+}
+
+}  // namespace
+
+bool isControllerWord(RouteWord word) {
+  switch (word) {
+    case RouteWord::getmedia:
+    case RouteWord::flingoselection:
+    case RouteWord::listflingotargets: return true;
+    default: return false;
+  }
+}
+
+ApiResponse ApiRoutes::handleController(RouteWord word, const ApiQuery& query, const RouteContext& context) {
+  switch (word) {
+    case RouteWord::getmedia: return handleGetmedia(query);
+    case RouteWord::flingoselection: return handleFlingoselection(query, context);
+    case RouteWord::listflingotargets: player_.openFlingoTargets(); return ok();
+    default: return status(404);
+  }
+}
+
+ApiResponse ApiRoutes::handleGetmedia(const ApiQuery& query) {
+  const auto content = textOf(query, "content");
+  const auto media = textOf(query, "media");
+  if (!content || !media) return status(400);
+  if (!isPlainName(*content) || !isPlainName(*media)) return status(404);
+  const MediaLookup lookup = player_.mediaFile(*content, *media);
+  if (!lookup.libraryLoaded || !lookup.record) return status(404);
+  const MediaFileRecord& record = *lookup.record;
+  if (!record.folder) return status(500);
+  // Only what lies in the group's media folder, wherever links in it or the record's name point.
+  std::error_code error;
+  const auto folder = std::filesystem::canonical(*record.folder, error);
+  if (error) return status(500);
+  const auto file = std::filesystem::canonical(*record.folder / record.filename, error);
+  if (error) return status(500);
+  if (!liesInside(file, folder)) {
+    LOG_WARNING("getmedia: {} of {} lies outside its media folder, not served", loggable(*media), loggable(*content));
+    return status(404);
+  }
+  if (!std::filesystem::is_regular_file(file, error)) return status(500);
+  if (textOf(query, "type") == "preview" && !record.picture) {
+    if (auto still = player_.videoStill(file, kMediaPreviewSeconds))
+      return offeringRanges(ApiResponse{200, std::move(*still), "image/jpeg", {}, {}});
+  }
+  const auto size = std::filesystem::file_size(file, error);
+  if (error) return status(500);
+  ApiResponse response = ApiResponse::withStatus(200);
+  response.contentType = mediaTypeOf(file);
+  response.file = FileSlice{file, 0, size};
+  return offeringRanges(std::move(response));
+}
+
+ApiResponse ApiRoutes::handleFlingoselection(const ApiQuery& query, const RouteContext& context) {
+  const auto ip = textOf(query, "ip");
+  const auto name = textOf(query, "name");
+  if (!ip && !name) return status(400);
+  if (ip) {
+    // A screen discovery did not find is taken only by its number inside this machine's subnets:
+    // a caller must not make the controller hand content to any host it names.
+    const bool unlisted = parseIpAddress(*ip).has_value() && isPeerAddress(*ip, context.ownSubnets);
+    if (!player_.selectFlingoScreen(*ip, unlisted)) {
+      LOG_WARNING("flingoselection: {} is no discovered screen nor an address on this machine's subnets",
+                  loggable(*ip));
+      return status(400);
+    }
+  }
+  if (name) player_.selectFlingoContainer(*name);
+  return ok();
 }
 
 }  // namespace oblanto

@@ -8,6 +8,7 @@
 #include "api/model/api_exchange.h"
 #include "api/model/api_player.h"
 #include "api/model/request_dispatch.h"
+#include "base/ip_subnet.h"
 
 namespace oblanto {
 
@@ -26,11 +27,13 @@ struct ApiSettings {
 struct RouteContext {
   std::string host;  // the caller's address
   std::string path;  // the request's path (debug reads its last component)
+  std::vector<IpSubnet> ownSubnets{};  // of this machine's interfaces
 };
 
 // The route handlers of the playback, time, sync, state, volume, screen, notification, device,
 // debug and menu routes, and those an actor serves its controllers (answering 404 on any other
-// role); a controller's own words answer 404 on this player. Every read of the query checks the
+// role), and those a controller serves its peers and its own views (answering 404 on any other
+// role). Every read of the query checks the
 // value's type; a selector key present with another type answers 400.
 class ApiRoutes {
  public:
@@ -71,6 +74,10 @@ class ApiRoutes {
   ApiResponse handleFlingoblur(const ApiQuery& query);
   ApiResponse handleFlingobackground(const ApiQuery& query);
   ApiResponse handleFlingosound(const ApiQuery& query);
+  // The words a controller serves, gated by the role.
+  ApiResponse handleController(RouteWord word, const ApiQuery& query, const RouteContext& context);
+  ApiResponse handleGetmedia(const ApiQuery& query);
+  ApiResponse handleFlingoselection(const ApiQuery& query, const RouteContext& context);
 
   ApiPlayer& player_;
 };
@@ -84,6 +91,11 @@ inline constexpr std::size_t kNotificationTextLimit = 2048;
 
 // The words an actor serves its controllers.
 bool isActorWord(RouteWord word);
+// The words a controller serves its peers and its own views.
+bool isControllerWord(RouteWord word);
+
+// The time of a video's frame that getmedia's preview shows, in seconds.
+inline constexpr double kMediaPreviewSeconds = 0.5;
 
 // The first `limit` characters of UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t limit);
