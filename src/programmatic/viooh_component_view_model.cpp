@@ -259,9 +259,12 @@ void VioohComponentViewModel::playNext() {
   waitingForNext_ = false;
   cancelTimer(clearTimer_);
   cancelTimer(displayTimer_);
-  shownAt_ = control().timers().now();
+  // The play counts from the creative's first picture, not from when it was put up: a creative
+  // that never shows one did not play.
+  shownAt_.reset();
   playProved_ = false;
   setModel(currentViooh_->model);
+  watchForFailure(currentViooh_->model);
   QPointer<VioohComponentViewModel> self(this);
   displayTimer_ = control().timers().start(std::chrono::milliseconds(std::llround(*vioohDuration_ * 1000)), [self] {
     if (!self) return;
@@ -272,9 +275,22 @@ void VioohComponentViewModel::playNext() {
 }
 
 void VioohComponentViewModel::pictureShown(ComponentViewModel* model) {
-  if (model == nullptr || model != model_.get() || playProved_) return;
-  // The play counts from its first picture; the display time from when the ad was put up.
+  if (model == nullptr || model != model_.get() || playProved_ || shownAt_) return;
+  // The play counts from the first picture (a video's view says so at every frame); the display
+  // time from when the ad was put up.
   shownAt_ = control().timers().now();
+}
+
+void VioohComponentViewModel::watchForFailure(const std::shared_ptr<ComponentViewModel>& model) {
+  QPointer<VioohComponentViewModel> self(this);
+  auto failed = [self, shown = model.get()] {
+    if (!self || shown != self->model_.get() || !shown->hasError() || self->playProved_) return;
+    // A creative that stops on an error played only until then, if at all.
+    logComponent("VIOOH: creative " + shown->name() + " failed to play");
+    self->endCurrentPlay();
+  };
+  QObject::connect(model.get(), &ComponentViewModel::errorChanged, this, failed);
+  failed();
 }
 
 void VioohComponentViewModel::displayTimeOver() {
@@ -301,8 +317,13 @@ void VioohComponentViewModel::displayTimeOver() {
 }
 
 void VioohComponentViewModel::endCurrentPlay() {
-  if (!currentViooh_ || playProved_ || !shownAt_ || !vioohDuration_) return;
+  if (!currentViooh_ || playProved_ || !vioohDuration_) return;
   playProved_ = true;
+  if (!shownAt_) {
+    logComponent("VIOOH: creative " + currentViooh_->model->name() +
+                 " never showed a picture; no proof of play is sent for it");
+    return;
+  }
   const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(control().timers().now() - *shownAt_);
   const auto planned = static_cast<std::int64_t>(std::trunc(*vioohDuration_ * 1000));
   const std::int64_t ms = std::clamp<std::int64_t>(shown.count(), 0, planned);

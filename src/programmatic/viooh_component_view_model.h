@@ -101,6 +101,8 @@ class VioohComponentViewModel final : public oblanto::VolumeViewModel {
   void displayTimeOver();
   void endCurrentPlay();
   void setModel(std::shared_ptr<ComponentViewModel> model);
+  // An error of the shown creative's model ends its play there.
+  void watchForFailure(const std::shared_ptr<ComponentViewModel>& model);
   void cancelTimer(std::optional<PlaybackTimers::Id>& timer);
   void endChain();
 
@@ -120,7 +122,7 @@ class VioohComponentViewModel final : public oblanto::VolumeViewModel {
   std::optional<QUrl> url_;
   VioohServices services_;
   std::unique_ptr<QNetworkAccessManager> probeNetwork_;
-  // The shown ad's play: since when it is on screen, and whether its proof went out.
+  // The shown ad's play: since its first picture (none before it), and whether its proof went out.
   std::optional<TimePoint> shownAt_;
   bool playProved_ = true;
   std::optional<PlaybackTimers::Id> displayTimer_;

@@ -30,11 +30,21 @@ VioohServices playerServices() {
   return services;
 }
 
-// A red PNG, made by ffmpeg.
+// A red PNG, or a red film of 3 s at 25 frames a second, made by ffmpeg.
 std::string redPicture(const std::filesystem::path& folder) {
   const auto file = folder / "red.png";
   QProcess::execute("/usr/bin/ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x36",
                                         "-frames:v", "1", QString::fromStdString(file.string())});
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+std::string redFilm(const std::filesystem::path& folder) {
+  const auto file = folder / "red.mp4";
+  QProcess::execute("/usr/bin/ffmpeg",
+                    {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x36:d=3:r=25", "-c:v", "libx264",
+                     "-pix_fmt", "yuv420p", "-movflags", "+faststart", QString::fromStdString(file.string())});
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -60,11 +70,10 @@ class VioohComponentsOf : public VioohFixtureOf<Timers> {
               {{"attributes", {{"files", {{"red", {{"id", "red"}, {"path", this->nginx_.url("/c/red.png")}}}}}}}}}}}}},
          {"bids", bids}});
   }
-  json won(const std::string& id = "red") {
+  json won(const std::string& id = "red", const std::string& path = "/c/red.png") {
     return {
         {"status", 200},
-        {"body",
-         {{"id", id}, {"fileLocation", this->nginx_.url("/c/red.png")}, {"dealId", "D1"}, {"transactionID", "T1"}}}};
+        {"body", {{"id", id}, {"fileLocation", this->nginx_.url(path)}, {"dealId", "D1"}, {"transactionID", "T1"}}}};
   }
 
   std::shared_ptr<VioohApp> readyApp() {
@@ -100,6 +109,7 @@ TEST_F(VioohComponents, AWonImageShowsForItsTimeAndItsPlayIsProvedAfterIt) {
   ASSERT_NE(ad->model(), nullptr);
   EXPECT_EQ(ad->model()->kind(), "image");
   EXPECT_EQ(ad->model()->name(), "red");
+  ad->pictureShown(ad->model());
   const TimePoint shownAt = timers_.now();
   timers_.advance(7899ms);
   pumpUntil([] { return false; }, 300);
@@ -120,6 +130,59 @@ TEST_F(VioohComponents, AWonImageShowsForItsTimeAndItsPlayIsProvedAfterIt) {
   ASSERT_EQ(exchange_.bids().size(), 1u);
   EXPECT_EQ(json::parse(exchange_.bids()[0]["body"].get<std::string>())["playDurationMillis"], 7000);
   EXPECT_EQ(exchange_.bids()[0]["check"], "ok");
+}
+
+// What the creative's view reports decides what the proof of play says: the play counts from the
+// first picture (a video's view reports every frame), ends at a failure, and a creative that
+// never showed a picture is not proved at all.
+TEST_F(VioohComponents, ThePlayIsProvedFromTheFirstPictureUntilTheEndOrAFailure) {
+  enum class Event { picture, failure };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::chrono::milliseconds, Event>> events;  // after the ad was put up
+    std::optional<int> provedMillis;                                  // none: no proof
+    std::chrono::milliseconds provedFrom;
+    const char* logged;
+  };
+  std::vector<std::pair<std::chrono::milliseconds, Event>> frames;
+  for (auto at = 0ms; at < 6000ms; at += 40ms) frames.emplace_back(at, Event::picture);
+  const Case cases[] = {
+      {"a picture at once, then one every frame", frames, 6000, 0ms, nullptr},
+      {"the first picture 1.5 s late", {{1500ms, Event::picture}, {1540ms, Event::picture}}, 4500, 1500ms, nullptr},
+      {"no picture at all", {}, std::nullopt, 0ms, "never showed a picture"},
+      {"a failure after 2 s on screen", {{0ms, Event::picture}, {2000ms, Event::failure}}, 2000, 0ms, "failed to play"},
+      {"a failure before the first picture", {{300ms, Event::failure}}, std::nullopt, 0ms, "never showed a picture"},
+  };
+  exchange(json::array({won()}));
+  readyApp();
+  std::size_t proofs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogLines log;
+    auto ad = component(6, false);
+    ASSERT_TRUE(pumpUntil([&] { return ad->nextViooh().has_value(); }));
+    ad->appear();
+    ASSERT_NE(ad->model(), nullptr);
+    const TimePoint putUp = timers_.now();
+    for (const auto& [at, event] : c.events) {
+      timers_.advance(putUp + at - timers_.now());
+      if (event == Event::picture) ad->pictureShown(ad->model());
+      else ad->model()->reportError();
+    }
+    timers_.advance(putUp + 6s - timers_.now());
+    ASSERT_TRUE(pumpUntil([&] { return ad->model() == nullptr; }));
+    if (c.provedMillis) {
+      ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == proofs + 1; }));
+      const json pop = popRecord(proofs++);
+      EXPECT_EQ(pop["duration_millis"], *c.provedMillis);
+      EXPECT_EQ(pop["timestamp"], internetDateTimeMillis(putUp + c.provedFrom, std::chrono::seconds(0)));
+    }
+    // Nothing more for it, however long one waits.
+    timers_.advance(30s);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(exchange_.proofsOfPlay().size(), proofs);
+    EXPECT_TRUE(!c.logged || log.count(c.logged) == 1) << log.text();
+  }
 }
 
 TEST_F(VioohComponents, NoBidShowsNothingWithOneLineAndNoClientLogsAtEachBid) {
@@ -154,6 +217,7 @@ TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndLetsTheOldAdGo
   auto ad = component(10, true);
   ad->appear();
   ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
+  ad->pictureShown(ad->model());
   // The next bid goes while the first ad is shown, and is not answered with an ad; then 5, 10, 20,
   // 40 and 60 s apart.
   // Each answer is in before the clock moves on: the pause counts from it.
@@ -184,6 +248,7 @@ TEST_F(VioohComponents, ASlideThatEndsEarlyProvesTheShorterPlayAndBidsNoMore) {
   auto ad = component(10, true);
   ad->appear();
   ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
+  ad->pictureShown(ad->model());
   ASSERT_TRUE(pumpUntil([&] { return ad->nextViooh().has_value(); }));
   timers_.advance(3250ms);
   ad->stop(0);
@@ -204,6 +269,7 @@ TEST_F(VioohComponents, AComponentMadeBeforeTheClientShowsItsAdsOnceItCame) {
   readyApp();
   timers_.advance(5s);
   ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
+  ad->pictureShown(ad->model());
   EXPECT_EQ(log.count("error while requsting data based on returned bid"), 0);
   timers_.advance(5s);
   ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == 1; }));
@@ -212,25 +278,46 @@ TEST_F(VioohComponents, AComponentMadeBeforeTheClientShowsItsAdsOnceItCame) {
 
 using VioohComponentView = VioohComponentsOf<QtPlaybackTimers>;
 
+// A picture and a film, each played from the exchange (the first play) and then from the cache:
+// the proof of play counts each ad's time on screen. The first ad's picture is seen on screen
+// at some moment; its play lasted at least from then to the end of its display time, however
+// long a loaded machine took to show it.
 TEST_F(VioohComponentView, TheScreenShowsTheWonCreativeThenTheNext) {
-  exchange(json::array({won()}));
-  readyApp();
-  auto ad = component(2, true);
-  ad->play();
-  QmlViewShot view;
-  view.show("qml/programmatic/VioohComponentView.qml", {{"model", QVariant::fromValue<QObject*>(ad.get())}},
-            QSize(160, 90), Qt::black);
-  auto red = [&] {
-    const QRgb c = view.grab().pixel(80, 45);
-    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
-  };
-  ASSERT_TRUE(spinUntil(red, 30000)) << std::hex << view.grab().pixel(80, 45);
-  ASSERT_TRUE(spinUntil([&] { return exchange_.proofsOfPlay().size() >= 2; }, 30000));
-  EXPECT_TRUE(red()) << "the next ad took its place";
-  for (std::size_t i = 0; i < 2; ++i) {
-    const json pop = popRecord(i);
-    EXPECT_GE(pop["duration_millis"].get<int>(), 1500);
-    EXPECT_LE(pop["duration_millis"].get<int>(), 2000);
+  using Clock = std::chrono::steady_clock;
+  nginx_.write("/c/red.mp4", redFilm(dir_.path()));
+  for (const auto& [id, path] : {std::pair{"red", "/c/red.png"}, std::pair{"redfilm", "/c/red.mp4"}}) {
+    SCOPED_TRACE(id);
+    const std::size_t before = exchange_.proofsOfPlay().size();
+    exchange(json::array({won(id, path)}));
+    readyApp();
+    auto ad = component(2, true);
+    std::optional<Clock::time_point> putUp;
+    QObject::connect(ad.get(), &VioohComponentViewModel::modelChanged, ad.get(), [&] {
+      if (ad->model() && !putUp) putUp = Clock::now();
+    });
+    ad->play();
+    QmlViewShot view;
+    view.show("qml/programmatic/VioohComponentView.qml", {{"model", QVariant::fromValue<QObject*>(ad.get())}},
+              QSize(160, 90), Qt::black);
+    auto red = [&] {
+      const QRgb c = view.grab().pixel(80, 45);
+      return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+    };
+    ASSERT_TRUE(spinUntil(red, 30000)) << std::hex << view.grab().pixel(80, 45);
+    ASSERT_TRUE(putUp.has_value());
+    const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *putUp);
+    ASSERT_TRUE(spinUntil([&] { return exchange_.proofsOfPlay().size() >= before + 2; }, 30000));
+    // A film's next view shows its first frame a moment after it came.
+    EXPECT_TRUE(spinUntil(red, 30000)) << "the next ad took its place";
+    ad->stop(0);
+    const json first = popRecord(before);
+    EXPECT_GE(first["duration_millis"].get<int>(), 2000 - seen.count() - 50) << "seen after " << seen.count() << " ms";
+    for (std::size_t i = before; i < before + 2; ++i) {
+      const json pop = popRecord(i);
+      EXPECT_EQ(pop["creative_uuid"], id);
+      EXPECT_GT(pop["duration_millis"].get<int>(), 0);
+      EXPECT_LE(pop["duration_millis"].get<int>(), 2000);
+    }
   }
 }
 
