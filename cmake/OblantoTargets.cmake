@@ -376,15 +376,18 @@ endfunction()
 set(OBLANTO_WITH_XVFB "${PROJECT_SOURCE_DIR}/tests/support/with-xvfb")
 # Runs a command in a network namespace of its own (tests/support/in-own-netns).
 set(OBLANTO_IN_OWN_NETNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-netns")
+# Runs a command in a mount namespace of its own (tests/support/in-own-mountns).
+set(OBLANTO_IN_OWN_MOUNTNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-mountns")
 
 # oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_DISCOVERY]
-#                  [XVFB] [NETNS] [RUN_SERIAL])
+#                  [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL])
 # Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem. XVFB runs
 # the executable (its case listing too) under a private X server and labels it xvfb. NETNS runs it
-# in a network namespace of its own, for tests that send to the sync group. RUN_SERIAL runs
+# in a network namespace of its own, for tests that send to the sync group; MOUNTNS in a mount
+# namespace of its own, for tests that mount a small file system to fill. RUN_SERIAL runs
 # each case alone, for a test that times what it hears or sees closer than a busy machine keeps.
 function(oblanto_add_test name)
-  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;NETNS;RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;NETNS;MOUNTNS;RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   _oblanto_subsystem_label(label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -397,6 +400,8 @@ function(oblanto_add_test name)
     list(APPEND T_LABELS xvfb)
   elseif(T_NETNS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OBLANTO_IN_OWN_NETNS}")
+  elseif(T_MOUNTNS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OBLANTO_IN_OWN_MOUNTNS}")
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_hang_report GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")

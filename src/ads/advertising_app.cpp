@@ -184,12 +184,14 @@ void AdvertisingApp::drain() {
   }
 }
 
-void AdvertisingApp::waitUntilIdle() {
+bool AdvertisingApp::waitUntilIdle(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
-      if (!running_ && jobs_.empty()) return;
+      if (!running_ && jobs_.empty()) return true;
     }
+    if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

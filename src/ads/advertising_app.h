@@ -117,8 +117,9 @@ class AdvertisingApp final : public QObject,
   void startContentUpdate(AppContentTask task, AppTaskReporter reporter);
   // Ends the app's work: queued jobs do not run, a running one stops at its next check.
   void cancel();
-  // Waits until every job queued so far has run (tests, tools); never on the worker.
-  void waitUntilIdle();
+  // Waits until every job queued so far has run (tests, tools), at most `limit`; false when the
+  // jobs were still running then. Never on the worker.
+  bool waitUntilIdle(std::chrono::milliseconds limit = std::chrono::minutes(5));
 
   // AdvertisingAppSource
   bool isReady() const override { return status() == AppStatus::ready; }

@@ -30,6 +30,18 @@ QString redirectRefusal(const QUrl& from, const QUrl& to, bool sameOriginOnly) {
   return {};
 }
 
+// Writes the whole chunk. A write the disk took only part of is followed by one for the rest,
+// which fails with the reason (a full disk): the short write itself says none.
+bool writeWhole(QFile& file, const QByteArray& chunk) {
+  qint64 written = 0;
+  while (written < chunk.size()) {
+    const qint64 n = file.write(chunk.constData() + written, chunk.size() - written);
+    if (n <= 0) return false;
+    written += n;
+  }
+  return true;
+}
+
 struct Transfer {
   AppAnswer answer;
   QString reason;  // set when the transfer is ended here
@@ -82,7 +94,9 @@ AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimit
     }
     if (file) {
       transfer->file = std::make_unique<QFile>(QString::fromStdString(file->string()));
-      if (!transfer->file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      // Unbuffered: each chunk goes to the disk as it comes, so a full disk fails the write
+      // that hit it, with the system's reason.
+      if (!transfer->file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         transfer->answer.error = transfer->file->errorString();
         transfer->report();
         return;
@@ -128,7 +142,7 @@ AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimit
         return;
       }
       if (transfer->file) {
-        if (transfer->file->write(chunk) != chunk.size()) {
+        if (!writeWhole(*transfer->file, chunk)) {
           transfer->reason = QStringLiteral("writing the file failed: ") + transfer->file->errorString();
           reply->abort();
         }
@@ -143,7 +157,7 @@ AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimit
       if (transfer->file) {
         if (transfer->reason.isEmpty()) {
           const QByteArray rest = reply->readAll();
-          if (transfer->file->write(rest) != rest.size())
+          if (!writeWhole(*transfer->file, rest))
             transfer->reason = QStringLiteral("writing the file failed: ") + transfer->file->errorString();
         }
         if (!transfer->file->flush() && transfer->reason.isEmpty())

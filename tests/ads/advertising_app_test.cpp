@@ -592,6 +592,105 @@ TEST_F(ContentJobTest, AJobWithoutAPlaylistEndsFailedAndReady) {
   EXPECT_TRUE(app->isReady());
 }
 
+// A tmpfs of `kib` KiB at `where` while it lives, mounted in the test's own mount namespace
+// (tests/support/in-own-mountns), so nobody else sees it and it goes with the test.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const fs::path& where, int kib) : where_(where) {
+    if (std::getenv("OBLANTO_OWN_MOUNTNS") == nullptr) return;
+    fs::create_directories(where_);
+    auto [out, code] = run("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kib), "oblanto-small",
+                                     QString::fromStdString(where_.string())});
+    mounted_ = code == 0;
+    if (!mounted_) why_ = out;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) run("umount", {QString::fromStdString(where_.string())});
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string why_ = "no mount namespace of the test's own";
+};
+
+// The files of the app's folder whose names start with `prefix`, or hold a writer's temporary mark.
+std::vector<std::string> leftovers(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".download-", 0) == 0 || name.find(".tmp-") != std::string::npos) out.push_back(name);
+  }
+  return out;
+}
+
+// The app's folder on a small file system that fills up: a download that does not fit leaves
+// neither its part nor a file under its name, the item stays unready with one log line and the
+// job ends failed with the summary; on a disk full to the last byte the index cannot be written
+// either, and the old one stays whole.
+TEST_F(ContentJobTest, ADiskThatFillsUpKeepsNothingBrokenAndTheOldIndex) {
+  SmallTmpfs disk(dir_ / "external", 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  const std::string small(100 * 1024, 's');
+  writeFile(dir_ / "media/www/media/fits.png", small);
+  writeFile(dir_ / "media/www/media/huge.bin", std::string(4 * 1024 * 1024, 'h'));
+  const std::string base = media.url("");
+  const std::string items = R"({"id":"fits","newFileName":"fits","downloadURL":")" + base +
+                            R"(/media/fits.png","duration":5,"type":"image"},
+    {"id":"huge","downloadURL":")" +
+                            base + R"(/media/huge.bin","duration":5,"type":"video"})";
+  writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[)" + items + "]}]}");
+  auto app = make(direct(media.url("/playlist.json")));
+  ASSERT_NE(app, nullptr);
+  const auto failedJob = [&](const std::string& uuid) {
+    testing::LogLines log;
+    app->startContentUpdate(task(uuid), reporter());
+    EXPECT_TRUE(app->waitUntilIdle(std::chrono::seconds(120)));
+    EXPECT_EQ(log.count("error while downloading form url " + base + "/media/huge.bin with error: "), 1) << log.text();
+    EXPECT_NE(log.text().find("/media/huge.bin with error: writing the file failed: No space left on device"),
+              std::string::npos)
+        << log.text();
+    const auto r = reports(uuid);
+    EXPECT_FALSE(r.empty());
+    if (r.empty()) return log.text();
+    EXPECT_EQ(r.back().taskdone, 2);
+    EXPECT_EQ(r.back().message,
+              "errors while downloading files: [\"huge\": \"downloading error for url: " + base + "/media/huge.bin\"]");
+    EXPECT_TRUE(app->isReady());
+    EXPECT_EQ(readAll(folder() / "fits.png"), small);
+    EXPECT_FALSE(fs::exists(folder() / "huge.bin"));
+    EXPECT_TRUE(leftovers(folder()).empty()) << leftovers(folder()).front();
+    return log.text();
+  };
+
+  failedJob("t1");
+  const std::string index = readAll(folder() / "playlistIndex.json");
+  const auto written = RemotePlaylist::parse(index, TimeZone::utc());
+  ASSERT_NE(written, nullptr);
+  EXPECT_TRUE(written->allItems()[0]->ready);
+  EXPECT_FALSE(written->allItems()[1]->ready);
+
+  // Full to the last byte (by another app's folder): the claimed file is not fetched again, and
+  // the new index, which would list one item more, cannot be written.
+  writeFile(dir_ / "media/www/playlist.json",
+            R"({"playlists":[{"items":[)" + items +
+                R"(,{"id":"later","download":false,"url":"https://cdn.example/l.png"}]}]})");
+  {
+    std::ofstream ballast(dir_ / "external/ballast", std::ios::binary);
+    const std::string block(64 * 1024, 'b');
+    while (ballast.write(block.data(), static_cast<std::streamsize>(block.size())) && ballast.flush()) {
+    }
+  }
+  const std::string log = failedJob("t2");
+  EXPECT_EQ(media.requests("/media/fits.png").size(), 1u);
+  EXPECT_NE(log.find("Failed to save playlistIndex.json with error "), std::string::npos) << log;
+  EXPECT_EQ(readAll(folder() / "playlistIndex.json"), index);
+  fs::remove(dir_ / "external/ballast");
+}
+
 }  // namespace
 }  // namespace oblanto
 
