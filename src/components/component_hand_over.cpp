@@ -30,6 +30,8 @@ bool ComponentHandOver::tapClosed(double x, double y) {
   return true;
 }
 
+void ComponentHandOver::close() { component_.stop(); }
+
 bool ComponentHandOver::hitTest(double x, double y) const {
   return (currentShape_ && currentShape_->contains(x, y)) || (closeShape_ && closeShape_->contains(x, y));
 }

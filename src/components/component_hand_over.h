@@ -61,6 +61,8 @@ class ComponentHandOver : public QObject {
   Q_INVOKABLE void setCurrentShape(double x, double y, double width, double height);
   Q_INVOKABLE void setCloseShape(double x, double y, double width, double height);
   Q_INVOKABLE void clearCloseShape() { closeShape_.reset(); }
+  // The component's close button was pressed: it stops.
+  Q_INVOKABLE void close();
 
  signals:
   void flingoViewModelChanged();

@@ -1,0 +1,899 @@
+// The controller's remote views on a private X server against a hub that records what they ask:
+// the drawing surface's gestures and the frame-coalesced updates, the tool palette's shapes, the
+// save into the desktop folder, the pickers, the resize handles with at most one placement in
+// flight, the close button, the settings panel's screen list with its wheel events, and the alert.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/settings/settings.h"
+#include "components/icon_font.h"
+#include "groups/flingo_hub.h"
+#include "groups/remote/alert_controller.h"
+#include "groups/remote/draw_view.h"
+#include "groups/remote/drawing_remote.h"
+#include "groups/remote/placement_sender.h"
+#include "groups/remote/remote_hub.h"
+#include "groups/remote/screen_list_model.h"
+#include "groups/remote/scroll_injector.h"
+#include "support/component_fixture.h"
+#include "support/content_elements.h"
+#include "support/qml_view_shot.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition()) {
+    if (waited.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Keeps what the views hand to the hub; placements and screenshots answer when the test says.
+class RecordingRemoteHub final : public RemoteHub {
+ public:
+  struct SentLine {
+    Line line;
+    double width, height;
+    bool finished;
+  };
+  struct Control {
+    std::string id, task;
+    std::optional<nlohmann::json> param;
+  };
+  struct Placement {
+    std::string id;
+    TilePlacement placement;
+    std::function<void()> done;
+  };
+
+  std::vector<std::string> handedOverLines() const override { return lines; }
+  std::vector<std::string> handedOverComponents() const override { return components; }
+  void setSelected(std::optional<std::string> id) override { selections.push_back(std::move(id)); }
+  void setBackground(FlingoBackgrounds background) override { backgrounds.push_back(background); }
+  void flingoLine(const Line& line, double width, double height, bool finished) override {
+    sent.push_back({line, width, height, finished});
+  }
+  void sendControl(const std::string& id, const std::string& task, std::optional<nlohmann::json> param) override {
+    controls.push_back({id, task, std::move(param)});
+  }
+  void sendPositionAndMirror(const std::string& id, const TilePlacement& placement,
+                             std::function<void()> done) override {
+    placements.push_back({id, placement, std::move(done)});
+  }
+  void getScreenShot(std::function<void(std::optional<QByteArray>)> done) override {
+    ++screenshots;
+    if (holdScreenshots) {
+      heldScreenshots.push_back(std::move(done));
+      return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done, answer = screenshot] { done(answer); }, Qt::QueuedConnection);
+  }
+  void activateIdentification() override { ++identifications; }
+  void clearFlingo() override { ++clears; }
+  void setRemoteEnabled(bool on) override { remoteEnabled.push_back(on); }
+  void setSettingsEnabled(bool on) override { settingsEnabled.push_back(on); }
+
+  std::vector<std::string> lines, components;
+  std::vector<std::optional<std::string>> selections;
+  std::vector<FlingoBackgrounds> backgrounds;
+  std::vector<SentLine> sent;
+  std::vector<Control> controls;
+  std::vector<Placement> placements;
+  std::optional<QByteArray> screenshot;
+  bool holdScreenshots = false;
+  std::vector<std::function<void(std::optional<QByteArray>)>> heldScreenshots;
+  int screenshots = 0, identifications = 0, clears = 0;
+  std::vector<bool> remoteEnabled, settingsEnabled;
+};
+
+// An item below `root` by its object name, through the item tree (a repeater's items are not its
+// QObject children).
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = findItem(child, name)) return found;
+  return nullptr;
+}
+
+QByteArray jpegOf(QColor color, QSize size = {320, 180}) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return bytes;
+}
+
+class RemoteViews : public ::testing::Test {
+ protected:
+  RemoteViews() { loadIconFont(); }
+
+  testing::TempDir home_;
+  testing::ScopedEnv homeEnv_{"OBLANTO_HOME", home_.path().string()};
+  testing::ScopedEnv userHome_{"HOME", home_.path().string()};
+  testing::ScopedEnv xdgConfig_{"XDG_CONFIG_HOME", (home_.path() / "config").string()};
+  RecordingRemoteHub hub_;
+  DrawingVars vars_{hub_, false};
+  DrawingRemote remote_{vars_, hub_};
+};
+
+// The drawing surface alone in a window of 800 × 450 points.
+class DrawSurface : public RemoteViews {
+ protected:
+  DrawSurface() {
+    window_.resize(800, 450);
+    view_ = new DrawView(window_.contentItem());
+    view_->setSize(QSizeF(800, 450));
+    view_->setRemote(&remote_);
+    window_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    QObject::connect(&window_, &QQuickWindow::frameSwapped, [this] { ++frames_; });
+  }
+  // Waits until the window drew a frame after now.
+  void nextFrame() {
+    const int seen = frames_;
+    window_.update();
+    EXPECT_TRUE(waitFor([&] { return frames_ > seen; }));
+  }
+  void press(QPoint at) { QTest::mousePress(&window_, Qt::LeftButton, Qt::NoModifier, at); }
+  void move(QPoint at) { QTest::mouseMove(&window_, at); }
+  void release(QPoint at) { QTest::mouseRelease(&window_, Qt::LeftButton, Qt::NoModifier, at); }
+  std::vector<RecordingRemoteHub::SentLine> unfinished() const {
+    std::vector<RecordingRemoteHub::SentLine> out;
+    for (const auto& s : hub_.sent)
+      if (!s.finished) out.push_back(s);
+    return out;
+  }
+
+  QQuickWindow window_;
+  DrawView* view_ = nullptr;
+  int frames_ = 0;
+};
+
+TEST_F(DrawSurface, GesturesByMode) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    std::vector<QPoint> moves;  // after the press at (100, 100), one frame after each
+    QPoint end;
+    int unfinished;  // versions handed over while drawing
+    bool finished;   // a finished line at the end
+    const char* finishedMode;
+    bool stop;  // "stop" for the line's id at the end
+  };
+  const std::vector<Case> cases{
+      {"a short drag is a tap", "draw", {{110, 105}, {115, 110}}, {115, 110}, 0, false, "", false},
+      {"three free-hand changes", "draw", {{130, 100}, {160, 110}, {200, 120}}, {200, 120}, 3, true, "draw", false},
+      {"a hooked stroke is an arrow", "draw", {}, {}, -1, true, "arrow", false},
+      {"the pointer keeps one point", "pointer", {{130, 100}, {160, 110}, {200, 120}}, {200, 120}, 3, false, "", true},
+      {"a shape is re-sent unchanged", "circle", {{130, 100}, {160, 110}}, {160, 110}, 2, false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub_ = RecordingRemoteHub{};
+    remote_.setDrawingActivated(true);
+    remote_.setMode(c.mode);
+    const std::string idBefore = remote_.stroke().line().id;
+    std::vector<QPoint> moves = c.moves;
+    QPoint end = c.end;
+    if (c.unfinished < 0) {
+      // A shaft of 19 points to the right, then a hook of 12 sharply back up and to the left.
+      for (int i = 0; i < 19; ++i) moves.push_back({130 + 10 * i, 100});
+      for (int k = 1; k <= 12; ++k)
+        moves.push_back({int(std::lround(310 - 4.33 * k)), int(std::lround(100 - 2.5 * k))});
+      end = moves.back();
+    }
+    press({100, 100});
+    for (const auto& m : moves) {
+      move(m);
+      nextFrame();
+    }
+    release(end);
+    nextFrame();
+    const auto versions = unfinished();
+    if (c.unfinished >= 0) {
+      EXPECT_EQ(static_cast<int>(versions.size()), c.unfinished);
+    } else {
+      EXPECT_EQ(versions.size(), moves.size());
+    }
+    const bool tap = std::string(c.name) == "a short drag is a tap";
+    EXPECT_EQ(remote_.drawingActivated(), !tap);
+    if (tap) {
+      EXPECT_TRUE(hub_.sent.empty());
+      // Drawing on cleared the selection, drawing off selects the newest layer (none here).
+      EXPECT_EQ(hub_.selections, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+    }
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+      const Line& l = versions[i].line;
+      EXPECT_EQ(l.id, idBefore);
+      EXPECT_EQ(versions[i].width, 800);
+      EXPECT_EQ(versions[i].height, 450);
+      if (std::string(c.mode) == "draw") {
+        EXPECT_EQ(l.points.size(), i + 1);
+      }
+      if (std::string(c.mode) == "pointer") {
+        ASSERT_EQ(l.points.size(), 1u);
+        EXPECT_EQ(l.points[0], (DrawingPoint{double(moves[i].x()), double(moves[i].y())}));
+      }
+      if (std::string(c.mode) == "circle") {
+        EXPECT_TRUE(l.points.empty());
+      }
+    }
+    const auto finished = std::count_if(hub_.sent.begin(), hub_.sent.end(), [](const auto& s) { return s.finished; });
+    EXPECT_EQ(finished, c.finished ? 1 : 0);
+    if (c.finished) {
+      const Line& l = hub_.sent.back().line;
+      EXPECT_TRUE(hub_.sent.back().finished);
+      EXPECT_EQ(l.id, idBefore);
+      EXPECT_EQ(l.mode, *lineModeFromRaw(c.finishedMode));
+      // The end location once more after the last change's.
+      ASSERT_GE(l.points.size(), 2u);
+      EXPECT_EQ(l.points.back(), (DrawingPoint{double(end.x()), double(end.y())}));
+      EXPECT_EQ(l.points[l.points.size() - 2], l.points.back());
+      // The frame holds every point with the stroke width (0.005 × 800 = 4) on each side.
+      ASSERT_TRUE(l.frame);
+      for (const auto& p : l.points) {
+        EXPECT_GE(p.x - 4, l.frame->x - 1e-9);
+        EXPECT_LE(p.x + 4, l.frame->x + l.frame->width + 1e-9);
+        EXPECT_GE(p.y - 4, l.frame->y - 1e-9);
+      }
+      // The arrow was drawn to the right and upwards.
+      EXPECT_EQ(l.mirror, (l.mode == LineMode::arrow ? DrawingMirror{1, 0} : DrawingMirror{0, 0}));
+      // The next stroke starts free-hand under a new id.
+      EXPECT_EQ(remote_.stroke().line().mode, LineMode::draw);
+      EXPECT_NE(remote_.stroke().line().id, idBefore);
+      EXPECT_TRUE(remote_.stroke().line().points.empty());
+    }
+    if (c.stop) {
+      ASSERT_EQ(hub_.controls.size(), 1u);
+      EXPECT_EQ(hub_.controls[0].id, idBefore);
+      EXPECT_EQ(hub_.controls[0].task, "stop");
+      EXPECT_FALSE(hub_.controls[0].param);
+      EXPECT_NE(remote_.stroke().line().id, idBefore);
+      EXPECT_EQ(remote_.stroke().line().mode, LineMode::pointer);
+    } else {
+      EXPECT_TRUE(hub_.controls.empty());
+    }
+    if (std::string(c.mode) == "circle") {
+      EXPECT_EQ(remote_.stroke().line().id, idBefore);
+    }
+  }
+}
+
+TEST_F(DrawSurface, UnfinishedVersionsGoOutAtMostOncePerFrameWithTheLatestPoints) {
+  remote_.setDrawingActivated(true);
+  remote_.setMode("draw");
+  const int framesBefore = frames_;
+  press({10, 10});
+  // A stroke of 20,000 changes.
+  QPoint last;
+  for (int i = 0; i < 20000; ++i) move(last = QPoint(40 + (i % 700), 40 + (i / 700) % 400));
+  nextFrame();
+  const auto versions = unfinished();
+  ASSERT_GE(versions.size(), 1u);
+  EXPECT_LE(static_cast<int>(versions.size()), frames_ - framesBefore);
+  EXPECT_LT(versions.size(), 2000u);
+  EXPECT_EQ(versions.back().line.points.size(), 20000u);
+  // Frames with nothing new send nothing more.
+  nextFrame();
+  nextFrame();
+  EXPECT_EQ(unfinished().size(), versions.size());
+  release(last);
+  ASSERT_TRUE(hub_.sent.back().finished);
+  EXPECT_EQ(hub_.sent.back().line.points.size(), 20001u);
+  nextFrame();
+  EXPECT_EQ(unfinished().size(), versions.size());
+}
+
+TEST_F(DrawSurface, APointerLiftedBeforeItsFrameSendsOnlyTheStop) {
+  remote_.setDrawingActivated(true);
+  remote_.setMode("pointer");
+  const std::string id = remote_.stroke().line().id;
+  press({100, 100});
+  move({200, 200});
+  release({210, 210});
+  nextFrame();
+  nextFrame();
+  EXPECT_TRUE(unfinished().empty());
+  ASSERT_EQ(hub_.controls.size(), 1u);
+  EXPECT_EQ(hub_.controls[0].id, id);
+}
+
+TEST_F(RemoteViews, TheToolPaletteSwitchesDrawingAndHandsOverShapesAtOnce) {
+  testing::QmlViewShot view;
+  view.show("qml/groups/ToolSelectionView.qml", {{"remote", QVariant::fromValue<QObject*>(&remote_)}}, {490, 70},
+            Qt::black);
+  auto tool = [&](const char* name) { return findItem(view.item(), QString("tool_") + name); };
+  auto tap = [&](const char* name) {
+    QQuickItem* t = tool(name);
+    ASSERT_NE(t, nullptr) << name;
+    const QPointF at = t->mapToScene(QPointF(t->width() / 2, t->height() / 2));
+    QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  };
+  auto colorOf = [&](const char* name) { return tool(name)->childItems()[0]->property("color").value<QColor>(); };
+  auto outlineOf = [&](const char* name) {
+    return tool(name)->childItems()[1]->property("border").value<QObject*>()->property("color").value<QColor>();
+  };
+  for (const char* name : {"draw", "arrow", "line", "rectangle", "triangle", "circle", "pointer"})
+    EXPECT_NE(tool(name), nullptr) << name;
+
+  // Off at first: every tool gray.
+  EXPECT_EQ(colorOf("draw"), QColor("gray"));
+  tap("draw");
+  EXPECT_TRUE(remote_.drawingActivated());
+  EXPECT_EQ(remote_.mode(), "draw");
+  EXPECT_EQ(colorOf("draw"), QColor("white"));
+  EXPECT_EQ(outlineOf("draw"), QColor("white"));
+  EXPECT_EQ(colorOf("circle"), QColor("gray"));
+  EXPECT_EQ(outlineOf("circle").alpha(), 0);
+
+  // A shape: drawing off, the tool unchanged, one finished shape at its frame at the size 1 × 1.
+  struct Shape {
+    const char* tool;
+    DrawingRect frame;
+  };
+  const std::vector<Shape> shapes{{"circle", {0.5, 0.5, 0.196875, 0.35}},
+                                  {"arrow", {0.5, 0.55, 0.35, 0.1}},
+                                  {"line", {0.5, 0.55, 0.35, 0.005}},
+                                  {"rectangle", {0.5, 0.5, 0.35, 0.35}},
+                                  {"triangle", {0.5, 0.5, 0.35, 0.35}}};
+  remote_.setColor(QColor("#eb5b49"));
+  remote_.setLineWidth(0.01);
+  for (const auto& s : shapes) {
+    SCOPED_TRACE(s.tool);
+    hub_.sent.clear();
+    tap(s.tool);
+    EXPECT_FALSE(remote_.drawingActivated());
+    EXPECT_EQ(remote_.mode(), "draw");
+    ASSERT_EQ(hub_.sent.size(), 1u);
+    const auto& sent = hub_.sent[0];
+    EXPECT_TRUE(sent.finished);
+    EXPECT_EQ(sent.width, 1);
+    EXPECT_EQ(sent.height, 1);
+    EXPECT_EQ(sent.line.mode, *lineModeFromRaw(s.tool));
+    EXPECT_EQ(sent.line.frame, s.frame);
+    EXPECT_TRUE(sent.line.points.empty());
+    EXPECT_EQ(sent.line.mirror, (DrawingMirror{0, 0}));
+    EXPECT_EQ(sent.line.color, (HexColor{255, 0xeb, 0x5b, 0x49}));
+    EXPECT_EQ(sent.line.lineWidth, 0.01);
+    EXPECT_EQ(sent.line.id.rfind("DRAW-", 0), 0u);
+  }
+  // The pointer twice: on, then off, the pointer selected both times.
+  tap("pointer");
+  EXPECT_TRUE(remote_.drawingActivated());
+  EXPECT_EQ(remote_.mode(), "pointer");
+  tap("pointer");
+  EXPECT_FALSE(remote_.drawingActivated());
+  EXPECT_EQ(remote_.mode(), "pointer");
+  // While drawing with one tool, the other switches drawing off and takes over.
+  tap("draw");
+  tap("pointer");
+  EXPECT_FALSE(remote_.drawingActivated());
+  EXPECT_EQ(remote_.mode(), "pointer");
+  // The choices are the drawing state's: the next line starts with them.
+  const Line next = remote_.makeLine();
+  EXPECT_EQ(next.color, (HexColor{255, 0xeb, 0x5b, 0x49}));
+  EXPECT_EQ(next.lineWidth, 0.01);
+  EXPECT_EQ(next.mode, LineMode::pointer);
+}
+
+class DrawingSaves : public RemoteViews {
+ protected:
+  std::filesystem::path desktop() const { return home_.path() / "Desktop"; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(desktop(), ec)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // One save to its end; answers the path written.
+  QString saveOnce() {
+    DrawingSave* save = remote_.save();
+    QSignalSpy done(save, &DrawingSave::saved);
+    save->save();
+    EXPECT_TRUE(save->loading());
+    EXPECT_TRUE(done.wait(20000));
+    EXPECT_FALSE(save->loading());
+    return done.isEmpty() ? QString() : done.first().first().toString();
+  }
+};
+
+TEST_F(DrawingSaves, ThePeersScreenGoesIntoTheDesktopFolderUnderItsOwnName) {
+  hub_.screenshot = jpegOf(QColor(200, 30, 30));
+  const QString first = saveOnce();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_EQ(std::filesystem::path(first.toStdString()).parent_path(), desktop());
+  const QImage written(first);
+  EXPECT_EQ(written.size(), QSize(320, 180));
+  EXPECT_NEAR(written.pixelColor(160, 90).red(), 200, 12);
+  const QString stem = QFileInfo(first).completeBaseName();
+  EXPECT_TRUE(QRegularExpression("^Drawing-\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d$").match(stem).hasMatch())
+      << stem.toStdString();
+  // A save in a second that already has its drawing keeps it: the names of this second and the
+  // next few are taken, so the save lands on " (2)" of one of them.
+  std::vector<QString> taken;
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int s = 0; s < 5; ++s) {
+    const QString name = "Drawing-" + now.addSecs(s).toString("yyyy-MM-dd HH.mm.ss") + ".jpg";
+    const QString path = QString::fromStdString((desktop() / name.toStdString()).string());
+    if (!QFileInfo::exists(path)) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("first");
+      taken.push_back(path);
+    }
+  }
+  const QString second = saveOnce();
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_TRUE(second.endsWith(" (2).jpg")) << second.toStdString();
+  for (const QString& path : taken) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "first");
+  }
+}
+
+TEST_F(DrawingSaves, NothingIsWrittenWithoutAPictureOrAWritableFolder) {
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> answer;
+    bool readOnlyDesktop;
+  };
+  QByteArray big(50 * 1024 * 1024, '\x5a');
+  QByteArray cut = jpegOf(Qt::blue);
+  cut.truncate(20);
+  const std::vector<Case> cases{
+      {"no peer or no answer", std::nullopt, false},
+      {"50 MB that are no picture", big, false},
+      {"a cut JPEG", cut, false},
+      {"a text", QByteArray("<html>not a picture</html>"), false},
+      {"a desktop folder that cannot be written", jpegOf(Qt::green), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub_.screenshot = c.answer;
+    std::filesystem::create_directories(desktop());
+    // Read-only for a user; root writes anyway, so there the folder's place holds a file.
+    const bool asRoot = geteuid() == 0;
+    if (c.readOnlyDesktop && !asRoot) {
+      std::filesystem::permissions(desktop(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    } else if (c.readOnlyDesktop) {
+      std::filesystem::remove(desktop());
+      std::ofstream(desktop()) << "a file";
+    }
+    EXPECT_TRUE(saveOnce().isEmpty());
+    if (c.readOnlyDesktop && asRoot) {
+      EXPECT_EQ(std::filesystem::file_size(desktop()), 6u);
+      std::filesystem::remove(desktop());
+    } else {
+      EXPECT_TRUE(files().empty());
+      std::filesystem::permissions(desktop(), std::filesystem::perms::owner_all);
+    }
+  }
+}
+
+TEST_F(DrawingSaves, TheIconTurnsWhileASaveRunsAndTakesNoSecondTap) {
+  hub_.holdScreenshots = true;
+  testing::QmlViewShot view;
+  view.show("qml/groups/SaveSelectionView.qml", {{"save", QVariant::fromValue<QObject*>(remote_.save())}}, {60, 60},
+            Qt::black);
+  QQuickItem* icon = findItem(view.item(), "saveIcon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->property("text").toString(), QString(QChar(0xF508)));
+  QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  EXPECT_EQ(hub_.screenshots, 1);
+  EXPECT_TRUE(remote_.save()->loading());
+  EXPECT_EQ(icon->property("text").toString(), QString(QChar(0xF516)));
+  // Half a turn at once, another every 0.5 s.
+  EXPECT_TRUE(waitFor([&] { return icon->rotation() >= 360; }, 10000));
+  ASSERT_EQ(hub_.heldScreenshots.size(), 1u);
+  hub_.heldScreenshots[0](std::nullopt);
+  EXPECT_FALSE(remote_.save()->loading());
+  EXPECT_EQ(icon->property("text").toString(), QString(QChar(0xF508)));
+  EXPECT_TRUE(files().empty());
+  // It keeps its angle and takes taps again.
+  const double angle = icon->rotation();
+  QTest::qWait(600);
+  EXPECT_LE(icon->rotation() - angle, 180);
+  QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  EXPECT_EQ(hub_.screenshots, 2);
+}
+
+TEST_F(RemoteViews, PickersOutlineTheCurrentValueAndPickOnTap) {
+  struct Case {
+    const char* file;
+    QVariantMap properties;
+    const char* cell;
+    const char* selectedCell;
+    QVariant picked;
+    const char* signal;
+  };
+  const std::vector<Case> cases{
+      {"qml/groups/ColorPickerView.qml",
+       {{"colors", remote_.colors()}, {"selectedColor", QColor("#ffffff")}},
+       "colorCell2",
+       "colorCell0",
+       QColor("#4ca26d"),
+       SIGNAL(picked(QColor))},
+      {"qml/groups/StrokeSelectionView.qml",
+       {{"thicknesses", remote_.strokes()}, {"selectedThickness", 0.005}},
+       "strokeCell2",
+       "strokeCell0",
+       0.01,
+       SIGNAL(picked(double))},
+      {"qml/groups/BackgroundSelectionView.qml",
+       {{"selectedBackground", "blur"}},
+       "backgroundCell_black",
+       "backgroundCell_blur",
+       QString("black"),
+       SIGNAL(picked(QString))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::QmlViewShot view;
+    view.show(c.file, c.properties, {350, 70}, Qt::black);
+    QSignalSpy picked(view.item(), c.signal);
+    QQuickItem* selected = findItem(view.item(), c.selectedCell);
+    QQuickItem* other = findItem(view.item(), c.cell);
+    ASSERT_TRUE(selected && other);
+    EXPECT_EQ(selected->width(), 70);
+    EXPECT_TRUE(selected->property("selected").toBool());
+    EXPECT_FALSE(other->property("selected").toBool());
+    const QPointF at = other->mapToScene(QPointF(35, 35));
+    QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.first().first(), c.picked);
+  }
+  // A stroke width t shows as a dot t × 1000 points across.
+  testing::QmlViewShot strokes;
+  strokes.show("qml/groups/StrokeSelectionView.qml", {{"thicknesses", remote_.strokes()}, {"selectedThickness", 0.005}},
+               {210, 70}, Qt::black);
+  QList<QQuickItem*> dots;
+  for (QQuickItem* cell : strokes.item()->childItems())
+    for (QQuickItem* part : cell->childItems())
+      if (part->objectName() == "strokeDot") dots.append(part);
+  ASSERT_EQ(dots.size(), 3);
+  EXPECT_DOUBLE_EQ(dots[0]->width(), 5);
+  EXPECT_DOUBLE_EQ(dots[1]->width(), 7.5);
+  EXPECT_DOUBLE_EQ(dots[2]->width(), 10);
+}
+
+// A handed-over item as the views see it.
+std::unique_ptr<QObject> item(const char* id, TilePlacement p) {
+  auto o = std::make_unique<QObject>();
+  o->setProperty("id", id);
+  setPlacement(*o, p);
+  o->setProperty("x", p.x);
+  o->setProperty("y", p.y);
+  o->setProperty("width", p.width);
+  o->setProperty("height", p.height);
+  o->setProperty("mirrorWidth", p.mirror.width);
+  o->setProperty("mirrorHeight", p.mirror.height);
+  return o;
+}
+
+TEST_F(RemoteViews, AtMostOnePlacementPairIsInFlightPerItemAndTheLastOneCarriesTheFinalValues) {
+  PlacementSender sender(hub_);
+  auto a = item("A", {0, 0, 1, 1, {}});
+  auto b = item("B", {0, 0, 1, 1, {}});
+  sender.send(a.get());
+  sender.send(b.get());
+  ASSERT_EQ(hub_.placements.size(), 2u);
+  // 200 changes while A's pair is under way: none goes out yet.
+  for (int i = 1; i <= 200; ++i) {
+    a->setProperty("x", i / 1000.0);
+    sender.send(a.get());
+  }
+  EXPECT_EQ(hub_.placements.size(), 2u);
+  EXPECT_TRUE(sender.inFlight("A"));
+  hub_.placements[0].done();
+  ASSERT_EQ(hub_.placements.size(), 3u);
+  EXPECT_EQ(hub_.placements[2].id, "A");
+  EXPECT_DOUBLE_EQ(hub_.placements[2].placement.x, 0.2);
+  hub_.placements[2].done();
+  EXPECT_FALSE(sender.inFlight("A"));
+  EXPECT_EQ(hub_.placements.size(), 3u);
+  // An item gone before its answer is not sent again.
+  sender.send(b.get());
+  b.reset();
+  hub_.placements[1].done();
+  EXPECT_EQ(hub_.placements.size(), 3u);
+  EXPECT_FALSE(sender.inFlight("B"));
+}
+
+TEST_F(RemoteViews, ADragPointResizesItsItemAndSendsTheLatestPlacement) {
+  PlacementSender sender(hub_);
+  auto line = item("DRAW-1", {0.1, 0.1, 1920, 1080, {}});
+  testing::QmlViewShot view;
+  view.show("qml/groups/DragPoint.qml",
+            {{"mode", "bottomRight"},
+             {"geometryWidth", 400},
+             {"geometryHeight", 300},
+             {"object", QVariant::fromValue<QObject*>(line.get())},
+             {"placements", QVariant::fromValue<QObject*>(&sender)}},
+            {45, 45}, Qt::black);
+  QQuickWindow* window = view.item()->window();
+  window->resize(600, 600);
+  EXPECT_DOUBLE_EQ(view.item()->width(), 45);  // 3 × the point size of 15
+  // A touch without movement sends the placement once.
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(22, 22));
+  ASSERT_EQ(hub_.placements.size(), 1u);
+  EXPECT_EQ(hub_.placements[0].placement, (TilePlacement{0.1, 0.1, 1920, 1080, {}}));
+  // 10 right and 10 down: 48 wider, 36 higher; sent once the first pair answered.
+  QTest::mouseMove(window, QPoint(32, 32));
+  EXPECT_DOUBLE_EQ(line->property("width").toDouble(), 1968);
+  EXPECT_DOUBLE_EQ(line->property("height").toDouble(), 1116);
+  QTest::mouseMove(window, QPoint(42, 42));
+  EXPECT_EQ(hub_.placements.size(), 1u);
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(42, 42));
+  hub_.placements[0].done();
+  ASSERT_EQ(hub_.placements.size(), 2u);
+  // The second step is converted at the size the first one left: 10 points are now 49.2 by 37.2.
+  EXPECT_NEAR(hub_.placements[1].placement.width, 2017.2, 1e-9);
+  EXPECT_NEAR(hub_.placements[1].placement.height, 1153.2, 1e-9);
+  EXPECT_EQ(hub_.placements[1].placement.x, 0.1);
+  hub_.placements[1].done();
+  // Across the opposite edge at once: the handle flips, the mirror toggles, nothing is sent.
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(22, 22));
+  hub_.placements.back().done();
+  const std::size_t before = hub_.placements.size();
+  QTest::mouseMove(window, QPoint(22, 22 - 400));
+  EXPECT_EQ(view.item()->property("currentMode").toString(), "topRight");
+  EXPECT_DOUBLE_EQ(line->property("mirrorWidth").toDouble(), 1);
+  EXPECT_NEAR(line->property("height").toDouble(), 1153.2, 1e-9);
+  EXPECT_EQ(hub_.placements.size(), before);
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(22, 22 - 400));
+}
+
+TEST_F(RemoteViews, TheScrollInjectorSendsTheIncrementsAsWheelEventsInsideTheWindow) {
+  // A list of 300 screens and a drag on it, as the settings panel's list gets it.
+  testing::QmlViewShot view;
+  view.show("qml/groups/FlingoRemoteSettings.qml", {}, {1920, 1080}, Qt::black);
+  ScrollInjector injector;
+  struct Wheel : QObject {
+    std::vector<QPoint> deltas;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Wheel) deltas.push_back(static_cast<QWheelEvent*>(e)->pixelDelta());
+      return false;
+    }
+  } wheels;
+  view.item()->window()->installEventFilter(&wheels);
+  struct Step {
+    double tx, ty;
+    QPointF delta;
+  };
+  // Truncated, the increment since the previous step; the end starts the next drag afresh.
+  const std::vector<Step> steps{{0, 25, {0, 25}}, {0, 35.9, {0, 10}}, {-4.5, 35, {-4, 0}}, {-4.5, 35, {0, 0}}};
+  for (int drag = 0; drag < 2; ++drag) {
+    for (const Step& s : steps) EXPECT_EQ(injector.change(view.item(), 500, 500, s.tx, s.ty), s.delta);
+    injector.end();
+  }
+  EXPECT_EQ(wheels.deltas, (std::vector<QPoint>{{0, 25}, {0, 10}, {-4, 0}, {0, 25}, {0, 10}, {-4, 0}}));
+}
+
+TEST_F(RemoteViews, AnAlertShowsUntilAButtonEmptiesItAndTheDefaultOneRunsItsAction) {
+  AlertController alert;
+  int runs = 0;
+  for (bool defaultButton : {true, false}) {
+    alert.present(QString("Withdraw"), QString("Withdraw everything?"), QString("OK"), [&] { ++runs; });
+    EXPECT_TRUE(alert.flingoAlert());
+    EXPECT_EQ(alert.title(), "Withdraw");
+    alert.pressed(defaultButton);
+    EXPECT_FALSE(alert.flingoAlert());
+    EXPECT_EQ(alert.title(), "");
+    EXPECT_EQ(alert.buttonText(), "");
+  }
+  EXPECT_EQ(runs, 1);
+  alert.present(std::nullopt, std::nullopt, std::nullopt, nullptr);
+  alert.dismiss();
+  EXPECT_FALSE(alert.flingoAlert());
+  alert.pressed(true);  // no callback: nothing runs
+  EXPECT_EQ(runs, 1);
+}
+
+// The settings panel over a hub that lists the screens discovery reported.
+class SettingsPanel : public RemoteViews {
+ protected:
+  SettingsPanel() {
+    QObject::connect(&screens_, &FlingoHub::screensChanged, [] {});
+  }
+  void addScreen(const std::string& serial, const std::string& name, const std::string& ip, const char* type) {
+    const std::map<std::string, std::string> txt{
+        {"serial", serial}, {"name", name}, {"type", type}, {"host", serial + ".local"}, {"ip", ip}};
+    screens_.setScreen(txt, ServiceEndpoint{name, ip, 8005, 1});
+  }
+  void show(QSize size = {1920, 1080}) {
+    view_.show("qml/groups/FlingoRemoteSettings.qml", {{"screens", QVariant::fromValue<QObject*>(&list_)}}, size,
+               Qt::black);
+  }
+  QQuickItem* find(const QString& name) { return findItem(view_.item(), name); }
+  QQuickItem* row(int i) {
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = find(QString("screenRow%1").arg(i))) != nullptr; }, 5000);
+    return found;
+  }
+  void click(QQuickItem* item, QPointF local) {
+    const QPointF at = item->mapToScene(local);
+    QTest::mouseClick(view_.item()->window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  }
+  QString textIn(QQuickItem* row, const char* name) {
+    auto* t = findItem(row, name);
+    return t ? t->property("text").toString() : QString("<none>");
+  }
+  std::optional<std::string> selectedIp() const {
+    return screens_.selectedFlingoScreen() ? std::optional(screens_.selectedFlingoScreen()->ip) : std::nullopt;
+  }
+
+  FlingoHub screens_{FlingoHub::Options{"OWN-SERIAL", std::nullopt}};
+  ScreenListModel list_{screens_, hub_, remote_};
+  testing::QmlViewShot view_;
+};
+
+TEST_F(SettingsPanel, ListsTheScreensByNameWithTheirNumbersAndAsksThemToIdentify) {
+  addScreen("S3", "Lobby", "127.0.0.13", "tvos_player");
+  addScreen("S1", "Atrium", "127.0.0.11", "macos_player");
+  addScreen("S2", "Foyer", "127.0.0.12", "ios_player");
+  show();
+  EXPECT_EQ(hub_.identifications, 1);
+  EXPECT_DOUBLE_EQ(find("screenView")->width(), 310);  // min(1824, 513), at most 310
+  const std::vector<std::tuple<QString, QString, QChar, bool>> rows{
+      {"Atrium", "1", QChar(0xE318), true}, {"Foyer", "2", QChar(0xE360), true}, {"Lobby", "3", QChar(0xE314), false}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    QQuickItem* r = row(i);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(textIn(r, "screenName"), std::get<0>(rows[i]));
+    EXPECT_EQ(textIn(r, "screenNumber"), std::get<1>(rows[i]));
+    EXPECT_EQ(textIn(r, "screenGlyph"), QString(std::get<2>(rows[i])));
+    EXPECT_EQ(r->property("separator").toBool(), std::get<3>(rows[i]));
+    EXPECT_FALSE(findItem(r, "screenSelectedMark")->isVisible());
+  }
+}
+
+TEST_F(SettingsPanel, RowsSelectDeselectAndCloseAsPressed) {
+  addScreen("S1", "Atrium", "127.0.0.11", "macos_player");
+  addScreen("S2", "Foyer", "127.0.0.12", "macos_player");
+  show();
+  QQuickItem* atrium = row(0);
+  ASSERT_NE(atrium, nullptr);
+  auto onName = [&](int i) { return findItem(row(i), "screenName"); };
+  auto onGlyph = [&](int i) { return findItem(row(i), "screenGlyph"); };
+  // A first selection clears nothing and closes the panel.
+  click(onName(0), {5, 5});
+  EXPECT_EQ(selectedIp(), "127.0.0.11");
+  EXPECT_EQ(hub_.clears, 0);
+  EXPECT_EQ(hub_.settingsEnabled, std::vector<bool>{false});
+  EXPECT_TRUE(waitFor([&] { return findItem(row(0), "screenSelectedMark")->isVisible(); }, 5000));
+  EXPECT_EQ(settings::selectedFlingoScreen.get(), "127.0.0.11");
+  // The selected row again: deselected, the panel stays.
+  click(onName(0), {5, 5});
+  EXPECT_EQ(selectedIp(), std::nullopt);
+  EXPECT_EQ(hub_.settingsEnabled.size(), 1u);
+  // The glyph of an unselected row selects it and keeps the panel open.
+  click(onGlyph(1), {3, 3});
+  EXPECT_EQ(selectedIp(), "127.0.0.12");
+  EXPECT_EQ(hub_.settingsEnabled.size(), 1u);
+  // Another row clears the old screen, selects and closes.
+  click(onName(0), {5, 5});
+  EXPECT_EQ(selectedIp(), "127.0.0.11");
+  EXPECT_EQ(hub_.clears, 1);
+  EXPECT_EQ(hub_.settingsEnabled, (std::vector<bool>{false, false}));
+  // The whiteboard: the white backdrop, the draw layout, the remote on, the panel shut.
+  click(find("whiteBoardTile"), {10, 10});
+  EXPECT_EQ(hub_.backgrounds.back(), FlingoBackgrounds::white);
+  EXPECT_EQ(remote_.touchpadState(), "draw");
+  EXPECT_EQ(hub_.remoteEnabled, std::vector<bool>{true});
+  EXPECT_EQ(hub_.settingsEnabled.size(), 3u);
+  // The remote tile does nothing; the backdrop closes the panel.
+  click(find("remoteTile"), {10, 10});
+  EXPECT_EQ(hub_.settingsEnabled.size(), 3u);
+  EXPECT_DOUBLE_EQ(find("remoteTile")->opacity(), 0.3);
+  click(view_.item(), {20, 20});
+  EXPECT_EQ(hub_.settingsEnabled.size(), 4u);
+}
+
+TEST_F(SettingsPanel, ManyLongAndVanishingScreensAndADragThatScrolls) {
+  for (int i = 0; i < 300; ++i) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "S%03d", i);
+    const std::string name = i == 0   ? std::string(200, 'N')
+                             : i == 1 ? "\u05de\u05e1\u05da \u05e8\u05d0\u05e9\u05d9"
+                                      : std::string("Screen ") + serial;
+    addScreen(serial, name, "127.0." + std::to_string(2 + i / 200) + "." + std::to_string(i % 200 + 1), "macos_player");
+  }
+  ASSERT_EQ(list_.count(), 300);
+  show();
+  QQuickItem* list = find("screenList");
+  ASSERT_NE(list, nullptr);
+  // A name of 200 characters stays on its line inside the panel.
+  QQuickItem* first = row(0);
+  ASSERT_NE(first, nullptr);
+  QQuickItem* nameText = findItem(first, "screenName");
+  const QRectF name = nameText->mapRectToScene(QRectF(0, 0, nameText->width(), 1));
+  EXPECT_LE(name.right(), find("screenView")->mapRectToScene(QRectF(0, 0, 310, 1)).right());
+  // A drag of 120 points upwards scrolls the list by 120 through wheel events.
+  const double before = list->property("contentY").toDouble();
+  QQuickWindow* window = view_.item()->window();
+  const QPointF start = list->mapToScene(QPointF(100, 200));
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start.toPoint());
+  for (int dy = 5; dy <= 120; dy += 5) QTest::mouseMove(window, (start - QPointF(0, dy)).toPoint());
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, (start - QPointF(0, 120)).toPoint());
+  EXPECT_NEAR(list->property("contentY").toDouble() - before, 120, 0.5);
+  EXPECT_EQ(selectedIp(), std::nullopt);  // a drag is no press
+  // Screens vanishing while the panel is open.
+  for (int i = 0; i < 300; i += 2) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "S%03d", i);
+    screens_.removeScreens(serial);
+  }
+  EXPECT_EQ(list_.count(), 150);
+  screens_.clearScreens();
+  EXPECT_EQ(list_.count(), 0);
+  EXPECT_TRUE(waitFor([&] { return find("screenRow0") == nullptr; }, 5000));
+}
+
+class CloseButtonView : public testing::ComponentFixture {};
+
+TEST_F(CloseButtonView, ATapStopsTheComponentAndItsFrameReachesTheModelsTouches) {
+  loadIconFont();
+  auto model = make(testing::element("i", ComponentType::image));
+  model->play();
+  ASSERT_TRUE(model->isVisible());
+  testing::QmlViewShot view;
+  view.show("qml/groups/CloseButton.qml",
+            {{"model", QVariant::fromValue<QObject*>(model.get())}, {"closeButtonSize", 40}}, {40, 40}, Qt::black);
+  // Its frame in the touches' coordinates (here the window's): a touch inside stops it too.
+  const auto& shape = model->handOver().closeShape();
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->width, 40);
+  EXPECT_EQ(shape->height, 40);
+  EXPECT_FALSE(model->handOver().tapClosed(shape->x + 50, shape->y + 20));
+  EXPECT_TRUE(model->isVisible());
+  QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  EXPECT_FALSE(model->isVisible());
+  auto other = make(testing::element("j", ComponentType::image));
+  other->play();
+  testing::QmlViewShot second;
+  second.show("qml/groups/CloseButton.qml",
+              {{"model", QVariant::fromValue<QObject*>(other.get())}, {"closeButtonSize", 40}}, {40, 40}, Qt::black);
+  EXPECT_TRUE(other->handOver().tapClosed(20, 20));
+  EXPECT_FALSE(other->isVisible());
+}
+
+}  // namespace
+}  // namespace oblanto
