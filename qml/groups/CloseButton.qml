@@ -1,6 +1,6 @@
 import QtQuick
 import Oblanto.ComponentModels
-import Oblanto.InputViews
+import Oblanto.Components
 import Qt5Compat.GraphicalEffects
 
 // A round close button that stops its component, and reports its own frame to the component's

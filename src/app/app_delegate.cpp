@@ -27,6 +27,7 @@
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "groups/frame_log.h"
+#include "menu/views/peer_picture_provider.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
 #include "platform/login_item.h"
@@ -141,6 +142,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->engine()->addImportPath(QStringLiteral("qrc:/"));
     networkAccess_ = std::make_unique<RuledNetworkAccessFactory>();
     window_->engine()->setNetworkAccessManagerFactory(networkAccess_.get());
+    // Other players' menu pictures come through the menus' own requests, not the web rule.
+    window_->engine()->addImageProvider(QLatin1String(PeerPictureProvider::kName), new PeerPictureProvider);
     QVariantMap properties{{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
                            {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
                            {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},

@@ -3,6 +3,8 @@
 #include <QObject>
 
 #include "base/settings/settings.h"
+#include "components/model/templated_text.h"
+#include "menu/remote_menu_client.h"
 #include "playback/play_control.h"
 
 namespace oblanto {
@@ -49,5 +51,14 @@ bool PlayControlMenu::playFromMenu(const PlayNode& element) {
 }
 
 void PlayControlMenu::addToManualPlayHistory(const PlayNode* previous) { control_.addToManualPlayHistory(previous); }
+
+std::string PlayControlMenu::renderedTemplate(const std::string& text) const {
+  // A host is no HTML: its placeholders go in as they are.
+  return renderTemplateUnescaped(text, control_.mustacheData()).value_or(text);
+}
+
+void PlayControlMenu::sendRemotePlay(const std::string& host, const std::string& id) {
+  RemoteMenuClient::shared().sendPlay(host, id);
+}
 
 }  // namespace oblanto

@@ -24,6 +24,8 @@ class PlayControlMenu final : public MenuControl {
   void startTouchTimeoutTimer() override;
   bool playFromMenu(const PlayNode& element) override;
   void addToManualPlayHistory(const PlayNode* previous) override;
+  std::string renderedTemplate(const std::string& text) const override;
+  void sendRemotePlay(const std::string& host, const std::string& id) override;
 
   PlayControl& control() const { return control_; }
 

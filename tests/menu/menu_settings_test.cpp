@@ -336,5 +336,96 @@ TEST(MenuChannelSwitch, DirectionFollowsTheChannelOrder) {
   EXPECT_EQ(channelSwitchOffset({}, c, b), -50);
 }
 
+// A controller whose template data fills "{{ip}}" and which writes down the remote plays.
+class RemoteControl final : public MenuControl {
+ public:
+  const Roots& playlists() const override { return roots_; }
+  const PlayNode* currentProgram() const override { return nullptr; }
+  const PlayNode* mainSlide() const override { return nullptr; }
+  const PlayNode* menuLevel() const override { return nullptr; }
+  void setMenuLevel(const PlayNode*) override {}
+  void playSound(const std::string& sound) override { sounds.push_back(sound); }
+  void startTouchTimeoutTimer() override { ++touches; }
+  bool playFromMenu(const PlayNode&) override { return false; }
+  void addToManualPlayHistory(const PlayNode*) override {}
+  std::string renderedTemplate(const std::string& text) const override {
+    if (text == "{{ip}}") return "10.0.0.7";
+    return text;  // a template that does not render stays as it is
+  }
+  void sendRemotePlay(const std::string& host, const std::string& id) override { plays.push_back(host + " " + id); }
+  std::vector<std::string> sounds, plays;
+  int touches = 0;
+
+ private:
+  Roots roots_;
+};
+
+ContentType remoteContent(const std::optional<std::string>& host, const char* datatype = "programs") {
+  ContentType content;
+  content.data = std::make_shared<DataType>();
+  DataSourceType source;
+  source.type = DataSourceType::SourceType::remote;
+  source.datatype = std::string(datatype);
+  if (host) source.remote = DataSourceType::RemoteType{*host, "news"};
+  content.data->datasource = source;
+  return content;
+}
+
+TEST(RemoteMenu, TheHostIsRenderedOnceAndMustBeAHostAlone) {
+  struct Row {
+    std::optional<std::string> host;
+    std::optional<std::string> asked;
+  } rows[] = {
+      {"10.0.0.9", "10.0.0.9"},     {"{{ip}}", "10.0.0.7"},
+      {"[fd00::2]", "fd00::2"},     {"evil.example/x?", std::nullopt},
+      {"a@b", std::nullopt},        {"[::1]:9", std::nullopt},
+      {"", std::nullopt},           {"{{#broken", std::nullopt},
+      {std::nullopt, std::nullopt},  // no remote: nothing is asked
+  };
+  for (const Row& row : rows) {
+    RemoteControl control;
+    MenuSettings menu(remoteContent(row.host), nullptr, control, nullptr);
+    EXPECT_TRUE(menu.items.empty());
+    EXPECT_EQ(menu.headline, "");
+    EXPECT_EQ(menu.remote.has_value(), row.asked.has_value()) << row.host.value_or("(none)");
+    if (!row.asked || !menu.remote) continue;
+    EXPECT_EQ(menu.remote->host, *row.asked);
+    EXPECT_EQ(menu.remote->target, "news");
+    EXPECT_EQ(menu.remote->level, PlaylistLevel::program);
+  }
+  RemoteControl control;
+  EXPECT_EQ(MenuSettings(remoteContent("h", "channels"), nullptr, control, nullptr).remote->level,
+            PlaylistLevel::channel);
+  EXPECT_EQ(MenuSettings(remoteContent("h", "slides"), nullptr, control, nullptr).remote->level, PlaylistLevel::slide);
+}
+
+TEST(RemoteMenu, TheAnswerFillsTheMenuWithItsOwnHostAndATapPlaysThere) {
+  RemoteControl control;
+  MenuSettings menu(remoteContent("10.0.0.9"), nullptr, control, nullptr);
+  RemoteMenuItem morning{"", "00:00:10", "Morning", "m&1", "elsewhere.example", 0.5625};
+  RemoteMenuItem evening{"late", "00:00:20", "Evening", "e1", std::nullopt, 1.5};
+  // An empty headline, as before: the entries are there all the same.
+  menu.takeAnswer(MenuInformation{"", {morning, evening}});
+  EXPECT_EQ(menu.headline, "");
+  ASSERT_EQ(ids(menu.items), (Ids{"m&1", "e1"}));
+  EXPECT_EQ(menu.items[0]->iconURL(), "http://10.0.0.9:8005/getIcon?id=m%261");
+  EXPECT_EQ(menu.items[1]->iconURL(), "http://10.0.0.9:8005/getIcon?id=e1");
+  EXPECT_DOUBLE_EQ(menu.items[0]->aspectRatio(), 0.5625);
+  EXPECT_EQ(menu.items[1]->comment(), "late");
+  menu.tapAction(*menu.items[0]);
+  EXPECT_EQ(control.plays, (std::vector<std::string>{"10.0.0.9 m&1"}));
+  EXPECT_EQ(control.sounds, (std::vector<std::string>{"menu"}));
+  EXPECT_EQ(control.touches, 1);
+
+  // Without a good host a tap sounds and restarts the timeout, and asks no one.
+  RemoteControl quiet;
+  MenuSettings broken(remoteContent("a@b"), nullptr, quiet, nullptr);
+  broken.takeAnswer(MenuInformation{"H", {morning}});
+  EXPECT_TRUE(broken.items.empty());
+  broken.tapAction(PeerMenuItem(morning));
+  EXPECT_TRUE(quiet.plays.empty());
+  EXPECT_EQ(quiet.touches, 1);
+}
+
 }  // namespace
 }  // namespace oblanto

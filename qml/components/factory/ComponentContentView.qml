@@ -368,6 +368,9 @@ Item {
                                    : view.componentModel.componentKind === "admanager" ? adManagerView
                                    : view.componentModel.componentKind === "viooh" ? vioohView
                                    : view.componentModel.componentKind === "iconview" ? iconViewView
+                                   : view.componentModel.componentKind === "menubar" ? menuBarView
+                                   : view.componentModel.componentKind === "listview" ? listViewView
+                                   : view.componentModel.componentKind === "keyboard" ? keyboardView
                                    : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
                 }
 
@@ -505,6 +508,21 @@ Item {
             model: view.componentModel as IconViewViewModel
             backdrop: view.backdrop
         }
+    }
+    Component {
+        id: menuBarView
+        MenuBarComponentView { model: view.componentModel as MenuBarViewModel }
+    }
+    Component {
+        id: listViewView
+        ListViewComponentView {
+            model: view.componentModel as ListViewViewModel
+            backdrop: view.backdrop
+        }
+    }
+    Component {
+        id: keyboardView
+        KeyboardComponentView { model: view.componentModel as KeyboardViewModel }
     }
     Component {
         id: qrCodeView

@@ -17,6 +17,7 @@
 #include "media/stream/stream_view_model.h"
 #include "media/video/media_video_player.h"
 #include "media/web/web_view_model.h"
+#include "menu/views/component_menu_view_models.h"
 #include "menu/views/icon_view_view_model.h"
 #include "platform/capture/qt_capture_system.h"
 #include "playback/play_control.h"
@@ -24,6 +25,7 @@
 #include "programmatic/viooh_component_view_model.h"
 #include "widgets/calendar/calendar_widget_view_model.h"
 #include "widgets/clock/clock_widget_view_model.h"
+#include "widgets/keyboard/keyboard_view_model.h"
 #include "widgets/line/line_view_model.h"
 #include "widgets/qr/qr_code_view_model.h"
 #include "widgets/scanner/screen_scanner_view_model.h"
@@ -282,6 +284,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::screenscanner:
       return std::make_unique<ScreenScannerViewModel>(std::move(content), corrected, control);
     case ComponentType::iconview: return std::make_unique<IconViewViewModel>(std::move(content), corrected, control);
+    case ComponentType::menubar: return std::make_unique<MenuBarViewModel>(std::move(content), corrected, control);
+    case ComponentType::listview: return std::make_unique<ListViewViewModel>(std::move(content), corrected, control);
+    case ComponentType::keyboard: return std::make_unique<KeyboardViewModel>(std::move(content), corrected, control);
     case ComponentType::shape:
       // Kinds without a view of their own show the calendar widget when their metadata asks for it.
       if (CalendarWidgetViewModel::isCalendar(*content))

@@ -30,6 +30,13 @@ class MenuControl {
   // the slide level. True when the main layer shows it.
   virtual bool playFromMenu(const PlayNode& element) = 0;
   virtual void addToManualPlayHistory(const PlayNode* previous) = 0;
+  // `text` rendered as a template over the player's data; the text itself when it does not render.
+  virtual std::string renderedTemplate(const std::string& text) const { return text; }
+  // Asks another player to play its entry `id`, without waiting for it.
+  virtual void sendRemotePlay(const std::string& host, const std::string& id) {
+    (void)host;
+    (void)id;
+  }
 };
 
 // `node` held through the loaded root it hangs in; none when it hangs in no loaded playlist (a

@@ -1,6 +1,7 @@
 #include "menu/model/menu_settings.h"
 
 #include "base/logging/log.h"
+#include "menu/model/remote_menu_request.h"
 
 namespace oblanto {
 
@@ -144,11 +145,17 @@ MenuSettings::MenuSettings(const ContentType& content, const PlayNode* slide, Me
   MenuControl* c = control;
   if (source != nullptr && source->type == DataSourceType::SourceType::remote) {
     // Another player's menu: its entries come from that player; until they do it lists nothing.
-    remote = source->remote;
-    tapAction = [c](const MenuItem&) {
+    // The host is rendered once and must be a host and nothing more: no path, user or port.
+    const std::string rendered = control->renderedTemplate(source->remote ? source->remote->host : std::string());
+    const std::optional<std::string> host = validMenuHost(rendered);
+    if (source->remote && !host)
+      LOG_WARNING("remote menu: the host {:?} is no host name or address; the menu stays empty", rendered);
+    tapAction = [c, host](const MenuItem& item) {
       c->playSound("menu");
       c->startTouchTimeoutTimer();
+      if (host) c->sendRemotePlay(*host, item.id());
     };
+    if (source->remote && host) remote = RemoteSource{*host, source->remote->playlist, kind};
     return;
   }
   tapAction = [c](const MenuItem& item) { tapContentItem(*c, item); };
@@ -162,6 +169,18 @@ MenuSettings::MenuSettings(const ContentType& content, const PlayNode* slide, Me
   if (start == nullptr) return;
   fill(*start, kind, std::move(aspect));
   headline = start->name();
+}
+
+void MenuSettings::takeAnswer(MenuInformation answer) {
+  if (!remote) return;
+  headline = std::move(answer.headline);
+  Items entries;
+  entries.reserve(answer.items.size());
+  for (RemoteMenuItem& record : answer.items) {
+    record.host = remote->host;
+    entries.push_back(std::make_shared<PeerMenuItem>(std::move(record)));
+  }
+  items = std::move(entries);
 }
 
 void MenuSettings::tapLevelItem(MenuControl& control, const MenuItem& item) {

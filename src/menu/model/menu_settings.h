@@ -12,6 +12,7 @@
 
 #include "menu/model/local_menu_item.h"
 #include "menu/model/menu_control.h"
+#include "menu/model/remote_menu_item.h"
 #include "playlist/model/content/content_type.h"
 #include "playlist/model/playlist_level.h"
 
@@ -40,8 +41,18 @@ class MenuSettings {
   bool iconVisible = true;
   TapAction tapAction;
   double rowHeight = 1.0;
-  // The other player whose menu a remote component shows; none over the own playlist.
-  std::optional<DataSourceType::RemoteType> remote;
+  // The other player whose menu a remote component shows (its host rendered and checked), what
+  // it is asked for; none over the own playlist, and for a remote menu without a good host.
+  struct RemoteSource {
+    std::string host;
+    std::string target;
+    PlaylistLevel level = PlaylistLevel::slide;
+  };
+  std::optional<RemoteSource> remote;
+
+  // Fills a remote menu from the other player's answer: its headline, then its entries, each
+  // with the menu's own host, whatever host the answer named.
+  void takeAnswer(MenuInformation answer);
 
   // The level a menu lists below an open level of this type.
   static PlaylistLevel listedLevel(std::optional<PlaylistLevel> openLevel);

@@ -6,6 +6,8 @@
 #include "components/slide_content.h"
 #include "menu/model/menu_layout.h"
 #include "menu/play_control_menu.h"
+#include "menu/remote_menu_client.h"
+#include "menu/views/peer_picture_provider.h"
 #include "playback/play_control.h"
 
 namespace oblanto {
@@ -33,7 +35,24 @@ MenuListModel* MenuListModel::forLevel(const PlayNode& level, PlayControl& contr
 MenuListModel* MenuListModel::forContent(const ContentType& content, const PlayNode* slide, PlayControl& control,
                                          QObject* parent) {
   auto settings = std::make_unique<MenuSettings>(content, slide, PlayControlMenu::of(control), previewAspectRatio);
-  return new MenuListModel(std::move(settings), control, parent);
+  auto* model = new MenuListModel(std::move(settings), control, parent);
+  if (const auto& remote = model->settings_->remote) {
+    // Once, as the menu is made; the answer fills it on the main thread if it is still there.
+    RemoteMenuClient::shared().fetchMenuInformation(remote->host, remote->target, remote->level, model,
+                                                    [model](std::optional<MenuInformation> answer) {
+                                                      if (answer) model->takeAnswer(std::move(*answer));
+                                                    });
+  }
+  return model;
+}
+
+void MenuListModel::takeAnswer(MenuInformation answer) {
+  // The views follow the entries, so an answer whose headline is unchanged (an empty one) shows.
+  beginResetModel();
+  settings_->takeAnswer(std::move(answer));
+  aspects_.assign(settings_->items.size(), std::nullopt);
+  endResetModel();
+  emit changed();
 }
 
 QVariantList MenuListModel::lines(double available, double cardHeight, double spacing) const {
@@ -70,8 +89,8 @@ QVariant MenuListModel::data(const QModelIndex& index, int role) const {
     case IconUrlRole: {
       const auto url = item.iconURL();
       if (!url) return QUrl();
-      // A local picture by its file, another player's by its address.
-      return url->rfind("http", 0) == 0 ? QUrl(QString::fromStdString(*url))
+      // A local picture by its file, another player's through the peers' picture loader.
+      return url->rfind("http", 0) == 0 ? PeerPictureProvider::pictureUrl(*url)
                                         : QUrl::fromLocalFile(QString::fromStdString(*url));
     }
     case AspectRatioRole:

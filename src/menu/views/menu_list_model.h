@@ -53,6 +53,9 @@ class MenuListModel final : public QAbstractListModel {
   // One entry as a card shows it: name, iconUrl and aspectRatio.
   Q_INVOKABLE QVariantMap entry(int index) const;
 
+  // Another player's answer for a remote menu: the entries replace the empty list.
+  void takeAnswer(MenuInformation answer);
+
   const MenuSettings& settings() const { return *settings_; }
   QString headline() const { return QString::fromStdString(settings_->headline); }
   QString backgroundType() const { return QString::fromStdString(settings_->backgroundtype); }

@@ -1,0 +1,58 @@
+import QtQuick
+import Oblanto.MenuModels
+
+// The "menubar" component: one row of white labels over the menu's entries, scrolled sideways by
+// a drag of 10 points or more; a touch that moves less taps the label under it. The row follows
+// the entries, whatever the headline does.
+Item {
+    id: bar
+    objectName: "menuBar"
+    property MenuBarViewModel model: null
+    readonly property MenuListModel menu: model !== null ? model.settings : null
+    readonly property var m: ComponentMenuLayout.bar(height, 0)
+    Component.onCompleted: if (model !== null) model.buildMenu()
+
+    ListView {
+        id: row
+        objectName: "menuBarRow"
+        anchors.fill: parent
+        orientation: ListView.Horizontal
+        interactive: false
+        clip: true
+        leftMargin: bar.m.leadingInset
+        model: bar.menu
+        // qmllint disable unqualified
+        delegate: Item {
+            id: label
+            required property int index
+            required property string name
+            width: ComponentMenuLayout.bar(bar.height, measure.advanceWidth).labelWidth
+            height: bar.height
+            TextMetrics {
+                id: measure
+                font.pixelSize: Math.max(1, bar.m.fontSize)
+                text: label.name
+            }
+            Text {
+                anchors.centerIn: parent
+                width: parent.width
+                height: bar.m.labelHeight
+                text: label.name
+                color: "white"
+                font.pixelSize: Math.max(1, bar.m.fontSize)
+                font.weight: Font.DemiBold
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+        // qmllint enable unqualified
+    }
+
+    MenuTapOrDrag {
+        anchors.fill: parent
+        list: row
+        onTapped: (index) => { if (bar.menu !== null) bar.menu.tap(index) }
+    }
+}

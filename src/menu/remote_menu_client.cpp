@@ -1,0 +1,106 @@
+#include "menu/remote_menu_client.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include "base/logging/log.h"
+#include "base/settings/settings.h"
+
+namespace oblanto {
+namespace remote_menu {
+
+std::optional<QUrl> commandUrl(const std::string& host, WebserviceType type) {
+  const auto valid = validMenuHost(host);
+  if (!valid) return std::nullopt;
+  QUrl url;
+  url.setScheme(QStringLiteral("http"));
+  url.setHost(QString::fromStdString(*valid), QUrl::StrictMode);
+  url.setPort(kPeerMenuPort);
+  url.setPath(QLatin1Char('/') + QString::fromUtf8(pathOf(type).data(), static_cast<qsizetype>(pathOf(type).size())));
+  if (!url.isValid()) return std::nullopt;
+  return url;
+}
+
+QNetworkRequest requestFor(const QUrl& url) {
+  QNetworkRequest request(url);
+  request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(kRequestTimeout).count()));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  const std::string secret = settings::peerSecret.get();
+  if (!secret.empty()) request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
+  return request;
+}
+
+void fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request, std::optional<QByteArray> body,
+                  qint64 limit, QObject* context, std::function<void(std::optional<QByteArray>)> done) {
+  QNetworkReply* reply = nullptr;
+  if (body) {
+    QNetworkRequest post(request);
+    post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    reply = network.post(post, *body);
+  } else {
+    reply = network.get(request);
+  }
+  // The reply goes with the caller's object: a menu or a picture that is gone ends its request.
+  QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+  auto tooLong = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                   [reply, limit, tooLong](qint64 received, qint64 total) {
+                     if (received > limit || total > limit) {
+                       *tooLong = true;
+                       reply->abort();
+                     }
+                   });
+  QObject::connect(reply, &QNetworkReply::finished, context, [reply, limit, tooLong, done = std::move(done)] {
+    reply->deleteLater();
+    const bool failed =
+        reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
+    if (*tooLong || failed) return done(std::nullopt);
+    QByteArray bytes = reply->read(limit + 1);
+    if (bytes.size() > limit) return done(std::nullopt);
+    done(std::move(bytes));
+  });
+}
+
+}  // namespace remote_menu
+
+RemoteMenuClient::RemoteMenuClient(QObject* parent) : QObject(parent) {}
+
+RemoteMenuClient& RemoteMenuClient::shared() {
+  static QPointer<RemoteMenuClient> client;
+  if (!client) client = new RemoteMenuClient(QCoreApplication::instance());
+  return *client;
+}
+
+void RemoteMenuClient::fetchMenuInformation(const std::string& host, const std::string& target, PlaylistLevel level,
+                                            QObject* context,
+                                            std::function<void(std::optional<MenuInformation>)> done) {
+  const auto url = remote_menu::commandUrl(host, WebserviceType::getMenuInformation);
+  if (!url) return;
+  remote_menu::fetchBounded(
+      network_, remote_menu::requestFor(*url), QByteArray::fromStdString(menuInformationBody(target, level)),
+      remote_menu::kAnswerLimit, context, [done = std::move(done)](std::optional<QByteArray> bytes) {
+        // A failed request or an answer that is no menu leaves the menu empty.
+        if (!bytes) return done(std::nullopt);
+        done(decodeMenuInformation(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))));
+      });
+}
+
+void RemoteMenuClient::sendPlay(const std::string& host, const std::string& id) {
+  const auto url = remote_menu::commandUrl(host, WebserviceType::play);
+  if (!url) return;
+  QNetworkReply* reply = network_.post(
+      [&] {
+        QNetworkRequest request = remote_menu::requestFor(*url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return request;
+      }(),
+      QByteArray::fromStdString(playBody(id)));
+  connect(reply, &QNetworkReply::finished, this, [reply] {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+      LOG_ERROR("failed to send play command to host: {}", reply->errorString().toStdString());
+  });
+}
+
+}  // namespace oblanto

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""The menu demo's menu components on a real player under a private X server, in a network
+namespace of its own with the local API on: the "Elsewhere" slide lists the player's own
+programmes fetched from itself over HTTP and a click on one plays it through play; on the bar and
+list slide a click on a label and on a row play what they name; on the keyboard slide shift then
+"a" types "A" into the page's field, caps lock then "1" types "!", xdotool's typing lands in the
+same field, and "Close" hides the keyboard. The page reports its field's value to the test's own
+server on every change.
+
+Usage: menu_components_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, as root)
+"""
+
+import ctypes
+import json
+import os
+import plistlib
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from player_harness import SOURCE, fail, screen_pixels, wait_for  # noqa: E402
+from player_api_test import Player, skip  # noqa: E402
+
+CLONE_NEWNET = 0x40000000
+WIDTH, HEIGHT = 1920, 1080
+M01 = (0x1F, 0x4E, 0x79)
+E1 = (0x4B, 0x2E, 0x6B)
+ELSEWHERE = (0x3B, 0x2E, 0x5E)
+BAR_LIST = (0x2E, 0x5E, 0x4E)
+KEYBOARD_SLIDE = (0x20, 0x24, 0x28)
+
+
+def near(a, b, tolerance=14):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def at(shot, x, y):
+    width, _, data = shot
+    i = 3 * (int(y) * width + int(x))
+    return tuple(data[i:i + 3])
+
+
+def shows(colour, x=960, y=20):
+    return near(at(screen_pixels(), x, y), colour)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", "1"], check=True)
+
+
+def click_until(x, y, condition, tries=3, each=15):
+    """Clicks at (x, y) until the condition holds: on a loaded machine a view just shown may miss
+    the first click."""
+    for _ in range(tries):
+        click(x, y)
+        if wait_for(condition, each):
+            return True
+    return False
+
+
+def menu_demo(work):
+    content = os.path.join(work, "content")
+    shutil.copytree(os.path.join(SOURCE, "examples/MenuDemo"), content)
+    return content
+
+
+class FieldReports:
+    """The keyboard slide's page on 127.0.0.1:8091 in the player's namespace, keeping what its field
+    reports."""
+
+    def __init__(self, player):
+        self.values = []
+        page = os.path.join(SOURCE, "examples/MenuDemo/pages/field.html")
+        with open(page, "rb") as f:
+            html = f.read().replace(b"</body>", b"""<script>
+const f = document.getElementById("field");
+f.addEventListener("input", () => fetch("/report?value=" + encodeURIComponent(f.value)));
+</script></body>""")
+        reports = self.values
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if self.path.startswith("/report?"):
+                    reports.append(urllib.parse.parse_qs(self.path.split("?", 1)[1]).get("value", [""])[0])
+                    body = b""
+                else:
+                    body = html
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        # The server runs in the player's namespace: a child process that execs python there.
+        self.process = player_side_server(player, Handler)
+
+    def last(self):
+        return self.values[-1] if self.values else None
+
+
+def player_side_server(player, handler):
+    """Serves `handler` on 127.0.0.1:8091 inside the player's namespace, from a thread of this
+    process that entered it."""
+    ready = threading.Event()
+
+    def serve():
+        fd = os.open(player.ns, os.O_RDONLY)
+        if ctypes.CDLL(None, use_errno=True).setns(fd, CLONE_NEWNET) != 0:
+            fail("cannot enter the player's network namespace")
+        server = ThreadingHTTPServer(("127.0.0.1", 8091), handler)
+        ready.set()
+        server.serve_forever()
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    ready.wait(20)
+    return thread
+
+
+def play(player, slide):
+    got = player.curl("/play", "-X", "POST", "-d", json.dumps({"id": slide}))[0]
+    if got != 200:
+        fail("play %s answered %s" % (slide, got), player.log)
+
+
+def keys_of(language):
+    with open(os.path.join(SOURCE, "src/widgets/keyboard/keys/keys_%s.plist" % language), "rb") as f:
+        return plistlib.load(f)
+
+
+def main():
+    binary = sys.argv[1]
+    if os.geteuid() != 0:
+        skip("network namespaces need root")
+    player = Player(binary, {"webservices_enabled": True, "advancedLogging": True}, menu_demo)
+    try:
+        # The page is served from the start: the slide before the keyboard's loads it ahead.
+        reports = FieldReports(player)
+        # Elsewhere: its iconview asks this player at 127.0.0.1 for the programmes of News.
+        play(player, "x2")
+        if not wait_for(lambda: shows(ELSEWHERE), 60):
+            fail("the Elsewhere slide did not show", player.log)
+        card_row = int(HEIGHT * (0.45 + 0.45 * 0.5))
+        if not wait_for(lambda: sum(1 for x in range(0, WIDTH, 8)
+                                    if near(at(screen_pixels(), x, card_row), (255, 255, 255), 30)) > 20, 60):
+            fail("the Elsewhere slide shows no cards of the programmes", player.log)
+        with open(player.log, encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        if "getMenuInformation" not in log:
+            fail("the player did not ask itself for its menu", player.log)
+        first = next(x for x in range(0, WIDTH, 4) if near(at(screen_pixels(), x, card_row), (255, 255, 255), 30))
+        if not click_until(first + 40, card_row, lambda: shows(M01, 960, 200)):
+            fail("a click on the Morning card did not play Morning on this player", player.log)
+
+        # The bar and the list: a label plays its programme, a row its slide.
+        play(player, "x1")
+        if not wait_for(lambda: shows(BAR_LIST, 100, 500), 60):
+            fail("the bar and list slide did not show", player.log)
+        bar_y = int(HEIGHT * 0.05)
+        if not wait_for(lambda: any(near(at(screen_pixels(), x, bar_y), (255, 255, 255), 60)
+                                    for x in range(0, 600, 2)), 30):
+            fail("the bar shows no labels", player.log)
+        # The first row of the list: its slide e1 plays.
+        list_x, list_y = int(WIDTH * 0.5), int(HEIGHT * (0.15 + 0.8 * 0.05)) + int(HEIGHT * 0.8 * 0.2)
+        if not click_until(list_x, list_y, lambda: shows(E1, 960, 200)):
+            fail("a click on the list's first row did not play its slide", player.log)
+        play(player, "x1")
+        wait_for(lambda: shows(BAR_LIST, 100, 500), 60)
+        time.sleep(0)  # the bar is drawn with the slide
+        if not click_until(60, bar_y, lambda: shows(M01, 960, 200)):
+            fail("a click on the bar's first label did not play Morning", player.log)
+
+        # The keyboard over the page.
+        play(player, "x3")
+        if not wait_for(lambda: shows(KEYBOARD_SLIDE, 20, 20), 60):
+            fail("the keyboard slide did not show", player.log)
+        kx, ky, kw, kh = WIDTH * 0.1, HEIGHT * 0.5, WIDTH * 0.8, HEIGHT * 0.45
+
+        def key(name):
+            for k in keys_of("en"):
+                if k["type"] == name or (k["type"] == "Keyboard" and k["char"] == name):
+                    return (kx + (k["x"] + k["width"] / 2) * kw / 630, ky + (k["y"] + k["height"] / 2) * kh / 255)
+            fail("no key %s" % name)
+
+        # Into the field: a click on the page gives it the keys.
+        if not wait_for(lambda: not near(at(screen_pixels(), 960, int(HEIGHT * 0.25)), KEYBOARD_SLIDE, 30), 60):
+            fail("the page did not show", player.log)
+        click(960, HEIGHT * 0.25)
+        for name in ("Shift", "a"):
+            click(*key(name))
+        if not wait_for(lambda: reports.last() == "A", 30):
+            fail("shift then a typed %r" % reports.last(), player.log)
+        for name in ("CapsLock", "1"):
+            click(*key(name))
+        if not wait_for(lambda: reports.last() == "A!", 30):
+            fail("caps then 1 typed %r" % reports.last(), player.log)
+        subprocess.run(["xdotool", "type", "--delay", "50", "b"], check=True)
+        if not wait_for(lambda: reports.last() == "A!b", 30):
+            fail("xdotool's b did not reach the field: %r" % reports.last(), player.log)
+        # Twenty presses a second, caps lock still on: every one lands, in order.
+        x, y = key("a")
+        subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", "--repeat", "20", "--delay", "50",
+                        "1"], check=True)
+        if not wait_for(lambda: reports.last() == "A!b" + "A" * 20, 30):
+            fail("twenty quick presses typed %r" % reports.last(), player.log)
+        close = key("Close")
+        click(*close)
+        if not wait_for(lambda: near(at(screen_pixels(), *close), KEYBOARD_SLIDE, 20), 30):
+            fail("Close did not hide the keyboard", player.log)
+        print("menu components: Elsewhere listed and played this player's programmes over HTTP; bar and list "
+              "played what they name; the keyboard typed A! beside xdotool's b, twenty presses a second and closed")
+    finally:
+        player.stop()
+
+
+if __name__ == "__main__":
+    main()
