@@ -269,6 +269,7 @@ class PeerNamespace:
         self.name = "oblanto-peer-%d" % os.getpid()
         subprocess.run(["ip", "netns", "add", self.name], check=True)
         a, b = "obl%da" % (os.getpid() % 10000), "obl%db" % (os.getpid() % 10000)
+        self.player, self.device = player, a
         subprocess.run(["ip", "link", "add", a, "type", "veth", "peer", "name", b], check=True)
         subprocess.run(["ip", "link", "set", a, "netns", str(player.process.pid)], check=True)
         subprocess.run(["ip", "link", "set", b, "netns", self.name], check=True)
@@ -292,6 +293,9 @@ class PeerNamespace:
         return int(status or 0), body
 
     def remove(self):
+        # The pair goes with its player's end at once; the namespace's deletion only frees its end
+        # later, and a next namespace's end of the same name could not join the player meanwhile.
+        self.player.inside(["ip", "link", "del", self.device], check=False)
         subprocess.run(["ip", "netns", "del", self.name], check=False)
 
 

@@ -23,9 +23,11 @@ def fail(message, log=None):
     sys.exit(1)
 
 
-def screen_pixels():
-    """The private X server's screen: width, height and its RGB bytes, row by row."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+def screen_pixels(display=None):
+    """The private X server's screen (or that of `display`): width, height and its RGB bytes, row by
+    row."""
+    data = subprocess.run(["import"] + (["-display", display] if display else []) +
+                          ["-window", "root", "-depth", "8", "ppm:-"], check=True,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
     fields, pos = [], 0
     while len(fields) < 4:

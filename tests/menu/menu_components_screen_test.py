@@ -14,17 +14,16 @@ import ctypes
 import json
 import os
 import plistlib
-import shutil
 import subprocess
 import sys
 import threading
-import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from player_harness import SOURCE, fail, screen_pixels, wait_for  # noqa: E402
 from player_api_test import Player, skip  # noqa: E402
+from menu_screen_support import at, menu_demo_copy, near, shot_where, white_runs  # noqa: E402
 
 CLONE_NEWNET = 0x40000000
 WIDTH, HEIGHT = 1920, 1080
@@ -35,38 +34,12 @@ BAR_LIST = (0x2E, 0x5E, 0x4E)
 KEYBOARD_SLIDE = (0x20, 0x24, 0x28)
 
 
-def near(a, b, tolerance=14):
-    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
-
-
-def at(shot, x, y):
-    width, _, data = shot
-    i = 3 * (int(y) * width + int(x))
-    return tuple(data[i:i + 3])
-
-
 def shows(colour, x=960, y=20):
     return near(at(screen_pixels(), x, y), colour)
 
 
 def click(x, y):
     subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", "1"], check=True)
-
-
-def click_until(x, y, condition, tries=3, each=15):
-    """Clicks at (x, y) until the condition holds: on a loaded machine a view just shown may miss
-    the first click."""
-    for _ in range(tries):
-        click(x, y)
-        if wait_for(condition, each):
-            return True
-    return False
-
-
-def menu_demo(work):
-    content = os.path.join(work, "content")
-    shutil.copytree(os.path.join(SOURCE, "examples/MenuDemo"), content)
-    return content
 
 
 class FieldReports:
@@ -140,7 +113,7 @@ def main():
     binary = sys.argv[1]
     if os.geteuid() != 0:
         skip("network namespaces need root")
-    player = Player(binary, {"webservices_enabled": True, "advancedLogging": True}, menu_demo)
+    player = Player(binary, {"webservices_enabled": True, "advancedLogging": True}, menu_demo_copy)
     try:
         # The page is served from the start: the slide before the keyboard's loads it ahead.
         reports = FieldReports(player)
@@ -148,34 +121,42 @@ def main():
         play(player, "x2")
         if not wait_for(lambda: shows(ELSEWHERE), 60):
             fail("the Elsewhere slide did not show", player.log)
+        # The cards and the slide's own colour in one shot: a click on it lands on this slide.
         card_row = int(HEIGHT * (0.45 + 0.45 * 0.5))
-        if not wait_for(lambda: sum(1 for x in range(0, WIDTH, 8)
-                                    if near(at(screen_pixels(), x, card_row), (255, 255, 255), 30)) > 20, 60):
+        shot = shot_where(lambda shot: near(at(shot, 960, 20), ELSEWHERE) and white_runs(shot, card_row), 60)
+        if shot is None:
             fail("the Elsewhere slide shows no cards of the programmes", player.log)
-        with open(player.log, encoding="utf-8", errors="replace") as f:
-            log = f.read()
-        if "getMenuInformation" not in log:
+        # The log is written behind the screen: on a loaded machine the line may come later.
+        def asked():
+            with open(player.log, encoding="utf-8", errors="replace") as f:
+                return "getMenuInformation" in f.read()
+        if not wait_for(asked, 30):
             fail("the player did not ask itself for its menu", player.log)
-        first = next(x for x in range(0, WIDTH, 4) if near(at(screen_pixels(), x, card_row), (255, 255, 255), 30))
-        if not click_until(first + 40, card_row, lambda: shows(M01, 960, 200)):
+        first, last = white_runs(shot, card_row)[0]
+        click((first + last) / 2, card_row)
+        if not wait_for(lambda: shows(M01, 960, 200), 30):
             fail("a click on the Morning card did not play Morning on this player", player.log)
 
         # The bar and the list: a label plays its programme, a row its slide.
-        play(player, "x1")
-        if not wait_for(lambda: shows(BAR_LIST, 100, 500), 60):
-            fail("the bar and list slide did not show", player.log)
         bar_y = int(HEIGHT * 0.05)
-        if not wait_for(lambda: any(near(at(screen_pixels(), x, bar_y), (255, 255, 255), 60)
-                                    for x in range(0, 600, 2)), 30):
-            fail("the bar shows no labels", player.log)
+        play(player, "x1")
+        shot = shot_where(lambda shot: near(at(shot, 100, 500), BAR_LIST)
+                          and white_runs(shot, bar_y, 0, 600, 60, 1), 60)
+        if shot is None:
+            fail("the bar and list slide shows no labels", player.log)
         # The first row of the list: its slide e1 plays.
         list_x, list_y = int(WIDTH * 0.5), int(HEIGHT * (0.15 + 0.8 * 0.05)) + int(HEIGHT * 0.8 * 0.2)
-        if not click_until(list_x, list_y, lambda: shows(E1, 960, 200)):
+        click(list_x, list_y)
+        if not wait_for(lambda: shows(E1, 960, 200), 30):
             fail("a click on the list's first row did not play its slide", player.log)
         play(player, "x1")
-        wait_for(lambda: shows(BAR_LIST, 100, 500), 60)
-        time.sleep(0)  # the bar is drawn with the slide
-        if not click_until(60, bar_y, lambda: shows(M01, 960, 200)):
+        shot = shot_where(lambda shot: near(at(shot, 100, 500), BAR_LIST)
+                          and white_runs(shot, bar_y, 0, 600, 60, 1), 60)
+        if shot is None:
+            fail("the bar and list slide did not come back", player.log)
+        first, last = white_runs(shot, bar_y, 0, 600, 60, 1)[0]
+        click((first + last) / 2, bar_y)
+        if not wait_for(lambda: shows(M01, 960, 200), 30):
             fail("a click on the bar's first label did not play Morning", player.log)
 
         # The keyboard over the page.
@@ -191,7 +172,7 @@ def main():
             fail("no key %s" % name)
 
         # Into the field: a click on the page gives it the keys.
-        if not wait_for(lambda: not near(at(screen_pixels(), 960, int(HEIGHT * 0.25)), KEYBOARD_SLIDE, 30), 60):
+        if not wait_for(lambda: not shows(KEYBOARD_SLIDE, 960, int(HEIGHT * 0.25)), 60):
             fail("the page did not show", player.log)
         click(960, HEIGHT * 0.25)
         for name in ("Shift", "a"):
