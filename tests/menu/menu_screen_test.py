@@ -226,15 +226,17 @@ def main():
 
         # A click on the other channel's label: after 0.4 s its programme's cards come in.
         mark_end = max(end for _, end in marks)   # the mark is cut by the label's text
+        # The tap restarts the touch timeout: its moment, not the later sight of the new rows, is
+        # where the timeout starts (a loaded machine may show the rows seconds later).
+        tapped = time.time()
         click(mark_end + 40, bar_y)
         if not wait_for(lambda: Screen().runs(row_picture, M["g2"]) or Screen().runs(row_picture, M["g1"]), 20):
             fail("the rows did not switch to the Sport channel", log)
-        switched = time.time()
 
         # The touch timeout (restarted by the label's tap) closes the menu.
         if not wait_for(lambda: not near(Screen().at(20, 20), LIGHT, 6), TOUCH_TIMEOUT + 30):
             fail("the touch timeout did not close the menu", log)
-        if time.time() - switched < TOUCH_TIMEOUT - 1.5:
+        if time.time() - tapped < TOUCH_TIMEOUT - 1.5:
             fail("the menu closed before the touch timeout", log)
         end_processes(player)
 
