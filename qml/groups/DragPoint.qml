@@ -12,7 +12,7 @@ Item {
     property real geometryWidth: 0
     property real geometryHeight: 0
     // The handed-over item, and what sends its placements.
-    property QtObject object: null
+    property var object: null
     property QtObject placements: null
     readonly property string currentMode: handle.mode
     width: pointSize * 3

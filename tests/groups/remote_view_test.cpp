@@ -11,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <unistd.h>
@@ -37,9 +39,11 @@
 #include "groups/remote/draw_view.h"
 #include "groups/remote/drawing_remote.h"
 #include "groups/remote/placement_sender.h"
+#include "groups/remote/remote_actions.h"
 #include "groups/remote/remote_hub.h"
 #include "groups/remote/screen_list_model.h"
 #include "groups/remote/scroll_injector.h"
+#include "remote_test_item.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
 #include "support/qml_view_shot.h"
@@ -99,6 +103,10 @@ class RecordingRemoteHub final : public RemoteHub {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [done, answer = screenshot] { done(answer); }, Qt::QueuedConnection);
   }
+  void bringToFront(const std::string& id) override { fronts.push_back(id); }
+  void removeFlingoedComponent(const std::string& id) override { removed.push_back(id); }
+  void clearAll() override { ++clearAlls; }
+  void stopFlingoedLines() override { ++lineStops; }
   void activateIdentification() override { ++identifications; }
   void clearFlingo() override { ++clears; }
   void setRemoteEnabled(bool on) override { remoteEnabled.push_back(on); }
@@ -113,7 +121,8 @@ class RecordingRemoteHub final : public RemoteHub {
   std::optional<QByteArray> screenshot;
   bool holdScreenshots = false;
   std::vector<std::function<void(std::optional<QByteArray>)>> heldScreenshots;
-  int screenshots = 0, identifications = 0, clears = 0;
+  int screenshots = 0, identifications = 0, clears = 0, clearAlls = 0, lineStops = 0;
+  std::vector<std::string> fronts, removed;
   std::vector<bool> remoteEnabled, settingsEnabled;
 };
 
@@ -602,8 +611,8 @@ std::unique_ptr<QObject> item(const char* id, TilePlacement p) {
   o->setProperty("y", p.y);
   o->setProperty("width", p.width);
   o->setProperty("height", p.height);
-  o->setProperty("mirrorWidth", p.mirror.width);
-  o->setProperty("mirrorHeight", p.mirror.height);
+  o->setProperty("mirrorX", p.mirror.width);
+  o->setProperty("mirrorY", p.mirror.height);
   return o;
 }
 
@@ -674,7 +683,7 @@ TEST_F(RemoteViews, ADragPointResizesItsItemAndSendsTheLatestPlacement) {
   const std::size_t before = hub_.placements.size();
   QTest::mouseMove(window, QPoint(22, 22 - 400));
   EXPECT_EQ(view.item()->property("currentMode").toString(), "topRight");
-  EXPECT_DOUBLE_EQ(line->property("mirrorWidth").toDouble(), 1);
+  EXPECT_DOUBLE_EQ(line->property("mirrorX").toDouble(), 1);
   EXPECT_NEAR(line->property("height").toDouble(), 1153.2, 1e-9);
   EXPECT_EQ(hub_.placements.size(), before);
   QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(22, 22 - 400));
@@ -719,11 +728,24 @@ TEST_F(RemoteViews, AnAlertShowsUntilAButtonEmptiesItAndTheDefaultOneRunsItsActi
     EXPECT_EQ(alert.buttonText(), "");
   }
   EXPECT_EQ(runs, 1);
+  // The root view's alert shows it and its default button runs the action.
+  testing::QmlViewShot view;
+  view.show("qml/groups/AlertView.qml", {{"controller", QVariant::fromValue<QObject*>(&alert)}}, {800, 600}, Qt::black);
+  EXPECT_FALSE(view.item()->isVisible());
+  alert.present(QString("Clear"), QString("Clear the screen?"), std::nullopt, [&] { ++runs; });
+  EXPECT_TRUE(view.item()->isVisible());
+  EXPECT_EQ(findItem(view.item(), "alertTitle")->property("text").toString(), "Clear");
+  EXPECT_EQ(findItem(view.item(), "alertMessage")->property("text").toString(), "Clear the screen?");
+  QQuickItem* button = findItem(view.item(), "alertDefaultButton");
+  const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+  QTest::mouseClick(view.item()->window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(view.item()->isVisible());
   alert.present(std::nullopt, std::nullopt, std::nullopt, nullptr);
   alert.dismiss();
   EXPECT_FALSE(alert.flingoAlert());
   alert.pressed(true);  // no callback: nothing runs
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(runs, 2);
 }
 
 // The settings panel over a hub that lists the screens discovery reported.
@@ -865,6 +887,294 @@ TEST_F(SettingsPanel, ManyLongAndVanishingScreensAndADragThatScrolls) {
   screens_.clearScreens();
   EXPECT_EQ(list_.count(), 0);
   EXPECT_TRUE(waitFor([&] { return find("screenRow0") == nullptr; }, 5000));
+}
+
+// The whole remote over a hub that records, with items the test hands it.
+class Remote : public RemoteViews {
+ protected:
+  Remote() {
+    loadIconFont();
+    video_ = std::make_unique<testing::RemoteTestItem>("FLINGO-video", "video", 0, 0, 1, 1);
+    document_ = std::make_unique<testing::RemoteTestItem>("FLINGO-doc", "document", 0.1, 0.1, 0.3, 0.3);
+    line_ = std::make_unique<testing::RemoteTestItem>("DRAW-1", "line", 0.75, 0.05, 0.2, 0.2);
+    line_->dictionary = QVariantMap{{"mode", "rectangle"}};
+  }
+  void show(QSize size = {1600, 900}, QObject* selected = nullptr) {
+    view_.show("qml/groups/FlingoRemote.qml",
+               {{"remote", QVariant::fromValue<QObject*>(&remote_)},
+                {"actions", QVariant::fromValue<QObject*>(&actions_)},
+                {"components", QVariantList{QVariant::fromValue<QObject*>(video_.get()),
+                                            QVariant::fromValue<QObject*>(document_.get())}},
+                {"lineComponents", QVariantList{QVariant::fromValue<QObject*>(line_.get())}},
+                {"selected", QVariant::fromValue<QObject*>(selected)}},
+               size, Qt::black);
+  }
+  void select(QObject* item) { view_.item()->setProperty("selected", QVariant::fromValue<QObject*>(item)); }
+  QQuickItem* find(const QString& name) {
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = findItem(view_.item(), name)) != nullptr; }, 5000);
+    return found;
+  }
+  QQuickWindow* window() { return view_.item()->window(); }
+  QPoint centreOf(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+  }
+  void clickOn(const QString& name) {
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(find(name)));
+  }
+  void waitPlacements(std::size_t n) {
+    EXPECT_TRUE(waitFor([&] { return hub_.placements.size() >= n; }, 5000));
+  }
+  // Answers every pair in flight, as the peer would.
+  void answerPlacements() {
+    for (std::size_t i = 0; i < hub_.placements.size(); ++i)
+      if (auto done = std::exchange(hub_.placements[i].done, nullptr)) done();
+  }
+
+  RemoteActions actions_{hub_, remote_};
+  std::unique_ptr<testing::RemoteTestItem> video_, document_, line_;
+  testing::QmlViewShot view_;
+};
+
+TEST_F(Remote, LayoutsFollowTheTouchpadState) {
+  struct Case {
+    const char* state;
+    QSize size;
+    bool placeholder, bottomRow, drawLayout;
+  };
+  const std::vector<Case> cases{{"default", {1600, 900}, false, true, false},
+                                {"default", {900, 900}, true, false, false},
+                                {"default", {600, 1000}, true, false, false},
+                                {"minimized", {600, 1000}, false, true, false},
+                                {"draw", {900, 1200}, false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    remote_.setTouchpadState(c.state);
+    show(c.size);
+    EXPECT_EQ(find("remotePlaceholder")->isVisible(), c.placeholder);
+    EXPECT_EQ(find("remoteBottomRow")->isVisible(), c.bottomRow);
+    EXPECT_EQ(find("remoteDrawLayout")->isVisible(), c.drawLayout);
+    if (c.bottomRow) {
+      // The bars B = 0.07275 W high, the touchpad 0.45 W by 0.253125 W; minimized it is pushed down
+      // by the difference, under an almost clear white cover.
+      const double W = c.size.width();
+      QQuickItem* pad = find("touchpad");
+      EXPECT_NEAR(pad->width(), 0.45 * W, 0.01);
+      EXPECT_NEAR(pad->height(), 0.253125 * W, 0.01);
+      const double bottom = c.size.height() - 0.253125 * W;
+      EXPECT_NEAR(pad->y(), std::string(c.state) == "minimized" ? bottom + (0.253125 - 0.07275) * W : bottom, 0.01);
+      EXPECT_NEAR(find("leftButtons")->height(), 0.07275 * W, 0.01);
+    }
+    if (c.drawLayout) {
+      EXPECT_NEAR(find("toolRow")->width(), c.size.width(), 0.01);
+      EXPECT_NE(find("tool_circle"), nullptr);
+      EXPECT_NE(find("saveIcon"), nullptr);
+    }
+  }
+}
+
+TEST_F(Remote, TilesSelectToggleMoveAndSendEveryChange) {
+  show();
+  QQuickItem* doc = find("tile_FLINGO-doc");
+  ASSERT_NE(doc, nullptr);
+  QQuickItem* area = find("touchpadArea");
+  // Placed by its fractions of the area.
+  EXPECT_NEAR(doc->width(), area->width() * 0.3, 0.01);
+  EXPECT_NEAR(doc->x(), area->width() * 0.1, 0.01);
+  EXPECT_EQ(findItem(doc, "tileGlyph")->property("text").toString(), QString(QChar(0xE640)));
+  // A tap selects and sends.
+  QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(doc));
+  EXPECT_TRUE(waitFor([&] { return !hub_.fronts.empty(); }, 5000));
+  EXPECT_EQ(hub_.fronts.back(), "FLINGO-doc");
+  waitPlacements(1);
+  answerPlacements();
+  // A double tap: the full area; again: the centred window.
+  for (TilePlacement expected : {TilePlacement{0, 0, 1, 1, {}}, TilePlacement{0.35, 0.35, 0.3, 0.3, {}}}) {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(doc));
+    EXPECT_TRUE(waitFor([&] { return placementOf(*document_) == expected; }, 5000));
+    answerPlacements();
+  }
+  // A drag moves it by the pointer's share of the area; steps outside are ignored and the next one
+  // inside resumes from the last accepted location.
+  const TilePlacement before = placementOf(*document_);
+  const QPoint start = centreOf(doc);
+  QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int dx = 4; dx <= 80; dx += 4) QTest::mouseMove(window(), start + QPoint(dx, 0));
+  const double movedTo = document_->x;
+  EXPECT_GT(movedTo, before.x + 60 / area->width());
+  const QPointF outside = area->mapToScene(QPointF(area->width() + 40, area->height() / 2));
+  QTest::mouseMove(window(), outside.toPoint());
+  EXPECT_DOUBLE_EQ(document_->x, movedTo);
+  QTest::mouseMove(window(), start + QPoint(100, 0));
+  QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, start + QPoint(100, 0));
+  EXPECT_NEAR(document_->x, before.x + 100 / area->width(), 1.5 / area->width());
+  // 200 changes reached the peer as a handful of pairs, the last one once answered carrying the end.
+  answerPlacements();
+  answerPlacements();
+  EXPECT_LT(hub_.placements.size(), 20u);
+  EXPECT_EQ(hub_.placements.back().placement, placementOf(*document_));
+}
+
+TEST_F(Remote, APinchScalesTheTileWithinTheLimits) {
+  show();
+  QQuickItem* doc = find("tile_FLINGO-doc");
+  ASSERT_NE(doc, nullptr);
+  QPointingDevice* screen = QTest::createTouchDevice();
+  // Two fingers on the 0.3 window, spread apart: the first step takes its smaller side to 0.35.
+  document_->x = 0.35;
+  document_->y = 0.35;
+  document_->width = 0.3;
+  document_->height = 0.3;
+  emit document_->changed();
+  const QPoint c = centreOf(doc);
+  QTest::touchEvent(window(), screen).press(0, c - QPoint(20, 0)).press(1, c + QPoint(20, 0));
+  for (int d = 22; d <= 120; d += 2)
+    QTest::touchEvent(window(), screen).move(0, c - QPoint(d, 0)).move(1, c + QPoint(d, 0));
+  const double grown = document_->width;
+  EXPECT_GE(grown, 0.35 - 1e-9);
+  // Towards 100 times: the width stops at 3.
+  for (int d = 120; d <= 700; d += 20)
+    QTest::touchEvent(window(), screen).move(0, c - QPoint(d, 0)).move(1, c + QPoint(d, 0));
+  EXPECT_LE(document_->width, 3.0 + 1e-9);
+  EXPECT_NEAR(document_->width, 3.0, 1e-9);
+  // Towards 0: the smaller side keeps 0.35.
+  for (int d = 700; d >= 1; d -= 20)
+    QTest::touchEvent(window(), screen).move(0, c - QPoint(d, 0)).move(1, c + QPoint(d, 0));
+  QTest::touchEvent(window(), screen).release(0, c).release(1, c);
+  EXPECT_NEAR(std::min(document_->width, document_->height), 0.35, 1e-9);
+  // About its centre, and every step was for the peer.
+  EXPECT_NEAR(document_->x + document_->width / 2, 0.5, 1e-9);
+  EXPECT_FALSE(hub_.fronts.empty());
+  answerPlacements();
+  answerPlacements();
+  EXPECT_EQ(hub_.placements.back().placement, placementOf(*document_));
+}
+
+TEST_F(Remote, TheBarsByKindAndState) {
+  struct Case {
+    const char* name;
+    QObject* selected;
+    const char* backward;
+    double playOpacity, skipOpacity;
+  };
+  // Tall enough for the drawing layout as well.
+  show({1200, 1000});
+  for (const auto& c : std::vector<Case>{{"video", video_.get(), "\ue712", 1.0, 1.0},
+                                         {"document", document_.get(), "\ue702", 0.3, 1.0},
+                                         {"line", line_.get(), "\ue712", 0.3, 0.3},
+                                         {"nothing", nullptr, "\ue712", 0.3, 0.3}}) {
+    SCOPED_TRACE(c.name);
+    hub_.controls.clear();
+    select(c.selected);
+    QQuickItem* bar = find("rightButtons");
+    EXPECT_DOUBLE_EQ(findItem(bar, "playPauseButton")->opacity(), c.playOpacity);
+    EXPECT_DOUBLE_EQ(findItem(bar, "backwardButton")->opacity(), c.skipOpacity);
+    EXPECT_EQ(findItem(findItem(bar, "backwardButton"), "barGlyph")->property("text").toString(),
+              QString::fromUtf8(c.backward));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(findItem(bar, "playPauseButton")));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(findItem(bar, "forwardButton")));
+    std::vector<std::string> tasks;
+    for (const auto& k : hub_.controls) tasks.push_back(k.task);
+    if (std::string(c.name) == "video") {
+      EXPECT_EQ(tasks, (std::vector<std::string>{"pause", "forward"}));
+      EXPECT_TRUE(video_->isPaused);
+      EXPECT_EQ(findItem(findItem(bar, "playPauseButton"), "barGlyph")->property("text").toString(),
+                QString(QChar(0xE732)));
+      EXPECT_EQ(hub_.controls[1].param, nlohmann::json(10.0));
+    } else if (std::string(c.name) == "document") {
+      EXPECT_EQ(tasks, std::vector<std::string>{"forward"});
+    } else {
+      EXPECT_TRUE(tasks.empty());
+    }
+  }
+  // The draw toggle opens the drawing layout and, pressed there, leaves it, switches drawing off and
+  // withdraws the drawings.
+  clickOn("drawToggle");
+  EXPECT_EQ(remote_.touchpadState(), "draw");
+  remote_.setDrawingActivated(true);
+  QQuickItem* drawBar = nullptr;
+  for (QQuickItem* b : {find("remoteDrawLayout")}) drawBar = findItem(b, "drawToggle");
+  ASSERT_NE(drawBar, nullptr);
+  QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(drawBar));
+  EXPECT_EQ(remote_.touchpadState(), "default");
+  EXPECT_FALSE(remote_.drawingActivated());
+  EXPECT_EQ(hub_.lineStops, 1);
+  clickOn("minimiseArrow");
+  EXPECT_EQ(remote_.touchpadState(), "minimized");
+  EXPECT_EQ(hub_.lineStops, 2);
+}
+
+TEST_F(Remote, WithdrawTapsAndHolds) {
+  struct Case {
+    const char* name;
+    const char* state;
+    bool selection;
+    int holdMs;
+    std::vector<std::string> removed;
+    int clearAlls;
+    std::vector<bool> remoteEnabled;
+  };
+  const std::vector<Case> cases{
+      {"a tap withdraws the selection", "default", true, 0, {"FLINGO-video"}, 0, {}},
+      {"a tap with nothing selected clears and closes", "default", false, 0, {}, 1, {false}},
+      {"minimized a tap clears and closes", "minimized", true, 0, {}, 1, {false}},
+      {"held 1 s everything is cleared", "default", true, 1300, {}, 1, {}},
+      {"held 2 s the remote closes as well", "default", true, 2300, {}, 1, {false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub_ = RecordingRemoteHub{};
+    remote_.setTouchpadState(c.state);
+    show({1600, 900}, c.selection ? video_.get() : nullptr);
+    QQuickItem* button = findItem(find("remoteBottomRow"), "withdrawButton");
+    ASSERT_NE(button, nullptr);
+    const QPoint at = centreOf(button);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at);
+    if (c.holdMs > 0) QTest::qWait(c.holdMs);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(hub_.removed, c.removed);
+    EXPECT_EQ(hub_.clearAlls, c.clearAlls);
+    EXPECT_EQ(hub_.remoteEnabled, c.remoteEnabled);
+    if (!c.removed.empty()) {
+      ASSERT_EQ(hub_.controls.size(), 1u);
+      EXPECT_EQ(hub_.controls[0].task, "stop");
+      EXPECT_EQ(hub_.controls[0].id, "FLINGO-video");
+    }
+  }
+}
+
+TEST_F(Remote, TheVolumeSliderAndTheLineHandles) {
+  show({1600, 900}, document_.get());
+  QQuickItem* slider = findItem(find("leftButtons"), "volumeSlider");
+  ASSERT_NE(slider, nullptr);
+  // A document has no volume: 30 %, the crossed speaker and no fill.
+  EXPECT_DOUBLE_EQ(slider->opacity(), 0.3);
+  EXPECT_EQ(findItem(slider, "volumeGlyph")->property("text").toString(), QString(QChar(0xE410)));
+  EXPECT_DOUBLE_EQ(findItem(slider, "volumeFill")->width(), 0);
+  // A drag on it gives it a volume from 0, each change sent.
+  const QPointF left = slider->mapToScene(QPointF(2, slider->height() / 2));
+  QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, left.toPoint());
+  QTest::mouseMove(window(), (left + QPointF(slider->width() * 0.5, 0)).toPoint());
+  QTest::mouseMove(window(), (left + QPointF(slider->width() * 1.5, 0)).toPoint());
+  QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, (left + QPointF(slider->width() * 1.5, 0)).toPoint());
+  ASSERT_EQ(hub_.controls.size(), 2u);
+  EXPECT_EQ(hub_.controls[0].task, "setvolume");
+  EXPECT_EQ(hub_.controls[0].param, nlohmann::json(0.0));
+  EXPECT_NEAR(hub_.controls[1].param->get<double>(), 0.5, 0.02);
+  EXPECT_DOUBLE_EQ(slider->opacity(), 1.0);
+  // A line tile draws its handles only while selected: four for a rectangle.
+  QQuickItem* lineTile = find("tile_DRAW-1");
+  EXPECT_FALSE(findItem(lineTile, "lineTileContent")->isVisible());
+  select(line_.get());
+  EXPECT_TRUE(findItem(lineTile, "lineTileContent")->isVisible());
+  EXPECT_TRUE(waitFor([&] { return findItem(lineTile, "dragPoint_topRight") != nullptr; }, 5000));
+  EXPECT_NE(findItem(lineTile, "dragPoint_bottomLeft"), nullptr);
+  ASSERT_NE(findItem(lineTile, "dragPoint_bottomRight"), nullptr);
+  EXPECT_NEAR(findItem(lineTile, "dragPoint_bottomRight")->x() + 22.5, lineTile->width(), 0.01);
+  EXPECT_DOUBLE_EQ(findItem(lineTile, "dragPoint_topLeft")->width(), 45);
+  // Other tiles have none.
+  EXPECT_EQ(findItem(find("tile_FLINGO-video"), "dragPoint_topLeft"), nullptr);
 }
 
 class CloseButtonView : public testing::ComponentFixture {};

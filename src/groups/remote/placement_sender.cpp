@@ -12,8 +12,8 @@ TilePlacement placementOf(const QObject& item) {
   p.y = item.property("y").toDouble();
   p.width = item.property("width").toDouble();
   p.height = item.property("height").toDouble();
-  p.mirror.width = item.property("mirrorWidth").toDouble();
-  p.mirror.height = item.property("mirrorHeight").toDouble();
+  p.mirror.width = item.property("mirrorX").toDouble();
+  p.mirror.height = item.property("mirrorY").toDouble();
   return p;
 }
 
@@ -23,8 +23,8 @@ void setPlacement(QObject& item, const TilePlacement& p) {
   if (old.y != p.y) item.setProperty("y", p.y);
   if (old.width != p.width) item.setProperty("width", p.width);
   if (old.height != p.height) item.setProperty("height", p.height);
-  if (old.mirror.width != p.mirror.width) item.setProperty("mirrorWidth", p.mirror.width);
-  if (old.mirror.height != p.mirror.height) item.setProperty("mirrorHeight", p.mirror.height);
+  if (old.mirror.width != p.mirror.width) item.setProperty("mirrorX", p.mirror.width);
+  if (old.mirror.height != p.mirror.height) item.setProperty("mirrorY", p.mirror.height);
 }
 
 PlacementSender::PlacementSender(RemoteHub& hub, QObject* parent) : QObject(parent), hub_(hub) {}

@@ -14,7 +14,7 @@ namespace oblanto {
 class RemoteHub;
 
 // A handed-over item as the remote's views see it: an object with the properties "id", "x", "y",
-// "width", "height", "mirrorWidth" and "mirrorHeight".
+// "width", "height", "mirrorX" and "mirrorY".
 TilePlacement placementOf(const QObject& item);
 // Writes only the fields that changed, each one a change of its own.
 void setPlacement(QObject& item, const TilePlacement& placement);

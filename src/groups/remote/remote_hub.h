@@ -33,6 +33,14 @@ class RemoteHub : public DrawingHub {
   virtual void activateIdentification() = 0;
   // Clears what was handed over to the selected peer.
   virtual void clearFlingo() = 0;
+  // Selects the item and draws it over the others of its kind.
+  virtual void bringToFront(const std::string& id) = 0;
+  // Takes the item out of the hub's lists (the hub then selects the last one left).
+  virtual void removeFlingoedComponent(const std::string& id) = 0;
+  // Empties both lists and the selection and asks the peer to clear.
+  virtual void clearAll() = 0;
+  // Withdraws every handed-over drawing from the peer.
+  virtual void stopFlingoedLines() = 0;
   // The hub's switches of the remote and of its settings panel.
   virtual void setRemoteEnabled(bool on) = 0;
   virtual void setSettingsEnabled(bool on) = 0;

@@ -1,0 +1,260 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Oblanto.Components
+import Oblanto.GroupModels
+
+// The controller's remote: the touchpad with a tile per handed-over item and drawing, the button
+// bars, and in the drawing layout the tool row and the drawing surface. Three layouts, one per
+// touchpad state: minimized (the touchpad pushed down and covered), default (the bottom row; on an
+// area not wider than tall only a bordered square) and draw.
+Item {
+    id: remoteView
+    property DrawingRemote remote: null
+    property RemoteActions actions: null
+    // The hub's lists of handed-over items and drawings, oldest first, and its selection.
+    property var components: []
+    property var lineComponents: []
+    property var selected: null
+    // What the frosted backdrops blur.
+    property Item backdrop: null
+
+    readonly property string touchpadState: remote !== null ? remote.touchpadState : "default"
+    readonly property real w: width
+    readonly property real barHeight: 0.275 * 0.21 * w + 0.015 * w
+    readonly property real padHeight: 0.45 * 0.0625 * 9 * w
+    readonly property bool hasItems: components.length > 0 || lineComponents.length > 0
+    // The tool row: its pickers 0.0441 W high, with the default padding around them.
+    readonly property real toolRowHeight: 0.0441 * w + 16
+    readonly property bool drawLayout: touchpadState === "draw"
+    readonly property bool bottomLayout: touchpadState === "minimized" || (touchpadState === "default" && width > height)
+
+    // Default layout on an area that is not wider than tall.
+    Rectangle {
+        objectName: "remotePlaceholder"
+        visible: remoteView.touchpadState === "default" && remoteView.width <= remoteView.height
+        anchors.centerIn: parent
+        width: 100
+        height: 100
+        color: "white"
+        border.width: 1
+        border.color: "black"
+    }
+
+    // Minimized and default: the bars and the touchpad at the bottom edge.
+    Row {
+        id: bottomRow
+        objectName: "remoteBottomRow"
+        visible: remoteView.touchpadState === "minimized"
+                 || (remoteView.touchpadState === "default" && remoteView.width > remoteView.height)
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        Item {
+            width: remoteView.w * 0.275
+            height: remoteView.barHeight
+            anchors.bottom: parent.bottom
+            TranslucentBackground {
+                anchors.fill: parent
+                backdrop: remoteView.backdrop
+            }
+            FlingoLeftButtons {
+                objectName: "leftButtons"
+                anchors.fill: parent
+                selected: remoteView.selected
+                actions: remoteView.actions
+                remote: remoteView.remote
+            }
+        }
+        Item {
+            width: remoteView.w * 0.45
+            height: remoteView.padHeight
+            anchors.bottom: parent.bottom
+        }
+        Item {
+            width: remoteView.w * 0.275
+            height: remoteView.barHeight
+            anchors.bottom: parent.bottom
+            TranslucentBackground {
+                anchors.fill: parent
+                backdrop: remoteView.backdrop
+            }
+            FlingoRightButtons {
+                objectName: "rightButtons"
+                anchors.fill: parent
+                selected: remoteView.selected
+                actions: remoteView.actions
+                remote: remoteView.remote
+                hasItems: remoteView.hasItems
+            }
+        }
+    }
+
+    // Draw: the tool row, the full-width touchpad and the bars, over the touchpad picture.
+    Item {
+        id: drawLayout
+        objectName: "remoteDrawLayout"
+        anchors.fill: parent
+        visible: remoteView.touchpadState === "draw"
+        Rectangle {
+            anchors.fill: parent
+            color: "#666666"
+            opacity: 0.5
+        }
+        Column {
+            anchors.centerIn: parent
+            Rectangle {
+                objectName: "toolRow"
+                width: remoteView.w
+                height: remoteView.toolRowHeight
+                color: "#494949"
+                Row {
+                    id: tools
+                    readonly property real h: 0.0441 * remoteView.w
+                    anchors.centerIn: parent
+                    height: h
+                    ColorPickerView {
+                        width: tools.h * 5
+                        height: tools.h
+                        colors: remoteView.remote !== null ? remoteView.remote.colors : []
+                        selectedColor: remoteView.remote !== null ? remoteView.remote.color : "transparent"
+                        onPicked: (value) => remoteView.remote.color = value
+                    }
+                    StrokeSelectionView {
+                        width: tools.h * 3
+                        height: tools.h
+                        thicknesses: remoteView.remote !== null ? remoteView.remote.strokes : []
+                        selectedThickness: remoteView.remote !== null ? remoteView.remote.lineWidth : 0
+                        onPicked: (value) => remoteView.remote.lineWidth = value
+                    }
+                    ToolSelectionView {
+                        width: tools.h * 7
+                        height: tools.h
+                        remote: remoteView.remote
+                    }
+                    BackgroundSelectionView {
+                        width: tools.h * 3
+                        height: tools.h
+                        selectedBackground: remoteView.remote !== null ? remoteView.remote.background : "blur"
+                        onPicked: (value) => remoteView.remote.background = value
+                    }
+                    SaveSelectionView {
+                        height: tools.h
+                        save: remoteView.remote !== null ? remoteView.remote.save : null
+                    }
+                }
+            }
+            // The touchpad lies here, over the column.
+            Item {
+                width: remoteView.w
+                height: remoteView.w * 0.5625
+            }
+            Rectangle {
+                width: remoteView.w
+                height: remoteView.barHeight
+                color: "#494949"
+                Row {
+                    FlingoLeftButtons {
+                        width: remoteView.w * 0.275
+                        height: remoteView.barHeight
+                        selected: remoteView.selected
+                        actions: remoteView.actions
+                        remote: remoteView.remote
+                    }
+                    Item {
+                        width: remoteView.w * 0.45
+                        height: 1
+                    }
+                    FlingoRightButtons {
+                        width: remoteView.w * 0.275
+                        height: remoteView.barHeight
+                        selected: remoteView.selected
+                        actions: remoteView.actions
+                        remote: remoteView.remote
+                        hasItems: remoteView.hasItems
+                    }
+                }
+            }
+        }
+    }
+
+    // The touchpad, in the bottom row between the bars, pushed down when minimized; or full width
+    // under the tool row in the drawing layout.
+    Item {
+        id: pad
+        objectName: "touchpad"
+        visible: remoteView.drawLayout || remoteView.bottomLayout
+        readonly property real drawTop: (remoteView.height - remoteView.toolRowHeight - remoteView.w * 0.5625
+                                         - remoteView.barHeight) / 2 + remoteView.toolRowHeight
+        x: remoteView.drawLayout ? 0 : remoteView.w * 0.275
+        y: remoteView.drawLayout ? drawTop
+                                 : remoteView.height - remoteView.padHeight
+                                   + (remoteView.touchpadState === "minimized" ? remoteView.padHeight - remoteView.barHeight : 0)
+        width: remoteView.drawLayout ? remoteView.w : remoteView.w * 0.45
+        height: remoteView.drawLayout ? remoteView.w * 0.5625 : remoteView.padHeight
+        readonly property real r: height / 1.1 * 0.05
+        readonly property real p: remoteView.drawLayout ? 0 : r
+        // The frosted backing of the default layout, rounded at the top.
+        TranslucentBackground {
+            anchors.fill: parent
+            visible: remoteView.touchpadState === "default"
+            backdrop: remoteView.backdrop
+        }
+        Item {
+            id: area
+            objectName: "touchpadArea"
+            x: pad.p
+            y: pad.p
+            width: pad.width - 2 * pad.p
+            height: pad.height - pad.p
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                color: "#666666"
+                opacity: 0.5
+            }
+            Rectangle {
+                objectName: "peerBackdrop"
+                anchors.fill: parent
+                readonly property string background: remoteView.remote !== null ? remoteView.remote.background : "blur"
+                visible: background !== "blur"
+                color: background === "white" ? "white" : "black"
+            }
+            Repeater {
+                model: remoteView.components
+                delegate: FlingoComponent {
+                    required property var modelData
+                    objectName: "tile_" + (modelData !== null ? modelData.id : "")
+                    object: modelData
+                    isSelected: remoteView.selected === modelData
+                    actions: remoteView.actions
+                    areaWidth: area.width
+                    areaHeight: area.height
+                }
+            }
+            Repeater {
+                model: remoteView.lineComponents
+                delegate: FlingoComponent {
+                    required property var modelData
+                    objectName: "tile_" + (modelData !== null ? modelData.id : "")
+                    object: modelData
+                    isSelected: remoteView.selected === modelData
+                    actions: remoteView.actions
+                    areaWidth: area.width
+                    areaHeight: area.height
+                    placements: remoteView.actions !== null ? remoteView.actions.placements : null
+                }
+            }
+            DrawView {
+                objectName: "drawView"
+                anchors.fill: parent
+                visible: remoteView.remote !== null && remoteView.remote.drawingActivated
+                enabled: visible
+                remote: remoteView.remote
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: remoteView.touchpadState === "minimized"
+                color: Qt.rgba(1, 1, 1, 0.01)
+            }
+        }
+    }
+}
