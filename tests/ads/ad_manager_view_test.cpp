@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVariantAnimation>
 
 #include "ads/ad_manager_component_view_model.h"
 #include "media/image/image_view_model.h"
@@ -133,12 +134,23 @@ class AdManagerView : public ::testing::Test {
     clock_.start();
     // A frame after every frame, so that frames also come while nothing moves.
     QQuickWindow* window = view_->item()->window();
+    // A frame draws the layers as the animations' last tick left them. That tick comes from a timer
+    // of its own, which after a stall of a loaded machine may come only after the next frame: a
+    // frame is stamped with the moment of the last tick, noted by an animation that always runs
+    // on the same timer, not with the moment it was drawn.
+    ticks_.setDuration(1000);
+    ticks_.setStartValue(0.0);
+    ticks_.setEndValue(1.0);
+    ticks_.setLoopCount(-1);
+    QObject::connect(&ticks_, &QVariantAnimation::valueChanged, view_->item(),
+                     [this] { lastTick_ = clock_.elapsed(); });
+    ticks_.start();
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window, [window] { window->update(); }, Qt::QueuedConnection);
     window->update();
     QObject::connect(window, &QQuickWindow::afterAnimating, view_->item(), [this] {
       Frame f;
-      f.ms = clock_.elapsed();
+      f.ms = lastTick_;
       for (QQuickItem* layer : view_->item()->childItems()) {
         const QVariant element = layer->property("element");
         if (element.isValid()) f.layers[element.toInt()] = layer->opacity();
@@ -176,6 +188,8 @@ class AdManagerView : public ::testing::Test {
   std::shared_ptr<AdManagerComponentViewModel> slot_;
   std::unique_ptr<testing::QmlViewShot> view_;
   QElapsedTimer clock_;
+  QVariantAnimation ticks_;
+  qint64 lastTick_ = 0;
   std::vector<Frame> frames_;
 };
 
@@ -210,7 +224,9 @@ TEST_F(AdManagerView, TheNextElementComesOnTopAndTheOldOneStaysUntilItHasFadedOu
       EXPECT_EQ(f.layers.at(first), 1.0) << "the old element stays whole under the new one";
     }
     if (t > 650) {
-      EXPECT_FALSE(f.layers.count(first)) << "the old element has gone after 0.5 s";
+      // Faded out, its layer is destroyed on a later turn of the event loop, which a loaded
+      // machine may give only after another frame: drawn at no opacity, it shows nothing.
+      EXPECT_TRUE(!f.layers.count(first) || f.layers.at(first) == 0.0) << "the old element has gone after 0.5 s";
     }
     if (t > 250) {
       EXPECT_EQ(f.layers.at(second), 1.0) << "the new element has faded in after 0.1 s";
