@@ -153,7 +153,8 @@ void ComponentHandOver::clearFlingoData() {
     flingoViewModel_.reset();
     flingoFadeDuration_ = 0.2;
     emit flingoViewModelChanged();
-    component_.control().timers().post([old] {});
+    // The container's view draws the old model while it fades out; it goes once the fade is over.
+    component_.control().timers().start(std::chrono::milliseconds(250), [old] {});
   });
 }
 

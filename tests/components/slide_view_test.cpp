@@ -21,6 +21,9 @@
 #include <functional>
 #include <map>
 
+#include "base/settings/settings.h"
+#include "components/component_hand_over.h"
+#include "components/component_view_model.h"
 #include "components/factory/default_component_factory.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
@@ -909,6 +912,80 @@ TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
   EXPECT_TRUE(partWay);
   EXPECT_TRUE(closeTo(shot.pixelColor(90, 100), Qt::red)) << text(shot.pixelColor(90, 100));
   EXPECT_TRUE(closeTo(shot.pixelColor(120, 100), Qt::black)) << text(shot.pixelColor(120, 100));
+}
+
+// A container shows what another player handed to it: 0.3 s after the hand-over the picture fades
+// in over its frame over 1 s on the ease-out curve (0, 0, 0.58, 1), and when it is cleared it
+// fades out over 0.2 s at an even pace, the container drawn again beneath.
+TEST_F(SlideViewTest, AContainerFadesAHandOverInAndOut) {
+  picture("red.png", Qt::red);
+  settings::flingoContainerDuration.set(5.0f);
+  ElementSlide slide("10", dir_.path(), "s");
+  slide.effects.push_back(colourEffect("000000"));
+  auto box = element("box", ComponentType::shape, 0.25f, 0.25f, 0.5f, 0.5f);  // x 100..300, y 50..150
+  box->effects = {colourEffect("00FF00")};
+  slide.add(box);
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+  timers_.runDue();
+  auto* container = dynamic_cast<ComponentViewModel*>(model.componentModels().at(0));
+  ASSERT_NE(container, nullptr);
+  QImage shot;
+  for (int f = 0; f < 30; ++f) shot = window.step();
+  ASSERT_TRUE(closeTo(shot.pixelColor(200, 100), Qt::green)) << text(shot.pixelColor(200, 100));
+
+  auto handed = element("FLINGO-A", ComponentType::image, 0, 0, 1, 1);
+  handed->data->media_file = "red.png";
+  ContentRef ref;
+  ref.id = ref.name = "FLINGO-A";
+  ref.kind = "image";
+  std::shared_ptr<ComponentViewModel> picture = factory_.make(handed, ref, *control_, &slide);
+  picture->play();
+  container->handOver().showFlingo(picture);
+  timers_.advance(std::chrono::milliseconds(299));
+  shot = window.step();
+  EXPECT_TRUE(closeTo(shot.pixelColor(200, 100), Qt::green)) << "shown before its 0.3 s";
+  timers_.advance(std::chrono::milliseconds(1));
+  window.waitForPictures();
+  // The share of the picture in the container's middle, read from the red that it brings.
+  auto shown = [&] { return window.step().pixelColor(200, 100).redF(); };
+  const double first = shown();
+  EXPECT_LT(first, 0.1);
+  double half = 0;
+  for (int f = 2; f <= 31; ++f) half = shown();  // 0.5 s in
+  EXPECT_GT(half, 0.6) << "the ease-out curve is 0.68 halfway, an even fade 0.5";
+  EXPECT_LT(half, 0.77) << "the ease-out curve is 0.68 halfway, a cubic one 0.88";
+  double whole = 0;
+  for (int f = 32; f <= 66; ++f) whole = shown();
+  EXPECT_GT(whole, 0.98);
+  shot = window.frame();
+  EXPECT_TRUE(closeTo(shot.pixelColor(105, 55), Qt::red)) << "the picture fills the container";
+  EXPECT_TRUE(closeTo(shot.pixelColor(95, 45), Qt::black)) << "and stays within it";
+
+  // flingoContainerDuration later it leaves; the old picture is drawn while it fades.
+  timers_.advance(std::chrono::milliseconds(4999));
+  EXPECT_GT(shown(), 0.98);
+  timers_.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
+  picture.reset();
+  timers_.runDue();
+  double leaving = 0;
+  for (int f = 1; f <= 7; ++f) leaving = shown();  // 0.1 s of 0.2 s out
+  EXPECT_GT(leaving, 0.35) << "gone at once, not faded out";
+  EXPECT_LT(leaving, 0.65);
+  for (int f = 8; f <= 20; ++f) shot = window.step();
+  EXPECT_TRUE(closeTo(shot.pixelColor(200, 100), Qt::green)) << text(shot.pixelColor(200, 100));
+  std::weak_ptr<ComponentViewModel> gone;
+  {
+    std::shared_ptr<ComponentViewModel> again = factory_.make(handed, ref, *control_, &slide);
+    gone = again;
+    container->handOver().showFlingo(std::move(again));
+  }
+  timers_.advance(std::chrono::milliseconds(300));
+  container->handOver().clearFlingoData();
+  EXPECT_FALSE(gone.expired()) << "kept while it fades out";
+  timers_.advance(std::chrono::milliseconds(250));
+  EXPECT_TRUE(gone.expired()) << "released once it faded out";
 }
 
 // Changes faster than the transitions: each change drops the slide still leaving from the one

@@ -403,7 +403,7 @@ Item {
     }
 
     // As a container: what another player handed to the component fills it, fading in over 1 s
-    // (easing out) and out over 0.2 s.
+    // on the ease-out curve (0, 0, 0.58, 1) and out over 0.2 s at an even pace.
     Item {
         id: container
         objectName: "flingoContainer"
@@ -420,7 +420,8 @@ Item {
                 })
                 containerFade.to = 1
                 containerFade.duration = 1000
-                containerFade.easing.type = Easing.OutCubic
+                containerFade.easing.type = Easing.BezierSpline
+                containerFade.easing.bezierCurve = [0, 0, 0.58, 1, 1, 1]
             } else {
                 containerFade.to = 0
                 containerFade.duration = 200
