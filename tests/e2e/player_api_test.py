@@ -6,6 +6,7 @@ the shipped default content, under a private X server.
 Scenarios (argument 2):
   screen  curl on loopback: play?name=About shows About, getvolume prints 100.0, PUT answers 501,
           getscreenshot answers the About slide as a JPEG once the player is a Flingo actor,
+          identifyScreen shows the number asked for,
           notification, rotate and opacity show on screen.
   peers   a second namespace joined by a veth pair: its calls are refused (403) until the token
           setting is set and sent (401 without it, 200 with it); headless chromium on pages of
@@ -178,6 +179,27 @@ def scenario_screen(player):
                                    stdout=subprocess.PIPE).stdout)
     if shot[:2] != (WIDTH, HEIGHT) or not near(pixel(shot, 5, HEIGHT // 2), ABOUT, 24):
         fail("getscreenshot is %sx%s with %s at the left edge" % (shot[0], shot[1], pixel(shot, 5, HEIGHT // 2)))
+    # The controller asks the actor to show its number: white digits on a black disc at the top
+    # left, a tenth of the screen's width across, 16 points in; a number that is no number is refused.
+    side, margin = WIDTH // 10, 16
+    middle = margin + side // 2
+    def strokes(shot):
+        """The white strokes down the disc's middle (a 1 has one, a 3 three), none without the disc."""
+        if not all(near(pixel(shot, x, y), BLACK, 24)
+                   for x, y in ((middle, margin + 4), (margin + 4, middle), (margin + side - 5, middle))):
+            return None
+        rows = [any(near(pixel(shot, x, y), (255, 255, 255), 80) for x in range(middle - 3, middle + 4))
+                for y in range(margin + 8, margin + side - 8)]
+        return sum(1 for i, white in enumerate(rows) if white and (i == 0 or not rows[i - 1]))
+    if strokes(screen()) is not None:
+        fail("a number is shown before it was asked for")
+    expect(player, "/identifyScreen?id=three", 400)
+    expect(player, "/identifyScreen?id=1", 200)
+    if not wait_for(lambda: strokes(screen()) == 1, 20):
+        fail("no 1 on a black disc at the top left after identifyScreen: %s strokes" % strokes(screen()), player.log)
+    expect(player, "/identifyScreen?id=3", 200)
+    if not wait_for(lambda: strokes(screen()) == 3, 20):
+        fail("no 3 on the disc after identifyScreen?id=3: %s strokes" % strokes(screen()), player.log)
     player.write_settings({"flingoType": "off"})
 
     # The notification comes on screen in its dark panel, with its text in white.
@@ -209,8 +231,8 @@ def scenario_screen(player):
     expect(player, "/getvolume?x=1", 200, "50.0")
     if not player.alive():
         fail("the player ended", player.log)
-    print("screen: About shown, volume read and set, PUT refused, screenshot as an actor, notification, opacity and "
-          "rotation on screen")
+    print("screen: About shown, volume read and set, PUT refused, screenshot and number as an actor, notification, "
+          "opacity and rotation on screen")
 
 
 def attack_page(bases):
