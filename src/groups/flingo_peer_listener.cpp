@@ -19,6 +19,8 @@ class FlingoPeerListener::Session final : public QObject {
   Session(FlingoPeerListener& owner, QTcpSocket* socket)
       : QObject(&owner), owner_(owner), socket_(socket), framer_(owner.options_.bufferLimit) {
     socket_->setParent(this);
+    // Qt would otherwise take in whatever the peer sends while reading waits for the replies.
+    socket_->setReadBufferSize(kReadChunk);
     sender_ = socket_->peerAddress();
     idle_.setSingleShot(true);
     idle_.setInterval(owner_.options_.idleLimit);
@@ -26,8 +28,17 @@ class FlingoPeerListener::Session final : public QObject {
       owner_.fault("an unfinished message idle for 60 s closes its connection");
       end();
     });
-    connect(socket_, &QTcpSocket::readyRead, this, &Session::read);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { end(false); });
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { read(); });
+    // Reading stops while the replies to a peer that does not read them pile up, and goes on as
+    // they leave: the peer's sending waits in TCP, not in this process.
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+      if (socket_->bytesToWrite() <= kReplyBacklog) read();
+    });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+      // What came before the peer closed still counts, however many replies wait.
+      read(true);
+      end(false);
+    });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
       if (e != QAbstractSocket::RemoteHostClosedError)
         LOG_DEBUG("listener. failed with {}", socket_->errorString().toStdString());
@@ -66,9 +77,16 @@ class FlingoPeerListener::Session final : public QObject {
   }
 
  private:
-  void read() {
-    while (!ended_ && socket_->bytesAvailable() > 0) {
-      const QByteArray bytes = socket_->read(1 << 20);
+  void read(bool whateverWaits = false) {
+    if (reading_) return;  // a reply's flush reports its bytes at once
+    reading_ = true;
+    readSome(whateverWaits);
+    reading_ = false;
+  }
+
+  void readSome(bool whateverWaits) {
+    while (!ended_ && socket_->bytesAvailable() > 0 && (whateverWaits || socket_->bytesToWrite() <= kReplyBacklog)) {
+      const QByteArray bytes = socket_->read(kReadChunk);
       if (bytes.isEmpty()) break;
       auto messages = framer_.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       if (framer_.overflowed()) {
@@ -87,12 +105,16 @@ class FlingoPeerListener::Session final : public QObject {
     else idle_.start();
   }
 
+  static constexpr qint64 kReadChunk = 1 << 20;
+  static constexpr qint64 kReplyBacklog = 1 << 20;
+
   FlingoPeerListener& owner_;
   QTcpSocket* socket_;
   QHostAddress sender_;
   MessageFramer framer_;
   QTimer idle_;
   bool ended_ = false;
+  bool reading_ = false;
 };
 
 FlingoPeerListener::FlingoPeerListener(Options options, Handler handler, QObject* parent)

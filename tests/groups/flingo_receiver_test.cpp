@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 #include "base/settings/settings.h"
@@ -41,6 +42,47 @@ using testing::waitFor;
 
 constexpr const char* kLayerView = "qml/groups/FlingoLayer.qml";
 const QSize kScreen(400, 300);
+
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// A controller in a process of its own that floods the listener: 12 connections, a message of
+// about 64 KiB every millisecond over them in turn for three seconds, never reading a reply. A
+// connection whose sending would block is skipped; prints the messages that went out.
+constexpr const char* kFlood = R"(
+import json, socket, sys, time
+port, url = int(sys.argv[1]), sys.argv[2]
+conns = []
+for _ in range(12):
+    c = socket.create_connection(("127.0.0.1", port))
+    c.setblocking(False)
+    conns.append(c)
+pad = "p" * 65536
+sent, pending, n = 0, {}, 0
+start = time.monotonic()
+while time.monotonic() - start < 3:
+    n += 1
+    c = conns[n % len(conns)]
+    if c.fileno() < 0:
+        continue
+    data = pending.get(c) or (json.dumps({"method": "flingo", "url": url, "id": "L%d" % n, "note": pad}) + "\r\n").encode()
+    try:
+        k = c.send(data)
+        pending[c] = data[k:]
+        if k == len(data):
+            sent += 1
+    except BlockingIOError:
+        pending[c] = data
+    except OSError:
+        c.close()
+    time.sleep(max(0, start + n / 1000 - time.monotonic()))
+print(sent, flush=True)
+)";
 
 bool closeTo(QColor a, QColor b, int tolerance = 24) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -255,6 +297,35 @@ TEST_F(FlingoReceiverTest, SessionsAreBounded) {
   EXPECT_TRUE(waitFor([&] { return big.state() != QAbstractSocket::ConnectedState; }, 30000));
   EXPECT_EQ(log.count("passed 67108864 bytes without an end"), 1);
   EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
+}
+
+TEST_F(FlingoReceiverTest, AFloodOfMessagesKeepsTheSessionsAndTheRepliesBounded) {
+  const long before = residentKilobytes();
+  QProcess flood;
+  flood.start("python3", {"-c", kFlood, QString::number(listener_->port()), QString::fromStdString(imageUrl())});
+  ASSERT_TRUE(flood.waitForStarted(10000));
+  int sessions = 0;
+  long peak = before;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        sessions = std::max(sessions, listener_->sessionCount());
+        peak = std::max(peak, residentKilobytes());
+        return flood.state() == QProcess::NotRunning;
+      },
+      120000));
+  const std::string out = flood.readAllStandardOutput().toStdString();
+  ASSERT_EQ(flood.exitCode(), 0) << flood.readAllStandardError().toStdString();
+  const long sent = std::atol(out.c_str());
+  EXPECT_GT(sent, 100) << out;
+  EXPECT_EQ(sessions, 8);  // the other four were refused
+  // Unread replies of 64 KiB each, kept without a bound, would hold the whole flood: each session
+  // holds a few MiB at most, and the peer's sending waits in TCP.
+  EXPECT_LT(peak - before, 64 * 1024) << sent << " messages sent, " << (peak - before) / 1024 << " MiB grown";
+  EXPECT_TRUE(waitFor([&] { return listener_->sessionCount() == 0; }, 30000));
+  // The last hand-over took the place of the others, and the listener still answers.
+  EXPECT_LE(layers().flingos().size(), 1u);
+  EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
+  EXPECT_EQ(layers().flingos().size(), 1u);
 }
 
 }  // namespace
