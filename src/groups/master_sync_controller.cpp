@@ -1,5 +1,7 @@
 #include "groups/master_sync_controller.h"
 
+#include <QVariant>
+
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
