@@ -122,5 +122,28 @@ TEST(MenuLayout, CardsFlowIntoLines) {
   for (const Row& r : rows) EXPECT_EQ(menuLineStarts(r.extents, r.available, r.spacing), r.starts) << r.name;
 }
 
+TEST(MenuLayout, WebMenuBarIsWideOnceItsWordsFit) {
+  struct Row {
+    double width, height;
+    bool wide;
+    double boxWidth, boxHeight;
+  } rows[] = {
+      {1000, 50, true, 175, 40},  // 175 is below 200
+      {1000, 60, false, 48, 48},  // 210 is not
+      {1000, 57.14, true, 199.99, 45.712}, {1000, 57.15, false, 45.72, 45.72}, {0, 0, false, 0, 0},
+  };
+  for (const Row& r : rows) {
+    const WebMenuBarMetrics m = webMenuBarMetrics(r.width, r.height);
+    EXPECT_EQ(m.wide, r.wide) << r.width << " x " << r.height;
+    EXPECT_NEAR(m.boxWidth, r.boxWidth, 1e-9) << r.width << " x " << r.height;
+    EXPECT_NEAR(m.boxHeight, r.boxHeight, 1e-9) << r.width << " x " << r.height;
+  }
+  const WebMenuBarMetrics m = webMenuBarMetrics(1000, 50);
+  EXPECT_DOUBLE_EQ(m.fontSize, 20);
+  EXPECT_DOUBLE_EQ(m.cornerRadius, 5);
+  EXPECT_DOUBLE_EQ(m.rowPadding, 15);
+  EXPECT_DOUBLE_EQ(m.closePadding, 8);
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -1,9 +1,10 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
+import Oblanto.Menu
 
 // The web component: the model's one page at its own size, scaled to the component, pushed below
-// the menu bar's slot when the content asks for the bar (the bar itself is the menus' view).
+// the menu bar when the content asks for the bar (the bar itself is the menus' view).
 Item {
     id: view
     required property WebViewModel model
@@ -33,5 +34,11 @@ Item {
         y: view.place.barY ?? 0
         width: view.place.barWidth ?? 0
         height: view.place.barHeight ?? 0
+        MenuBarView {
+            objectName: "webMenuBarView"
+            anchors.fill: parent
+            visible: menuBarSlot.visible
+            model: view.model
+        }
     }
 }

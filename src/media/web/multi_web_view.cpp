@@ -76,4 +76,8 @@ void MultiWebView::stopLoading() {
   if (view_) QMetaObject::invokeMethod(view_, "stop");
 }
 
+void MultiWebView::goBack() {
+  if (view_) QMetaObject::invokeMethod(view_, "goBack");
+}
+
 }  // namespace oblanto

@@ -58,6 +58,8 @@ class MultiWebView : public QQuickItem {
   void load(const QUrl& url);
   void loadHtml(const QString& html);
   void stopLoading();
+  // The page's previous history entry; nothing without one.
+  void goBack();
 
  signals:
   void viewChanged();

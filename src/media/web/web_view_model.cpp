@@ -119,6 +119,14 @@ TouchWebView* WebViewModel::webView() const { return webView_.data(); }
 
 bool WebViewModel::menubar() const { return element().data && element().data->menubar.value_or(false); }
 
+bool WebViewModel::closable() const { return element().params && element().params->closable; }
+
+void WebViewModel::goBack() {
+  if (webView_) webView_->goBack();
+}
+
+void WebViewModel::close() { stop(); }
+
 std::optional<std::pair<std::string, std::string>> WebViewModel::credentials() const {
   const DataType* data = element().data.get();
   if (!data || !present(data->username) || !present(data->password)) return std::nullopt;

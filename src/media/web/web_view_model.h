@@ -34,6 +34,7 @@ class WebViewModel : public oblanto::VolumeViewModel {
   QML_UNCREATABLE("Component models are made by the component factory.")
   Q_PROPERTY(oblanto::TouchWebView* webView READ webView NOTIFY webViewChanged)
   Q_PROPERTY(bool menubar READ menubar CONSTANT)
+  Q_PROPERTY(bool closable READ closable CONSTANT)
   Q_PROPERTY(QString userAgent READ userAgent CONSTANT)
 
  public:
@@ -66,10 +67,16 @@ class WebViewModel : public oblanto::VolumeViewModel {
   // Hands a snapshot of the page (and its address) to the selected screen.
   Q_INVOKABLE void flingoScreenshot();
   Q_INVOKABLE void flingoURL();
+  // The menu bar's buttons: the page's previous history entry, and the viewer's close (the page
+  // goes blank at once, the component over its out-transition).
+  Q_INVOKABLE void goBack();
+  Q_INVOKABLE void close();
 
   TouchWebView* webView() const;
   WebViewDelegate* delegate() const { return delegate_; }
   bool menubar() const;
+  // The content lets the viewer close it.
+  bool closable() const;
   QString userAgent() const { return userAgent_; }
   // The address last loaded (after the address rules); the origin of the component's site.
   const QUrl& pageUrl() const { return pageUrl_; }

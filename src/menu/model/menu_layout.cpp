@@ -66,4 +66,12 @@ double channelBarWidth(const std::vector<std::string>& names, double barHeight, 
 double overlayMenuHeight(double h, double menuSize) { return h * 0.3 * menuSizeFactor(menuSize); }
 double overlayButtonHeight(double h) { return h * 0.03; }
 
+WebMenuBarMetrics webMenuBarMetrics(double width, double height) {
+  const bool wide = height * 3.5 < width * 0.2;
+  return {wide,          wide ? height * 3.5 : height * 0.8,
+          height * 0.8,  height * 0.4,
+          height * 0.1,  height * 0.1,
+          width * 0.015, width * 0.008};
+}
+
 }  // namespace oblanto

@@ -78,4 +78,19 @@ double channelLabelWidth(const std::string& name, double barHeight, const TextWi
 double overlayMenuHeight(double height, double menuSize);
 double overlayButtonHeight(double height);
 
+// The web content menu bar of a W x H frame. It is wide once H x 3.5 < W x 0.2: its back,
+// screenshot and address boxes are then H x 3.5 wide with their words beside the glyphs, else
+// H x 0.8 with the glyphs alone; the close box is always H x 0.8 square.
+struct WebMenuBarMetrics {
+  bool wide;
+  double boxWidth;
+  double boxHeight;
+  double fontSize;  // of glyphs and words
+  double cornerRadius;
+  double shadowRadius;
+  double rowPadding;    // at each side of the row of buttons
+  double closePadding;  // around the close glyph
+};
+WebMenuBarMetrics webMenuBarMetrics(double width, double height);
+
 }  // namespace oblanto

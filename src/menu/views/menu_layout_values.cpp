@@ -42,4 +42,16 @@ double MenuLayout::overlayMenuHeight(double height, double menuSize) const {
 
 double MenuLayout::overlayButtonHeight(double height) const { return oblanto::overlayButtonHeight(height); }
 
+QVariantMap MenuLayout::webMenuBar(double width, double height) const {
+  const WebMenuBarMetrics m = webMenuBarMetrics(width, height);
+  return {{"wide", m.wide},
+          {"boxWidth", m.boxWidth},
+          {"boxHeight", m.boxHeight},
+          {"fontSize", m.fontSize},
+          {"cornerRadius", m.cornerRadius},
+          {"shadowRadius", m.shadowRadius},
+          {"rowPadding", m.rowPadding},
+          {"closePadding", m.closePadding}};
+}
+
 }  // namespace oblanto

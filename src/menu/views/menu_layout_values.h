@@ -28,6 +28,9 @@ class MenuLayout : public QObject {
   Q_INVOKABLE QVariantMap channelMenu(double width, double height, double menuSize) const;
   Q_INVOKABLE double overlayMenuHeight(double height, double menuSize) const;
   Q_INVOKABLE double overlayButtonHeight(double height) const;
+  // wide, boxWidth, boxHeight, fontSize, cornerRadius, shadowRadius, rowPadding, closePadding of
+  // a web content menu bar.
+  Q_INVOKABLE QVariantMap webMenuBar(double width, double height) const;
 };
 
 }  // namespace oblanto

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHostInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -160,6 +161,8 @@ class WebView : public testing::ComponentFixture {
   WebView() : pages_(dir_.path() / "pages") {
     std::filesystem::create_directories(pages_);
     services().pageFlingo = flingo_;
+    // The views of QML modules (the menu bar's) lie in the resources.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
   }
   ~WebView() override {
     item_.reset();
@@ -820,6 +823,87 @@ TEST_F(WebView, PagesPrintOnTheDefaultCupsPrinter) {
     EXPECT_TRUE(
         testing::spinUntil([&] { return reports.has("trying to print but no default printer configured"); }, 30000));
   }
+}
+
+// The menu bar over a page, clicked with the real pointer: back to the page before, the picture
+// and the address handed to the selected screen, close blanks the page and stops the component
+// over its out-transition. Wide enough, its boxes carry their words.
+TEST_F(WebView, TheMenuBarGoesBackHandsOverAndCloses) {
+  page("first.html", "<html><body style='margin:0;background:#ff0000'></body></html>");
+  page("second.html", "<html><body style='margin:0;background:#0000ff'></body></html>");
+  auto c = content(peer().url(peer().main, "/first.html"));
+  c->data->menubar = true;
+  c->params->closable = true;
+  c->transition.out.duration = 1.5f;
+  c->transition.out.type = animationType::fade;
+  auto& m = show(c);
+  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/first.html")));
+  // As a viewer's own step (a page's step without a gesture leaves no way back).
+  m.webView()->load(QUrl(QString::fromStdString(peer().url(peer().main, "/second.html"))));
+  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/second.html")));
+
+  auto button = [&](const char* name) { return item_->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+  auto click = [&](const char* name) {
+    QQuickItem* b = button(name);
+    ASSERT_NE(b, nullptr) << name;
+    const QPointF centre = b->mapToScene(QPointF(b->width() / 2, b->height() / 2));
+    const QPoint at = window_->mapToGlobal(centre.toPoint());
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    xdotool({"click", "1"});
+  };
+  // 960 x 29.7: 29.7 x 3.5 = 104 is below 192, so the boxes are wide with their words.
+  QQuickItem* bar = item_->findChild<QQuickItem*>(QStringLiteral("webMenuBar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NEAR(bar->height(), kHeight * 0.055, 0.01);
+  ASSERT_NE(button("webMenuBack"), nullptr);
+  EXPECT_NEAR(button("webMenuBack")->width(), bar->height() * 3.5, 0.01);
+  EXPECT_NEAR(button("webMenuClose")->width(), bar->height() * 0.8, 0.01);
+  EXPECT_TRUE(button("webMenuScreenshot")->isVisible());
+  EXPECT_TRUE(button("webMenuClose")->isVisible());
+  const QFontMetrics glyphs{QFont(QStringLiteral("Tarvish"))};
+  for (char32_t code : {U'\uE116', U'\uE514', U'\uE610', U'\uE161', U'\uE226'})
+    EXPECT_TRUE(glyphs.inFontUcs4(code)) << std::hex << static_cast<unsigned>(code);
+
+  click("webMenuBack");
+  EXPECT_TRUE(loadedFrom(peer().url(peer().main, "/first.html")));
+  EXPECT_TRUE(showsColour(Qt::red));
+
+  click("webMenuScreenshot");
+  EXPECT_TRUE(testing::spinUntil([&] { return flingo_->calls.size() == 1; }, 20000));
+  click("webMenuUrl");
+  EXPECT_TRUE(testing::spinUntil([&] { return flingo_->calls.size() == 2; }, 20000));
+  EXPECT_EQ(flingo_->calls, (std::vector<std::string>{"image", "website " + peer().url(peer().main, "/first.html")}));
+
+  // A selected screen without an address hides both hand-over buttons.
+  QObject* view = item_->findChild<QObject*>(QStringLiteral("webMenuBarView"));
+  ASSERT_NE(view, nullptr);
+  view->setProperty("selectedScreen", QVariantMap{{QStringLiteral("ip"), QString()}});
+  EXPECT_FALSE(button("webMenuScreenshot")->isVisible());
+  EXPECT_FALSE(button("webMenuUrl")->isVisible());
+  view->setProperty("selectedScreen", QVariantMap{{QStringLiteral("ip"), QStringLiteral("10.1.0.7")}});
+  EXPECT_TRUE(button("webMenuUrl")->isVisible());
+
+  click("webMenuClose");
+  EXPECT_TRUE(testing::spinUntil([&] { return !m.isVisible(); }, 20000));
+  EXPECT_DOUBLE_EQ(m.fadeDuration(), 1.5);
+  // The page is blank: the empty document in place of the site.
+  EXPECT_TRUE(testing::spinUntil(
+      [&] {
+        return m.webView()->url().scheme() == QLatin1String("data") &&
+               js(QStringLiteral("document.body.childElementCount + document.body.textContent.length")).toInt() == 0;
+      },
+      20000));
+
+  // Without the closable flag and too narrow for words: glyphs alone, no close button.
+  auto narrow = content(peer().url(peer().main, "/first.html"));
+  narrow->data->menubar = true;
+  show(narrow);
+  item_->setSize(QSizeF(kWidth / 4.0, kHeight));
+  bar = item_->findChild<QQuickItem*>(QStringLiteral("webMenuBar"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(button("webMenuClose"), nullptr);
+  EXPECT_FALSE(button("webMenuClose")->isVisible());
+  EXPECT_NEAR(button("webMenuBack")->width(), bar->height() * 0.8, 0.01);
 }
 
 }  // namespace
