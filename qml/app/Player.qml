@@ -10,6 +10,7 @@ import Oblanto.Menu
 import Oblanto.MenuModels
 import Oblanto.ComponentModels
 import Oblanto.GroupViews
+import Oblanto.GroupModels
 
 // The root view of the player: black behind the content, which is sized, placed and rotated by
 // the display settings of the first display and filtered by the colour settings.
@@ -39,6 +40,13 @@ Item {
     property TUIOViewModel touch: null
     // What other players handed to this screen, shown above the program.
     property FlingoViewModel flingos: null
+    // A controller's hand-over: the hub (its item lists and selection, the switches of the remote
+    // and of its settings panel), the remote's drawing and actions, the screen list, the alert.
+    property var flingoHub: null
+    property DrawingRemote flingoDrawing: null
+    property RemoteActions flingoActions: null
+    property ScreenListModel flingoScreenList: null
+    property AlertController flingoAlert: null
 
     Rectangle {
         anchors.fill: parent
@@ -155,6 +163,38 @@ Item {
             frontStates: player.frontStates
             display: player.display
             backdrop: content
+            flingoRemote: player.flingoHub !== null && player.flingoDrawing !== null && player.flingoActions !== null
+                          ? remoteView : null
+            flingoRemoteEnabled: player.flingoHub !== null && player.flingoHub.enableFlingoRemote
+            flingoSettings: player.flingoScreenList !== null ? settingsView : null
+            // The panel's own drag changes the hub's switch, which shows the panel.
+            onFlingoSettingsEnabledChanged: if (player.flingoHub !== null
+                                                    && player.flingoHub.flingoSettingsEnabled !== flingoSettingsEnabled)
+                                                player.flingoHub.flingoSettingsEnabled = flingoSettingsEnabled
+            Binding on flingoSettingsEnabled {
+                when: player.flingoHub !== null
+                value: player.flingoHub !== null && player.flingoHub.flingoSettingsEnabled
+            }
+            // qmllint disable unqualified
+            Component {
+                id: remoteView
+                FlingoRemote {
+                    remote: player.flingoDrawing
+                    actions: player.flingoActions
+                    components: player.flingoHub.flingoedComponents
+                    lineComponents: player.flingoHub.flingoedLineComponents
+                    selected: player.flingoHub.selectedFlingo
+                    backdrop: content
+                }
+            }
+            Component {
+                id: settingsView
+                FlingoRemoteSettings {
+                    screens: player.flingoScreenList
+                    backdrop: content
+                }
+            }
+            // qmllint enable unqualified
         }
 
         // The live TUIO cursors, over everything in the visible area.
@@ -168,5 +208,12 @@ Item {
         anchors.fill: frame
         rotation: frame.rotation
         notification: player.notification
+    }
+
+    // The hand-over's alert, over everything.
+    AlertView {
+        anchors.fill: frame
+        rotation: frame.rotation
+        controller: player.flingoAlert
     }
 }

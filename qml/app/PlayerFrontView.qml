@@ -73,7 +73,8 @@ Item {
             objectName: "flingoSettingsSlot"
             active: front.flingoSettings !== null && front.flingoSettingsEnabled
             sourceComponent: front.flingoSettings
-            anchors.horizontalCenter: parent.horizontalCenter
+            // The panel lies over its own frosted backdrop, which fills the area.
+            anchors.fill: parent
             // The drag acts only when it ends, on the whole panel and what it holds.
             DragHandler {
                 objectName: "flingoSettingsDrag"

@@ -20,6 +20,12 @@
 #include "app/player_display.h"
 #include "base/settings/settings.h"
 #include "components/icon_font.h"
+#include "front_view_hub.h"
+#include "groups/flingo_hub.h"
+#include "groups/remote/alert_controller.h"
+#include "groups/remote/drawing_remote.h"
+#include "groups/remote/remote_actions.h"
+#include "groups/remote/screen_list_model.h"
 #include "menu/views/player_front_view_model.h"
 #include "support/component_fixture.h"
 #include "support/tree_node.h"
@@ -57,7 +63,12 @@ class FrontView : public testing::ComponentFixture {
     view_.setInitialProperties({{"display", QVariant::fromValue<QObject*>(&display_)},
                                 {"playback", QVariant::fromValue<QObject*>(&control_->current())},
                                 {"frontStates", QVariant::fromValue<QObject*>(&control_->frontStates())},
-                                {"front", QVariant::fromValue<QObject*>(front_.get())}});
+                                {"front", QVariant::fromValue<QObject*>(front_.get())},
+                                {"flingoHub", QVariant::fromValue<QObject*>(withHub_ ? &hub_ : nullptr)},
+                                {"flingoDrawing", QVariant::fromValue<QObject*>(withHub_ ? &drawing_ : nullptr)},
+                                {"flingoActions", QVariant::fromValue<QObject*>(withHub_ ? &actions_ : nullptr)},
+                                {"flingoScreenList", QVariant::fromValue<QObject*>(withHub_ ? &screenList_ : nullptr)},
+                                {"flingoAlert", QVariant::fromValue<QObject*>(withHub_ ? &alert_ : nullptr)}});
     view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml")));
     for (const auto& e : view_.errors()) ADD_FAILURE() << e.toString().toStdString();
     view_.setGeometry(0, 0, window.width(), window.height());
@@ -99,6 +110,16 @@ class FrontView : public testing::ComponentFixture {
     while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
+  // The controller's hand-over, given to the root view when set before open().
+  bool withHub_ = false;
+  testing::FrontViewHub hub_;
+  testing::IdleRemoteHub remoteHub_;
+  DrawingVars vars_{remoteHub_, false};
+  DrawingRemote drawing_{vars_, remoteHub_};
+  RemoteActions actions_{remoteHub_, drawing_};
+  FlingoHub screens_{FlingoHub::Options{"OWN", std::nullopt}};
+  ScreenListModel screenList_{screens_, remoteHub_, drawing_};
+  AlertController alert_;
   PlayerDisplay display_;
   std::unique_ptr<PlayerFrontViewModel> front_;
   QQuickView view_;
@@ -204,6 +225,48 @@ TEST_F(FrontView, TheSettingsPanelsDragKeepsItsThresholds) {
   drag(int(start.x()), int(start.y()) + 60, -50);  // up: the panel goes
   EXPECT_FALSE(frontItem->property("flingoSettingsEnabled").toBool());
   EXPECT_EQ(loaded("flingoSettingsSlot"), nullptr);
+}
+
+TEST_F(FrontView, TheHubsSwitchesShowTheRemoteThePanelAndTheAlert) {
+  settings::enableFlingoSelection.set(true);
+  withHub_ = true;
+  open();
+  QQuickItem* frontItem = find("playerFrontView");
+  ASSERT_NE(frontItem, nullptr);
+  EXPECT_EQ(loaded("flingoRemoteSlot"), nullptr);
+  EXPECT_EQ(loaded("flingoSettingsSlot"), nullptr);
+  // The remote while the hub enables it and no menu level is open.
+  hub_.setProperty("enableFlingoRemote", true);
+  QQuickItem* remote = loaded("flingoRemoteSlot");
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(remote->width(), 800);
+  EXPECT_NE(remote->findChild<QQuickItem*>("remoteBottomRow"), nullptr);
+  testing::TreeNode program("p", PlaylistLevel::program);
+  control_->menuState().setLevel(&program);
+  EXPECT_EQ(loaded("flingoRemoteSlot"), nullptr);
+  control_->menuState().setLevel(nullptr);
+  hub_.setProperty("enableFlingoRemote", false);
+  EXPECT_EQ(loaded("flingoRemoteSlot"), nullptr);
+  // The panel while the hub's switch is on; showing it asks the screens to identify, and the
+  // panel's upward drag turns the hub's switch off.
+  hub_.setProperty("flingoSettingsEnabled", true);
+  QQuickItem* panel = loaded("flingoSettingsSlot");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NE(panel->findChild<QQuickItem*>("screenView"), nullptr);
+  EXPECT_EQ(remoteHub_.identifications, 1);
+  drag(400, 300, -50);
+  EXPECT_FALSE(hub_.flingoSettingsEnabled);
+  EXPECT_EQ(loaded("flingoSettingsSlot"), nullptr);
+  // The alert over everything while its controller shows it.
+  QQuickItem* alertView = nullptr;
+  for (QQuickItem* child : view_.rootObject()->childItems())
+    if (child->property("controller").isValid()) alertView = child;
+  ASSERT_NE(alertView, nullptr);
+  EXPECT_FALSE(alertView->isVisible());
+  alert_.present(QString("Withdraw"), QString("Withdraw everything?"), QString("OK"), nullptr);
+  EXPECT_TRUE(alertView->isVisible());
+  alert_.pressed(false);
+  EXPECT_FALSE(alertView->isVisible());
 }
 
 }  // namespace
