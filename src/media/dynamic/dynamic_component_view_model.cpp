@@ -308,7 +308,20 @@ void DynamicComponentViewModel::loadRemotePlaylist(AdvertisingAppSource& app) {
   playlistControl_.fallbackElements = std::move(lists->second);
   playlistControl_.repeatingElements.clear();
   playlistControl_.remainingElements.clear();
-  buildElements();
+  cancel(skipEmptyApp_);
+  setElements(orderedList());
+  if (!elements_.empty()) {
+    setReadyToPlay(true);
+    if (viewShown_ && !paused()) refresh();
+    return;
+  }
+  // An app with nothing to play gives its slide back after a short wait; a continuous component
+  // waits for the app's next list instead.
+  if (continuous_) return;
+  skipEmptyApp_ = control().timers().start(millis(kSkipEmptyAppSeconds), [this] {
+    skipEmptyApp_.reset();
+    scheduleFinish(false, false);
+  });
 }
 
 std::vector<ComponentPlaylistElementPtr> DynamicComponentViewModel::orderedList() {

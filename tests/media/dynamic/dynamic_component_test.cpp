@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
+#include "components/model/advertising_app_source.h"
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_type.h"
 #include "core/volume/volume_state.h"
@@ -403,6 +404,52 @@ TEST_F(DynamicComponent, AppSourceFindsNoAppOnThisPlayer) {
     timers_.runDue();
     for (const char* line : c.lines) EXPECT_EQ(logs.count(line), 1) << c.app << ": " << line << "\n" << logs.text();
     EXPECT_EQ(m->elementCount(), 0);
+  }
+}
+
+// An installed app whose playlist is what the test sets.
+class ListedApp : public AdvertisingAppSource {
+ public:
+  std::vector<ComponentPlaylistElementPtr> elements;
+  bool isReady() const override { return true; }
+  std::optional<std::pair<std::vector<ComponentPlaylistElementPtr>, std::vector<ComponentPlaylistElementPtr>>>
+  remotePlaylistElements(TimePoint, const TimeZone&) const override {
+    return std::make_pair(elements, std::vector<ComponentPlaylistElementPtr>{});
+  }
+  int subscribe(std::function<void()> changed) override {
+    changed_ = std::move(changed);
+    return 1;
+  }
+  void unsubscribe(int) override { changed_ = nullptr; }
+  void announce() const {
+    if (changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessContinuous) {
+  for (const bool continuous : {false, true}) {
+    auto app = std::make_shared<ListedApp>();
+    ComponentServices::ofPlayer(*control_).findAdvertisingApp = [app](const std::string& name) {
+      return name == "X" ? app : nullptr;
+    };
+    auto content = testing::element("dyn", ComponentType::dynamic);
+    content->data->dynamicmediasource = DynamicMediaSource::app;
+    content->data->media_app = "advertising.X";
+    content->data->continuous = continuous;
+    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
+                                                         std::nullopt, testing::imageAndVideoElements());
+    timers_.runDue();
+    m->play();
+    m->shown();
+    timers_.runDue();
+    seconds(4.9);
+    EXPECT_TRUE(m->isVisible()) << continuous;
+    seconds(0.2);
+    EXPECT_EQ(m->isVisible(), continuous) << "continuous " << continuous;
+    ComponentServices::ofPlayer(*control_).findAdvertisingApp = nullptr;
   }
 }
 
