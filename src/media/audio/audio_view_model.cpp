@@ -109,7 +109,14 @@ void AudioViewModel::play() {
   if (engine_) {
     engine_->play();
   } else if (playable_) {
-    seekTo(cutBeginning());
+    // A seek into a file still being opened races the decoder's new pads in the media backend,
+    // which can lock the main thread for good; a file at its start needs none.
+    const double from = cutBeginning();
+    if (from > 0 || player_.position() != 0) {
+      seekTo(from);
+    } else {
+      pendingPosition_.reset();
+    }
     player_.play();
   }
   VolumeViewModel::play();
