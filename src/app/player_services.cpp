@@ -19,6 +19,7 @@
 #include "app/machine_power.h"
 #include "app/main_play_control_adapter.h"
 #include "app/player_callbacks.h"
+#include "app/player_page_flingo.h"
 #include "app/queued_management_requester.h"
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
@@ -500,7 +501,17 @@ PlayerServices::PlayerServices(SystemAudio& audio) : audio_(audio), volume_(std:
 PlayerServices::PlayerServices() : PlayerServices(SystemAudio::system()) {}
 
 PlayerServices::~PlayerServices() {
-  if (control_) ComponentServices::of(*control_).runTouchActions = nullptr;
+  if (control_) {
+    ComponentServices& services = ComponentServices::of(*control_);
+    services.runTouchActions = nullptr;
+    // The hub goes with this object; the controller may outlive it.
+    services.playSound = nullptr;
+    services.sendFlingo = nullptr;
+    services.flingo = nullptr;
+    services.flingoImage = nullptr;
+    services.setFlingoSettingsEnabled = nullptr;
+    services.pageFlingo.reset();
+  }
   if (scannedControl_) ComponentServices::of(*scannedControl_).screenshots = nullptr;
   stop();
   if (appSigner_) appSigner_->set({});  // the key goes with the heartbeat
@@ -532,9 +543,18 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
     hubOptions.soundFolder = *resources / "sounds";
   flingoHub_ = std::make_unique<FlingoHub>(std::move(hubOptions));
   flingoReceiver_ = std::make_unique<FlingoReceiver>(*control_, *flingoHub_);
-  ComponentServices::of(*control_).playSound = [hub = flingoHub_.get()](float volume, int type) {
-    hub->playSound(volume, type == 0);
+  ComponentServices& services = ComponentServices::of(*control_);
+  FlingoHub* hub = flingoHub_.get();
+  services.playSound = [hub](float volume, int type) { hub->playSound(volume, type == 0); };
+  // A component pushed off an edge goes to the peer of that region, by reference to its media.
+  services.sendFlingo = [hub](const std::string& cg, const std::string& media, MediaTypeEnum type,
+                              ScreenRegion region) { hub->flingo(cg, media, type, region); };
+  services.flingo = [hub](const std::string& cg, const std::string& media, MediaTypeEnum type) {
+    hub->flingo(cg, media, type, ScreenRegion::Top);
   };
+  services.flingoImage = [hub](const std::string& bytes) { hub->flingoImage(bytes); };
+  services.setFlingoSettingsEnabled = [hub](bool on) { hub->setFlingoSettingsEnabled(on); };
+  services.pageFlingo = std::make_shared<PlayerPageFlingo>(*hub);
   return made;
 }
 

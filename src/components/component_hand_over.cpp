@@ -54,11 +54,16 @@ void ComponentHandOver::sendFlingo(ScreenRegion region) {
   const PlayNode* program = control.current().observableProgram().program();
   const PlayNode* parent = program ? program->parent() : nullptr;
   const PlayNode* root = parent ? parent->parent() : nullptr;
-  if (root == nullptr || !element.data) return;
-  const std::string kind(keywordOf(element.data->type));
-  if (kind != "image" && kind != "video" && kind != "audio" && kind != "document") return;
-  const auto type = mediaTypeFromString(kind);
-  if (!type || !element.data->media_file) return;
+  const std::string kind = element.data ? std::string(keywordOf(element.data->type)) : std::string();
+  const auto type = kind == "image" || kind == "video" || kind == "audio" || kind == "document"
+                        ? mediaTypeFromString(kind)
+                        : std::nullopt;
+  // By reference when the media file is the content group's; else the component hands over what
+  // it holds itself.
+  if (root == nullptr || !type || !element.data->media_file) {
+    component_.sendFlingoContent(region);
+    return;
+  }
   LOG_INFO("{} flingo", caseName(region));
   auto& services = ComponentServices::of(control);
   if (!services.sendFlingo) return;

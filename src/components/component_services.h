@@ -35,6 +35,8 @@ class ComponentServices final : public QObject {
   // Hands a media file to the peer screen that the player groups choose.
   using FlingoHandOver =
       std::function<void(const std::string& contentGroupId, const std::string& media, MediaTypeEnum type)>;
+  // Hands picture bytes to the selected peer screen.
+  using FlingoImageSender = std::function<void(const std::string& bytes)>;
   // Opens (true) or closes the choice of the screen that gets handed-over media.
   using FlingoSelection = std::function<void(bool enabled)>;
   // Plays the hand-over sound at a volume: type 0 for content received (the transition sound),
@@ -56,6 +58,7 @@ class ComponentServices final : public QObject {
 
   FlingoSender sendFlingo;
   FlingoHandOver flingo;
+  FlingoImageSender flingoImage;
   FlingoSelection setFlingoSettingsEnabled;
   SoundPlayer playSound;
   TouchActions runTouchActions;

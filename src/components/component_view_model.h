@@ -129,6 +129,9 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
 
   // The drag, the hand-over to a peer screen and the model handed over to this component.
   ComponentHandOver& handOver() const { return *handOver_; }
+  // A hand-over of a component whose media is no file of the content group: what the component
+  // holds itself (an image its bytes); nothing by default.
+  virtual void sendFlingoContent(ScreenRegion region) { (void)region; }
   ComponentHandOver* handOverObject() const { return handOver_.get(); }
 
   const ContentType& element() const { return *content_; }

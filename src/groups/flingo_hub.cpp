@@ -1,25 +1,115 @@
 #include "groups/flingo_hub.h"
 
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSoundEffect>
+#include <QUdpSocket>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
+#include "base/encoding.h"
+#include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "core/peer_address_rule.h"
+#include "groups/flingo_connection.h"
 
 namespace oblanto {
 namespace {
 
 constexpr const char* kTransitionSound = "Swipe Swoosh Transition Sound Effect Part 2.wav";
+constexpr int kPeerPort = 8005;
+constexpr int kRequestTimeoutMs = 60000;
+
+bool isController() { return settings::flingoType.get() == "controller"; }
+
+RegionAddresses regionAddresses() {
+  return RegionAddresses{settings::selectedFlingoScreen.get(), settings::flingoIPTop.get(),
+                         settings::flingoIPTopLeft.get(),      settings::flingoIPTopRight.get(),
+                         settings::flingoIPBottom.get(),       settings::flingoIPLeft.get(),
+                         settings::flingoIPRight.get()};
+}
+
+// The peer's API at an address; invalid when the address is no host (a '/' or '@' in it makes
+// none, so no text can reach another host or path).
+QUrl peerUrl(const std::string& address, const QString& path) {
+  QUrl url;
+  url.setScheme(QStringLiteral("http"));
+  url.setHost(QString::fromStdString(address), QUrl::StrictMode);
+  if (url.host().isEmpty()) return {};
+  url.setPort(kPeerPort);
+  url.setPath(path);
+  return url.isValid() ? url : QUrl();
+}
+
+// This player's address as the peer sees it: the source address the system picks for the way to
+// the peer, so a player with several interfaces names the one on the peer's subnet.
+std::string ownAddressFacing(const std::string& peer) {
+  QHostAddress target;
+  if (!target.setAddress(QString::fromStdString(peer))) return {};
+  QUdpSocket probe;
+  probe.connectToHost(target, kPeerPort);  // nothing is sent: this only chooses the route
+  if (!probe.waitForConnected(1000)) return {};
+  QHostAddress own = probe.localAddress();
+  bool mapped = false;
+  const quint32 v4 = own.toIPv4Address(&mapped);
+  if (mapped) own = QHostAddress(v4);
+  own.setScopeId(QString());
+  return own.isNull() ? std::string() : own.toString().toStdString();
+}
+
+bool isWebPageAddress(const std::string& text) {
+  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+std::optional<FlingoType> handedOverType(MediaTypeEnum type) {
+  switch (type) {
+    case MediaTypeEnum::IMAGE: return FlingoType::image;
+    case MediaTypeEnum::VIDEO: return FlingoType::video;
+    case MediaTypeEnum::PDF: return FlingoType::document;
+    case MediaTypeEnum::AUDIO:
+    case MediaTypeEnum::NONE: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<nlohmann::json> jsonOf(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  const QByteArray text = QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact);
+  auto parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_array() || parsed.empty()) return std::nullopt;
+  return parsed[0];
+}
+
+std::string statusText(QNetworkReply& reply) {
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid()) return "status " + std::to_string(status.toInt());
+  return reply.errorString().toStdString();
+}
 
 }  // namespace
 
-FlingoHub::FlingoHub(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+FlingoHub::FlingoHub(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
+  // Peers are on the local network: never through a proxy.
+  network_->setProxy(QNetworkProxy::NoProxy);
+  drawingVars_ = std::make_unique<DrawingVars>(*this, settings::flingoTouchpadMinimized.get());
+}
 
-FlingoHub::~FlingoHub() = default;
+FlingoHub::~FlingoHub() {
+  if (connection_) connection_->cancel();
+}
+
+// --- Screens and the selection.
 
 void FlingoHub::setScreen(const std::map<std::string, std::string>& txt, const ServiceEndpoint& endpoint) {
   FlingoScreenList::Context context{options_.ownSerial, settings::selectedFlingoScreen.get(),
@@ -56,23 +146,501 @@ void FlingoHub::clearScreens() {
   emit screensChanged();
 }
 
-void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen) {
+void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen, bool remember) {
+  const bool sameEndpoint = connection_ && screen && screen->endpoint &&
+                            connection_->address() == QString::fromStdString(screen->endpoint->address) &&
+                            connection_->port() == screen->endpoint->port;
+  const bool wasReady = connectionReady();
+  // A new announcement of the same screen keeps its connection; any other change closes it first.
+  if (connection_ && !sameEndpoint) {
+    connection_->cancel();
+    connection_->deleteLater();
+    connection_ = nullptr;
+  }
   selected_ = std::move(screen);
-  settings::selectedFlingoScreen.set(selected_ ? selected_->ip : std::string());
+  if (remember) settings::selectedFlingoScreen.set(selected_ ? selected_->ip : std::string());
+  if (selected_ && selected_->endpoint && !connection_) {
+    connection_ =
+        new FlingoConnection(QString::fromStdString(selected_->endpoint->address), selected_->endpoint->port, this);
+    connect(connection_, &FlingoConnection::messageReceived, this,
+            [this](const std::string& message) { handleResponse(message); });
+    connect(connection_, &FlingoConnection::readyChanged, this, &FlingoHub::connectionReadyChanged);
+    connection_->connect();
+  }
+  if (wasReady != connectionReady()) emit connectionReadyChanged();
   emit selectionChanged();
+  getContainer();
 }
 
-void FlingoHub::setSelectedFlingoContainer(std::string name) {
-  if (name == selectedContainer_) return;
-  selectedContainer_ = std::move(name);
-  emit containerChanged();
+bool FlingoHub::connectionReady() const { return connection_ && connection_->ready(); }
+
+FlingoConnection* FlingoHub::readyConnectionTo(const std::string& address) const {
+  if (!selected_ || !connectionReady()) return nullptr;
+  if (selected_->ip == address || (selected_->hostname && *selected_->hostname == address)) return connection_;
+  return nullptr;
 }
 
-void FlingoHub::setFlingoSettingsEnabled(bool enabled) {
-  if (enabled == settingsEnabled_) return;
-  settingsEnabled_ = enabled;
+// --- Containers.
+
+void FlingoHub::setSelectedFlingoContainer(const std::string& id) {
+  if (id == selectedContainer_) return;
+  selectedContainer_ = id;
+  emit selectedFlingoContainerChanged();
+}
+
+void FlingoHub::setContainers(std::vector<ContainerModel> containers) {
+  containers_ = std::move(containers);
+  emit flingoContainerChanged();
+  const bool kept = std::any_of(containers_.begin(), containers_.end(),
+                                [this](const ContainerModel& c) { return c.id == selectedContainer_; });
+  if (!kept) setSelectedFlingoContainer({});
+}
+
+void FlingoHub::resetContainers() {
+  const bool had = !containers_.empty();
+  containers_.clear();
+  if (had) emit flingoContainerChanged();
+  setSelectedFlingoContainer({});
+}
+
+QVariantList FlingoHub::flingoContainerList() const {
+  QVariantList list;
+  for (const auto& c : containers_)
+    list.push_back(QVariantMap{{"id", QString::fromStdString(c.id)}, {"name", QString::fromStdString(c.name)}});
+  return list;
+}
+
+// --- Items.
+
+void FlingoHub::setSelectedFlingo(FlingoedComponent* item) {
+  if (item == selectedFlingo_.data()) return;
+  selectedFlingo_ = item;
+  emit selectedFlingoChanged();
+}
+
+void FlingoHub::setSelectedFlingoObject(QObject* item) { setSelectedFlingo(qobject_cast<FlingoedComponent*>(item)); }
+
+void FlingoHub::appendFlingoedComponent(FlingoedComponent* item) {
+  if (!item) return;
+  item->setParent(this);
+  components_.push_back(item);
+  emit flingoedComponentsChanged();
+  if (!drawingVars_->drawingActivated()) setSelectedFlingo(item);
+}
+
+void FlingoHub::appendFlingoedLineComponent(FlingoedComponent* item) {
+  if (!item) return;
+  item->setParent(this);
+  lines_.push_back(item);
+  emit flingoedLineComponentsChanged();
+  if (!drawingVars_->drawingActivated()) setSelectedFlingo(item);
+}
+
+void FlingoHub::removeItem(FlingoedComponent* item) {
+  if (lines_.contains(item)) {
+    lines_.removeAll(item);
+    emit flingoedLineComponentsChanged();
+  } else if (components_.contains(item)) {
+    components_.removeAll(item);
+    emit flingoedComponentsChanged();
+  } else {
+    return;
+  }
+  // Views may still hold it until the change has reached them.
+  if (item->parent() == this) item->deleteLater();
+}
+
+void FlingoHub::selectNewest() {
+  if (!lines_.isEmpty()) return setSelectedFlingo(lines_.back());
+  setSelectedFlingo(components_.isEmpty() ? nullptr : components_.back());
+}
+
+void FlingoHub::removeFlingoedComponent(FlingoedComponent* item) {
+  if (!item) return;
+  removeItem(item);
+  selectNewest();
+}
+
+void FlingoHub::clearAll() {
+  const QList<FlingoedComponent*> gone = components_ + lines_;
+  components_.clear();
+  lines_.clear();
+  emit flingoedComponentsChanged();
+  emit flingoedLineComponentsChanged();
+  setSelectedFlingo(nullptr);
+  for (auto* item : gone)
+    if (item->parent() == this) item->deleteLater();
+  clearFlingo(std::nullopt, true);
+}
+
+QList<QObject*> FlingoHub::flingoedComponentObjects() const {
+  return QList<QObject*>(components_.begin(), components_.end());
+}
+
+QList<QObject*> FlingoHub::flingoedLineComponentObjects() const {
+  return QList<QObject*>(lines_.begin(), lines_.end());
+}
+
+std::vector<std::string> FlingoHub::handedOverLines() const {
+  std::vector<std::string> ids;
+  for (const auto* item : lines_) ids.push_back(item->model().id);
+  return ids;
+}
+
+std::vector<std::string> FlingoHub::handedOverComponents() const {
+  std::vector<std::string> ids;
+  for (const auto* item : components_) ids.push_back(item->model().id);
+  return ids;
+}
+
+void FlingoHub::setSelected(std::optional<std::string> id) {
+  if (!id) return setSelectedFlingo(nullptr);
+  for (auto* list : {&lines_, &components_})
+    for (auto it = list->rbegin(); it != list->rend(); ++it)
+      if ((*it)->model().id == *id) return setSelectedFlingo(*it);
+  setSelectedFlingo(nullptr);
+}
+
+// --- The remote.
+
+void FlingoHub::setEnableFlingoRemote(bool on) {
+  const bool changed = on != enableFlingoRemote_;
+  enableFlingoRemote_ = on;
+  if (!on)
+    drawingVars_->setTouchpadState(settings::flingoTouchpadMinimized.get() ? TouchpadState::minimized
+                                                                           : TouchpadState::default_);
+  if (changed) emit enableFlingoRemoteChanged();
+}
+
+void FlingoHub::setFlingoSettingsEnabled(bool on) {
+  if (on == flingoSettingsEnabled_) return;
+  flingoSettingsEnabled_ = on;
   emit flingoSettingsEnabledChanged();
 }
+
+void FlingoHub::setBlurEnabled(bool on) {
+  if (on == blurEnabled_) return;
+  blurEnabled_ = on;
+  emit blurEnabledChanged();
+}
+
+QString FlingoHub::backgroundWord() const { return QString::fromUtf8(rawValue(background_).data()); }
+
+// --- Requests.
+
+bool FlingoHub::request(const std::string& address, const QString& path, const std::optional<nlohmann::json>& body,
+                        Reply done) {
+  const QUrl url = peerUrl(address, path);
+  if (url.isEmpty()) return false;
+  std::string text;
+  if (body) {
+    try {
+      text = body->dump();
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+  }
+  QNetworkRequest request(url);
+  request.setTransferTimeout(kRequestTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (const std::string secret = settings::peerSecret.get(); !secret.empty())
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
+  QNetworkReply* reply = nullptr;
+  if (body) {
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    reply = network_->post(request, QByteArray::fromStdString(text));
+  } else {
+    reply = network_->get(request);
+  }
+  connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An error status is a failure too: the peer did not do what was asked.
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    if (done) done(*reply, ok);
+  });
+  return true;
+}
+
+std::string FlingoHub::ipForRegion(ScreenRegion region) const {
+  RegionAddresses addresses = regionAddresses();
+  // The selection of this run (a page's is not stored) is the stored one otherwise.
+  if (selected_) addresses.selected = selected_->ip;
+  return oblanto::ipForRegion(region, addresses);
+}
+
+void FlingoHub::send(FlingoType type, nlohmann::json object, ScreenRegion region, bool finished,
+                     std::function<void(bool ok)> done) {
+  auto fail = [&done] {
+    if (done) done(false);
+  };
+  if (!isController()) return fail();
+  const std::string address = ipForRegion(region);
+  if (address.empty()) return fail();
+  if (type == FlingoType::website) {
+    const auto url = object.find("url");
+    if (url != object.end() && !(url->is_string() && isWebPageAddress(url->get<std::string>()))) {
+      LOG_WARNING("Flingo: a web page is handed over only by an http or https address");
+      return fail();
+    }
+  }
+  completeHandOver(
+      object, type,
+      containerFor(region, address, selected_ ? std::optional(selected_->ip) : std::nullopt, selectedContainer_),
+      settings::enableFlingoTouchpad.get(), finished);
+  if (finished) LOG_DEBUG("NWConnection: finished");
+  if (FlingoConnection* connection = readyConnectionTo(address);
+      pathFor(connection != nullptr, finished) == FlingoPath::tcp) {
+    object["method"] = "flingo";
+    const bool sent = connection->send(std::move(object));
+    LOG_VERBOSE("send flingo");
+    if (done) done(sent);
+    return;
+  }
+  const bool started =
+      request(address, QStringLiteral("/flingo"), object, [this, address, done](QNetworkReply& reply, bool ok) {
+        if (!ok) {
+          if (reply.error() != QNetworkReply::NoError &&
+              !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            DDLogCloud("Could not send Flingo call to Player: " + address, LogLevel::notice);
+          else LOG_WARNING("Flingo: {} refused the hand-over: {}", address, statusText(reply));
+          if (done) done(false);
+          return;
+        }
+        handleResponse(reply.readAll().toStdString());
+        LOG_VERBOSE("send flingo");
+        if (done) done(true);
+      });
+  if (!started) fail();
+}
+
+void FlingoHub::flingo(const std::string& cg, const std::string& media, MediaTypeEnum type, ScreenRegion region) {
+  const auto flingoType = handedOverType(type);
+  if (!flingoType) {
+    LOG_ERROR("cannot flingo type: {}", toString(type));
+    return;
+  }
+  const std::string address = ipForRegion(region);
+  nlohmann::json object{{"content", cg}, {"media", media}, {"host", address.empty() ? "" : ownAddressFacing(address)}};
+  send(*flingoType, std::move(object), region, true);
+}
+
+void FlingoHub::flingoWebsite(const std::string& url, const std::optional<std::string>& data) {
+  nlohmann::json object{{"url", url}};
+  if (data) object["data"] = encodeBase64(*data);
+  send(FlingoType::website, std::move(object), ScreenRegion::Top, true);
+}
+
+void FlingoHub::flingoImage(const std::string& data) {
+  send(FlingoType::image, nlohmann::json{{"data", encodeBase64(data)}}, ScreenRegion::Top, true);
+}
+
+void FlingoHub::flingoVideo(const std::string& data) {
+  send(FlingoType::video, nlohmann::json{{"data", encodeBase64(data)}}, ScreenRegion::Top, true);
+}
+
+void FlingoHub::flingoLine(const Line& line, double canvasWidth, double canvasHeight, bool finished) {
+  send(FlingoType::line, lineHandOver(line, canvasWidth, canvasHeight), ScreenRegion::Top, finished);
+}
+
+void FlingoHub::clearFlingo(const std::optional<std::string>& ip, bool force) {
+  if (!isController()) return;
+  const std::string target = ip ? *ip : ipForRegion(ScreenRegion::Top);
+  if (target.empty()) return;
+  request(target, QStringLiteral("/clearFlingo"), nlohmann::json{{"force", force}},
+          [this, target](QNetworkReply& reply, bool ok) {
+            LOG_VERBOSE("flingo clear send");
+            if (!ok) {
+              DDLogCloud("Could not send clearFlingo call to Player: " + target, LogLevel::notice);
+              LOG_DEBUG("clear at {}: {}", target, statusText(reply));
+              return;
+            }
+            // The peer clears its drawings too: the remote keeps none of either kind.
+            const QList<FlingoedComponent*> gone = components_ + lines_;
+            components_.clear();
+            lines_.clear();
+            emit flingoedComponentsChanged();
+            emit flingoedLineComponentsChanged();
+            setSelectedFlingo(nullptr);
+            for (auto* item : gone)
+              if (item->parent() == this) item->deleteLater();
+          });
+}
+
+void FlingoHub::activateIdentification() {
+  int number = 0;
+  for (const auto& screen : screens_.screens()) {
+    ++number;
+    request(screen.ip, QStringLiteral("/identifyScreen"), nlohmann::json{{"id", number}},
+            [](QNetworkReply&, bool) { LOG_VERBOSE("send Screen Identification"); });
+  }
+}
+
+void FlingoHub::getContainer() {
+  const std::string address = selected_ ? selected_->ip : std::string();
+  if (address.empty()) return resetContainers();
+  request(address, QStringLiteral("/getFlingoContainer"), std::nullopt, [this, address](QNetworkReply& reply, bool ok) {
+    // A later selection asked a screen of its own.
+    if (!selected_ || selected_->ip != address) return;
+    setContainers(ok ? readContainers(reply.readAll().toStdString()) : std::vector<ContainerModel>{});
+  });
+}
+
+void FlingoHub::handleResponse(const std::string& data) {
+  const FlingoAnswer answer = readFlingoAnswer(data, settings::enableFlingoTouchpad.get());
+  if (std::holds_alternative<AnswerIgnored>(answer)) return;
+  if (const auto* incomplete = std::get_if<AnswerIncomplete>(&answer)) {
+    LOG_DEBUG("Flingo: {}", incomplete->text.substr(0, 1024));
+  } else {
+    const auto& read = std::get<AnswerItem>(answer);
+    const auto& item = read.item;
+    if (item.content && item.media) {
+      LOG_DEBUG("Flingo: {}, {}", *item.media, *item.content);
+      // A second hand-over of the same media replaces the first, which the peer stops.
+      for (auto* old : QList<FlingoedComponent*>(components_)) {
+        if (old->model().content != item.content || old->model().media != item.media) continue;
+        const std::string oldId = old->model().id;
+        removeFlingoedComponent(old);
+        sendControl(oldId, "stop", std::nullopt);
+      }
+    }
+    LOG_DEBUG("Flingo finished: {}", read.finished ? "true" : "false");
+    if (read.kept()) {
+      LOG_INFO("Flingo: {} {} is shown on the peer", rawValue(item.type), item.id);
+      auto* object = new FlingoedComponent(item, this);
+      if (item.type == FlingoType::line) appendFlingoedLineComponent(object);
+      else appendFlingoedComponent(object);
+    }
+  }
+  setEnableFlingoRemote(true);
+}
+
+void FlingoHub::stopFlingoedLines() {
+  std::vector<std::string> ids;
+  for (auto* item : QList<FlingoedComponent*>(lines_)) {
+    ids.push_back(item->model().id);
+    removeFlingoedComponent(item);
+  }
+  stopInTurn(std::make_shared<const std::vector<std::string>>(std::move(ids)), 0);
+}
+
+void FlingoHub::stopInTurn(std::shared_ptr<const std::vector<std::string>> ids, std::size_t i) {
+  if (i >= ids->size()) return;
+  // The next once this one is through.
+  sendControl((*ids)[i], "stop", std::nullopt, [this, ids, i](bool) { stopInTurn(ids, i + 1); });
+}
+
+// --- Steering.
+
+void FlingoHub::sendControl(const std::string& id, const std::string& task, const std::optional<nlohmann::json>& param,
+                            std::function<void(bool ok)> done) {
+  const auto started = std::chrono::steady_clock::now();
+  auto fail = [&done] {
+    if (done) done(false);
+  };
+  const std::string address = ipForRegion(ScreenRegion::Top);
+  if (address.empty()) return fail();
+  nlohmann::json object{{"id", id}, {"task", task}};
+  if (param) object["param"] = *param;
+  if (FlingoConnection* connection = readyConnectionTo(address)) {
+    object["method"] = "control";
+    const bool sent = connection->send(std::move(object));
+    if (done) done(sent);
+    return;
+  }
+  const bool sent =
+      request(address, QStringLiteral("/control"), object, [started, done, address](QNetworkReply& reply, bool ok) {
+        if (!ok) {
+          DDLogCloud("Flingo Control: Could not send Request", LogLevel::notice);
+          LOG_DEBUG("control at {}: {}", address, statusText(reply));
+        }
+        LOG_VERBOSE("flingo control send, Latency: {:f}",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        if (done) done(ok);
+      });
+  if (!sent) fail();
+}
+
+void FlingoHub::sendControl(const QString& id, const QString& task, const QVariant& param) {
+  sendControl(id.toStdString(), task.toStdString(), jsonOf(param));
+}
+
+void FlingoHub::sendPositionAndMirror(FlingoedComponent* item) {
+  if (item) sendPositionAndMirror(item->model(), {});
+}
+
+void FlingoHub::sendPositionAndMirror(const FlingoComponentsModel& item, std::function<void()> done) {
+  const std::string id = item.id;
+  const nlohmann::json mirror = mirrorParam(item);
+  sendControl(id, "position", positionParam(item), [this, id, mirror, done = std::move(done)](bool) {
+    sendControl(id, "mirror", mirror, [done](bool) {
+      if (done) done();
+    });
+  });
+}
+
+void FlingoHub::setBackground(FlingoBackgrounds background) {
+  if (background != background_) {
+    background_ = background;
+    emit backgroundChanged();
+  }
+  const std::string address = ipForRegion(ScreenRegion::Top);
+  if (address.empty()) return;
+  request(address, QStringLiteral("/flingoBackground"),
+          nlohmann::json{{"background", std::string(rawValue(background))}},
+          [](QNetworkReply&, bool) { LOG_VERBOSE("send Screen Background"); });
+}
+
+void FlingoHub::setBackground(const QString& word) {
+  if (const auto background = keywordCase<FlingoBackgrounds>(word.toStdString()))
+    drawingVars_->setBackground(*background);
+}
+
+void FlingoHub::simpleFlingo(const std::string& ip, FlingoType type, const std::optional<std::string>& url,
+                             const std::optional<std::string>& data) {
+  if (!isController()) return;
+  const bool discovered = std::any_of(screens_.screens().begin(), screens_.screens().end(),
+                                      [&ip](const ScreenModel& s) { return s.ip == ip; });
+  if (!discovered) {
+    LOG_WARNING("Flingo: {} is no screen found by discovery; nothing is sent", ip);
+    return;
+  }
+  nlohmann::json object{{"type", std::string(rawValue(type))}};
+  if (data) {
+    object["data"] = encodeBase64(*data);
+  } else if (url) {
+    if (type == FlingoType::website && !isWebPageAddress(*url)) {
+      LOG_WARNING("Flingo: a web page is handed over only by an http or https address");
+      return;
+    }
+    object["url"] = *url;
+  } else {
+    return;
+  }
+  request(ip, QStringLiteral("/flingo"), object, [ip, object](QNetworkReply& reply, bool ok) {
+    if (reply.error() != QNetworkReply::NoError && !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+      DDLogCloud("Could not send Flingo call to Player: " + ip, LogLevel::notice);
+    else if (ok)
+      LOG_INFO("Flingo send to: {} -> {}", ip, object.contains("data") ? std::string("(picture data)") : object.dump());
+    else LOG_WARNING("Flingo: {} refused the hand-over: {}", ip, statusText(reply));
+  });
+}
+
+void FlingoHub::getScreenShot(std::function<void(std::optional<QByteArray>)> done) {
+  const std::string address = ipForRegion(ScreenRegion::Top);
+  const bool started = !address.empty() && request(address, QStringLiteral("/getScreenShot"), std::nullopt,
+                                                   [done](QNetworkReply& reply, bool ok) {
+                                                     if (!ok) return done(std::nullopt);
+                                                     done(reply.readAll());
+                                                   });
+  if (!started) done(std::nullopt);
+}
+
+void FlingoHub::getScreenShot() {
+  getScreenShot([this](std::optional<QByteArray> jpeg) { emit screenShotReceived(jpeg.value_or(QByteArray())); });
+}
+
+// --- Sound.
 
 void FlingoHub::playSound(float volume, bool transition) {
   if (!settings::flingoSoundActive.get() || !options_.soundFolder) return;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/logging/log.h"
+#include "components/component_services.h"
 #include "components/model/media_file_name.h"
 #include "core/image/scaled_image.h"
 
@@ -34,6 +35,12 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
       LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->media_file);
     }
   }
+}
+
+void ImageViewModel::sendFlingoContent(ScreenRegion) {
+  if (!data_ || data_->isEmpty()) return;
+  auto& services = ComponentServices::of(control());
+  if (services.flingoImage) services.flingoImage(data_->toStdString());
 }
 
 QUrl ImageViewModel::source() const {

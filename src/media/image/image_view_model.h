@@ -35,6 +35,8 @@ class ImageViewModel final : public oblanto::ComponentViewModel {
   // given scale: reduced to what the frame shows, never enlarged. Empty while the frame has no
   // size or the picture cannot be read.
   Q_INVOKABLE QSize decodeSize(double width, double height, double screenScale) const;
+  // A picture of no content group goes to the peer as its bytes.
+  void sendFlingoContent(ScreenRegion region) override;
 
  private:
   // The picture's own size in pixels, read from its header once.
