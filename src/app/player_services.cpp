@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
@@ -816,7 +818,12 @@ void PlayerServices::loadDisplayArrangement() {
   }
 }
 void PlayerServices::clearFlingoOnPeers() {
-  LOG_INFO("Flingo clearFlingo: hand-over between screens is not available on this player yet");
+  if (!flingoHub_) return;
+  // The player is ending: a short wait for the peer, never a hang on one that does not answer.
+  auto done = std::make_shared<bool>(false);
+  flingoHub_->clearFlingo(std::nullopt, true, [done] { *done = true; });
+  QDeadlineTimer deadline(2000);
+  while (!*done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 }  // namespace oblanto

@@ -443,28 +443,29 @@ void FlingoHub::flingoLine(const Line& line, double canvasWidth, double canvasHe
   send(FlingoType::line, lineHandOver(line, canvasWidth, canvasHeight), ScreenRegion::Top, finished);
 }
 
-void FlingoHub::clearFlingo(const std::optional<std::string>& ip, bool force) {
-  if (!isController()) return;
-  const std::string target = ip ? *ip : ipForRegion(ScreenRegion::Top);
-  if (target.empty()) return;
-  request(target, QStringLiteral("/clearFlingo"), nlohmann::json{{"force", force}},
-          [this, target](QNetworkReply& reply, bool ok) {
-            LOG_VERBOSE("flingo clear send");
-            if (!ok) {
-              DDLogCloud("Could not send clearFlingo call to Player: " + target, LogLevel::notice);
-              LOG_DEBUG("clear at {}: {}", target, statusText(reply));
-              return;
-            }
-            // The peer clears its drawings too: the remote keeps none of either kind.
-            const QList<FlingoedComponent*> gone = components_ + lines_;
-            components_.clear();
-            lines_.clear();
-            emit flingoedComponentsChanged();
-            emit flingoedLineComponentsChanged();
-            setSelectedFlingo(nullptr);
-            for (auto* item : gone)
-              if (item->parent() == this) item->deleteLater();
-          });
+void FlingoHub::clearFlingo(const std::optional<std::string>& ip, bool force, std::function<void()> done) {
+  const std::string target = !isController() ? std::string() : ip ? *ip : ipForRegion(ScreenRegion::Top);
+  const bool sent = !target.empty() &&
+                    request(target, QStringLiteral("/clearFlingo"), nlohmann::json{{"force", force}},
+                            [this, target, done](QNetworkReply& reply, bool ok) {
+                              LOG_VERBOSE("flingo clear send");
+                              if (!ok) {
+                                DDLogCloud("Could not send clearFlingo call to Player: " + target, LogLevel::notice);
+                                LOG_DEBUG("clear at {}: {}", target, statusText(reply));
+                              } else {
+                                // The peer clears its drawings too: the remote keeps none of either kind.
+                                const QList<FlingoedComponent*> gone = components_ + lines_;
+                                components_.clear();
+                                lines_.clear();
+                                emit flingoedComponentsChanged();
+                                emit flingoedLineComponentsChanged();
+                                setSelectedFlingo(nullptr);
+                                for (auto* item : gone)
+                                  if (item->parent() == this) item->deleteLater();
+                              }
+                              if (done) done();
+                            });
+  if (!sent && done) done();
 }
 
 void FlingoHub::activateIdentification() {

@@ -131,8 +131,9 @@ class FlingoHub final : public QObject, public DrawingHub {
   // A drawn line on a canvas of that size.
   void flingoLine(const Line& line, double canvasWidth, double canvasHeight, bool finished);
   // Asks a peer (the top region's without an address) to clear what it was handed; a clear that
-  // worked empties both item lists.
-  void clearFlingo(const std::optional<std::string>& ip, bool force);
+  // worked empties both item lists. `done` runs once it is answered or failed (or at once when
+  // nothing is sent).
+  void clearFlingo(const std::optional<std::string>& ip, bool force, std::function<void()> done = {});
   // Every listed screen shows its position in the list, from 1.
   Q_INVOKABLE void activateIdentification();
   // The selected screen's containers, or none without a selection.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/settings/settings.h"
+#include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
 #include "components/placeholder_view_model.h"
 #include "core/volume/volume_state.h"
@@ -351,6 +352,25 @@ TEST_F(ComponentsTest, ImageSources) {
   EXPECT_FALSE(b->url().has_value());  // bytes win over the URL
   EXPECT_EQ(b->fillMode(), "fit");
   EXPECT_TRUE(b->source().toString().startsWith("data:"));
+}
+
+TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
+  std::vector<std::string> sent;
+  ComponentServices::of(*control_).flingoImage = [&sent](const std::string& bytes) { sent.push_back(bytes); };
+  ElementSlide slide("10", dir_.path() / "media");
+  auto file = element("f", ComponentType::image);
+  file->data->media_file = "pic.png";
+  slide.add(file);
+  auto bytes = element("b", ComponentType::image);
+  bytes->flingoData = FlingoData{};
+  bytes->flingoData->type = ComponentType::image;
+  bytes->flingoData->data = std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'};
+  slide.add(bytes);
+  SlideViewModel model(&slide, Timeline::main, *control_);
+  // No program plays, so no content group holds the file: only the bytes can go.
+  at<ImageViewModel>(model, 0)->handOver().sendFlingo(ScreenRegion::Top);
+  at<ImageViewModel>(model, 1)->handOver().sendFlingo(ScreenRegion::Left);
+  EXPECT_EQ(sent, std::vector<std::string>{"\x89PNG"});
 }
 
 }  // namespace
