@@ -483,7 +483,12 @@ void FlingoHub::getContainer() {
   request(address, QStringLiteral("/getFlingoContainer"), std::nullopt, [this, address](QNetworkReply& reply, bool ok) {
     // A later selection asked a screen of its own.
     if (!selected_ || selected_->ip != address) return;
-    setContainers(ok ? readContainers(reply.readAll().toStdString()) : std::vector<ContainerModel>{});
+    // A peer that could not answer says nothing about its containers: the choice stays.
+    if (!ok) {
+      LOG_DEBUG("containers of {}: {}", address, statusText(reply));
+      return;
+    }
+    setContainers(readContainers(reply.readAll().toStdString()));
   });
 }
 

@@ -346,6 +346,12 @@ TEST_F(FlingoControllerTest, ContainersIdentificationAndTheBackdrop) {
   ASSERT_TRUE(peer.waitFor("/flingo"));
   EXPECT_EQ(peer.to("/flingo")[0].object()["container"], "c2");
 
+  // A peer that fails to answer leaves the list and the choice.
+  peer.byPath["/getFlingoContainer"] = {500, R"({"c9": "other"})"};
+  hub.getContainer();
+  marker();
+  EXPECT_EQ(hub.flingoContainer().size(), 2u);
+  EXPECT_EQ(hub.selectedFlingoContainer(), "c2");
   peer.byPath["/getFlingoContainer"] = {200, R"({"c2": "beta", "c3": 3})"};
   hub.getContainer();
   ASSERT_TRUE(spinUntil([&] { return hub.flingoContainer().empty(); }, 30000));
