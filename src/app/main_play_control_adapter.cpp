@@ -12,6 +12,7 @@
 #include "components/component_services.h"
 #include "components/factory/default_component_factory.h"
 #include "content/cache_manager.h"
+#include "content/player_management_context.h"
 #include "core/files/display_groups_file.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/identity/serial_number.h"
@@ -20,6 +21,7 @@
 #include "core/play_log/play_log_collector.h"
 #include "groups/master_sync_controller.h"
 #include "groups/slave_sync_controller.h"
+#include "groups/world_sync_s3_store.h"
 #include "menu/audio.h"
 #include "menu/views/menu_overlay_model.h"
 #include "menu/views/player_front_view_model.h"
@@ -60,7 +62,12 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume, PlaybackPowe
   env.loadEPGData = [] { loadEPGData(); };
   env.cacheCleanup = [] { CacheManager::shared().startCleanup(); };
   env.makeSyncController = [this](bool master) -> std::unique_ptr<SyncController> {
-    if (master) return std::make_unique<MasterSyncController>(*control_);
+    if (master) {
+      // World sync's store asks the management server for its credentials, signed with the
+      // player key, which the heartbeat sets on the apps' signer.
+      auto sign = [signer = apps_->signer()](std::string_view bytes) { return signer->sign(bytes); };
+      return std::make_unique<MasterSyncController>(*control_, worldSyncS3StoreMaker(playerManagementContext(sign)));
+    }
     return std::make_unique<SlaveSyncController>(*control_);
   };
   // The menu taps, the menu button, the slide swipe and the notifications' named sounds.

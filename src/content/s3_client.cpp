@@ -135,7 +135,8 @@ class S3Client::Impl {
     prepared.request.setRawHeader("Accept-Encoding", "identity");
     prepared.request.setTransferTimeout(int(config.idleTimeout.count()));
     prepared.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!body.isEmpty() || verb == "PUT")
+    // Qt would send a body without a type; the one the caller signed counts over the default.
+    if ((!body.isEmpty() || verb == "PUT") && !prepared.request.hasRawHeader("Content-Type"))
       prepared.request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
     prepared.verb = verb;
     prepared.body = body;
@@ -348,9 +349,11 @@ S3Client::ListObjectsResult S3Client::listObjectsV2(const ListObjectsRequest& re
   return {std::nullopt, std::move(*page)};
 }
 
-std::optional<S3Error> S3Client::putObject(const std::string& bucket, const std::string& key,
-                                           const std::string& body) {
-  auto prepared = impl_->prepare("PUT", bucket, key, {}, QByteArray::fromStdString(body), {});
+std::optional<S3Error> S3Client::putObject(const std::string& bucket, const std::string& key, const std::string& body,
+                                           const std::string& contentType) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (!contentType.empty()) headers.emplace_back("Content-Type", contentType);
+  auto prepared = impl_->prepare("PUT", bucket, key, {}, QByteArray::fromStdString(body), headers);
   if (auto* error = std::get_if<S3Error>(&prepared)) return *error;
   return impl_->run(std::get<Prepared>(std::move(prepared))).error;
 }

@@ -73,7 +73,9 @@ class S3Client {
   };
   ListObjectsResult listObjectsV2(const ListObjectsRequest& request);
 
-  std::optional<S3Error> putObject(const std::string& bucket, const std::string& key, const std::string& body);
+  // Stores `body` under `key`, with `contentType` when given (else the store's default).
+  std::optional<S3Error> putObject(const std::string& bucket, const std::string& key, const std::string& body,
+                                   const std::string& contentType = {});
 
   // Transfers of one object into a file. The file appears at `target` only complete (written
   // beside it under a hidden name, flushed, then renamed); a failed transfer leaves nothing there.

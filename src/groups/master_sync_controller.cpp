@@ -2,6 +2,9 @@
 
 #include <QVariant>
 
+#include <array>
+#include <cmath>
+
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
@@ -9,6 +12,7 @@
 #include "base/uuid.h"
 #include "groups/frame_log.h"
 #include "groups/model/sync_codec.h"
+#include "groups/model/world_sync_document.h"
 #include "playback/main_play_control.h"
 
 namespace oblanto {
@@ -16,6 +20,10 @@ namespace oblanto {
 namespace {
 
 constexpr std::chrono::milliseconds kStatusInterval{1000};
+// From the start of the status timer to the world-sync set-up.
+constexpr std::chrono::milliseconds kWorldSyncSetupDelay{10'000};
+// No successful upload for this long: the master starts over.
+constexpr std::chrono::milliseconds kUploadTimeout{5'000};
 
 const std::string* shownSyncId(const SlideState& layer) {
   const SlideViewModel* model = layer.model();
@@ -25,8 +33,11 @@ const std::string* shownSyncId(const SlideState& layer) {
 
 }  // namespace
 
-MasterSyncController::MasterSyncController(MainPlayControl& control)
-    : control_(control), timers_(control.timers()), key_(readConfiguredGroupKey()) {
+MasterSyncController::MasterSyncController(MainPlayControl& control, WorldSyncStoreMaker makeWorldSyncStore)
+    : control_(control),
+      timers_(control.timers()),
+      key_(readConfiguredGroupKey()),
+      makeWorldSyncStore_(std::move(makeWorldSyncStore)) {
   // The set-up runs as a task: the playback controller is done making this one first.
   scheduleInRun(std::chrono::milliseconds(0), &MasterSyncController::setup);
 }
@@ -35,6 +46,7 @@ MasterSyncController::~MasterSyncController() {
   ++run_;
   cancelRunTimers();
   if (statusTimer_) timers_.cancel(*statusTimer_);
+  stopWorldSync();
 }
 
 double MasterSyncController::nowSeconds() const {
@@ -74,12 +86,18 @@ void MasterSyncController::setup() {
   socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
   ready_ = true;
   LOG_VERBOSE("done creating syncsocket");
+  if (settings::sync_world.get()) {
+    // The store's client of an earlier run goes; the new one is set up once the run has settled.
+    uploader_.reset();
+    scheduleInRun(kWorldSyncSetupDelay, &MasterSyncController::setupWorldSync);
+  }
   startStatusTimer();
 }
 
 void MasterSyncController::restart() {
   stopped_ = false;
   cancelRunTimers();
+  stopWorldSync();
   if (socket_.state() != QAbstractSocket::UnconnectedState) {
     socket_.close();
     ready_ = false;
@@ -94,7 +112,16 @@ void MasterSyncController::stop() {
   cancelRunTimers();
   if (statusTimer_) timers_.cancel(*statusTimer_);
   statusTimer_.reset();
+  stopWorldSync();
+  lastStatus_.reset();
   stopped_ = true;
+}
+
+void MasterSyncController::stopWorldSync() {
+  if (worldTimer_) timers_.cancel(*worldTimer_);
+  worldTimer_.reset();
+  if (uploadTimeOut_) timers_.cancel(*uploadTimeOut_);
+  uploadTimeOut_.reset();
 }
 
 void MasterSyncController::startStatusTimer() {
@@ -122,6 +149,7 @@ void MasterSyncController::statusTick() {
   std::vector<std::string> ids = statusIds();
   if (ids.empty()) {
     control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
+    lastStatus_.reset();
     return;
   }
   SyncPacketFields f;
@@ -130,8 +158,10 @@ void MasterSyncController::statusTick() {
   f.statusid = std::move(ids);
   f.timestamp = nowSeconds();
   f.playbackrate = 1.0;
+  const SyncMessage status = makeSyncPacket(f);
+  if (settings::sync_world.get()) lastStatus_ = status;
   // Only a status that went out whole says the group hears this master.
-  if (sendSyncPacket(makeSyncPacket(f))) control_.current().setSyncState(SYNC_STATE::MASTER_OK);
+  if (sendSyncPacket(status)) control_.current().setSyncState(SYNC_STATE::MASTER_OK);
   const std::string* main = shownSyncId(control_.current().observableMainSlide());
   control_.syncInfo().slideID = main ? *main : std::string();
 }
@@ -171,7 +201,10 @@ void MasterSyncController::sendMasterLeave() {
   f.action = SyncMessage::master_leave;
   f.timestamp = nowSeconds() + d;
   f.timecode = d;
-  sendSyncPacket(makeSyncPacket(f));
+  const SyncMessage leave = makeSyncPacket(f);
+  sendSyncPacket(leave);
+  // Alone: the slaves leave, whatever else was planned.
+  if (settings::sync_world.get()) uploadSync({leave});
 }
 
 void MasterSyncController::sendManualSyncPacket(const std::string& syncId, double delay) {
@@ -186,7 +219,9 @@ void MasterSyncController::sendManualSyncPacket(const std::string& syncId, doubl
   sendSyncPacket(*latestManuelAction_);
 }
 
-void MasterSyncController::sendSyncTask(const SyncTask& task) {
+void MasterSyncController::sendSyncTask(const SyncTask& task) { sendSyncPacket(messageOf(task)); }
+
+SyncMessage MasterSyncController::messageOf(const SyncTask& task) const {
   SyncPacketFields f;
   switch (task.action) {
     case SyncTaskAction::replaceComposition: f.action = SyncMessage::replace_composition; break;
@@ -197,6 +232,7 @@ void MasterSyncController::sendSyncTask(const SyncTask& task) {
     case SyncTaskAction::stopComponent: f.action = SyncMessage::stop_component; break;
     case SyncTaskAction::pauseComponent: f.action = SyncMessage::pause_component; break;
     case SyncTaskAction::resumeComponent: f.action = SyncMessage::resume_component; break;
+    case SyncTaskAction::componentTimecode: f.action = SyncMessage::component_timecode; break;
   }
   f.syncid = task.syncid;
   f.fromID = task.fromID;
@@ -205,7 +241,85 @@ void MasterSyncController::sendSyncTask(const SyncTask& task) {
   f.timecode = task.timecode;
   f.duration = task.duration;
   f.playbackrate = task.playbackrate;
-  sendSyncPacket(makeSyncPacket(f));
+  SyncMessage m = makeSyncPacket(f);
+  if (!task.uuid.empty()) m.set_uuid(task.uuid);
+  return m;
+}
+
+void MasterSyncController::setupWorldSync() {
+  std::variant<std::shared_ptr<WorldSyncStore>, std::string> made = std::string("no object store for world sync");
+  if (makeWorldSyncStore_) made = makeWorldSyncStore_();
+  if (auto* failure = std::get_if<std::string>(&made)) {
+    DDLogCloud("error when setting up world sync transferutility " + *failure, LogLevel::notice, std::nullopt, false,
+               false);
+  } else {
+    uploader_ = std::make_unique<WorldSyncUploader>(std::get<std::shared_ptr<WorldSyncStore>>(std::move(made)));
+    startUploadTimeout();
+  }
+  startWorldTimer();
+}
+
+void MasterSyncController::startWorldTimer() {
+  if (worldTimer_) timers_.cancel(*worldTimer_);
+  const std::uint64_t run = run_;
+  const auto interval = std::chrono::milliseconds(std::llround(settings::worldSyncDownloadInterval() * 1000.0));
+  worldTimer_ = timers_.start(interval, [this, run] {
+    worldTimer_.reset();
+    if (run != run_ || stopped_) return;
+    if (lastStatus_) uploadSync(worldSyncTasks(*lastStatus_));
+    if (!worldTimer_ && run == run_ && !stopped_) startWorldTimer();
+  });
+}
+
+void MasterSyncController::startUploadTimeout() {
+  if (uploadTimeOut_) timers_.cancel(*uploadTimeOut_);
+  const std::uint64_t run = run_;
+  uploadTimeOut_ = timers_.start(kUploadTimeout, [this, run] {
+    uploadTimeOut_.reset();
+    if (run != run_ || stopped_) return;
+    LOG_WARNING("no world-sync upload succeeded for {} s: sync starts over", kUploadTimeout.count() / 1000);
+    requestRestart();
+  });
+}
+
+std::vector<SyncMessage> MasterSyncController::worldSyncTasks(const SyncMessage& status) const {
+  std::vector<SyncMessage> tasks{status};
+  CurrentState& current = control_.current();
+  const std::array<const SlideViewModel*, 3> slides = {current.observableForegroundSlide().model(),
+                                                       current.observableBackgroundSlide().model(),
+                                                       current.observableMainSlide().model()};
+  for (const SlideViewModel* slide : slides)
+    if (slide != nullptr && slide->syncTask()) tasks.push_back(messageOf(*slide->syncTask()));
+  if (latestManuelAction_) tasks.push_back(*latestManuelAction_);
+  for (const SlideViewModel* slide : slides) {
+    if (slide == nullptr) continue;
+    const std::vector<PlaybackComponent*> components = slide->componentModels();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (const ViewState* state = slide->viewState(i))
+        for (const SyncTask& task : state->pendingSyncTasks()) tasks.push_back(messageOf(task));
+      if (auto video = components[i]->videoSyncTask()) tasks.push_back(messageOf(*video));
+    }
+  }
+  return tasks;
+}
+
+void MasterSyncController::uploadSync(const std::vector<SyncMessage>& tasks) {
+  if (!uploader_) {
+    LOG_VERBOSE("worldsync not yet setup");
+    return;
+  }
+  const std::string document = writeWorldSyncDocument(makeUuidV4(), nowSeconds(), tasks, key_.get());
+  const std::uint64_t run = run_;
+  const bool started = uploader_->upload(document, [this, run](std::optional<std::string> error) {
+    if (run != run_ || stopped_) return;
+    if (error) {
+      // The watchdog keeps running: enough of these in a row and the master starts over.
+      DDLogCloud("Tryed uploading Sync " + *error, LogLevel::notice, std::nullopt, false, false);
+      return;
+    }
+    startUploadTimeout();
+  });
+  if (!started) LOG_DEBUG("world-sync upload skipped: the last one is still under way");
 }
 
 }  // namespace oblanto

@@ -4,6 +4,7 @@
 #include <QUdpSocket>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "groups/configured_group_key.h"
 #include "groups/model/sync_packet.h"
 #include "groups/sync_group_address.h"
+#include "groups/world_sync_store.h"
+#include "groups/world_sync_uploader.h"
 #include "playback/playback_timers.h"
 #include "playback/sync_controller.h"
 
@@ -27,7 +30,9 @@ class MasterSyncController final : public QObject, public SyncController {
   Q_OBJECT
 
  public:
-  explicit MasterSyncController(MainPlayControl& control);
+  // `makeWorldSyncStore` makes the object store of world sync ("sync_world"); none: world sync
+  // cannot be set up.
+  explicit MasterSyncController(MainPlayControl& control, WorldSyncStoreMaker makeWorldSyncStore = {});
   ~MasterSyncController() override;
 
   bool isMaster() const override { return true; }
@@ -48,6 +53,17 @@ class MasterSyncController final : public QObject, public SyncController {
 
   // A message with the group, clock and uuid of this master.
   SyncMessage makeSyncPacket(const SyncPacketFields& fields) const;
+  // The message of a task playback prepared, under the task's own uuid when it has one.
+  SyncMessage messageOf(const SyncTask& task) const;
+
+  // World sync: the tasks of the next document for a status message, in order: the status, the
+  // prepared slide ends of the foreground, background and main slide, the last manual play, and
+  // per slide in that order each component's prepared start or end and its video's time code.
+  std::vector<SyncMessage> worldSyncTasks(const SyncMessage& status) const;
+  // Uploads one document with these tasks (skipped before the set-up or while one is in flight).
+  void uploadSync(const std::vector<SyncMessage>& tasks);
+  const std::optional<SyncMessage>& lastStatus() const { return lastStatus_; }
+  const WorldSyncUploader* worldSyncUploader() const { return uploader_.get(); }
 
  private:
   void setup();
@@ -56,6 +72,10 @@ class MasterSyncController final : public QObject, public SyncController {
   void scheduleInRun(std::chrono::milliseconds delay, void (MasterSyncController::*step)());
   void cancelRunTimers();
   void requestRestart();
+  void setupWorldSync();
+  void startWorldTimer();
+  void startUploadTimeout();
+  void stopWorldSync();
   double nowSeconds() const;
 
   MainPlayControl& control_;
@@ -68,6 +88,11 @@ class MasterSyncController final : public QObject, public SyncController {
   std::vector<PlaybackTimers::Id> runTimers_;
   std::optional<SyncMessage> latestManuelAction_;
   ConfiguredGroupKey key_;
+  WorldSyncStoreMaker makeWorldSyncStore_;
+  std::unique_ptr<WorldSyncUploader> uploader_;
+  std::optional<SyncMessage> lastStatus_;
+  std::optional<PlaybackTimers::Id> worldTimer_;
+  std::optional<PlaybackTimers::Id> uploadTimeOut_;
 };
 
 }  // namespace oblanto

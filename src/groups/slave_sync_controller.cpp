@@ -194,7 +194,13 @@ void SlaveSyncController::applyWorldSyncDocument(const WorldSyncDocument& docume
   for (const SyncMessage& task : document.tasks) {
     if (stopped_) return;
     if (pending.erase(task.uuid()) > 0) continue;  // scheduled already, still waiting
-    applyWorldSyncTask(task, task.timestamp(), document.timestamp);
+    // A status says what the master showed when it was made, up to an interval before the upload:
+    // a slide this player started since then is newer than the status, not one to replace.
+    std::optional<double> reference = document.timestamp;
+    if (task.action() == SyncMessage::syncid_status && reference && std::isfinite(task.timestamp()) &&
+        task.timestamp() > 0)
+      reference = std::min(*reference, task.timestamp());
+    applyWorldSyncTask(task, task.timestamp(), reference);
   }
   // What the master no longer announces does not happen.
   for (const std::string& uuid : pending) {
@@ -222,6 +228,10 @@ void SlaveSyncController::applyWorldSyncTask(const SyncMessage& task, double tim
     return;
   }
   if (value <= 0 && task.action() != SyncMessage::syncid_status) return;
+  // The frame log pairs the slide this starts with the master's announcement of it.
+  if (FrameLog* log = FrameLog::instance(); log != nullptr && (task.action() == SyncMessage::replace_composition ||
+                                                               task.action() == SyncMessage::play_composition))
+    log->noteCause(task.syncid(), task.uuid());
   const std::optional<PlaybackTimers::Id> timer = handleSyncPacket(task, referenceTime, true, value);
   if (!timer || task.uuid().empty()) return;
   if (auto it = timerList_.find(task.uuid()); it != timerList_.end()) {
@@ -435,11 +445,25 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
         else c.model->resume();
       }
       return std::nullopt;
+    case SyncMessage::component_timecode: {
+      bool applied = false;
+      for (const ShownComponent& c : findComponents(m.syncid())) {
+        if (!startedBy(c, referenceTime)) continue;
+        // A video the master plays already is shown at once, then positioned.
+        auto waiting = [&c] { return c.state != nullptr && (c.state->hidden() || c.state->delayed()); };
+        if (waiting()) c.state->showNow();
+        if (waiting()) continue;
+        c.model->applyMasterTime(delay, m.playbackrate());
+        applied = true;
+      }
+      if (applied) restartReturnTimer();
+      return std::nullopt;
+    }
     case SyncMessage::current_composition:
     case SyncMessage::out_animation_start:
     case SyncMessage::pause_video: return std::nullopt;
     default:
-      // Video time codes come with video sync; unnamed numbers change nothing.
+      // Unnamed numbers change nothing.
       return std::nullopt;
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "playback/model/play_node.h"
+#include "playback/sync_controller.h"
 
 namespace oblanto {
 
@@ -27,6 +29,10 @@ class PlaybackComponent {
   }
   virtual void pause(bool external) = 0;
   virtual void resume() = 0;
+  // A sync master's video position (seconds) and rate; only a synchronised video follows them.
+  virtual void applyMasterTime(double /*position*/, double /*rate*/) {}
+  // The last video position a synchronised video sent as master.
+  virtual std::optional<SyncTask> videoSyncTask() const { return std::nullopt; }
   virtual void updateButtonState() = 0;
   // Whether the component's button link lets it show now; always without a link.
   virtual bool buttonAllowsShowing() const { return true; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/logging/log.h"
+#include "base/uuid.h"
 #include "playback/model/slide_duration.h"
 #include "playback/play_control.h"
 
@@ -144,6 +145,7 @@ void SlideViewModel::armSyncTask(double secondsLeft) {
   }
   task.timestamp = now + secondsLeft;
   task.timecode = kAnnounceLead;
+  task.uuid = makeUuidV4();
   syncTask_ = task;
   syncTimer_ = std::make_unique<PausableTimer>(control_.timers(), std::max(secondsLeft - kAnnounceLead, 0.0), [this] {
     if (SyncController* master = syncMaster(); master != nullptr && syncTask_) master->sendSyncTask(*syncTask_);

@@ -13,7 +13,8 @@ enum class SyncTaskAction {
   playComponent,
   stopComponent,
   pauseComponent,
-  resumeComponent
+  resumeComponent,
+  componentTimecode  // a video's position (timecode) and rate (playbackrate) at timestamp
 };
 struct SyncTask {
   SyncTaskAction action = SyncTaskAction::replaceComposition;
@@ -24,6 +25,9 @@ struct SyncTask {
   double timecode = 0;   // seconds the receiver waits before it applies it
   double duration = 0;
   double playbackrate = 0;
+  // The message's uuid, fixed when the task is made: the world-sync document lists a task on
+  // every upload until it is due, and a slave knows it again by this.
+  std::string uuid;
 };
 
 // What playback asks of the sync controller (master or slave); the sync subsystem implements it.

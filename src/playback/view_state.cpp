@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/uuid.h"
+
 namespace oblanto {
 
 ViewState::ViewState(PlaybackComponent& model, PlaybackTimers& timers, double slideDuration, QObject* parent)
@@ -55,6 +57,7 @@ void ViewState::announce(SyncTaskAction action, double secondsAhead) {
   a.task.timecode = kLead;
   a.task.duration = c.outType == animationType::noAnimation ? 0.0 : c.outDuration;
   a.task.playbackrate = 1.0;
+  a.task.uuid = makeUuidV4();
   std::optional<Announcement>& slot = action == SyncTaskAction::playComponent ? startAnnouncement_ : endAnnouncement_;
   a.timer = std::make_unique<PausableTimer>(timers_, std::max(secondsAhead - kLead, 0.0), [this, &slot] {
     SyncController* master = syncMaster_ ? syncMaster_() : nullptr;
@@ -70,7 +73,12 @@ void ViewState::announce(SyncTaskAction action, double secondsAhead) {
 std::vector<SyncTask> ViewState::pendingSyncTasks() const {
   std::vector<SyncTask> tasks;
   for (const auto* a : {&startAnnouncement_, &endAnnouncement_}) {
-    if (*a && (*a)->timer->isRunning()) tasks.push_back((*a)->task);
+    if (!*a || !(*a)->timer->isRunning()) continue;
+    SyncTask task = (*a)->task;
+    // The change is due half a second after the announcement, wherever pauses moved it.
+    if (const auto fire = (*a)->timer->fireTime())
+      task.timestamp = std::chrono::duration<double>(fire->time_since_epoch()).count() + task.timecode;
+    tasks.push_back(std::move(task));
   }
   return tasks;
 }

@@ -62,23 +62,25 @@ def end_processes(*processes):
                 p.kill()
 
 
-def start_s3rver(folder):
+def start_s3rver(folder, address="127.0.0.1", prefix=(), bucket="content"):
+    """s3rver on `address` (in a network namespace when `prefix` is `ip netns exec <name>`), with
+    one bucket; its process and its endpoint on that address."""
     tools = os.environ.get("OBLANTO_TOOLS_DIR") or os.path.join(os.environ.get("HOME", "/root"), ".cache/oblanto-test-tools")
     program = os.path.join(tools, "node_modules", ".bin", "s3rver")
     if not os.path.exists(program):
         subprocess.run([os.path.join(SOURCE, "scripts", "install-test-tools")], check=False)
     env = dict(os.environ, NODE_OPTIONS="--openssl-legacy-provider")
-    process = subprocess.Popen([program, "-d", folder, "-a", "127.0.0.1", "-p", "0", "--no-vhost-buckets",
-                                "--configure-bucket", "content"], env=env, stdout=subprocess.PIPE,
+    process = subprocess.Popen(list(prefix) + [program, "-d", folder, "-a", address, "-p", "0", "--no-vhost-buckets",
+                                               "--configure-bucket", bucket], env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
     output, end = b"", time.time() + 20
     while time.time() < end and process.poll() is None:
         ready, _, _ = select.select([process.stdout], [], [], 0.2)
         if ready:
             output += os.read(process.stdout.fileno(), 4096)
-            match = re.search(rb"listening on 127\.0\.0\.1:(\d+)", output)
+            match = re.search(rb"listening on [0-9.]+:(\d+)", output)
             if match:
-                return process, "http://127.0.0.1:%s" % match.group(1).decode()
+                return process, "http://%s:%s" % (address, match.group(1).decode())
     process.kill()
     fail("s3rver did not start: %r" % output[-500:])
 
@@ -103,7 +105,7 @@ def write_json(path, value):
 class FakeServer:
     """The fake management server on loopback, with its script, its request log and its key."""
 
-    def __init__(self, folder, script=None):
+    def __init__(self, folder, script=None, prefix=()):
         os.makedirs(folder, exist_ok=True)
         self.folder = folder
         self.script_path = os.path.join(folder, "script.json")
@@ -111,7 +113,7 @@ class FakeServer:
         self.set_script(script or {})
         port_file = os.path.join(folder, "port")
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SOURCE, "tests", "server", "fake_management_server.py"),
+            list(prefix) + ["/usr/bin/python3", os.path.join(SOURCE, "tests", "server", "fake_management_server.py"),
              "--port-file", port_file, "--script", self.script_path, "--log", self.log,
              "--key", os.path.join(folder, "server.pem")], stdout=subprocess.DEVNULL)
         if not wait_for(lambda: os.path.exists(port_file), 30):

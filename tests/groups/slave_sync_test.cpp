@@ -40,6 +40,34 @@ SyncMessage status(std::vector<std::string> ids, std::string identifier = "grp")
   return m;
 }
 
+// m1 (20 s, sync id s1) with "late", a video shown after 2 s by its own timing, "brief", which ends
+// after 4 s with no out-animation, and "fading", which fades out over its transition.
+std::unique_ptr<TreeNode> componentGroup() {
+  auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
+  TreeNode& main =
+      root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program).add("p-main", PlaylistLevel::timeline);
+  main.setLeading();
+  TreeNode& m1 = main.add("m1", PlaylistLevel::slide).setCalculated("20").setSyncId("s1");
+  ContentRef late;
+  late.id = "late";
+  late.kind = "video";
+  late.delay = 2;
+  late.syncId = "late";
+  ContentRef brief;
+  brief.id = "brief";
+  brief.kind = "image";
+  brief.absoluteDuration = 4;
+  brief.syncId = "brief";
+  brief.outType = animationType::noAnimation;
+  ContentRef fading;
+  fading.id = "fading";
+  fading.kind = "text";
+  fading.syncId = "fading";
+  fading.outType = animationType::fade;
+  m1.addContent(late).addContent(brief).addContent(fading);
+  return root;
+}
+
 class SlaveSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -258,37 +286,18 @@ TEST_F(SlaveSyncTest, BadDatagramsChangeNothing) {
 // The component actions on m1's components: "late" shows after 2 s by its own timing, "brief"
 // ends after 4 s with no out-animation, "fading" fades out over its transition.
 TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
-  h.addGroup("components", [] {
-    auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
-    TreeNode& main =
-        root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program).add("p-main", PlaylistLevel::timeline);
-    main.setLeading();
-    TreeNode& m1 = main.add("m1", PlaylistLevel::slide).setCalculated("20").setSyncId("s1");
-    ContentRef late;
-    late.id = "late";
-    late.kind = "video";
-    late.delay = 2;
-    late.syncId = "late";
-    ContentRef brief;
-    brief.id = "brief";
-    brief.kind = "image";
-    brief.absoluteDuration = 4;
-    brief.syncId = "brief";
-    brief.outType = animationType::noAnimation;
-    ContentRef fading;
-    fading.id = "fading";
-    fading.kind = "text";
-    fading.syncId = "fading";
-    fading.outType = animationType::fade;
-    m1.addContent(late).addContent(brief).addContent(fading);
-    return root;
-  });
+  h.addGroup("components", componentGroup);
   h.removeGroup("g");
   h.start();
   ASSERT_EQ(h.mainSlide(), "m1");
   auto component = [](SyncAction action, const char* id, double timecode, double duration = 0) {
     SyncMessage m = message(action, id, timecode);
     m.set_duration(duration);
+    return m;
+  };
+  auto timecode = [](const char* id, double position, double rate) {
+    SyncMessage m = message(SyncMessage::component_timecode, id, position);
+    m.set_playbackrate(rate);
     return m;
   };
   struct Step {
@@ -313,6 +322,11 @@ TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
       {"paused from the master", component(SyncMessage::pause_component, "late", 0), 0ms, {"pause video late"}},
       {"resumed from the master", component(SyncMessage::resume_component, "late", 0), 0ms, {"resume video late"}},
       {"an unknown component", component(SyncMessage::play_component, "nothing", 0), 1s, {}},
+      {"a time code goes to the video with its rate",
+       timecode("late", 7.25, 0.5),
+       0ms,
+       {"masterTime video late 7250ms x50%"}},
+      {"a time code for another sync id", timecode("nothing", 7.25, 1.0), 0ms, {}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -328,6 +342,25 @@ TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
   h.factory.clear();
   h.advance(2s);
   EXPECT_TRUE(h.factory.journal().empty());
+}
+
+// A time code for a video the master shows already: a video still waiting for its own delay is
+// shown first, then given the master's position and rate, and the master counts as heard.
+TEST_F(SlaveSyncTest, ATimeCodeShowsADelayedVideoAndPositionsIt) {
+  h.addGroup("components", componentGroup);
+  h.removeGroup("g");
+  h.start();
+  ASSERT_EQ(h.mainSlide(), "m1");
+  SyncMessage m = message(SyncMessage::component_timecode, "late", 3.0);
+  m.set_playbackrate(1.0);
+  h.factory.clear();
+  receive(m);
+  EXPECT_EQ(h.factory.journal(), (std::vector<std::string>{"play video late", "masterTime video late 3000ms x100%"}));
+  EXPECT_TRUE(inSyncMode());
+  h.factory.clear();
+  m.set_timecode(4.0);
+  receive(m);
+  EXPECT_EQ(h.factory.journal(), (std::vector<std::string>{"masterTime video late 4000ms x100%"}));
 }
 
 // With the group's key configured, a slave takes only datagrams tagged with it, each once, and

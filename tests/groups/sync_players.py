@@ -22,10 +22,15 @@ class Namespaces:
     10.231.<n>.0/24, with loopback up and the multicast range routed to the veth, so that a
     datagram to the sync group reaches every other namespace and nothing else."""
 
-    def __init__(self, letters, prefix=None):
+    def __init__(self, letters, prefix=None, separate=False):
+        """`separate`: each other namespace has a veth pair of its own to the first, on
+        10.231.<n>.0/24 (the first .1, the other .2), and the first forwards nothing, so the others
+        reach only the first and no datagram passes between them."""
         self.prefix = prefix or "oblsync-%d" % os.getpid()
         self.names = {letter: "%s-%s" % (self.prefix, letter) for letter in letters}
         self.addresses = {}
+        self.hub_addresses = {}  # separate: the first's address on each other's pair
+        self.separate = separate
         try:
             for letter, name in self.names.items():
                 run("ip", "netns", "add", name)
@@ -39,6 +44,16 @@ class Namespaces:
         letters = list(self.names)
         hub = letters[0]
         if len(letters) == 1:
+            return
+        if self.separate:
+            for n, letter in enumerate(letters[1:], start=1):
+                inner, outer = "%s%dp" % (self._tag(), n), "%s%dq" % (self._tag(), n)
+                run("ip", "link", "add", outer, "netns", self.names[hub], "type", "veth", "peer", "name", inner,
+                    "netns", self.names[letter])
+                run("ip", "-n", self.names[hub], "addr", "add", "10.231.%d.1/24" % n, "dev", outer)
+                run("ip", "-n", self.names[hub], "link", "set", outer, "up")
+                self.hub_addresses[letter] = "10.231.%d.1" % n
+                self._address(letter, inner, "10.231.%d.2" % n)
             return
         # Two namespaces: one veth pair. More: a bridge in the hub namespace, one port for each.
         if len(letters) == 2:

@@ -1,5 +1,7 @@
 #include "support/recording_component_factory.h"
 
+#include <cmath>
+
 namespace oblanto::testing {
 namespace {
 
@@ -27,6 +29,22 @@ class RecordingComponent final : public PlaybackComponent {
     note("clearError");
   }
   void setZ(double z) override { z_ = z; }
+  void applyMasterTime(double position, double rate) override {
+    note("masterTime");
+    journal_.back() += " " + std::to_string(static_cast<int>(std::lround(position * 1000))) + "ms x" +
+                       std::to_string(static_cast<int>(std::lround(rate * 100))) + "%";
+  }
+  // A synchronised video stands in as one that last sent its position 12 s into the file.
+  std::optional<SyncTask> videoSyncTask() const override {
+    if (content_.kind != "video" || content_.syncId.empty()) return std::nullopt;
+    SyncTask task;
+    task.action = SyncTaskAction::componentTimecode;
+    task.syncid = content_.syncId;
+    task.timecode = 12.0;
+    task.playbackrate = 1.0;
+    task.uuid = "VIDEO-" + content_.id;
+    return task;
+  }
 
  private:
   void note(const char* what) { journal_.push_back(std::string(what) + " " + content_.kind + " " + content_.id); }

@@ -40,6 +40,11 @@ class VideoPlayer : public QObject {
   void seek(double seconds, bool exact);
   // Seconds into the video.
   virtual double currentTime() const = 0;
+  // Seconds into the video as shown: the time of the frame last handed to the views plus the time
+  // since at the rate it plays; currentTime() where no frame tells.
+  virtual double presentedTime() const { return currentTime(); }
+  // How long a seek takes to show its first frame (the median of the last ones), none before one.
+  virtual std::optional<double> seekLatency() const { return std::nullopt; }
   // 0 while paused, else the asked rate (also while held at the end).
   double rate() const { return wantsPlay_ ? rate_ : 0.0; }
   bool wantsToPlay() const { return wantsPlay_; }

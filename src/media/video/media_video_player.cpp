@@ -4,6 +4,7 @@
 #include <QMediaDevices>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -19,6 +20,11 @@ namespace {
 std::atomic<int> gLiveDecoders{0};
 
 qint64 toMs(double seconds) { return std::isfinite(seconds) ? std::llround(seconds * 1000.0) : 0; }
+
+// A frame this close to a seek's target is the seek's first.
+constexpr qint64 kSeekLandingMs = 100;
+constexpr std::size_t kSeekLatencySamples = 15;
+constexpr qint64 kSeekGiveUpMs = 2000;
 
 }  // namespace
 
@@ -152,6 +158,30 @@ double MediaVideoPlayer::currentTime() const {
   return ms / 1000.0;
 }
 
+double MediaVideoPlayer::presentedTime() const {
+  // While a seek has not shown its frame, or where no frame tells, the clock's playhead counts.
+  if (decoder_ == nullptr || shownStartTime_ < 0 || seekAwaited() || pendingSeek_ || restartFrom_ || atFileEnd_)
+    return currentTime();
+  double ms = static_cast<double>(shownStartTime_) / 1000.0;
+  if (playingRate_ > 0 && shownClock_.isValid())
+    ms += static_cast<double>(shownClock_.nsecsElapsed()) / 1e6 * playingRate_;
+  if (durationMs_ > 0) ms = std::min(ms, static_cast<double>(durationMs_));
+  return ms / 1000.0;
+}
+
+bool MediaVideoPlayer::seekAwaited() const {
+  // A seek that shows nothing near its target within this time (the file's end, a key frame far
+  // off) is given up on.
+  return seekAwaited_ && seekClock_.isValid() && seekClock_.elapsed() < kSeekGiveUpMs;
+}
+
+std::optional<double> MediaVideoPlayer::seekLatency() const {
+  if (seekLatencies_.empty()) return std::nullopt;
+  std::vector<double> sorted = seekLatencies_;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  return sorted[sorted.size() / 2];
+}
+
 std::optional<double> MediaVideoPlayer::duration() const {
   if (decoder_ == nullptr || durationMs_ <= 0) return std::nullopt;
   return static_cast<double>(durationMs_) / 1000.0;
@@ -198,6 +228,8 @@ bool MediaVideoPlayer::isDecoding() const { return decoder_ != nullptr && decodi
 
 void MediaVideoPlayer::setPosition(qint64 ms) {
   send([ms](MediaDecoder& d) { d.player().setPosition(ms); });
+  seekAwaited_ = ms;
+  seekClock_.start();
   seekSent_ = sent_;
   positionMs_ = ms;
   positionClock_.start();
@@ -293,6 +325,8 @@ void MediaVideoPlayer::backendRelease() {
   atFileEnd_ = false;
   restartFrom_.reset();
   lastFrame_ = QVideoFrame();
+  shownStartTime_ = -1;
+  seekAwaited_.reset();
   lastPicture_ = QImage();
   --gLiveDecoders;
 }
@@ -317,9 +351,21 @@ void MediaVideoPlayer::showLast(QVideoSink* sink) {
   if (lastFrame_.isValid() && sink->videoFrame() != lastFrame_) sink->setVideoFrame(lastFrame_);
 }
 
-void MediaVideoPlayer::showFrame(const QVideoFrame& frame, const QImage& picture) {
+void MediaVideoPlayer::showFrame(const QVideoFrame& frame, const QImage& picture, qint64 startTime) {
   if (decoder_ == nullptr) return;
-  if (frame.isValid() || !picture.isNull()) ++framesShown_;
+  if (frame.isValid() || !picture.isNull()) {
+    ++framesShown_;
+    if (startTime >= 0) {
+      // The first frame near a seek's target ends the seek's wait: one sample of its latency.
+      if (seekAwaited() && std::llabs(startTime / 1000 - *seekAwaited_) <= kSeekLandingMs) {
+        seekLatencies_.push_back(static_cast<double>(seekClock_.nsecsElapsed()) / 1e9);
+        if (seekLatencies_.size() > kSeekLatencySamples) seekLatencies_.erase(seekLatencies_.begin());
+        seekAwaited_.reset();
+      }
+      shownStartTime_ = startTime;
+      shownClock_.start();
+    }
+  }
   lastFrame_ = frame;
   lastPicture_ = picture;
   for (const auto& view : views()) {

@@ -33,6 +33,8 @@ class MediaVideoPlayer final : public VideoPlayer {
   ~MediaVideoPlayer() override;
 
   double currentTime() const override;
+  double presentedTime() const override;
+  std::optional<double> seekLatency() const override;
   std::optional<double> duration() const override;
   bool isSeekable() const override;
   // A stream over the network cannot run ahead of its download.
@@ -66,7 +68,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   bool isOpening() const;
   void applyPending();
   void applySubtitles();
-  void showFrame(const QVideoFrame& frame, const QImage& picture);
+  void showFrame(const QVideoFrame& frame, const QImage& picture, qint64 startTime);
   // Gives `sink` the last frame, or its view the last picture.
   void showLast(QVideoSink* sink);
   void reported(unsigned decoder, MediaDecoderReport report, const MediaDecoderState& state, const QString& error);
@@ -74,6 +76,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   template <typename Call>
   void send(Call call);
   void setPosition(qint64 ms);
+  bool seekAwaited() const;
 
   MediaDecoder* decoder_ = nullptr;  // lives on the decoders' thread; gone there on release
   unsigned decoderSerial_ = 0;
@@ -101,6 +104,13 @@ class MediaVideoPlayer final : public VideoPlayer {
   std::optional<double> pendingRate_;
   float volume_ = 1.0f;
   long long framesShown_ = 0;
+  // The presentation time of the frame last shown (microseconds, -1: none) and since when.
+  qint64 shownStartTime_ = -1;
+  QElapsedTimer shownClock_;
+  // A seek whose first frame is awaited: its target and since when.
+  std::optional<qint64> seekAwaited_;
+  QElapsedTimer seekClock_;
+  std::vector<double> seekLatencies_;  // seconds, the last few, oldest first
   bool atFileEnd_ = false;  // the backend stopped at the end of the file
   std::optional<qint64> restartFrom_;  // a seek after the end, applied when playing again
 };

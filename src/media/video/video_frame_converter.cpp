@@ -118,6 +118,7 @@ struct VideoFrameConverter::Queue {
   // queue of full-size RGB frames growing in its event loop.
   std::optional<QVideoFrame> ready;
   QImage readyPicture;
+  qint64 readyStartTime = -1;
   unsigned readyGeneration = 0;
   bool delivering = false;
   QPointer<VideoFrameConverter> owner;  // read on the main thread only
@@ -160,12 +161,13 @@ std::function<void(const QVideoFrame&)> VideoFrameConverter::feeder() const {
 }
 
 void VideoFrameConverter::deliver(const std::shared_ptr<Queue>& queue, const QVideoFrame& frame, const QImage& picture,
-                                  unsigned generation) {
+                                  unsigned generation, qint64 startTime) {
   {
     std::lock_guard lock(queue->mutex);
     if (generation != queue->generation) return;  // discarded meanwhile
     queue->ready = frame;
     queue->readyPicture = picture;
+    queue->readyStartTime = startTime;
     queue->readyGeneration = generation;
     if (queue->delivering) return;  // the posted hand-over takes this frame
     queue->delivering = true;
@@ -175,6 +177,7 @@ void VideoFrameConverter::deliver(const std::shared_ptr<Queue>& queue, const QVi
       [queue] {
         QVideoFrame next;
         QImage picture;
+        qint64 startTime = -1;
         {
           std::lock_guard lock(queue->mutex);
           queue->delivering = false;
@@ -186,8 +189,9 @@ void VideoFrameConverter::deliver(const std::shared_ptr<Queue>& queue, const QVi
           next = std::move(*queue->ready);
           queue->ready.reset();
           picture = std::exchange(queue->readyPicture, QImage());
+          startTime = queue->readyStartTime;
         }
-        if (queue->owner) emit queue->owner->converted(next, picture);
+        if (queue->owner) emit queue->owner->converted(next, picture, startTime);
       },
       Qt::QueuedConnection);
 }
@@ -204,7 +208,7 @@ void VideoFrameConverter::submit(const std::shared_ptr<Queue>& queue, const QVid
       }
       generation = queue->generation;
     }
-    deliver(queue, frame, QImage(), generation);
+    deliver(queue, frame, QImage(), generation, frame.startTime());
     return;
   }
   {
@@ -231,9 +235,10 @@ void VideoFrameConverter::submit(const std::shared_ptr<Queue>& queue, const QVid
         handsOnFrames = queue->handsOnFrames;
       }
       const QImage picture = pictureOf(next, *queue);
+      const qint64 startTime = next.startTime();
       // The decoder's buffer goes back to it now.
       if (!picture.isNull() && !handsOnFrames) next = QVideoFrame();
-      deliver(queue, next, picture, generation);
+      deliver(queue, next, picture, generation, startTime);
     }
   });
 }

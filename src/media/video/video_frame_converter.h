@@ -44,9 +44,10 @@ class VideoFrameConverter final : public QObject {
   static QVideoFrame frameOf(const QImage& picture);
 
  signals:
-  // `frame` as the decoder gave it (empty when it has a picture and frames are not handed on) and
-  // its RGB picture (null when none was made).
-  void converted(const QVideoFrame& frame, const QImage& picture);
+  // `frame` as the decoder gave it (empty when it has a picture and frames are not handed on), its
+  // RGB picture (null when none was made) and the frame's presentation time in microseconds
+  // (-1 when unknown).
+  void converted(const QVideoFrame& frame, const QImage& picture, qint64 startTime);
 
  private:
   struct Cache;
@@ -57,7 +58,7 @@ class VideoFrameConverter final : public QObject {
   static void submit(const std::shared_ptr<Queue>& queue, const QVideoFrame& frame);
   // Hands `frame` on, on the main thread, unless the queue was discarded since `generation`.
   static void deliver(const std::shared_ptr<Queue>& queue, const QVideoFrame& frame, const QImage& picture,
-                      unsigned generation);
+                      unsigned generation, qint64 startTime);
   std::shared_ptr<Queue> queue_;
 };
 

@@ -72,6 +72,18 @@ VideoViewModel::~VideoViewModel() {
 void VideoViewModel::setSlideModel(SlideViewModel* slide) {
   ComponentViewModel::setSlideModel(slide);
   takeOrMakePlayer(slide);
+  if (!videoSync_) videoSync_ = std::make_unique<VideoSync>(content().syncId, clock_, control(), slide);
+}
+
+void VideoViewModel::applyMasterTime(double position, double rate) {
+  // A model showing a player another one made leaves its timing to that one.
+  runOnMainSync([this, position, rate] {
+    if (videoSync_ && doPlay_ && !failed_) videoSync_->applyMasterTime(position, rate);
+  });
+}
+
+std::optional<SyncTask> VideoViewModel::videoSyncTask() const {
+  return videoSync_ ? videoSync_->syncTask() : std::nullopt;
 }
 
 void VideoViewModel::takeOrMakePlayer(SlideViewModel* slide) {
@@ -149,6 +161,7 @@ void VideoViewModel::internalPlay() {
     // A timed stop faded the output out; a new start plays at the component's level.
     applyVolume(volume() * playerLevel());
     player_->playImmediately(settings_.playbackRate);
+    if (videoSync_) videoSync_->startSyncTimer();
   });
 }
 
@@ -208,6 +221,8 @@ void VideoViewModel::seekBy(SeekKind kind, double seconds) {
   runOnMainSync([this, kind, seconds] {
     if (!player_) takeOrMakePlayer(slide());
     player_->seek(seekTarget(kind, player_->currentTime(), seconds), true);
+    // The group hears of the jump now, not up to a second later.
+    if (videoSync_ && doPlay_) videoSync_->sendVideoSync();
   });
 }
 

@@ -9,8 +9,10 @@
 
 #include "base/model/content_mode.h"
 #include "components/volume_view_model.h"
+#include "groups/video_sync.h"
 #include "media/shared/model/video_timing.h"
 #include "media/shared/video_player.h"
+#include "media/video/video_player_clock.h"
 
 namespace oblanto {
 
@@ -50,6 +52,8 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   void backward(double seconds) override;
   void skip(double to) override;
   void applyVolume(float level) override;
+  void applyMasterTime(double position, double rate) override;
+  std::optional<SyncTask> videoSyncTask() const override;
   float currentVolume() const override;
 
   // The view's frames come from the player while the view lives.
@@ -63,6 +67,8 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   const VideoSettings& settings() const { return settings_; }
   std::optional<ContentMode> mode() const { return mode_; }
   QString fillMode() const;
+  // The video's sync with its group, once the model is on a slide.
+  const VideoSync* videoSync() const { return videoSync_.get(); }
 
  signals:
   void playerChanged();
@@ -89,6 +95,9 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   QMetaObject::Connection endConnection_;
   QMetaObject::Connection failConnection_;
   QMetaObject::Connection readyConnection_;
+  // After the player: they read it.
+  VideoPlayerClock clock_{player_};
+  std::unique_ptr<VideoSync> videoSync_;
 };
 
 }  // namespace oblanto

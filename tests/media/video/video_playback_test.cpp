@@ -56,13 +56,17 @@ std::string clipUrl(const char* name) {
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000) { return ::oblanto::testing::spinUntil(done, ms); }
 
-// A view stand-in: the numbers of the frames it is given, in order.
+// A view stand-in: the numbers of the frames it is given, in order, and when each came.
 struct FrameLog {
   QVideoSink sink;
   std::vector<int> numbers;
+  std::vector<qint64> arrivals;  // ns of `clock`
+  QElapsedTimer clock;
   FrameLog() {
+    clock.start();
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [this](const QVideoFrame& frame) {
       numbers.push_back(frameNumber(frame));
+      arrivals.push_back(clock.nsecsElapsed());
     });
   }
   int last() const { return numbers.empty() ? -1 : numbers.back(); }
@@ -113,6 +117,35 @@ TEST_F(VideoPlaybackTest, StartOffsetAndRate) {
   ASSERT_TRUE(waitFor([&] { return view.last() >= 200; }));
   // 50 frames at speed 2 take about 1 s (2 s at speed 1).
   EXPECT_LT(clock.elapsed(), 1900);
+}
+
+// What video sync reads of a real player: the position of the frame on show plus the time
+// since, also after a change of rate, and how long an exact seek takes to show its frame.
+TEST_F(VideoPlaybackTest, PresentedTimeFollowsTheShownFrameAndSeeksAreTimed) {
+  MediaVideoPlayer player(QUrl::fromLocalFile(QString::fromStdString((kClips / "count60.mp4").string())), timers_);
+  std::vector<std::pair<int, double>> shown;  // frame number, presented time when it came
+  FrameLog view;
+  QObject::connect(&view.sink, &QVideoSink::videoFrameChanged, &view.sink,
+                   [&](const QVideoFrame& frame) { shown.emplace_back(frameNumber(frame), player.presentedTime()); });
+  player.attachView(&view.sink);
+  EXPECT_FALSE(player.seekLatency());
+  player.playImmediately(1.0);
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 60; }, 20000));
+  player.playImmediately(1.02);
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 120; }, 20000));
+  int checked = 0;
+  for (auto [number, at] : shown) {
+    if (number < 30) continue;  // the first frames come while the pipeline starts
+    EXPECT_NEAR(at * 60.0, number, 1.0) << "frame " << number;
+    ++checked;
+  }
+  EXPECT_GE(checked, 60);
+  player.seek(8.0, true);
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 480 && view.last() < 500; }, 20000)) << view.last();
+  ASSERT_TRUE(player.seekLatency());
+  EXPECT_GT(*player.seekLatency(), 0.0);
+  EXPECT_LT(*player.seekLatency(), 10.0);
+  EXPECT_NEAR(player.presentedTime() * 60.0, view.last(), 3.0);
 }
 
 // A looping clip of 1 s plays from its start again after its end; the component stays shown.
