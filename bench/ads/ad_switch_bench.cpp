@@ -1,8 +1,9 @@
 // The ad slot's switches and an advertising app's content job, over the real clock (run in the
-// release preset under a private X server; faketime may place the run, e.g. across midnight):
-//   FAKETIME_DONT_FAKE_MONOTONIC=1 faketime '@2026-03-10 23:58:00' tests/support/with-xvfb
-//     build/release/bench/ad_switch_bench
-//   switch        a day of 10 s elements, pictures and films by turns, played by two ad adSlots side
+// release preset under a private X server; an argument sets the number of switches):
+//   tests/support/with-xvfb build/release/bench/ad_switch_bench
+// The plan covers every day whole, so any hour of the run lands inside it. faketime does not
+// suit: the media backend's timed waits then fail ("Failed to start video surface").
+//   switch        a day of 10 s elements, pictures and films by turns, played by two ad slots side
 //                 by side in one window, one making the announced elements ahead (preloading on)
 //                 and one not: from each element's playback date to the first swapped frame that
 //                 shows its picture, p50/p95/max over 30 switches. Target: p95 <= 16.7 ms with
