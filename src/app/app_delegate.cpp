@@ -155,6 +155,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (QObject* front = control_->frontView()) properties.insert(QStringLiteral("front"), QVariant::fromValue(front));
     if (QObject* touch = env_.services.createTouchOverlay(window_.get()))
       properties.insert(QStringLiteral("touch"), QVariant::fromValue(touch));
+    properties.insert(env_.services.handOverViews());
     window_->setInitialProperties(properties);
     window_->setSource(env_.playerView);
     if (window_->status() == QQuickView::Error) {

@@ -17,6 +17,7 @@
 #include "ads/ad_schedulers.h"
 #include "api/player_api_control.h"
 #include "api/web_service.h"
+#include "app/flingo_remote_hub.h"
 #include "app/heartbeat_tasks.h"
 #include "app/machine_power.h"
 #include "app/main_play_control_adapter.h"
@@ -41,6 +42,10 @@
 #include "core/volume/volume_state.h"
 #include "groups/bonjour_service.h"
 #include "groups/flingo_hub.h"
+#include "groups/remote/alert_controller.h"
+#include "groups/remote/drawing_remote.h"
+#include "groups/remote/remote_actions.h"
+#include "groups/remote/screen_list_model.h"
 #include "groups/flingo_receiver.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
@@ -776,6 +781,22 @@ QObject* PlayerServices::createTouchOverlay(QWindow* window) {
   touchOverlay_ = std::make_unique<TUIOViewModel>(tuioClient(), std::make_unique<PlayControlTouchControl>(*control_),
                                                   window, size.width(), size.height());
   return touchOverlay_.get();
+}
+
+QVariantMap PlayerServices::handOverViews() {
+  if (!flingoHub_) return {};
+  if (!remoteHub_) {
+    remoteHub_ = std::make_unique<FlingoRemoteHub>(*flingoHub_);
+    remoteDrawing_ = std::make_unique<DrawingRemote>(flingoHub_->drawingVars(), *remoteHub_);
+    remoteActions_ = std::make_unique<RemoteActions>(*remoteHub_, *remoteDrawing_);
+    remoteScreens_ = std::make_unique<ScreenListModel>(*flingoHub_, *remoteHub_, *remoteDrawing_);
+    handOverAlert_ = std::make_unique<AlertController>();
+  }
+  return {{QStringLiteral("flingoHub"), QVariant::fromValue<QObject*>(flingoHub_.get())},
+          {QStringLiteral("flingoDrawing"), QVariant::fromValue<QObject*>(remoteDrawing_.get())},
+          {QStringLiteral("flingoActions"), QVariant::fromValue<QObject*>(remoteActions_.get())},
+          {QStringLiteral("flingoScreenList"), QVariant::fromValue<QObject*>(remoteScreens_.get())},
+          {QStringLiteral("flingoAlert"), QVariant::fromValue<QObject*>(handOverAlert_.get())}};
 }
 
 void PlayerServices::reconfigureRfidReader() {

@@ -16,7 +16,12 @@
 namespace oblanto {
 
 class BonjourService;
+class AlertController;
+class DrawingRemote;
 class FlingoHub;
+class FlingoRemoteHub;
+class RemoteActions;
+class ScreenListModel;
 class FlingoReceiver;
 
 class AdSchedulers;
@@ -96,6 +101,7 @@ class PlayerServices final : public StartupServices {
   void createSerialInput(PlaybackControl& control) override;
   void createRFIDReader(PlaybackControl& control) override;
   QObject* createTouchOverlay(QWindow* window) override;
+  QVariantMap handOverViews() override;
   // None when the setting is off or no port is configured.
   RFIDReader* rfidReader() { return rfidReader_.get(); }
   SerialInput* serialInput() { return serialInput_.get(); }
@@ -148,6 +154,12 @@ class PlayerServices final : public StartupServices {
   std::thread runner_;
   std::unique_ptr<FlingoHub> flingoHub_;
   std::unique_ptr<FlingoReceiver> flingoReceiver_;
+  // The remote's side of the hub, made with the root view; each after what it uses.
+  std::unique_ptr<FlingoRemoteHub> remoteHub_;
+  std::unique_ptr<DrawingRemote> remoteDrawing_;
+  std::unique_ptr<RemoteActions> remoteActions_;
+  std::unique_ptr<ScreenListModel> remoteScreens_;
+  std::unique_ptr<AlertController> handOverAlert_;
   std::unique_ptr<BonjourService> bonjour_;
   std::function<void()> receiverCheck_;  // main thread
   std::unique_ptr<PlayerApiControl> apiControl_;

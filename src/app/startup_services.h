@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QVariantMap>
+
 class QObject;
 class QWindow;
 
@@ -31,6 +33,9 @@ class StartupServices {
   // The model of the root view's touch overlay, whose touch frames reach `window`; none when
   // the player has no touch input.
   virtual QObject* createTouchOverlay(QWindow* /*window*/) { return nullptr; }
+  // The root view's objects of a controller's hand-over (its hub, the remote's drawing and
+  // actions, the screen list, the alert) by the root view's property names; none without a hub.
+  virtual QVariantMap handOverViews() { return {}; }
   // Applies the saved display arrangement; its errors are its own to report.
   virtual void loadDisplayArrangement() = 0;
   // Tells the peer screens to drop what this player handed to them (no address, forced).
