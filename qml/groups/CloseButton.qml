@@ -4,8 +4,9 @@ import Oblanto.Components
 import Qt5Compat.GraphicalEffects
 
 // A round close button that stops its component, and reports its own frame to the component's
-// model in the coordinates of `space` (the item whose coordinates the model's touches come in),
-// so a touch delivered to the model on the button stops the component too.
+// model in the coordinates of `space` (the item whose coordinates the model's touches come in;
+// the scene's without one), so a touch delivered to the model on the button stops the component
+// too. A hidden button reports nothing.
 Item {
     id: closeButton
     property ComponentViewModel model: null
@@ -14,17 +15,11 @@ Item {
     width: closeButtonSize
     height: closeButtonSize
 
-    function reportFrame() {
-        if (model === null || !visible) return
-        const r = mapToItem(space, 0, 0, width, height)
-        model.handOver.setCloseShape(r.x, r.y, r.width, r.height)
+    // The frame goes to the component's close frame, where the first close button reporting wins.
+    FrameReportingBackground {
+        space: closeButton.space
+        report: closeButton.model !== null ? closeButton.model.handOver.closeFrame : null
     }
-    onXChanged: reportFrame()
-    onYChanged: reportFrame()
-    onWidthChanged: reportFrame()
-    onHeightChanged: reportFrame()
-    onModelChanged: reportFrame()
-    Component.onCompleted: reportFrame()
 
     TouchableButtonstyle {
         anchors.fill: parent

@@ -25,7 +25,8 @@ void ComponentHandOver::cancelTimer(std::optional<PlaybackTimers::Id>& timer) {
 }
 
 bool ComponentHandOver::tapClosed(double x, double y) {
-  if (!closeShape_ || !closeShape_->contains(x, y)) return false;
+  const auto close = closeShape();
+  if (!close || !close->contains(x, y)) return false;
   component_.stop();
   return true;
 }
@@ -33,7 +34,8 @@ bool ComponentHandOver::tapClosed(double x, double y) {
 void ComponentHandOver::close() { component_.stop(); }
 
 bool ComponentHandOver::hitTest(double x, double y) const {
-  return (currentShape_ && currentShape_->contains(x, y)) || (closeShape_ && closeShape_->contains(x, y));
+  const auto close = closeShape();
+  return (currentShape_ && currentShape_->contains(x, y)) || (close && close->contains(x, y));
 }
 
 void ComponentHandOver::dragTo(double x, double y) {
@@ -168,7 +170,7 @@ void ComponentHandOver::setCurrentShape(double x, double y, double width, double
 }
 
 void ComponentHandOver::setCloseShape(double x, double y, double width, double height) {
-  closeShape_ = ScreenRect{x, y, width, height};
+  closeFrame_.report(this, QRectF(x, y, width, height));
 }
 
 }  // namespace oblanto

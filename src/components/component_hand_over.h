@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "components/frame_report.h"
 #include "components/model/drag_region.h"
 #include "platform/screen_rect.h"
 #include "playback/playback_timers.h"
@@ -26,6 +27,7 @@ class ComponentHandOver : public QObject {
   Q_MOC_INCLUDE("components/component_view_model.h")
   Q_PROPERTY(oblanto::ComponentViewModel* flingoViewModel READ flingoViewModel NOTIFY flingoViewModelChanged)
   Q_PROPERTY(double flingoFadeDuration READ flingoFadeDuration NOTIFY flingoViewModelChanged)
+  Q_PROPERTY(oblanto::FrameReport* closeFrame READ closeFrame CONSTANT)
 
  public:
   explicit ComponentHandOver(ComponentViewModel& component);
@@ -55,12 +57,15 @@ class ComponentHandOver : public QObject {
   ComponentViewModel* parentComponent() const;
   double flingoFadeDuration() const { return flingoFadeDuration_; }
 
-  // Kept up to date by the component's container view and its close button.
+  // Kept up to date by the component's container view and its close button. The close buttons
+  // report their frames to `closeFrame`, where the first one that reports wins; setCloseShape
+  // reports for a caller that names no view.
   const std::optional<ScreenRect>& currentShape() const { return currentShape_; }
-  const std::optional<ScreenRect>& closeShape() const { return closeShape_; }
+  std::optional<ScreenRect> closeShape() const { return closeFrame_.reported(); }
+  FrameReport* closeFrame() { return &closeFrame_; }
   Q_INVOKABLE void setCurrentShape(double x, double y, double width, double height);
   Q_INVOKABLE void setCloseShape(double x, double y, double width, double height);
-  Q_INVOKABLE void clearCloseShape() { closeShape_.reset(); }
+  Q_INVOKABLE void clearCloseShape() { closeFrame_.clear(); }
   // The component's close button was pressed: it stops.
   Q_INVOKABLE void close();
 
@@ -72,7 +77,7 @@ class ComponentHandOver : public QObject {
 
   ComponentViewModel& component_;
   std::optional<ScreenRect> currentShape_;
-  std::optional<ScreenRect> closeShape_;
+  FrameReport closeFrame_;
   std::shared_ptr<ComponentViewModel> flingoViewModel_;
   QPointer<ComponentViewModel> parentComponent_;
   double flingoFadeDuration_ = 0;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -25,6 +26,7 @@
 #include "components/component_hand_over.h"
 #include "components/component_view_model.h"
 #include "components/factory/default_component_factory.h"
+#include "components/frame_report.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
 #include "media/image/image_view_model.h"
@@ -1015,6 +1017,55 @@ TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
   for (int f = 0; f < 60; ++f) shot = window.step();
   EXPECT_TRUE(closeTo(shot.pixelColor(5, 5), Qt::yellow)) << text(shot.pixelColor(5, 5));
   EXPECT_TRUE(closeTo(shot.pixelColor(kWidth / 2, kHeight / 2), Qt::red)) << text(shot.pixelColor(200, 100));
+}
+
+// Views report their frames, in the coordinates of a common ancestor, through the layer that
+// reports a frame: the first one wins, its moves follow, and once it is hidden the next one shows;
+// with no report the value is the zero rectangle.
+TEST(FrameReportingBackground, TheFirstReportWins) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  QQmlComponent component(&engine);
+  component.setData(R"(
+import QtQuick
+import Oblanto.ComponentModels
+import Oblanto.Components
+Item {
+    id: root
+    width: 400; height: 200
+    property FrameReport report: FrameReport {}
+    property FrameReport unused: FrameReport {}
+    Item {
+        id: area
+        x: 5; y: 5; width: 390; height: 190
+        Item {
+            objectName: "first"
+            x: 10; y: 20; width: 30; height: 40
+            FrameReportingBackground { space: area; report: root.report }
+        }
+        Item {
+            objectName: "second"
+            x: 100; y: 50; width: 60; height: 70
+            FrameReportingBackground { space: area; report: root.report }
+        }
+    }
+})",
+                    QUrl(QStringLiteral("qrc:/frame_report_test.qml")));
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+  auto* report = root->property("report").value<FrameReport*>();
+  auto* unused = root->property("unused").value<FrameReport*>();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(unused->value(), QRectF());
+  EXPECT_EQ(report->value(), QRectF(10, 20, 30, 40));
+  auto* first = root->findChild<QQuickItem*>("first");
+  first->setX(15);
+  first->setWidth(35);
+  EXPECT_EQ(report->value(), QRectF(15, 20, 35, 40));
+  first->setVisible(false);
+  EXPECT_EQ(report->value(), QRectF(100, 50, 60, 70));
+  delete root->findChild<QQuickItem*>("second");
+  EXPECT_EQ(report->value(), QRectF());
 }
 
 }  // namespace

@@ -52,14 +52,14 @@ class DynamicView : public testing::DynamicFixture {
     library(std::move(files));
   }
 
-  QImage show(PageControllerMode mode) {
+  QImage show(PageControllerMode mode, bool controls = true) {
     auto c = testing::element("dyn", ComponentType::dynamic);
     c->data->dynamicmediasource = DynamicMediaSource::folder;
     c->data->media_folder = "f";
     c->data->itemduration = 5;
     c->data->contentfit = "stretch";
     c->data->continuous = true;
-    c->data->controls = true;
+    c->data->controls = controls;
     c->data->pagecontrollermode = mode;
     TransitionType fade;
     fade.type = animationType::fade;
@@ -153,6 +153,15 @@ TEST_F(DynamicView, SwipesStepAndTheDotsFollow) {
   drag({200, 100}, {220, 105});  // too short to step: the element stays and its time runs on
   EXPECT_EQ(model_->index(), 0);
   EXPECT_TRUE(model_->timerRunning());
+}
+
+// Without controls a drag steps nothing and the element's time runs on.
+TEST_F(DynamicView, WithoutControlsADragStepsNothing) {
+  show(PageControllerMode::none, false);
+  drag({300, 100}, {100, 110});
+  EXPECT_EQ(model_->index(), 0);
+  EXPECT_TRUE(model_->timerRunning());
+  EXPECT_TRUE(near(centre(), colours_[0].second)) << std::hex << centre();
 }
 
 TEST_F(DynamicView, AThumbnailTapJumps) {
