@@ -128,6 +128,14 @@ TEST_F(WorldSyncDownloadTest, ScriptedDocuments) {
       {"gone before its moment: cancelled", [&] { return document("D8", now(), {}); }, 4s, "m3", 0},
       {"an hour ahead: dropped",
        [&] { return document("D9", now(), {task(SyncMessage::play_composition, "s1", 3700, "P3")}); }, 0ms, "m3", 0},
+      {"a status made before the shown slide started, uploaded after: kept",
+       [&] {
+         SyncMessage old = status("s2", "T10");
+         old.set_timestamp(now() - 6);
+         return document("D10", now(), {old});
+       },
+       0ms, "m3", 0},
+      {"one made since replaces it", [&] { return document("D11", now(), {status("s2", "T11")}); }, 0ms, "m2", 0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

@@ -112,11 +112,14 @@ TEST_F(VideoPlaybackTest, StartOffsetAndRate) {
   ASSERT_TRUE(waitFor([&] { return view.last() >= 150; }));
   const int first = *std::find_if(view.numbers.begin(), view.numbers.end(), [](int n) { return n >= 0; });
   EXPECT_NEAR(first, 150, 2);
+  // Timed from a frame shown while playing: the frame at the offset comes as soon as the seek
+  // lands, and a loaded machine may take most of a second more to start playing from there.
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 160; }));
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(waitFor([&] { return view.last() >= 200; }));
-  // 50 frames at speed 2 take about 1 s (2 s at speed 1).
-  EXPECT_LT(clock.elapsed(), 1900);
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 235; }));
+  // 75 frames at speed 2 take 1.5 s, at speed 1 they would take 3 s.
+  EXPECT_LT(clock.elapsed(), 2500);
 }
 
 // What video sync reads of a real player: the position of the frame on show plus the time
