@@ -21,8 +21,7 @@ void FlingoRemoteHub::flingoLine(const Line& line, double width, double height, 
   hub_.flingoLine(line, width, height, finished);
 }
 
-void FlingoRemoteHub::sendControl(const std::string& id, const std::string& task,
-                                  std::optional<nlohmann::json> param) {
+void FlingoRemoteHub::sendControl(const std::string& id, const std::string& task, std::optional<nlohmann::json> param) {
   hub_.sendControl(id, task, param);
 }
 
