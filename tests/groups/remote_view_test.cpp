@@ -955,15 +955,15 @@ TEST_F(Remote, LayoutsFollowTheTouchpadState) {
     EXPECT_EQ(find("remoteBottomRow")->isVisible(), c.bottomRow);
     EXPECT_EQ(find("remoteDrawLayout")->isVisible(), c.drawLayout);
     if (c.bottomRow) {
-      // The bars B = 0.07275 W high, the touchpad 0.45 W by 0.253125 W; minimized it is pushed down
+      // The bars B = 0.07275 w high, the touchpad 0.45 w by 0.253125 w; minimized it is pushed down
       // by the difference, under an almost clear white cover.
-      const double W = c.size.width();
+      const double w = c.size.width();
       QQuickItem* pad = find("touchpad");
-      EXPECT_NEAR(pad->width(), 0.45 * W, 0.01);
-      EXPECT_NEAR(pad->height(), 0.253125 * W, 0.01);
-      const double bottom = c.size.height() - 0.253125 * W;
-      EXPECT_NEAR(pad->y(), std::string(c.state) == "minimized" ? bottom + (0.253125 - 0.07275) * W : bottom, 0.01);
-      EXPECT_NEAR(find("leftButtons")->height(), 0.07275 * W, 0.01);
+      EXPECT_NEAR(pad->width(), 0.45 * w, 0.01);
+      EXPECT_NEAR(pad->height(), 0.253125 * w, 0.01);
+      const double bottom = c.size.height() - 0.253125 * w;
+      EXPECT_NEAR(pad->y(), std::string(c.state) == "minimized" ? bottom + (0.253125 - 0.07275) * w : bottom, 0.01);
+      EXPECT_NEAR(find("leftButtons")->height(), 0.07275 * w, 0.01);
     }
     if (c.drawLayout) {
       EXPECT_NEAR(find("toolRow")->width(), c.size.width(), 0.01);
