@@ -24,9 +24,9 @@
 #include <nlohmann/json.hpp>
 
 #include "content/model/media_type_enum.h"
+#include "groups/drawing/model/drawing_vars.h"
+#include "groups/drawing/model/flingo_requests.h"
 #include "groups/flingoed_component.h"
-#include "groups/model/drawing_vars.h"
-#include "groups/model/flingo_requests.h"
 #include "groups/model/flingo_screen_list.h"
 
 class QNetworkAccessManager;

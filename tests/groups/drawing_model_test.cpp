@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "groups/model/drawing_line.h"
-#include "groups/model/drawing_stroke.h"
-#include "groups/model/drawing_tools.h"
-#include "groups/model/drawing_vars.h"
+#include "groups/drawing/model/drawing_line.h"
+#include "groups/drawing/model/drawing_stroke.h"
+#include "groups/drawing/model/drawing_tools.h"
+#include "groups/drawing/model/drawing_vars.h"
 
 namespace oblanto {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/encoding.h"
-#include "groups/model/flingo_requests.h"
+#include "groups/drawing/model/flingo_requests.h"
 
 namespace oblanto {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "groups/model/remote_handles.h"
-#include "groups/model/remote_panel.h"
-#include "groups/model/remote_tiles.h"
+#include "groups/drawing/model/remote_handles.h"
+#include "groups/drawing/model/remote_panel.h"
+#include "groups/drawing/model/remote_tiles.h"
 
 namespace oblanto {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/logging/log.h"
-#include "groups/model/drawing_tools.h"
+#include "groups/drawing/model/drawing_tools.h"
 
 namespace oblanto {
 namespace {

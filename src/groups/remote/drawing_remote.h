@@ -6,8 +6,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "groups/model/drawing_stroke.h"
-#include "groups/model/drawing_vars.h"
+#include "groups/drawing/model/drawing_stroke.h"
+#include "groups/drawing/model/drawing_vars.h"
 #include "groups/remote/drawing_save.h"
 #include "groups/remote/remote_hub.h"
 

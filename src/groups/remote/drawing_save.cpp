@@ -12,7 +12,7 @@
 
 #include "base/logging/log.h"
 #include "core/image/jpeg_encoding.h"
-#include "groups/model/drawing_tools.h"
+#include "groups/drawing/model/drawing_tools.h"
 #include "groups/remote/remote_hub.h"
 
 namespace oblanto {

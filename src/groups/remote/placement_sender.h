@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "groups/model/remote_handles.h"
+#include "groups/drawing/model/remote_handles.h"
 
 namespace oblanto {
 

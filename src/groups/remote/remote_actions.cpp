@@ -3,7 +3,7 @@
 #include <QVariant>
 
 #include "base/logging/log.h"
-#include "groups/model/remote_tiles.h"
+#include "groups/drawing/model/remote_tiles.h"
 #include "groups/remote/drawing_remote.h"
 #include "groups/remote/remote_hub.h"
 

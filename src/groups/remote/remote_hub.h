@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "groups/model/drawing_line.h"
-#include "groups/model/drawing_vars.h"
-#include "groups/model/remote_handles.h"
+#include "groups/drawing/model/drawing_line.h"
+#include "groups/drawing/model/drawing_vars.h"
+#include "groups/drawing/model/remote_handles.h"
 
 namespace oblanto {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "groups/model/remote_handles.h"
+#include "groups/drawing/model/remote_handles.h"
 
 namespace oblanto {
 

@@ -1,7 +1,7 @@
 #include "groups/remote/screen_list_model.h"
 
+#include "groups/drawing/model/remote_panel.h"
 #include "groups/flingo_hub.h"
-#include "groups/model/remote_panel.h"
 #include "groups/remote/drawing_remote.h"
 #include "groups/remote/remote_hub.h"
 

@@ -1,4 +1,4 @@
-#include "groups/model/flingo_requests.h"
+#include "groups/drawing/model/flingo_requests.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "groups/model/drawing_stroke.h"
+#include "groups/drawing/model/drawing_stroke.h"
 
 namespace oblanto {
 

@@ -1,4 +1,4 @@
-#include "groups/model/remote_handles.h"
+#include "groups/drawing/model/remote_handles.h"
 
 #include "base/logging/log.h"
 

@@ -1,4 +1,4 @@
-#include "groups/model/remote_tiles.h"
+#include "groups/drawing/model/remote_tiles.h"
 
 #include <algorithm>
 #include <cmath>

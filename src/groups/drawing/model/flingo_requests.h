@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "groups/model/drawing_line.h"
+#include "groups/drawing/model/drawing_line.h"
 #include "groups/model/flingo_kinds.h"
 #include "groups/model/flingo_peer_records.h"
 

@@ -1,4 +1,4 @@
-#include "groups/model/drawing_line.h"
+#include "groups/drawing/model/drawing_line.h"
 
 #include <algorithm>
 #include <cmath>

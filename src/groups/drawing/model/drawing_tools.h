@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "groups/model/drawing_line.h"
+#include "groups/drawing/model/drawing_line.h"
 
 namespace oblanto {
 

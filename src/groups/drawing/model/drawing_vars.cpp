@@ -1,4 +1,4 @@
-#include "groups/model/drawing_vars.h"
+#include "groups/drawing/model/drawing_vars.h"
 
 namespace oblanto {
 

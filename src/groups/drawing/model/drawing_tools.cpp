@@ -1,4 +1,4 @@
-#include "groups/model/drawing_tools.h"
+#include "groups/drawing/model/drawing_tools.h"
 
 #include <array>
 

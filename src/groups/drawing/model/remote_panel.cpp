@@ -1,4 +1,4 @@
-#include "groups/model/remote_panel.h"
+#include "groups/drawing/model/remote_panel.h"
 
 #include <algorithm>
 

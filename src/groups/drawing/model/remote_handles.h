@@ -1,6 +1,6 @@
 #pragma once
 
-#include "groups/model/drawing_line.h"
+#include "groups/drawing/model/drawing_line.h"
 
 namespace oblanto {
 
