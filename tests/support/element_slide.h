@@ -31,6 +31,7 @@ class ElementSlide final : public LeafNode {
     ref.start = c->params->time.start;
     ref.delay = c->params->time.delay;
     if (c->params->time.durationtype == "absolute") ref.absoluteDuration = c->params->time.duration;
+    ref.syncId = c->params->syncid;
     refs_.push_back(ref);
     records_[c->id] = std::move(c);
   }

@@ -16,6 +16,7 @@
 #include "media/slider/slider_component_view_model.h"
 #include "media/stream/stream_view_model.h"
 #include "media/video/media_video_player.h"
+#include "media/video/pipeline_video_player.h"
 #include "media/web/web_view_model.h"
 #include "menu/views/component_menu_view_models.h"
 #include "menu/views/icon_view_view_model.h"
@@ -79,10 +80,19 @@ std::optional<QUrl> mediaUrl(const ContentType& content) {
 DefaultComponentFactory::DefaultComponentFactory()
     : DefaultComponentFactory([](const QUrl& url, PlaybackTimers& timers) {
         return sharedVideoPlayer(new MediaVideoPlayer(url, timers));
-      }) {}
+      }) {
+  // A synchronised video has its rate trimmed while it plays: a file of its own plays on a
+  // pipeline whose rate changes show every frame once.
+  makeSyncedVideoPlayer_ = [](const QUrl& url, PlaybackTimers& timers) -> std::shared_ptr<VideoPlayer> {
+    if (url.isLocalFile() && PipelineVideoPlayer::isAvailable())
+      return sharedVideoPlayer(new PipelineVideoPlayer(url, timers));
+    return sharedVideoPlayer(new MediaVideoPlayer(url, timers));
+  };
+}
 
 DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer)
     : makeVideoPlayer_(std::move(makeVideoPlayer)),
+      makeSyncedVideoPlayer_(makeVideoPlayer_),
       makeStreamPlayer_([] { return sharedStreamPlayer(new VlcStreamPlayer()); }),
       captureSystem_(std::make_shared<QtCaptureSystem>()) {}
 
@@ -184,8 +194,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
         mode = contentModeOf(*content->data->contentfit);  // the element's own fit
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      const VideoPlayerMaker& maker = corrected.syncId.empty() ? makeVideoPlayer_ : makeSyncedVideoPlayer_;
       return std::make_unique<VideoViewModel>(std::move(content), corrected, control, std::move(url), mode, mediaFolder,
-                                              makeVideoPlayer_);
+                                              maker);
     }
     case ComponentType::document: {
       // A document handed over by another screen brings its bytes or URL and is fitted, turned

@@ -18,7 +18,8 @@ namespace oblanto {
 // a kind not built yet gets a placeholder that plays for its duration and shows nothing.
 class DefaultComponentFactory final : public ComponentFactory {
  public:
-  // Videos play through Qt Multimedia unless another player is given (tests).
+  // Videos play through Qt Multimedia, and synchronised ones from local files through a GStreamer
+  // pipeline of their own, unless another player is given (tests) for all.
   DefaultComponentFactory();
   explicit DefaultComponentFactory(VideoPlayerMaker makeVideoPlayer);
   // Streams play through libVLC unless another player is given (tests).
@@ -48,6 +49,7 @@ class DefaultComponentFactory final : public ComponentFactory {
 
  private:
   VideoPlayerMaker makeVideoPlayer_;
+  VideoPlayerMaker makeSyncedVideoPlayer_;  // for videos with a sync id
   AdManagerMaker makeAdManager_;
   StreamPlayerMaker makeStreamPlayer_;
   std::shared_ptr<CaptureSystem> captureSystem_;

@@ -87,6 +87,8 @@ void VideoPlayer::planEnd() {
   if (!wantsPlay_ || atEnd_) return;
   const auto end = oblanto::forwardEndTime(componentEnd_, duration());
   if (!end) return;
+  // A backend that says when the file ends shows its last frames first.
+  if (reportsFileEnd() && duration() && *end >= *duration() - kEndTolerance) return;
   const double position = currentTime();
   if (position >= *end - kEndTolerance) {
     // Reached already (a seek past the end, or a start offset beyond it): end on the next turn.

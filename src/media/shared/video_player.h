@@ -55,6 +55,9 @@ class VideoPlayer : public QObject {
   // Whether the media plays slower than normal, and faster than twice normal speed.
   virtual bool canPlaySlowForward() const { return isSeekable(); }
   virtual bool canPlayFastForward() const { return isSeekable(); }
+  // The backend reports the end of the file itself (mediaEnded()) once its last frame was handed
+  // on: the end is not timed by the position, which runs ahead of the frames shown.
+  virtual bool reportsFileEnd() const { return false; }
   // Buffered enough to play without stalling.
   virtual bool isLikelyToKeepUp() const = 0;
 

@@ -21,11 +21,6 @@ std::atomic<int> gLiveDecoders{0};
 
 qint64 toMs(double seconds) { return std::isfinite(seconds) ? std::llround(seconds * 1000.0) : 0; }
 
-// A frame this close to a seek's target is the seek's first.
-constexpr qint64 kSeekLandingMs = 100;
-constexpr std::size_t kSeekLatencySamples = 15;
-constexpr qint64 kSeekGiveUpMs = 2000;
-
 }  // namespace
 
 MediaVideoPlayer::MediaVideoPlayer(QUrl source, PlaybackTimers& timers, QObject* parent)
@@ -160,7 +155,7 @@ double MediaVideoPlayer::currentTime() const {
 
 double MediaVideoPlayer::presentedTime() const {
   // While a seek has not shown its frame, or where no frame tells, the clock's playhead counts.
-  if (decoder_ == nullptr || shownStartTime_ < 0 || seekAwaited() || pendingSeek_ || restartFrom_ || atFileEnd_)
+  if (decoder_ == nullptr || shownStartTime_ < 0 || seekWait_.awaited() || pendingSeek_ || restartFrom_ || atFileEnd_)
     return currentTime();
   double ms = static_cast<double>(shownStartTime_) / 1000.0;
   if (playingRate_ > 0 && shownClock_.isValid())
@@ -169,18 +164,7 @@ double MediaVideoPlayer::presentedTime() const {
   return ms / 1000.0;
 }
 
-bool MediaVideoPlayer::seekAwaited() const {
-  // A seek that shows nothing near its target within this time (the file's end, a key frame far
-  // off) is given up on.
-  return seekAwaited_ && seekClock_.isValid() && seekClock_.elapsed() < kSeekGiveUpMs;
-}
-
-std::optional<double> MediaVideoPlayer::seekLatency() const {
-  if (seekLatencies_.empty()) return std::nullopt;
-  std::vector<double> sorted = seekLatencies_;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  return sorted[sorted.size() / 2];
-}
+std::optional<double> MediaVideoPlayer::seekLatency() const { return seekWait_.median(); }
 
 std::optional<double> MediaVideoPlayer::duration() const {
   if (decoder_ == nullptr || durationMs_ <= 0) return std::nullopt;
@@ -228,8 +212,7 @@ bool MediaVideoPlayer::isDecoding() const { return decoder_ != nullptr && decodi
 
 void MediaVideoPlayer::setPosition(qint64 ms) {
   send([ms](MediaDecoder& d) { d.player().setPosition(ms); });
-  seekAwaited_ = ms;
-  seekClock_.start();
+  seekWait_.started(ms);
   seekSent_ = sent_;
   positionMs_ = ms;
   positionClock_.start();
@@ -326,7 +309,7 @@ void MediaVideoPlayer::backendRelease() {
   restartFrom_.reset();
   lastFrame_ = QVideoFrame();
   shownStartTime_ = -1;
-  seekAwaited_.reset();
+  seekWait_.forget();
   lastPicture_ = QImage();
   --gLiveDecoders;
 }
@@ -356,12 +339,7 @@ void MediaVideoPlayer::showFrame(const QVideoFrame& frame, const QImage& picture
   if (frame.isValid() || !picture.isNull()) {
     ++framesShown_;
     if (startTime >= 0) {
-      // The first frame near a seek's target ends the seek's wait: one sample of its latency.
-      if (seekAwaited() && std::llabs(startTime / 1000 - *seekAwaited_) <= kSeekLandingMs) {
-        seekLatencies_.push_back(static_cast<double>(seekClock_.nsecsElapsed()) / 1e9);
-        if (seekLatencies_.size() > kSeekLatencySamples) seekLatencies_.erase(seekLatencies_.begin());
-        seekAwaited_.reset();
-      }
+      seekWait_.shown(startTime / 1000);
       shownStartTime_ = startTime;
       shownClock_.start();
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "media/shared/video_player.h"
+#include "media/video/seek_wait.h"
 #include "media/video/video_frame_converter.h"
 
 namespace oblanto {
@@ -76,7 +77,6 @@ class MediaVideoPlayer final : public VideoPlayer {
   template <typename Call>
   void send(Call call);
   void setPosition(qint64 ms);
-  bool seekAwaited() const;
 
   MediaDecoder* decoder_ = nullptr;  // lives on the decoders' thread; gone there on release
   unsigned decoderSerial_ = 0;
@@ -107,10 +107,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   // The presentation time of the frame last shown (microseconds, -1: none) and since when.
   qint64 shownStartTime_ = -1;
   QElapsedTimer shownClock_;
-  // A seek whose first frame is awaited: its target and since when.
-  std::optional<qint64> seekAwaited_;
-  QElapsedTimer seekClock_;
-  std::vector<double> seekLatencies_;  // seconds, the last few, oldest first
+  SeekWait seekWait_;
   bool atFileEnd_ = false;  // the backend stopped at the end of the file
   std::optional<qint64> restartFrom_;  // a seek after the end, applied when playing again
 };
