@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "playlist/model/reading/keyed_node.h"
 #include "playlist/model/reading/keyed_writer.h"
 #include "playlist/model/reading/text_forms.h"
@@ -199,7 +200,29 @@ TEST(XmlReadingRules, ShortDecimalsReadToTheBitsOfTheLibrary) {
     ASSERT_TRUE(parseFloat64(text).has_value()) << text;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(*parseFloat32(text)), std::bit_cast<std::uint32_t>(f32)) << text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(*parseFloat64(text)), std::bit_cast<std::uint64_t>(f64)) << text;
+    // The one-pass reading of an attribute's untrimmed text answers the same bits, or leaves the
+    // text to the full reading.
+    for (const std::string& written : {text, " \t" + text + "\n "}) {
+      if (const auto quick = parseShortDecimal32(written.c_str())) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*quick), std::bit_cast<std::uint32_t>(f32)) << text;
+      }
+      if (const auto quick = parseShortDecimal64(written.c_str())) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*quick), std::bit_cast<std::uint64_t>(f64)) << text;
+      }
+    }
   }
+  // It takes the numbers playlists hold, and leaves every other form to the full reading.
+  for (const char* text : {"0", "-0", "10", "0.100000", " 0.5 ", "1920", "-123.456", "00.50", "16777216"}) {
+    EXPECT_EQ(parseShortDecimal32(text), parseFloat32(trimmed(text))) << text;
+    EXPECT_EQ(parseShortDecimal64(text), parseFloat64(trimmed(text))) << text;
+  }
+  for (const char* text :
+       {"-", "-.", "1..2", "1.2.3", "1-2", "1 2", "1.5-", ".5", "5.", "+5", "1e3", "0x10", "inf", ""}) {
+    EXPECT_EQ(parseShortDecimal32(text), std::nullopt) << text;
+    EXPECT_EQ(parseShortDecimal64(text), std::nullopt) << text;
+  }
+  // Beyond the exact integers and powers of ten of a 32-bit float, the full reading rounds.
+  for (const char* text : {"16777217", "0.00000000001"}) EXPECT_EQ(parseShortDecimal32(text), std::nullopt) << text;
   for (const char* text : {"-", "-.", "1..2", "1.2.3", "1-2", "1 2", "1.5-"}) {
     EXPECT_EQ(parseFloat32(text), std::nullopt) << text;
     EXPECT_EQ(parseFloat64(text), std::nullopt) << text;

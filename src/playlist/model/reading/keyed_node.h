@@ -115,9 +115,24 @@ template <typename T>
 concept XmlReadable = requires(const XmlValue& v) { XmlRead<T>::read(v); };
 
 // Where a key was met on one element: its first attribute and its first child element of that name.
+// Each handle has its flag: asking a pugixml handle whether it is empty is a call into the library,
+// and the reads ask it for every key met.
 struct KeyPlaces {
   pugi::xml_attribute attribute;
   pugi::xml_node element;
+  bool hasAttribute = false;
+  bool hasElement = false;
+
+  void meetAttribute(pugi::xml_attribute a) {
+    if (hasAttribute) return;
+    attribute = a;
+    hasAttribute = true;
+  }
+  void meetElement(pugi::xml_node e) {
+    if (hasElement) return;
+    element = e;
+    hasElement = true;
+  }
 };
 
 namespace keyed_detail {
@@ -135,13 +150,13 @@ class KeyedReading {
   [[gnu::always_inline]] std::optional<XmlValue> find(Key key) const {
     const KeyPlaces* at = index().places(key);
     if (!at) return std::nullopt;
-    if (at->attribute) return XmlValue(element(), at->attribute);
+    if (at->hasAttribute) return XmlValue(element(), at->attribute);
     return XmlValue(at->element);
   }
   // The first child element of that name (record and list keys).
   [[gnu::always_inline]] std::optional<XmlValue> findElement(Key key) const {
     const KeyPlaces* at = index().places(key);
-    if (!at || !at->element) return std::nullopt;
+    if (!at || !at->hasElement) return std::nullopt;
     return XmlValue(at->element);
   }
   // The first child element of that name when it holds something (the value of a record key).

@@ -3,7 +3,9 @@
 // The keyed decoder for a record read once per content element (content, params, time, position,
 // data): its keys are listed once while compiling, and one walk over an element's attributes and
 // child elements puts each name the record knows in its key's place (names it does not know are
-// passed over). A read is then one array index, the reading rules those of KeyedReading:
+// passed over). A name finds its key through a perfect hash made while compiling: its length and
+// four of its characters land on one slot, which holds its key or none, and one comparison
+// confirms it. A read is then one array index, the reading rules those of KeyedReading:
 //
 //   constexpr auto kTimeKeys = recordKeys("durationtype", "duration", ...);
 //   const RecordFields<kTimeKeys> fields(value);  // an empty element fails: valueNotFound
@@ -32,23 +34,32 @@ class RecordKeys {
     for (std::size_t k = 0; k < N; ++k) {
       for (std::size_t other = 0; other < k; ++other)
         if (names_[other] == names_[k]) throw "a key is listed twice";
+      if (names_[k].empty() || names_[k].size() > 255) throw "a key is empty or too long";
       hashes_[k] = recordKeyHash(names_[k].data(), names_[k].size());
-      std::size_t i = hashes_[k] & kMask;
-      while (table_[i] != 0) i = (i + 1) & kMask;
-      table_[i] = static_cast<std::uint8_t>(k + 1);
+      for (std::size_t other = 0; other < k; ++other)
+        if (hashes_[other] == hashes_[k]) throw "two keys hash alike: no slot can tell them apart";
+      lengths_[k] = static_cast<std::uint8_t>(names_[k].size());
+    }
+    // A perfect hash: the first multiplier that gives every key a slot of its own.
+    for (std::uint32_t seed = 0x9E3779B1u;; seed += 0x6A09E668u) {
+      if (placeAll(seed)) {
+        seed_ = seed;
+        return;
+      }
+      table_ = {};
     }
   }
 
-  // The place of a name met on an element, or kCount when the record has no such key.
+  // The place of a name met on an element, or kCount when the record has no such key: its length
+  // and four of its characters choose one slot, which holds its key or none.
   [[gnu::always_inline]] std::size_t indexOf(const char* name) const {
     const std::size_t length = std::strlen(name);
     const std::uint32_t hash = recordKeyHash(name, length);
-    for (std::size_t i = hash & kMask;; i = (i + 1) & kMask) {
-      const std::size_t entry = table_[i];
-      if (entry == 0) return kCount;
-      const std::size_t k = entry - 1;
-      if (hashes_[k] == hash && names_[k] == std::string_view(name, length)) return k;
-    }
+    const std::size_t entry = table_[slotOf(hash, seed_)];
+    if (entry == 0) return N;
+    const std::size_t k = entry - 1;
+    if (hashes_[k] != hash || lengths_[k] != length || std::memcmp(name, names_[k].data(), length) != 0) return N;
+    return k;
   }
   // The place of a key written in a decoder.
   consteval std::size_t at(std::string_view name) const {
@@ -59,17 +70,30 @@ class RecordKeys {
   constexpr std::string_view name(std::size_t k) const { return names_[k]; }
 
  private:
-  // At most half full, so a probe ends soon; a byte per entry (the key's place plus one).
-  static constexpr std::size_t kTableSize = [] {
-    std::size_t size = 8;
-    while (size < 2 * N) size *= 2;
-    return size;
+  // Eight slots per key at least: a seed that separates every key is found in a few tries.
+  static constexpr unsigned kTableBits = [] {
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 8 * N) ++bits;
+    return bits;
   }();
-  static constexpr std::size_t kMask = kTableSize - 1;
+  static constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
+  static constexpr std::size_t slotOf(std::uint32_t hash, std::uint32_t seed) {
+    return static_cast<std::uint32_t>(hash * seed) >> (32 - kTableBits);
+  }
+  consteval bool placeAll(std::uint32_t seed) {
+    for (std::size_t k = 0; k < N; ++k) {
+      std::uint8_t& entry = table_[slotOf(hashes_[k], seed)];
+      if (entry != 0) return false;
+      entry = static_cast<std::uint8_t>(k + 1);
+    }
+    return true;
+  }
 
   std::array<std::string_view, N> names_{};
   std::array<std::uint32_t, N> hashes_{};
-  std::array<std::uint8_t, kTableSize> table_{};
+  std::array<std::uint8_t, N> lengths_{};
+  std::uint32_t seed_ = 0;
+  std::array<std::uint8_t, kTableSize> table_{};  // a key's place plus one; 0 is no key
 };
 
 template <typename... Names>
@@ -103,14 +127,13 @@ class RecordFields : public KeyedReading<RecordFields<Keys>, FieldKey<Keys>> {
     // Attributes first: when one element carries both, the attribute wins.
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::size_t k = Keys.indexOf(a.name());
-      if (k < N && !met(k)) meet(k).attribute = a;
+      if (k < N && !met(k)) meet(k).meetAttribute(a);
     }
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
       const std::size_t k = Keys.indexOf(child.name());
       if (k == N) continue;
-      KeyPlaces& at = met(k) ? places_.at[k] : meet(k);
-      if (!at.element) at.element = child;
+      (met(k) ? places_.at[k] : meet(k)).meetElement(child);
     }
   }
 

@@ -73,6 +73,39 @@ std::optional<Number> exactShortDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+template <typename Number>
+std::optional<Number> shortDecimal(const char* at) {
+  constexpr bool kFloat = std::is_same_v<Number, float>;
+  constexpr std::uint64_t kExactInteger = std::uint64_t{1} << (kFloat ? 24 : 53);
+  constexpr std::size_t kExactPowers = kFloat ? 11 : 23;
+  static constexpr std::array<Number, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  while (isAsciiBlank(*at)) ++at;
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  std::size_t count = 0, scale = 0;
+  bool point = false;
+  for (;; ++at) {
+    const char c = *at;
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return std::nullopt;  // the integer could overflow
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      scale += point ? 1 : 0;
+    } else if (c == '.' && !point && count > 0) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0 || (point && scale == 0)) return std::nullopt;
+  while (isAsciiBlank(*at)) ++at;
+  if (*at != '\0' || digits > kExactInteger || scale >= kExactPowers) return std::nullopt;
+  const Number value = static_cast<Number>(digits) / kPowers[scale];
+  return negative ? -value : value;
+}
+
 // A plain decimal number read exactly as strtod reads it, without copying the text; anything else
 // (a sign "+", hexadecimal, "inf", "nan", out of range) is left to strtod.
 template <typename Number>
@@ -86,6 +119,9 @@ std::optional<Number> parsePlainDecimal(std::string_view text) {
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+std::optional<float> parseShortDecimal32(const char* text) { return shortDecimal<float>(text); }
+std::optional<double> parseShortDecimal64(const char* text) { return shortDecimal<double>(text); }
 
 std::optional<float> parseFloat32(std::string_view text) {
   if (auto plain = parsePlainDecimal<float>(text)) return plain;

@@ -18,6 +18,13 @@ std::optional<bool> parseFlag(std::string_view text);
 // of the type becomes an infinity (1e39 is infinite as a 32-bit float).
 std::optional<float> parseFloat32(std::string_view text);
 std::optional<double> parseFloat64(std::string_view text);
+// The usual number of a playlist value, read in one pass over the untrimmed text of an attribute:
+// blanks, an optional "-", digits with at most one point between digits ("12", "-0.25"), blanks,
+// whose digits the type holds exactly. None for anything else, which parseFloat32 and
+// parseFloat64 then read from the trimmed text; whenever both read a text they give the same value.
+std::optional<float> parseShortDecimal32(const char* text);
+std::optional<double> parseShortDecimal64(const char* text);
+
 // Decimal digits with an optional sign; outside the type's range is no number.
 std::optional<std::int64_t> parseInt64(std::string_view text);
 std::optional<std::int32_t> parseInt32(std::string_view text);

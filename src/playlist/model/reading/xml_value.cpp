@@ -34,10 +34,10 @@ std::string inQuotes(std::string_view text) {
 
 }  // namespace
 
-std::string_view XmlValue::name() const { return attribute_ ? attribute_.name() : element_.name(); }
+std::string_view XmlValue::name() const { return isAttribute_ ? attribute_.name() : element_.name(); }
 
 bool XmlValue::isKeyed() const {
-  if (attribute_ || element_.type() != pugi::node_element) return false;
+  if (isAttribute_ || element_.type() != pugi::node_element) return false;
   if (element_.first_attribute() || hasElementChild(element_)) return true;
   return !trimmed(rawOwnText(element_)).empty();
 }
@@ -50,7 +50,7 @@ pugi::xml_node XmlValue::keyedElement() const {
 KeyedNode XmlValue::keyed() const { return KeyedNode(keyedElement()); }
 
 std::string_view XmlValue::scalarText(const char* expected, std::string& storage) const {
-  if (attribute_) return trimmed(attribute_.value());  // an attribute's text needs no copy to be read
+  if (isAttribute_) return trimmed(attribute_.value());  // an attribute's text needs no copy to be read
   if (hasElementChild(element_))
     fail(DecodingError::Kind::typeMismatch, path(), std::string("expected ") + expected + ", found an element with children");
   storage = rawOwnText(element_);
@@ -70,6 +70,9 @@ bool XmlValue::flag() const {
 }
 
 float XmlValue::float32() const {
+  if (isAttribute_) {
+    if (auto value = parseShortDecimal32(attribute_.value())) return *value;
+  }
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat32(text)) return *value;
@@ -77,6 +80,9 @@ float XmlValue::float32() const {
 }
 
 double XmlValue::float64() const {
+  if (isAttribute_) {
+    if (auto value = parseShortDecimal64(attribute_.value())) return *value;
+  }
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat64(text)) return *value;
@@ -99,14 +105,14 @@ std::int32_t XmlValue::int32() const {
 
 std::vector<XmlValue> XmlValue::children() const {
   std::vector<XmlValue> result;
-  if (attribute_) return result;
+  if (isAttribute_) return result;
   for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling())
     if (child.type() == pugi::node_element) result.emplace_back(child);
   return result;
 }
 
 std::optional<std::string> XmlValue::ownText() const {
-  if (attribute_ || element_.type() != pugi::node_element) return std::nullopt;
+  if (isAttribute_ || element_.type() != pugi::node_element) return std::nullopt;
   const std::string raw = rawOwnText(element_);
   const std::string_view text = trimmed(raw);
   if (text.empty()) return std::nullopt;
@@ -117,7 +123,7 @@ std::string XmlValue::path() const {
   std::string result;
   for (pugi::xml_node node = element_; node && node.type() == pugi::node_element; node = node.parent())
     result = result.empty() ? std::string(node.name()) : std::string(node.name()) + "/" + result;
-  if (attribute_) result += std::string("@") + attribute_.name();
+  if (isAttribute_) result += std::string("@") + attribute_.name();
   return result;
 }
 
@@ -131,14 +137,14 @@ KeyedNode::KeyedNode(pugi::xml_node element) : element_(element) {
     const char* name = a.name();
     const std::size_t length = std::strlen(name);
     Slot& slot = slotFor(name, length, recordKeyHash(name, length));
-    if (!slot.at.attribute) slot.at.attribute = a;
+    slot.at.meetAttribute(a);
   }
   for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const char* name = child.name();
     const std::size_t length = std::strlen(name);
     Slot& slot = slotFor(name, length, recordKeyHash(name, length));
-    if (!slot.at.element) slot.at.element = child;
+    slot.at.meetElement(child);
   }
 }
 

@@ -24,9 +24,11 @@ class KeyedNode;
 class XmlValue {
  public:
   explicit XmlValue(pugi::xml_node element) : element_(element) {}
-  XmlValue(pugi::xml_node owner, pugi::xml_attribute attribute) : element_(owner), attribute_(attribute) {}
+  // An attribute of `owner` that is there (not an empty handle).
+  XmlValue(pugi::xml_node owner, pugi::xml_attribute attribute)
+      : element_(owner), attribute_(attribute), isAttribute_(true) {}
 
-  bool isAttribute() const { return static_cast<bool>(attribute_); }
+  bool isAttribute() const { return isAttribute_; }
   // The element's or attribute's name (the choice of a list entry is made by it).
   std::string_view name() const;
 
@@ -57,6 +59,8 @@ class XmlValue {
 
   pugi::xml_node element_;
   pugi::xml_attribute attribute_;
+  // Known once: asking the handle is a call into pugixml, and every read asks.
+  bool isAttribute_ = false;
 };
 
 }  // namespace oblanto
