@@ -1,11 +1,13 @@
 """Players of one sync group in network namespaces of their own, joined by veth pairs, drawing on
-one X server; and what their frame logs (OBLANTO_FRAME_LOG) say. Shared by the end-to-end test,
-scripts/sync-demo and the benchmark."""
+one X server or each on a screen of its own; and what their frame logs (OBLANTO_FRAME_LOG) say.
+Shared by the end-to-end test, scripts/sync-demo and the benchmark."""
 
 import os
+import select
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import player_harness  # noqa: E402
@@ -94,10 +96,66 @@ class Namespaces:
             run("ip", "netns", "del", name, check=False)
 
 
-def sync_settings(master, identifier="demo", x=0, y=0, width=480, height=270, **more):
+class NestedScreen:
+    """An X server of its own (Xephyr), shown as a window of width x height at (x, y) on the display
+    it is started on. A player draws its full-screen window over the whole of this screen as it
+    would over a real one, so that players meant to be seen side by side can be: on one screen
+    every player's window covers that screen, whatever part of it the content takes. A grab of the
+    outer display sees all the nested screens at once."""
+
+    def __init__(self, x, y, width, height, title, log, limit=60):
+        if not shutil.which("Xephyr"):
+            raise RuntimeError("Xephyr is not installed (scripts/install-deps)")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xephyr", "-displayfd", str(write_end), "-screen", "%dx%d+%d+%d" % (width, height, x, y), "-nolisten",
+             "tcp", "-noreset", "-no-host-grab", "-title", title], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=open(log, "ab"))
+        os.close(write_end)
+        self.display = None
+        try:
+            number = b""
+            deadline = time.monotonic() + limit
+            while not number.endswith(b"\n") and time.monotonic() < deadline and self.process.poll() is None:
+                ready, _, _ = select.select([read_end], [], [], 0.5)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+        finally:
+            os.close(read_end)
+        if not number.strip().isdigit():
+            self.stop()
+            raise RuntimeError("Xephyr did not come up (its log: %s)" % log)
+        self.display = ":" + number.decode().strip()
+        while subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, timeout=20).returncode != 0:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise RuntimeError("Xephyr on %s does not answer (its log: %s)" % (self.display, log))
+            time.sleep(0.1)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def sync_settings(master, identifier="demo", window=(0, 0, 480, 270), **more):
+    """A player of the group `identifier`; windowed at `window` (x, y, width, height) on its
+    screen, or full-screen when `window` is None."""
     settings = {"sync_enabled": True, "sync_master": master, "sync_identifier": identifier,
-                "webservices_enabled": True, "display_0_isFullscreen": False, "display_0_origin_x": float(x),
-                "display_0_origin_y": float(y), "display_0_width": float(width), "display_0_height": float(height)}
+                "webservices_enabled": True}
+    if window is not None:
+        x, y, width, height = window
+        settings.update({"display_0_isFullscreen": False, "display_0_origin_x": float(x),
+                         "display_0_origin_y": float(y), "display_0_width": float(width),
+                         "display_0_height": float(height)})
     settings.update(more)
     return settings
 

@@ -8,11 +8,13 @@ killed with SIGKILL is left 12 s after its last status and the slave plays on al
 """
 
 import os
+import queue
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,6 +36,25 @@ def curl(ns, path):
     r = subprocess.run(ns.exec_prefix("b") + ["curl", "-s", "--max-time", "20", "-o", "/dev/null", "-w", "%{http_code}",
                                               "http://127.0.0.1:8005" + path], capture_output=True)
     return int(r.stdout or 0)
+
+
+def port_bound(ns, letter):
+    """Whether a socket in the namespace is bound to the sync port (48500, hex BD74)."""
+    table = subprocess.run(ns.exec_prefix(letter) + ["cat", "/proc/net/udp"], capture_output=True, text=True).stdout
+    return ":BD74 " in table
+
+
+def lines_of(stream):
+    """The stream's lines, read by a thread of their own into a queue, so that waiting for one is
+    bounded."""
+    lines = queue.Queue()
+
+    def read():
+        for line in stream:
+            lines.put(line)
+        lines.put(None)
+    threading.Thread(target=read, daemon=True).start()
+    return lines
 
 
 def followed(master, slave, since):
@@ -62,13 +83,12 @@ def main():
         # The port held in A before its master starts.
         holder = subprocess.Popen(ns.exec_prefix("a") + ["socat", "-u", "UDP4-RECV:48500", "/dev/null"])
         processes.append(holder)
-        if not wait_for(lambda: ":BD74 " in subprocess.run(ns.exec_prefix("a") + ["cat", "/proc/net/udp"],
-                                                           capture_output=True, text=True).stdout, 20):
+        if not wait_for(lambda: port_bound(ns, "a"), 20):
             fail("socat did not bind port 48500 in A")
         a = sync_players.make_player(binary, os.path.join(work, "a"), ns.names["a"],
-                                     sync_players.sync_settings(True, x=0), content)
+                                     sync_players.sync_settings(True), content)
         b = sync_players.make_player(binary, os.path.join(work, "b"), ns.names["b"],
-                                     sync_players.sync_settings(False, x=490), content)
+                                     sync_players.sync_settings(False, window=(490, 0, 480, 270)), content)
         a.start()
         b.start()
 
@@ -92,10 +112,16 @@ def main():
         # oblanto-synctool in B hears a status a second with the master's slide ids.
         listen = subprocess.Popen(ns.exec_prefix("b") + [synctool, "listen"], stdout=subprocess.PIPE, text=True)
         processes.append(listen)
+        heard = lines_of(listen.stdout)
         statuses = []
-        end = time.time() + 30
-        while len(statuses) < 3 and time.time() < end:
-            line = listen.stdout.readline()
+        end = time.monotonic() + 30
+        while len(statuses) < 3 and time.monotonic() < end:
+            try:
+                line = heard.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None:
+                break
             if "action: syncid_status" in line:
                 statuses.append(line)
         end_processes(listen)
@@ -103,13 +129,19 @@ def main():
             fail("oblanto-synctool heard %r" % statuses)
 
         # syncoff: the slave plays its own programme; syncon: it follows again.
+        # The answer comes before the controller is replaced: each step waits until the slave's
+        # sync socket is closed, or bound again.
         if curl(ns, "/syncoff?x=1") != 200:
             fail("syncoff did not answer 200", b.stderr)
+        if not wait_for(lambda: not port_bound(ns, "b"), 30):
+            fail("the slave kept its sync socket after syncoff", b.stderr)
         off = time.monotonic()
         if not wait_for(lambda: len(own_changes(b, off)) >= 2, 60):
             fail("the slave did not play its own programme after syncoff", b.stderr)
         if curl(ns, "/syncon?x=1") != 200:
             fail("syncon did not answer 200", b.stderr)
+        if not wait_for(lambda: port_bound(ns, "b"), 30):
+            fail("the slave did not bind its sync socket again after syncon", b.stderr)
         on = time.monotonic()
         if not wait_for(lambda: len(followed(a, b, on)) >= 3, 60):
             fail("the slave did not follow again after syncon", b.stderr)

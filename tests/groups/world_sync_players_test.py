@@ -99,13 +99,14 @@ def main():
         content = sync_players.content_copy(work, seconds=3)
         a = sync_players.make_player(
             binary, os.path.join(work, "a"), ns.names["a"],
-            sync_players.sync_settings(True, identifier=SERIAL, x=0, sync_world=True, sync_download_frequency=1.0,
+            sync_players.sync_settings(True, identifier=SERIAL, sync_world=True, sync_download_frequency=1.0,
                                        serverHost=server_url),
             content, managed={"MDMSerial": SERIAL, "worldSync.bucket": "sync", "worldSync.region": "us-east-1",
                               "worldSync.endpoint": for_a, "worldSync.allowPlainHttp": True})
         b = sync_players.make_player(
             binary, os.path.join(work, "b"), ns.names["b"],
-            sync_players.sync_settings(False, identifier=SERIAL, x=490, sync_world=True, sync_download_frequency=1.0),
+            sync_players.sync_settings(False, identifier=SERIAL, window=(490, 0, 480, 270), sync_world=True,
+                                       sync_download_frequency=1.0),
             content, managed={"MDMSerial": "WORLD-B", "worldSync.readBase": for_b + "/sync/",
                               "worldSync.allowPlainHttp": True})
         a.start()
