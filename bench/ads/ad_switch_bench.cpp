@@ -8,7 +8,7 @@
 //                 and one not: from each element's playback date to the first swapped frame that
 //                 shows its picture, p50/p95/max over 30 switches. Target: p95 <= 16.7 ms with
 //                 preloading; the figure without it beside it. And the resident memory each
-//                 preloaded element costs.
+//                 preloaded element costs. AD_SWITCHES=1 prints each switch with its element's kind.
 //   content job   50 items of 2 MB from nginx on 127.0.0.1 (unlimited, and at 8 MB/s) against curl
 //                 fetching the same files one after another into a folder; the median of 3 runs
 //                 each at full speed, alternating, one at 8 MB/s. Target: <= 1.2x. A second job
@@ -108,6 +108,7 @@ struct Slot {
   std::shared_ptr<AdManagerComponentViewModel> model;
   std::unique_ptr<QQuickItem> view;
   std::map<int, TimePoint> dates;  // main thread
+  std::map<int, std::string> kinds;
   std::mutex mutex;                // the rest: sync and swap (render thread)
   int synced = 0;                  // the element the last synchronised state drew
   std::map<int, std::chrono::system_clock::time_point> firstFrame;
@@ -204,8 +205,10 @@ int main(int argc, char** argv) {
     AdManagerComponentController* controller = slot.model->controller();
     auto noteDate = [&slot, controller] {
       const AdschedulerElement& current = slot.scheduler->currentElement();
-      if (current.playbackDate && !slot.dates.count(controller->element()))
+      if (current.playbackDate && !slot.dates.count(controller->element())) {
         slot.dates[controller->element()] = *current.playbackDate;
+        slot.kinds[controller->element()] = current.position ? current.position->realmediaType : "";
+      }
     };
     QObject::connect(controller, &AdManagerComponentController::modelChanged, controller, noteDate);
     noteDate();
@@ -256,6 +259,8 @@ int main(int argc, char** argv) {
   QObject::connect(
       &window, &QQuickWindow::frameSwapped, &window, [&window] { window.update(); }, Qt::QueuedConnection);
   window.update();
+  // Elements that started before the frames were watched are not timed.
+  const TimePoint watched = timers.now();
 
   const int firstElement = adSlots[0].model->controller()->element();
   oblanto::testing::spinUntil([&] { return adSlots[0].model->controller()->element() >= firstElement + kSwitches + 1; },
@@ -266,10 +271,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; ++i) {
     std::lock_guard lock(adSlots[i].mutex);
     for (const auto& [element, date] : adSlots[i].dates) {
-      if (element <= adSlots[i].dates.begin()->first) continue;  // the element shown at the start
+      if (date < watched) continue;  // the element shown at the start
       const auto frame = adSlots[i].firstFrame.find(element);
       if (frame == adSlots[i].firstFrame.end()) continue;
       latencies[i].push_back(std::chrono::duration<double, std::milli>(frame->second - date).count());
+      if (std::getenv("AD_SWITCHES"))
+        std::printf("  slot %d element %d (%s): %.1f ms\n", i, element, adSlots[i].kinds[element].c_str(),
+                    latencies[i].back());
     }
   }
   std::printf("switch, date to first frame of the new element (%zu and %zu switches):\n", latencies[0].size(),

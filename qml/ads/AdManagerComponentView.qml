@@ -12,12 +12,17 @@ import Oblanto.Programmatic
 // of the old one, which stays whole for 0.4 s and then fades out over 0.1 s, so nothing shows
 // through while the new element's first picture comes. Another model of the same element takes
 // the layer's place without a transition. A layer stamps its model's start when it comes and
-// logs the play when it goes.
+// logs the play when it goes. The elements announced ahead get their layers ahead, hidden, with
+// their pictures loaded, so that their switch only has to show them.
 Item {
     id: view
     required property AdManagerComponentViewModel model
     readonly property AdManagerComponentController controller: model ? model.controller : null
     property var current: null
+    // Hidden layers of announced elements.
+    property var prepared: []
+    // The stacking order of shown layers: each comes on top of the one before.
+    property int shownCount: 0
     clip: true
 
     function follow() {
@@ -37,13 +42,52 @@ Item {
         }
         current = null
         if (!shown) return
-        current = layer.createObject(view, { shown: shown, element: element, instant: sameElement })
+        const ready = prepared.findIndex(l => l.shown === shown)
+        if (ready >= 0) {
+            current = prepared[ready]
+            prepared = prepared.filter(l => l !== current)
+            current.element = element
+            current.show(sameElement)
+        } else {
+            current = layer.createObject(view, { shown: shown, element: element })
+            current.show(sameElement)
+        }
+    }
+    // Builds the layers of the next announced models that have none and lets go the others. Only
+    // pictures and films: their views load and decode, and play nothing before their model does;
+    // the others start work of their own when their view comes. Only the next two: each film
+    // holds a decoder and its pictures, and announcements reach minutes ahead.
+    function prepare() {
+        const c = view.controller
+        const announced = c ? c.preloadModels : []
+        const wanted = []
+        for (let i = 0; i < announced.length && i < 2; ++i) wanted.push(announced[i])
+        const kept = []
+        for (const l of prepared) {
+            if (l.shown && wanted.indexOf(l.shown) >= 0) kept.push(l)
+            else l.destroy()
+        }
+        for (const m of wanted) {
+            if (!m || (m.componentKind !== "image" && m.componentKind !== "video")) continue
+            if ((current && current.shown === m) || kept.some(l => l.shown === m)) continue
+            kept.push(layer.createObject(view, { shown: m }))
+            // A film shows its first picture while it waits.
+            if (m.componentKind === "video") (m as VideoViewModel).cue()
+        }
+        prepared = kept
     }
     Connections {
         target: view.controller
         function onModelChanged() { view.follow() }
+        function onPreloadModelsChanged() { view.prepare() }
     }
-    Component.onCompleted: follow()
+    Component.onCompleted: {
+        prepare()
+        follow()
+    }
+    Component.onDestruction: {
+        for (const l of prepared) l.destroy()
+    }
 
     // A layer reaches the view and its own parts by id.
     // qmllint disable unqualified
@@ -52,22 +96,33 @@ Item {
         Item {
             id: l
             property ComponentViewModel shown: null
+            // The element shown; 0 while the layer waits hidden for its element's start.
             property int element: 0
-            property bool instant: false
             width: view.width
             height: view.height
             opacity: 0
+            function show(instant) {
+                z = ++view.shownCount
+                appearance.appeared()
+                if (view.controller) view.controller.appeared(l.shown)
+                if (instant) l.opacity = 1
+                else fadeIn.start()
+            }
             function leave() {
                 fadeIn.stop()
                 fadeOut.start()
             }
+            // The fade's first frame draws its first step: an animation draws its start value on
+            // the frame it starts in, and from 0 the switch would show nothing for a frame. It ends
+            // 0.1 s after a fade from 0 that began a frame (at 60 Hz) earlier.
             NumberAnimation {
                 id: fadeIn
+                readonly property real firstStep: 1 / 6
                 target: l
                 property: "opacity"
-                from: 0
+                from: firstStep
                 to: 1
-                duration: 100
+                duration: 100 * (1 - firstStep)
             }
             SequentialAnimation {
                 id: fadeOut
@@ -117,12 +172,6 @@ Item {
             Component {
                 id: vioohView
                 VioohComponentView { model: l.shown as VioohComponentViewModel }
-            }
-            Component.onCompleted: {
-                appearance.appeared()
-                if (view.controller) view.controller.appeared(l.shown)
-                if (l.instant) l.opacity = 1
-                else fadeIn.start()
             }
             Component.onDestruction: appearance.disappeared()
         }

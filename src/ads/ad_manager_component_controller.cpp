@@ -54,6 +54,28 @@ AdManagerComponentController::~AdManagerComponentController() {
   *alive_ = false;
   unlisten();
   for (auto& [model, timer] : leaving_) control_.timers().cancel(timer);
+  for (auto& [model, timer] : dropped_) control_.timers().cancel(timer);
+}
+
+QVariantList AdManagerComponentController::preloadModelObjects() const {
+  QVariantList out;
+  AdScheduler* s = adScheduler();
+  if (!s) return out;
+  for (const auto& e : s->preloadHandles())
+    if (auto found = preloaded_.find(e); found != preloaded_.end())
+      out.append(QVariant::fromValue<QObject*>(found->second.get()));
+  return out;
+}
+
+void AdManagerComponentController::holdForTheView(std::shared_ptr<ComponentViewModel> model) {
+  // The view destroys the hidden layer on a later turn of the event loop: it must not outlive
+  // its model.
+  if (!model || model == model_) return;
+  const auto timer = control_.timers().start(kLeavingTime, [this, raw = model.get()] {
+    auto it = std::find_if(dropped_.begin(), dropped_.end(), [raw](const auto& d) { return d.first.get() == raw; });
+    if (it != dropped_.end()) dropped_.erase(it);
+  });
+  dropped_.emplace_back(std::move(model), timer);
 }
 
 AdScheduler* AdManagerComponentController::adScheduler() const {
@@ -143,23 +165,32 @@ void AdManagerComponentController::preload() {
   if (stopped_) return;
   AdScheduler* s = adScheduler();
   if (!s) return;
+  bool added = false;
   for (const auto& e : s->preloadHandles()) {
     if (preloaded_.count(e)) continue;
     // An element that makes no model is tried again with the next change of the list.
-    if (auto v = makeViewModel(*e)) preloaded_.emplace(e, std::move(v));
+    if (auto v = makeViewModel(*e)) {
+      preloaded_.emplace(e, std::move(v));
+      added = true;
+    }
   }
+  if (added) emit preloadModelsChanged();
 }
 
 void AdManagerComponentController::dropStalePreloads() {
   AdScheduler* s = adScheduler();
-  if (!s) {
-    preloaded_.clear();
-    return;
+  const auto announced = s ? s->preloadHandles() : std::vector<AdScheduler::ElementHandle>{};
+  bool dropped = false;
+  for (auto it = preloaded_.begin(); it != preloaded_.end();) {
+    if (std::find(announced.begin(), announced.end(), it->first) != announced.end()) {
+      ++it;
+      continue;
+    }
+    holdForTheView(std::move(it->second));
+    it = preloaded_.erase(it);
+    dropped = true;
   }
-  const auto announced = s->preloadHandles();
-  std::erase_if(preloaded_, [&](const auto& entry) {
-    return std::find(announced.begin(), announced.end(), entry.first) == announced.end();
-  });
+  if (dropped) emit preloadModelsChanged();
 }
 
 ContentRef AdManagerComponentController::refOf(ComponentType kind, const std::string& name) const {
@@ -243,7 +274,10 @@ void AdManagerComponentController::stop(double seconds) {
   stopped_ = true;
   unlisten();
   if (model_) model_->stop(seconds);
+  if (preloaded_.empty()) return;
+  for (auto& [element, model] : preloaded_) holdForTheView(std::move(model));
   preloaded_.clear();
+  emit preloadModelsChanged();
 }
 
 void AdManagerComponentController::appeared(ComponentViewModel* model) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
@@ -30,6 +31,9 @@ class AdManagerComponentController : public QObject {
   // The identity of the element that plays now: a new number for every other element, the same
   // while the model of one element is replaced.
   Q_PROPERTY(int element READ element NOTIFY modelChanged)
+  // The models made ahead for announced elements, in the order of their elements' dates: the view
+  // builds the next ones hidden, so that the switch only has to show them.
+  Q_PROPERTY(QVariantList preloadModels READ preloadModelObjects NOTIFY preloadModelsChanged)
 
  public:
   AdManagerComponentController(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
@@ -45,6 +49,7 @@ class AdManagerComponentController : public QObject {
   const std::map<AdScheduler::ElementHandle, std::shared_ptr<ComponentViewModel>>& preloadElements() const {
     return preloaded_;
   }
+  QVariantList preloadModelObjects() const;
 
   // The set-up: the current element and, with preloading, the announced ones; then follows both.
   void start();
@@ -63,12 +68,14 @@ class AdManagerComponentController : public QObject {
 
  signals:
   void modelChanged();
+  void preloadModelsChanged();
 
  private:
   std::shared_ptr<ComponentViewModel> mediaModel(const OrderPosition& p, const std::string& name);
   ContentRef refOf(ComponentType kind, const std::string& name) const;
   void publish(AdScheduler::ElementHandle element, std::shared_ptr<ComponentViewModel> model);
   void unlisten();
+  void holdForTheView(std::shared_ptr<ComponentViewModel> model);
 
   std::shared_ptr<ContentType> content_;
   ContentRef ref_;
@@ -84,6 +91,8 @@ class AdManagerComponentController : public QObject {
   std::map<AdScheduler::ElementHandle, std::shared_ptr<ComponentViewModel>> preloaded_;
   // Models that left, kept until their view has faded them out, then stopped.
   std::deque<std::pair<std::shared_ptr<ComponentViewModel>, PlaybackTimers::Id>> leaving_;
+  // Preloaded models no longer announced, kept until the view has let their hidden layers go.
+  std::deque<std::pair<std::shared_ptr<ComponentViewModel>, PlaybackTimers::Id>> dropped_;
   bool paused_ = false;
   bool stopped_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

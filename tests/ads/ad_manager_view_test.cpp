@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariantAnimation>
 
 #include "ads/ad_manager_component_view_model.h"
 #include "media/image/image_view_model.h"
+#include "media/video/video_frame_view.h"
+#include "media/video/video_view_model.h"
 #include "playlist/model/group_type.h"
 #include "support/component_fixture.h"
 #include "support/generated_orders.h"
@@ -33,18 +36,30 @@ class PlayLog final : public SlidePlayRecorder {
   std::vector<ComponentPlay> plays;
 };
 
-// What one frame drew of the slot: each layer's element and opacity, stamped as the frame was
-// prepared.
+// What one frame drew of the slot: each shown layer's element and opacity, and whether its
+// picture was loaded, stamped as the frame was prepared.
 struct Frame {
   qint64 ms = 0;
   std::map<int, double> layers;  // element -> opacity
+  std::map<int, bool> loaded;    // element -> picture loaded
 };
 
-std::shared_ptr<OrderPosition> picture(const std::string& id, const std::filesystem::path& file) {
+// Whether the layer holds a loaded picture: an image, or a film's frame.
+bool loadedPicture(const QQuickItem* item) {
+  if (item->inherits("QQuickImage") && item->property("status").toInt() == 1) return true;
+  if (const auto* film = qobject_cast<const VideoFrameView*>(item))
+    if (!film->picture().isNull() || film->videoSink()->videoFrame().isValid()) return true;
+  for (const QQuickItem* child : item->childItems())
+    if (loadedPicture(child)) return true;
+  return false;
+}
+
+std::shared_ptr<OrderPosition> picture(const std::string& id, const std::filesystem::path& file,
+                                       const std::string& kind = "image") {
   auto p = std::make_shared<OrderPosition>();
   p->id = id;
   p->mediaType = "media";
-  p->realmediaType = "image";
+  p->realmediaType = kind;
   p->url = file.string();
   p->mediaId = id;
   p->mediaName = id;
@@ -89,9 +104,10 @@ class AdManagerView : public ::testing::Test {
     scheduler_.reset();
   }
 
-  void start() {
+  // The first element is red, the second `second` (green when none).
+  void start(std::shared_ptr<OrderPosition> second = nullptr) {
     std::vector<std::shared_ptr<OrderPosition>> plays = {picture("red", dir_.path() / "red.png"),
-                                                         picture("green", dir_.path() / "green.png")};
+                                                         second ? second : picture("green", dir_.path() / "green.png")};
     AdScheduler::Environment env;
     env.timers = &timers_;
     env.timeZone = [] { return TimeZone::utc(); };
@@ -123,6 +139,11 @@ class AdManagerView : public ::testing::Test {
       return std::make_shared<ImageViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
                                               std::nullopt);
     };
+    s.makeVideoModel = [player = factory_.videoPlayerMaker()](
+                           std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
+                           std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+      return std::make_shared<VideoViewModel>(std::move(c), r, ctl, url, m, std::nullopt, player);
+    };
     s.findScheduler = [this](const std::string& g) { return g == "group" ? scheduler_.get() : nullptr; };
     s.preloading = [] { return true; };
     slot_ = std::make_shared<AdManagerComponentViewModel>(content_, testing::refOf(*content_), *control_, s);
@@ -153,13 +174,25 @@ class AdManagerView : public ::testing::Test {
       f.ms = lastTick_;
       for (QQuickItem* layer : view_->item()->childItems()) {
         const QVariant element = layer->property("element");
-        if (element.isValid()) f.layers[element.toInt()] = layer->opacity();
+        // Element 0: a hidden layer waiting for its element.
+        if (!element.isValid() || element.toInt() == 0) continue;
+        f.layers[element.toInt()] = layer->opacity();
+        f.loaded[element.toInt()] = loadedPicture(layer);
       }
       frames_.push_back(f);
     });
   }
 
   QRgb middle() { return view_->grab().pixel(kWidth / 2, kHeight / 2); }
+  // The hidden layers built ahead for announced elements.
+  std::vector<QQuickItem*> waitingLayers() {
+    std::vector<QQuickItem*> out;
+    for (QQuickItem* layer : view_->item()->childItems()) {
+      const QVariant element = layer->property("element");
+      if (element.isValid() && element.toInt() == 0) out.push_back(layer);
+    }
+    return out;
+  }
   bool spinUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer waited;
     waited.start();
@@ -242,6 +275,64 @@ TEST_F(AdManagerView, TheNextElementComesOnTopAndTheOldOneStaysUntilItHasFadedOu
   EXPECT_EQ(log_.plays[0].startTime, kDay + std::chrono::minutes(10));
   // The models that left are stopped once their view has gone.
   timers_.advance(seconds(1));
+}
+
+// An announced picture and an announced film: the layer of each is built hidden and its picture
+// loaded while the element before it plays, and the first frame after its date draws it.
+class AdManagerViewAhead : public AdManagerView, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AdManagerViewAhead, AnAnnouncedElementWaitsLoadedAndHiddenAndItsSwitchOnlyShowsIt) {
+  const std::filesystem::path film = std::filesystem::path(OBLANTO_VIDEO_CLIPS) / "count.mp4";
+  ASSERT_TRUE(std::filesystem::exists(film)) << "clips were not made";
+  const auto second =
+      GetParam() == "video" ? picture("film", film, "video") : picture("green", dir_.path() / "green.png");
+  start(second);
+  ASSERT_TRUE(spinUntil([&] { return waitingLayers().size() == 1 && loadedPicture(waitingLayers()[0]); }, 20000));
+  QQuickItem* waiting = waitingLayers()[0];
+  EXPECT_EQ(waiting->opacity(), 0.0);
+  ASSERT_TRUE(spinUntil([&] { return qRed(middle()) > 250 && qGreen(middle()) < 10; }, 20000))
+      << "only the first element shows: " << std::hex << middle();
+  const int first = slot_->controller()->element();
+
+  frames_.clear();
+  timers_.advanceTo(kDay + std::chrono::minutes(10) + seconds(10));
+  const int next = slot_->controller()->element();
+  ASSERT_NE(next, first);
+  ASSERT_TRUE(spinUntil([&] { return !frames_.empty(); }, 20000));
+  const Frame& f = frames_.front();
+  ASSERT_TRUE(f.layers.count(next));
+  EXPECT_GT(f.layers.at(next), 0.0);
+  EXPECT_TRUE(f.loaded.at(next));
+  EXPECT_EQ(waiting->property("element").toInt(), next) << "the layer built ahead is the one shown";
+  EXPECT_TRUE(waitingLayers().empty());
+  ASSERT_TRUE(spinUntil([&] { return qRed(middle()) < 60; }, 20000)) << std::hex << middle();
+  // Its play counts from the switch, not from when its layer was built.
+  spinFor(700);
+  view_.reset();
+  ASSERT_EQ(log_.plays.size(), 2u);
+  EXPECT_EQ(log_.plays[1].name, second->id);
+  EXPECT_EQ(log_.plays[1].startTime, kDay + std::chrono::minutes(10) + seconds(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AdManagerViewAhead, ::testing::Values("image", "video"));
+
+TEST_F(AdManagerView, AnElementNoLongerAnnouncedLosesItsHiddenLayerUnplayed) {
+  start();
+  ASSERT_TRUE(spinUntil([&] { return waitingLayers().size() == 1; }, 20000));
+  QPointer<QQuickItem> waiting = waitingLayers()[0];
+  // Stopped, the scheduler announces nothing more.
+  scheduler_->reset();
+  timers_.runDue();
+  // The view lets the layer go, deleted on a later turn of the event loop.
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return waiting.isNull();
+      },
+      20000));
+  timers_.advance(seconds(1));
+  spinFor(100);
+  for (const auto& play : log_.plays) EXPECT_NE(play.name, "green");
 }
 
 TEST_F(AdManagerView, TheSameElementPublishedAgainRunsNoTransition) {

@@ -46,6 +46,11 @@ void VideoPlayer::seek(double seconds, bool exact) {
   planEnd();
 }
 
+void VideoPlayer::cue(double seconds) {
+  if (wantsPlay_) return;
+  backendCue(seconds);
+}
+
 void VideoPlayer::setForwardEndTime(std::optional<double> seconds) {
   componentEnd_ = seconds;
   planEnd();

@@ -38,6 +38,9 @@ class VideoPlayer : public QObject {
   void pause();
   // Exact seeks land on the asked time; others may land on a nearby key frame.
   void seek(double seconds, bool exact);
+  // Shows the picture at `seconds` while the player stays still, also at the file's start: for a
+  // view made ahead of its element's start. Nothing while the player plays.
+  void cue(double seconds);
   // Seconds into the video.
   virtual double currentTime() const = 0;
   // Seconds into the video as shown: the time of the frame last handed to the views plus the time
@@ -95,6 +98,7 @@ class VideoPlayer : public QObject {
   virtual void backendPlay(double rate) = 0;
   virtual void backendPause() = 0;
   virtual void backendSeek(double seconds, bool exact) = 0;
+  virtual void backendCue(double seconds) { backendSeek(seconds, true); }
   virtual void backendRelease() = 0;
   virtual void viewsChanged() {}
   const QList<QPointer<QVideoSink>>& views() const { return views_; }

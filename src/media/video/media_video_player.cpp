@@ -259,13 +259,25 @@ void MediaVideoPlayer::backendPause() {
 
 void MediaVideoPlayer::applyPending() {
   if (decoder_ == nullptr || isOpening()) return;
-  if (pendingSeek_ && *pendingSeek_ > 0) setPosition(*pendingSeek_);
+  if (pendingCue_ && !pendingRate_) {
+    showStill(pendingSeek_.value_or(0));
+  } else if (pendingSeek_ && *pendingSeek_ > 0) {
+    setPosition(*pendingSeek_);
+  }
   pendingSeek_.reset();
+  pendingCue_ = false;
   if (pendingRate_) {
     const double rate = *pendingRate_;
     pendingRate_.reset();
     backendPlay(rate);
   }
+}
+
+void MediaVideoPlayer::showStill(qint64 ms) {
+  // A backend that has only opened its file is stopped and shows nothing; paused, it shows the
+  // picture it stands at.
+  send([](MediaDecoder& d) { d.player().pause(); });
+  if (ms > 0) setPosition(ms);
 }
 
 bool MediaVideoPlayer::isOpening() const {
@@ -288,6 +300,21 @@ void MediaVideoPlayer::backendSeek(double seconds, bool) {
   setPosition(ms);
 }
 
+void MediaVideoPlayer::backendCue(double seconds) {
+  load();
+  const qint64 ms = std::max<qint64>(0, toMs(seconds));
+  if (isOpening()) {
+    pendingSeek_ = ms;
+    pendingCue_ = true;
+    return;
+  }
+  if (atFileEnd_ || restartFrom_) {
+    backendSeek(seconds, true);
+    return;
+  }
+  showStill(ms);
+}
+
 void MediaVideoPlayer::backendRelease() {
   if (decoder_ == nullptr) return;
   decoderLive_->store(false);
@@ -304,6 +331,7 @@ void MediaVideoPlayer::backendRelease() {
   trackLanguages_.clear();
   activeSubtitle_ = -1;
   pendingSeek_.reset();
+  pendingCue_ = false;
   pendingRate_.reset();
   atFileEnd_ = false;
   restartFrom_.reset();

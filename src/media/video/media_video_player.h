@@ -59,6 +59,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   void backendPlay(double rate) override;
   void backendPause() override;
   void backendSeek(double seconds, bool exact) override;
+  void backendCue(double seconds) override;
   void backendRelease() override;
   void viewsChanged() override;
 
@@ -68,6 +69,8 @@ class MediaVideoPlayer final : public VideoPlayer {
   std::optional<std::string> missingFile() const;
   bool isOpening() const;
   void applyPending();
+  // Pauses the backend at `ms`, so that it shows that picture.
+  void showStill(qint64 ms);
   void applySubtitles();
   void showFrame(const QVideoFrame& frame, const QImage& picture, qint64 startTime);
   // Gives `sink` the last frame, or its view the last picture.
@@ -101,6 +104,8 @@ class MediaVideoPlayer final : public VideoPlayer {
   std::vector<std::string> trackLanguages_;
   int activeSubtitle_ = -1;
   std::optional<qint64> pendingSeek_;
+  // The pending seek shows its picture even at the file's start.
+  bool pendingCue_ = false;
   std::optional<double> pendingRate_;
   float volume_ = 1.0f;
   long long framesShown_ = 0;

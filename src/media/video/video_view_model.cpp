@@ -152,7 +152,8 @@ void VideoViewModel::internalPlay() {
       return;
     }
     cancelStopTimer();
-    player_->seek(settings_.startingPosition, false);
+    if (!cued_ || !player_->hasDecoder()) player_->seek(settings_.startingPosition, false);
+    cued_ = false;
     if (auto message = unsupportedRateMessage(settings_.playbackRate, player_->canPlaySlowForward(),
                                                player_->canPlayFastForward(), id())) {
       LOG_ERROR("{}", *message);
@@ -162,6 +163,15 @@ void VideoViewModel::internalPlay() {
     applyVolume(volume() * playerLevel());
     player_->playImmediately(settings_.playbackRate);
     if (videoSync_) videoSync_->startSyncTimer();
+  });
+}
+
+void VideoViewModel::cue() {
+  runOnMainSync([this] {
+    if (!player_) takeOrMakePlayer(slide());
+    if (!doPlay_ || failed_ || refused_ || player_->wantsToPlay()) return;
+    player_->cue(settings_.startingPosition);
+    cued_ = true;
   });
 }
 
@@ -219,6 +229,7 @@ void VideoViewModel::skip(double to) { seekBy(SeekKind::absolute, to); }
 
 void VideoViewModel::seekBy(SeekKind kind, double seconds) {
   runOnMainSync([this, kind, seconds] {
+    cued_ = false;
     if (!player_) takeOrMakePlayer(slide());
     player_->seek(seekTarget(kind, player_->currentTime(), seconds), true);
     // The group hears of the jump now, not up to a second later.

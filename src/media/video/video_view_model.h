@@ -48,6 +48,9 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   // Starts a player this model made: from the start offset at the content's rate. Called by
   // play() and by the view when it comes on screen.
   Q_INVOKABLE void internalPlay();
+  // Shows the start's picture while the element waits for its start, for a view made ahead: its
+  // start then plays on from that picture without seeking again.
+  Q_INVOKABLE void cue();
   void forward(double seconds) override;
   void backward(double seconds) override;
   void skip(double to) override;
@@ -92,6 +95,7 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   bool shownOnce_ = false;
   bool refused_ = false;  // the media name leaves its folder
   bool failed_ = false;
+  bool cued_ = false;  // the player stands still at the start position
   QMetaObject::Connection endConnection_;
   QMetaObject::Connection failConnection_;
   QMetaObject::Connection readyConnection_;
