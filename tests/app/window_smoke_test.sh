@@ -82,6 +82,6 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=""
-[ "$status" -eq 0 ] || { echo "player ended with $status on SIGTERM"; exit 1; }
+[ "$status" -eq 0 ] || { echo "player ended with $status on SIGTERM:"; tail -n 40 "$work/stderr"; tail -n 20 "$logfile"; exit 1; }
 grep -q "Oblanto stopped" "$logfile" || { echo "no orderly stop"; exit 1; }
 echo "window ${width}x${height}, starry sky, start-up in order, log file $(basename "$logfile")"
