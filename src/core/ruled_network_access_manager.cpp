@@ -39,6 +39,8 @@ class RefusedReply final : public QNetworkReply {
 
 QNetworkReply* RuledNetworkAccessManager::createRequest(Operation operation, const QNetworkRequest& request,
                                                         QIODevice* outgoingData) {
+  if (inlineData_ && operation == GetOperation && request.url().scheme() == QLatin1String("data"))
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
   if (!isWebAddress(request.url())) {
     LOG_WARNING("request refused: {} is not on the web", loggable(request.url()));
     return new RefusedReply(request, operation, this);

@@ -15,10 +15,16 @@ class RuledNetworkAccessManager final : public QNetworkAccessManager {
 
  public:
   using QNetworkAccessManager::QNetworkAccessManager;
+  // Lets "data:" addresses through as well: they carry their bytes and reach neither the network
+  // nor a file. The views' pictures given as bytes (a handed-over image, a photo) are such.
+  void allowInlineData() { inlineData_ = true; }
 
  protected:
   QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
                                QIODevice* outgoingData = nullptr) override;
+
+ private:
+  bool inlineData_ = false;
 };
 
 }  // namespace oblanto

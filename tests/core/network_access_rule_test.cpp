@@ -180,6 +180,13 @@ TEST_F(RuledFetches, TheViewsNetworkAccessManagerKeepsTheRule) {
   EXPECT_EQ(get("http://127.0.0.1:8005/skip?x=1").first, QNetworkReply::ContentAccessDenied);
   EXPECT_NE(get(server_.redirectTo("http://[::1]:8005/skip?x=1")).first, QNetworkReply::NoError);
   EXPECT_NE(get(server_.redirectTo("file://" + (dir_ / "feed.xml").string())).first, QNetworkReply::NoError);
+  EXPECT_EQ(get("data:text/plain;base64,aGk=").first, QNetworkReply::ContentAccessDenied);
+
+  // The views' manager also reads pictures given as bytes; a redirect still never ends there.
+  manager.allowInlineData();
+  EXPECT_EQ(get("data:text/plain;base64,aGk="), std::make_pair(QNetworkReply::NoError, QByteArray("hi")));
+  EXPECT_NE(get(server_.redirectTo("data:text/plain;base64,aGk=", 302)).first, QNetworkReply::NoError);
+  EXPECT_EQ(get("file://" + (dir_ / "feed.xml").string()).first, QNetworkReply::ContentAccessDenied);
 
   // A caller that follows no redirects reads the redirect itself.
   QNetworkRequest manual(QUrl(QString::fromStdString(server_.redirectTo(server_.url("feed.xml")))));
