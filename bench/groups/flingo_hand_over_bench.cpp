@@ -1,0 +1,158 @@
+// The hand-over round trip to a real actor: from the hub's send of a picture by URL to the
+// actor's answer handled, against curl POSTing the same body to the same actor from the
+// controller's namespace, in the same run, alternating. Run on side a of two namespaces with
+// private DNS-SD daemons, the actor (a built player) on side b under an X server of its own:
+//   OBLANTO_PLAYER=build/release/bin/oblanto tests/support/with-dns-sd-pair
+//     build/release/bench/groups_flingo_hand_over_bench
+// Target: ours / curl <= 1.3.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/settings/settings.h"
+#include "core/peer_address_rule.h"
+#include "groups/bonjour_service.h"
+#include "groups/flingo_hub.h"
+
+namespace oblanto {
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "flingo_hand_over_bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* a = new QCoreApplication(argc, argv);
+  return *a;
+}
+
+template <class Done>
+bool spin(Done done, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  return done();
+}
+
+QStringList onSideB(const QStringList& command) {
+  return QStringList{"netns", "exec", QString::fromStdString(env("DNSSD_NS_B")), "env",
+                     "DBUS_SYSTEM_BUS_ADDRESS=" + QString::fromStdString(env("DNSSD_BUS_B"))} +
+         command;
+}
+
+void BM_HandOverAgainstCurl(benchmark::State& state) {
+  app();
+  if (env("DNSSD_NS_B").empty() || env("OBLANTO_PLAYER").empty()) {
+    state.SkipWithError("run under tests/support/with-dns-sd-pair with OBLANTO_PLAYER set");
+    return;
+  }
+  QTemporaryDir home;
+  QDir(home.path()).mkpath("actor/config");
+  QDir(home.path()).mkpath("runtime");
+  QDir(home.path()).mkpath("media");
+  QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  {
+    QFile f(home.filePath("actor/config/settings.json"));
+    f.open(QIODevice::WriteOnly);
+    f.write(R"({"flingoType":"actor","RegisteredBefore":true})");
+  }
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  red.save(home.filePath("media/a.png"));
+  const QString display = ":" + QString::number(600 + getpid() % 200);
+  QProcess xvfb, actor, media;
+  xvfb.start("ip", onSideB({"Xvfb", display, "-screen", "0", "640x360x24", "-nolisten", "tcp"}));
+  spin([&] { return QFile::exists("/tmp/.X11-unix/X" + display.mid(1)); }, 30000);
+  actor.start("ip", onSideB({"env", "OBLANTO_HOME=" + home.filePath("actor"),
+                             "XDG_RUNTIME_DIR=" + home.filePath("runtime"), "QTWEBENGINE_DISABLE_SANDBOX=1",
+                             "DISPLAY=" + display, QString::fromStdString(env("OBLANTO_PLAYER"))}));
+  const QString ownAddress = QString::fromStdString(env("DNSSD_ADDR_A"));
+  media.start("python3", {"-m", "http.server", "8081", "--bind", ownAddress, "--directory", home.filePath("media")});
+
+  qputenv("OBLANTO_HOME", home.filePath("controller").toUtf8());
+  settings::flingoType.set("controller");
+  settings::enableFlingoTouchpad.set(false);  // the actor replaces its layer on every hand-over
+  settings::selectedFlingoScreen.set(env("DNSSD_ADDR_B"));
+  FlingoHub hub(FlingoHub::Options{"BENCH", std::nullopt});
+  BonjourService::Options o;
+  o.serial = "BENCH";
+  o.computerName = [] { return std::string("bench"); };
+  o.hostName = [] { return std::string("bench-host"); };
+  o.ipAddress = [] { return env("DNSSD_ADDR_A"); };
+  o.peerSecret = [] { return std::string(); };
+  o.isPeer = [](const QHostAddress& a) { return isPeerAddress(a); };
+  BonjourService bonjour(std::move(o), hub, nullptr);
+  bonjour.start();
+  auto end = [&] {
+    for (QProcess* p : {&media, &actor, &xvfb}) {
+      p->terminate();
+      if (!p->waitForFinished(20000)) p->kill(), p->waitForFinished(5000);
+    }
+  };
+  if (!spin([&] { return hub.connectionReady(); }, 180000)) {
+    state.SkipWithError("the actor was not found");
+    end();
+    return;
+  }
+  const std::string url = "http://" + env("DNSSD_ADDR_A") + ":8081/a.png";
+  nlohmann::json body{{"url", url}};
+  completeHandOver(body, FlingoType::image, "top", false, true);
+  const QString target = "http://" + QString::fromStdString(env("DNSSD_ADDR_B")) + ":8005/flingo";
+
+  // One of each first: the actor's first hand-over warms its factory and the picture cache.
+  double ours = 0, theirs = 0;
+  for (int warm = 0; warm < 2; ++warm) {
+    bool done = false;
+    hub.send(FlingoType::image, nlohmann::json{{"url", url}}, ScreenRegion::Top, true, [&](bool) { done = true; });
+    spin([&] { return done; });
+  }
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    bool done = false, ok = false;
+    hub.send(FlingoType::image, nlohmann::json{{"url", url}}, ScreenRegion::Top, true, [&](bool o) {
+      done = true;
+      ok = o;
+    });
+    if (!spin([&] { return done; }) || !ok) {
+      state.SkipWithError("the hub's hand-over failed");
+      break;
+    }
+    ours += t.nsecsElapsed() / 1e6;
+
+    QProcess curl;
+    t.restart();
+    curl.start("curl", {"-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST", "-d",
+                        QString::fromStdString(body.dump()), target});
+    if (!spin([&] { return curl.state() == QProcess::NotRunning; }) || curl.readAllStandardOutput() != "200") {
+      state.SkipWithError("curl's hand-over failed");
+      break;
+    }
+    theirs += t.nsecsElapsed() / 1e6;
+  }
+  end();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n;
+  state.counters["curl_ms"] = theirs / n;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_HandOverAgainstCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace oblanto
