@@ -562,6 +562,14 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   services.flingoImage = [hub](const std::string& bytes) { hub->flingoImage(bytes); };
   services.setFlingoSettingsEnabled = [hub](bool on) { hub->setFlingoSettingsEnabled(on); };
   services.pageFlingo = std::make_shared<PlayerPageFlingo>(*hub);
+  // The web pages' menu bars offer their hand-over while the selection has an address.
+  SelectedFlingoScreen* selected = &services.selectedFlingoScreen();
+  auto showSelection = [hub, selected] {
+    const auto& screen = hub->selectedFlingoScreen();
+    selected->setScreen(screen ? std::optional<std::string>(screen->ip) : std::nullopt);
+  };
+  QObject::connect(hub, &FlingoHub::selectionChanged, selected, showSelection);
+  showSelection();
   return made;
 }
 

@@ -11,7 +11,8 @@ ComponentServices::ComponentServices(PlayControl& control)
     : QObject(&control),
       pagePrinter(std::make_shared<CupsPagePrinter>()),
       appLauncher(std::make_shared<ProcessAppLauncher>()),
-      flingos_(new FlingoViewModel(control.timers(), this)) {}
+      flingos_(new FlingoViewModel(control.timers(), this)),
+      selectedFlingoScreen_(new SelectedFlingoScreen(this)) {}
 
 ComponentServices& ComponentServices::of(PlayControl& control) {
   if (auto* s = control.findChild<ComponentServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;

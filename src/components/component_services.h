@@ -10,6 +10,7 @@
 #include "components/flingo_view_model.h"
 #include "components/model/advertising_app_source.h"
 #include "components/model/drag_region.h"
+#include "components/selected_flingo_screen.h"
 #include "content/model/media_type_enum.h"
 #include "playlist/model/content/event_listeners.h"
 
@@ -52,6 +53,8 @@ class ComponentServices final : public QObject {
   static ComponentServices& ofPlayer(PlayControl& control);
 
   FlingoViewModel& flingos() { return *flingos_; }
+  // The peer screen hand-overs go to; none until the player groups select one.
+  SelectedFlingoScreen& selectedFlingoScreen() { return *selectedFlingoScreen_; }
   // The model a remote command names by its content id: a shown slide's component first, then a
   // handed-over one; none when nothing matches.
   ComponentViewModel* findComponent(const std::string& contentId);
@@ -81,6 +84,7 @@ class ComponentServices final : public QObject {
   explicit ComponentServices(PlayControl& control);
 
   FlingoViewModel* flingos_;
+  SelectedFlingoScreen* selectedFlingoScreen_;
 };
 
 }  // namespace oblanto

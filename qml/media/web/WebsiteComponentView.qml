@@ -39,6 +39,7 @@ Item {
             anchors.fill: parent
             visible: menuBarSlot.visible
             model: view.model
+            selectedScreen: view.model ? view.model.selectedFlingoScreen : null
         }
     }
 }

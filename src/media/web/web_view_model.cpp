@@ -90,6 +90,8 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
   if (auto listeners = resource(QStringLiteral(":/Oblanto/Web/Listeners.js")); listeners)
     scripts_.push_back({QStringLiteral("Listeners"), *listeners, false, true});
 
+  connect(&ComponentServices::ofPlayer(control).selectedFlingoScreen(), &SelectedFlingoScreen::screenChanged, this,
+          &WebViewModel::selectedFlingoScreenChanged);
   persistent_ = !(data && data->cacheActive && !*data->cacheActive);
   const auto browser = metadataValue(c, "browser");
   playerAgent_ = !present(browser);
@@ -120,6 +122,10 @@ TouchWebView* WebViewModel::webView() const { return webView_.data(); }
 bool WebViewModel::menubar() const { return element().data && element().data->menubar.value_or(false); }
 
 bool WebViewModel::closable() const { return element().params && element().params->closable; }
+
+QVariant WebViewModel::selectedFlingoScreen() const {
+  return ComponentServices::ofPlayer(control()).selectedFlingoScreen().screen();
+}
 
 void WebViewModel::goBack() {
   if (webView_) webView_->goBack();

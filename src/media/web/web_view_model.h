@@ -36,6 +36,8 @@ class WebViewModel : public oblanto::VolumeViewModel {
   Q_PROPERTY(bool menubar READ menubar CONSTANT)
   Q_PROPERTY(bool closable READ closable CONSTANT)
   Q_PROPERTY(QString userAgent READ userAgent CONSTANT)
+  // The peer screen the menu bar hands over to: null without one, else {"ip": ...}.
+  Q_PROPERTY(QVariant selectedFlingoScreen READ selectedFlingoScreen NOTIFY selectedFlingoScreenChanged)
 
  public:
   using PageScript = oblanto::PageScript;
@@ -78,6 +80,7 @@ class WebViewModel : public oblanto::VolumeViewModel {
   // The content lets the viewer close it.
   bool closable() const;
   QString userAgent() const { return userAgent_; }
+  QVariant selectedFlingoScreen() const;
   // The address last loaded (after the address rules); the origin of the component's site.
   const QUrl& pageUrl() const { return pageUrl_; }
   // User name and password when both are set and not empty.
@@ -101,6 +104,7 @@ class WebViewModel : public oblanto::VolumeViewModel {
 
  signals:
   void webViewChanged();
+  void selectedFlingoScreenChanged();
 
  private:
   TouchWebView* createPage(QQmlEngine* engine);

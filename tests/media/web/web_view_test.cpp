@@ -874,14 +874,19 @@ TEST_F(WebView, TheMenuBarGoesBackHandsOverAndCloses) {
   EXPECT_TRUE(testing::spinUntil([&] { return flingo_->calls.size() == 2; }, 20000));
   EXPECT_EQ(flingo_->calls, (std::vector<std::string>{"image", "website " + peer().url(peer().main, "/first.html")}));
 
-  // A selected screen without an address hides both hand-over buttons.
-  QObject* view = item_->findChild<QObject*>(QStringLiteral("webMenuBarView"));
-  ASSERT_NE(view, nullptr);
-  view->setProperty("selectedScreen", QVariantMap{{QStringLiteral("ip"), QString()}});
-  EXPECT_FALSE(button("webMenuScreenshot")->isVisible());
+  // The bar follows the player's selected screen: one without an address hides both hand-over
+  // buttons, one with an address and none at all show them.
+  SelectedFlingoScreen& selected = services().selectedFlingoScreen();
+  selected.setScreen(std::string());
+  EXPECT_TRUE(testing::spinUntil([&] { return !button("webMenuScreenshot")->isVisible(); }, 20000));
   EXPECT_FALSE(button("webMenuUrl")->isVisible());
-  view->setProperty("selectedScreen", QVariantMap{{QStringLiteral("ip"), QStringLiteral("10.1.0.7")}});
-  EXPECT_TRUE(button("webMenuUrl")->isVisible());
+  selected.setScreen("10.1.0.7");
+  EXPECT_TRUE(testing::spinUntil([&] { return button("webMenuUrl")->isVisible(); }, 20000));
+  EXPECT_TRUE(button("webMenuScreenshot")->isVisible());
+  selected.setScreen(std::string());
+  ASSERT_TRUE(testing::spinUntil([&] { return !button("webMenuUrl")->isVisible(); }, 20000));
+  selected.setScreen(std::nullopt);
+  EXPECT_TRUE(testing::spinUntil([&] { return button("webMenuUrl")->isVisible(); }, 20000));
 
   click("webMenuClose");
   EXPECT_TRUE(testing::spinUntil([&] { return !m.isVisible(); }, 20000));
