@@ -366,11 +366,25 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
   bytes->flingoData->type = ComponentType::image;
   bytes->flingoData->data = std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'};
   slide.add(bytes);
+  auto missing = element("m", ComponentType::image);
+  missing->data->media_file = "gone.png";
+  slide.add(missing);
+  auto web = element("u", ComponentType::image);
+  web->data->url = "http://127.0.0.1/x.png";
+  slide.add(web);
+  std::filesystem::create_directories(dir_.path() / "media");
+  std::ofstream(dir_.path() / "media" / "pic.png", std::ios::binary) << "PICTURE";
+  testing::LogLines log;
   SlideViewModel model(&slide, Timeline::main, *control_);
-  // No program plays, so no content group holds the file: only the bytes can go.
+  // No program plays, so no content group holds the file: what goes is the bytes, the model's own
+  // or its file's, never the file's path on this player.
   at<ImageViewModel>(model, 0)->handOver().sendFlingo(ScreenRegion::Top);
   at<ImageViewModel>(model, 1)->handOver().sendFlingo(ScreenRegion::Left);
-  EXPECT_EQ(sent, std::vector<std::string>{"\x89PNG"});
+  at<ImageViewModel>(model, 2)->handOver().sendFlingo(ScreenRegion::Top);
+  at<ImageViewModel>(model, 3)->handOver().sendFlingo(ScreenRegion::Top);
+  EXPECT_EQ(sent, (std::vector<std::string>{"PICTURE", "\x89PNG"}));
+  EXPECT_EQ(log.count("cannot read its file to hand it over"), 1) << log.text();
+  EXPECT_EQ(log.count("a picture from 127.0.0.1 is not handed over"), 1) << log.text();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "media/image/image_view_model.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
 
@@ -38,9 +39,34 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
 }
 
 void ImageViewModel::sendFlingoContent(ScreenRegion) {
-  if (!data_ || data_->isEmpty()) return;
   auto& services = ComponentServices::of(control());
-  if (services.flingoImage) services.flingoImage(data_->toStdString());
+  if (!services.flingoImage) return;
+  if (data_ && !data_->isEmpty()) {
+    services.flingoImage(data_->toStdString());
+    return;
+  }
+  if (!url_) return;
+  // A picture on this player's disk goes over as its bytes: its path names nothing on the peer
+  // and would only tell it how this player's folders lie.
+  if (!url_->isLocalFile()) {
+    LOG_INFO("Image {}: a picture from {} is not handed over", id(), url_->host().toStdString());
+    return;
+  }
+  QFile file(url_->toLocalFile());
+  if (file.size() > kMaxHandOverBytes) {
+    LOG_WARNING("Image {}: {} bytes are more than a peer takes; not handed over", id(), file.size());
+    return;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    LOG_WARNING("Image {}: cannot read its file to hand it over: {}", id(), file.errorString().toStdString());
+    return;
+  }
+  const QByteArray bytes = file.read(kMaxHandOverBytes + 1);
+  if (bytes.isEmpty() || bytes.size() > kMaxHandOverBytes) {
+    LOG_WARNING("Image {}: its file is empty or grew past the bound as it was read; not handed over", id());
+    return;
+  }
+  services.flingoImage(bytes.toStdString());
 }
 
 QUrl ImageViewModel::source() const {

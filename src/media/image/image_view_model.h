@@ -35,8 +35,11 @@ class ImageViewModel final : public oblanto::ComponentViewModel {
   // given scale: reduced to what the frame shows, never enlarged. Empty while the frame has no
   // size or the picture cannot be read.
   Q_INVOKABLE QSize decodeSize(double width, double height, double screenScale) const;
-  // A picture of no content group goes to the peer as its bytes.
+  // A picture of no content group goes to the peer as its bytes: those it holds, else those of its
+  // file on this player. A picture from a web address stays.
   void sendFlingoContent(ScreenRegion region) override;
+  // The most a peer takes inline.
+  static constexpr qint64 kMaxHandOverBytes = qint64{48} << 20;
 
  private:
   // The picture's own size in pixels, read from its header once.
