@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "base/settings/settings.h"
@@ -34,39 +35,77 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
-// A program on side b with side b's bus.
-class SideB {
+std::string sideEnv(char side, const char* what) {
+  return env((std::string("DNSSD_") + what + "_" + static_cast<char>(side - 'a' + 'A')).c_str());
+}
+
+// A program on one side (a or b), in its namespace with its bus; what it prints is kept.
+class Side {
  public:
-  explicit SideB(const QStringList& command) {
+  Side(char side, const QStringList& command) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start("ip", QStringList{"netns", "exec", QString::fromStdString(env("DNSSD_NS_B")), "env",
-                                     "DBUS_SYSTEM_BUS_ADDRESS=" + QString::fromStdString(env("DNSSD_BUS_B"))} +
+    process_.start("ip", QStringList{"netns", "exec", QString::fromStdString(sideEnv(side, "NS")), "env",
+                                     "DBUS_SYSTEM_BUS_ADDRESS=" + QString::fromStdString(sideEnv(side, "BUS"))} +
                              command);
     process_.waitForStarted(10000);
   }
-  ~SideB() { stop(); }
+  ~Side() { stop(); }
   void stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(20000)) process_.kill(), process_.waitForFinished(5000);
   }
-  QByteArray output() { return process_.readAll(); }
+  // All it printed so far.
+  const QByteArray& output() {
+    printed_ += process_.readAll();
+    return printed_;
+  }
 
  private:
   QProcess process_;
+  QByteArray printed_;
 };
 
-// Side b's screen, read from side b as its player reaches it: by the server's abstract socket,
-// which only side b's namespace holds. From another namespace a client falls back to the socket
-// file in /tmp, where another X server of the machine may answer for that display. An empty
-// picture while it cannot be read.
-QImage screenOf(int display) {
+// A side's screen, read from that side as its player reaches it: by the server's abstract socket,
+// which only that side's namespace holds. From another namespace a client falls back to the
+// socket file in /tmp, where another X server of the machine may answer for that display. An
+// empty picture while it cannot be read.
+QImage screenOf(int display, char side = 'b') {
   QProcess p;
-  p.start("ip", {"netns", "exec", QString::fromStdString(env("DNSSD_NS_B")), "import", "-display",
+  p.start("ip", {"netns", "exec", QString::fromStdString(sideEnv(side, "NS")), "import", "-display",
                  ":" + QString::number(display), "-window", "root", "png:-"});
   p.waitForFinished(30000);
   return QImage::fromData(p.readAllStandardOutput(), "PNG");
 }
+
+// An X server of its own on a side, at a display it picks itself.
+class SideScreen {
+ public:
+  SideScreen(char side, const std::filesystem::path& folder, const QString& size)
+      : side_(side),
+        file_((folder / (std::string("display-") + side)).string()),
+        xvfb_(side, {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -noreset 3>\"$0\"",
+                     QString::fromStdString(file_)}) {}
+  // The server answers; false when it did not come up.
+  bool start() {
+    return spinUntil(
+               [&] {
+                 std::ifstream in(file_);
+                 return static_cast<bool>(in >> display_);
+               },
+               30000) &&
+           spinUntil([&] { return !shot().isNull(); }, 30000);
+  }
+  int display() const { return display_; }
+  QImage shot() const { return screenOf(display_, side_); }
+  QByteArray output() { return xvfb_.output(); }
+
+ private:
+  char side_;
+  std::string file_;
+  int display_ = 0;
+  Side xvfb_;
+};
 
 bool reddish(const QImage& image, double fx, double fy) {
   if (image.isNull()) return false;
@@ -85,6 +124,7 @@ QImage box(const QImage& image, double fx, double fy, double fw, double fh) {
 class MediaServer {
  public:
   explicit MediaServer(const std::filesystem::path& folder) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start("python3", {"-m", "http.server", "8081", "--bind", QString::fromStdString(env("DNSSD_ADDR_A")),
                                "--directory", QString::fromStdString(folder.string())});
     process_.waitForStarted(10000);
@@ -92,6 +132,11 @@ class MediaServer {
   ~MediaServer() {
     process_.kill();
     process_.waitForFinished(10000);
+  }
+  // The request lines it logged so far.
+  const QByteArray& output() {
+    printed_ += process_.readAll();
+    return printed_;
   }
   // It accepts a connection.
   bool answers() {
@@ -102,6 +147,7 @@ class MediaServer {
 
  private:
   QProcess process_;
+  QByteArray printed_;
 };
 
 bool run(const QString& program, const QStringList& args) {
@@ -110,28 +156,31 @@ bool run(const QString& program, const QStringList& args) {
   return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// A player on a side with a home of its own, its settings and a serial of its own (both sides
+// would read this machine's id, and a controller never lists a peer with its own serial).
+std::unique_ptr<Side> startPlayer(char side, const std::filesystem::path& home, int display,
+                                  const std::string& settings, const std::string& serial) {
+  std::filesystem::create_directories(home / "config");
+  std::filesystem::create_directories(home / "runtime");
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  if (!std::filesystem::exists(home / "config" / "settings.json"))
+    std::ofstream(home / "config" / "settings.json") << settings;
+  std::ofstream(home / "managed.json") << R"({"MDMSerial":")" << serial << R"("})";
+  std::filesystem::permissions(home / "managed.json",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto path = [&](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
+  return std::make_unique<Side>(
+      side, QStringList{"env", "OBLANTO_HOME=" + path(home), "OBLANTO_MANAGED_CONFIG=" + path(home / "managed.json"),
+                        "XDG_RUNTIME_DIR=" + path(home / "runtime"), "QTWEBENGINE_DISABLE_SANDBOX=1",
+                        "DISPLAY=:" + QString::number(display), "QT_QPA_PLATFORM=xcb", OBLANTO_PLAYER});
+}
+
 class FlingoPairTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (env("DNSSD_NS_B").empty()) GTEST_SKIP() << "needs the namespaces of tests/support/with-dns-sd-pair";
-    // The server picks a free display itself and writes it.
-    const std::string displayFile = (home.path() / "display").string();
-    xvfb_ = std::make_unique<SideB>(
-        QStringList{"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 640x360x24 -nolisten tcp -noreset 3>\"$0\"",
-                    QString::fromStdString(displayFile)});
-    ASSERT_TRUE(spinUntil(
-        [&] {
-          std::ifstream in(displayFile);
-          return static_cast<bool>(in >> display_);
-        },
-        30000))
-        << xvfb_->output().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return !screenOf(display_).isNull(); }, 30000)) << xvfb_->output().toStdString();
-    std::filesystem::create_directories(home.path() / "actor" / "config");
-    std::filesystem::create_directories(home.path() / "runtime");
-    std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
-    std::ofstream(home.path() / "actor" / "config" / "settings.json")
-        << R"({"flingoType":"actor","RegisteredBefore":true})";
+    ASSERT_TRUE(screen_.start()) << screen_.output().toStdString();
+    display_ = screen_.display();
     startActor();
 
     settings::flingoType.set("controller");
@@ -153,11 +202,8 @@ class FlingoPairTest : public ::testing::Test {
   }
 
   void startActor() {
-    actor_ = std::make_unique<SideB>(
-        QStringList{"env", "OBLANTO_HOME=" + QString::fromStdString((home.path() / "actor").string()),
-                    "XDG_RUNTIME_DIR=" + QString::fromStdString((home.path() / "runtime").string()),
-                    "QTWEBENGINE_DISABLE_SANDBOX=1", "DISPLAY=:" + QString::number(display_), "QT_QPA_PLATFORM=xcb",
-                    OBLANTO_PLAYER});
+    actor_ = startPlayer('b', home.path() / "actor", display_, R"({"flingoType":"actor","RegisteredBefore":true})",
+                         "PAIR-ACTOR");
   }
 
   // The answer of a hand-over made the remote's newest item.
@@ -171,9 +217,9 @@ class FlingoPairTest : public ::testing::Test {
 
   testing::TempDir home;
   testing::ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
+  SideScreen screen_{'b', home.path(), "640x360"};
   int display_ = 0;
-  std::unique_ptr<SideB> xvfb_;
-  std::unique_ptr<SideB> actor_;
+  std::unique_ptr<Side> actor_;
   FlingoHub hub{FlingoHub::Options{"CONTROLLER", std::nullopt}};
   std::unique_ptr<BonjourService> bonjour_;
 };
@@ -242,6 +288,154 @@ TEST_F(FlingoPairTest, AStoppedActorIsTriedAgainAndFoundWhenItIsBack) {
   ASSERT_TRUE(spinUntil([&] { return log.count("trying again in 2000 ms") >= 1; }, 60000)) << log.text();
   startActor();
   EXPECT_TRUE(spinUntil([&] { return hub.connectionReady(); }, 120000)) << log.text();
+}
+
+// Both sides real players: the controller on side a shows a content group (a picture that may be
+// dragged along its top edge, a web page with the menu bar below it) under an X server of its own,
+// the actor on side b; the test moves the controller's pointer with xdotool and reads both
+// screens.
+class FlingoPlayersTest : public ::testing::Test {
+ protected:
+  // What a player wrote to its log files so far.
+  static std::string logOf(const std::filesystem::path& home) {
+    std::string text;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(home / "state" / "Logs", ec), end; !ec && it != end; it.increment(ec)) {
+      std::ifstream in(it->path(), std::ios::binary);
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  }
+  bool logged(const char* side, const char* text) const {
+    return logOf(home.path() / side).find(text) != std::string::npos;
+  }
+  static void write(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  // A node of the tree around `inner`: `time` says how long it lasts.
+  static std::string node(const std::string& element, const std::string& id, const std::string& time,
+                          const std::string& inner) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + element + " id=\"" + id + "\" version=\"1\">\n" +
+           "  <params name=\"" + id + "\">\n    <time " + time +
+           " childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\"/>\n" +
+           "    <position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" height=\"1\"/>\n  </params>\n" +
+           "  <subelements>\n" + inner + "  </subelements>\n</" + element + ">\n";
+  }
+  static std::string import(const std::string& file) {
+    return "    <import src=\"" + file + "\" shadowtag=\"\" xpath=\"/\"/>\n";
+  }
+  static std::string content(const std::string& id, const std::string& extra, const std::string& position,
+                             const std::string& data) {
+    return "    <content id=\"" + id + "\">\n      <params name=\"" + id + "\"" + extra + ">\n" +
+           "        <time durationtype=\"infinite\" childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\" "
+           "loop=\"false\"/>\n        <position type=\"relative\" " +
+           position + "/>\n      </params>\n      " + data + "\n    </content>\n";
+  }
+
+  // The controller's content group "flpair": one slide for good with the picture near the top
+  // edge and the page over the lower half; and the page, plain blue, on side a's site.
+  void writeContent() {
+    const auto root = home.path() / "ctl" / "data" / "live" / "flpair";
+    const std::string page = "http://" + env("DNSSD_ADDR_A") + ":8081/page.html";
+    const std::string calculated = R"(durationtype="calculated" loop="false")";
+    write(root / "index.xml", node("playlist", "flpair", calculated, import("channel.xml")));
+    write(root / "channel.xml", node("group", "flpair-channel", calculated, import("program.xml")));
+    write(root / "program.xml", node("group", "flpair-program", calculated, import("timeline.xml")));
+    write(root / "timeline.xml",
+          node("group", "flpair-timeline", R"(durationtype="calculated" loop="true" leading="true")",
+               import("slides/slide.xml")));
+    write(root / "slides" / "slide.xml",
+          node("group", "flpair-slide", R"(durationtype="infinite" loop="false")",
+               content("flpair-picture", R"( draggable="true")", R"(x="0.4" y="0.02" z="1" width="0.2" height="0.2")",
+                       R"(<data type="image" media_file="red.png"/>)") +
+                   content("flpair-page", "", R"(x="0" y="0.5" z="0" width="1" height="0.5")",
+                           R"(<data type="website" url=")" + page + R"(" menubar="true"/>)")));
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    std::filesystem::create_directories(root / "media");
+    red.save(QString::fromStdString((root / "media" / "red.png").string()));
+    write(root / "media" / "red.meta", R"(<media uuid="red" filename="red.png" mediatype="image"/>)");
+    write(home.path() / "site" / "page.html", "<html><body style='margin:0;background:#0000ff'></body></html>");
+  }
+
+  void SetUp() override {
+    if (env("DNSSD_NS_B").empty()) GTEST_SKIP() << "needs the namespaces of tests/support/with-dns-sd-pair";
+    writeContent();
+    ASSERT_TRUE(spinUntil([&] { return site_.answers(); }, 30000));
+    ASSERT_TRUE(actorScreen_.start()) << actorScreen_.output().toStdString();
+    ASSERT_TRUE(controllerScreen_.start()) << controllerScreen_.output().toStdString();
+    actor_ = startPlayer('b', home.path() / "act", actorScreen_.display(),
+                         R"({"flingoType":"actor","RegisteredBefore":true})", "PAIR-ACTOR");
+    controller_ = startPlayer('a', home.path() / "ctl", controllerScreen_.display(),
+                              R"({"flingoType":"controller","RegisteredBefore":true,"enableFlingoTouchpad":true,)"
+                              R"("selectedFlingoScreen":")" +
+                                  env("DNSSD_ADDR_B") + R"("})",
+                              "PAIR-CONTROLLER");
+    // The controller has found the actor and is connected to it, and shows its picture.
+    ASSERT_TRUE(spinUntil([&] { return logged("ctl", "Bonjour add") && logged("ctl", "established"); }, 120000))
+        << logOf(home.path() / "ctl") << logOf(home.path() / "act");
+    ASSERT_TRUE(spinUntil([&] { return reddish(controllerScreen_.shot(), 0.5, 0.12); }, 60000))
+        << controller_->output().toStdString();
+  }
+
+  // The controller's pointer, in fractions of its screen.
+  bool xdotool(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", ":" + QString::number(controllerScreen_.display()));
+    p.setProcessEnvironment(e);
+    p.start("xdotool", args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+  }
+  QString px(double f, int size) const { return QString::number(static_cast<int>(f * size)); }
+  bool moveTo(double fx, double fy) { return xdotool({"mousemove", px(fx, kWidth), px(fy, kHeight)}); }
+
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 720;
+  testing::TempDir home;
+  MediaServer site_{home.path() / "site"};
+  SideScreen actorScreen_{'b', home.path(), "640x360"};
+  SideScreen controllerScreen_{'a', home.path(), QString("%1x%2").arg(kWidth).arg(kHeight)};
+  std::unique_ptr<Side> actor_;
+  std::unique_ptr<Side> controller_;
+};
+
+bool bluish(const QImage& image, double fx, double fy) {
+  if (image.isNull()) return false;
+  const QColor c =
+      image.pixelColor(static_cast<int>(fx * (image.width() - 1)), static_cast<int>(fy * (image.height() - 1)));
+  return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+}
+
+TEST_F(FlingoPlayersTest, APictureDraggedOffTheTopEdgeAndTheMenuBarsHandOversShowOnTheActor) {
+  // Taken near its lower edge and pushed up against the top of the screen: more than three
+  // quarters of it lie above the edge, at the middle of the width.
+  ASSERT_TRUE(moveTo(0.5, 0.2));
+  ASSERT_TRUE(xdotool({"mousedown", "1"}));
+  for (double y : {0.17, 0.13, 0.09, 0.05, 0.02, 0.0}) ASSERT_TRUE(moveTo(0.5, y));
+  ASSERT_TRUE(xdotool({"mouseup", "1"}));
+  EXPECT_TRUE(spinUntil([&] { return reddish(actorScreen_.shot(), 0.5, 0.5); }, 60000))
+      << controller_->output().toStdString() << actor_->output().toStdString();
+  EXPECT_TRUE(spinUntil([&] { return logged("ctl", "is shown on the peer"); }, 30000)) << logOf(home.path() / "ctl");
+
+  // The bar along the page's top: h = 0.055 of the page's 360 points, wide (3.5 h < 0.2 w), its
+  // boxes 3.5 h wide and 0.2 h apart after a padding of 0.015 w.
+  const double h = 0.055 * kHeight * 0.5;
+  const double barY = (kHeight * 0.5 + h / 2) / kHeight;
+  auto boxCentre = [&](int i) { return (kWidth * 0.015 + i * (3.5 * h + 0.2 * h) + 1.75 * h) / kWidth; };
+  // The page's picture.
+  ASSERT_TRUE(moveTo(boxCentre(1), barY));
+  ASSERT_TRUE(xdotool({"click", "1"}));
+  EXPECT_TRUE(spinUntil([&] { return bluish(actorScreen_.shot(), 0.5, 0.5); }, 60000))
+      << controller_->output().toStdString() << actor_->output().toStdString();
+  // The page's address: the actor opens it from the controller's site.
+  const QByteArray fetch = QByteArray::fromStdString(env("DNSSD_ADDR_B") + " - - ");
+  EXPECT_FALSE(site_.output().contains(fetch));
+  ASSERT_TRUE(moveTo(boxCentre(2), barY));
+  ASSERT_TRUE(xdotool({"click", "1"}));
+  EXPECT_TRUE(spinUntil([&] { return site_.output().contains(fetch); }, 60000))
+      << site_.output().toStdString() << actor_->output().toStdString();
 }
 
 }  // namespace
