@@ -330,8 +330,10 @@ QString FlingoHub::backgroundWord() const { return QString::fromUtf8(rawValue(ba
 
 bool FlingoHub::request(const std::string& address, const QString& path, const std::optional<nlohmann::json>& body,
                         Reply done) {
-  const QUrl url = peerUrl(address, path);
+  QUrl url = peerUrl(address, path);
   if (url.isEmpty()) return false;
+  // A GET carries an empty query: a player's API answers a GET without one with 400.
+  if (!body) url.setQuery(QLatin1String(""));
   std::string text;
   if (body) {
     try {

@@ -156,6 +156,30 @@ bool run(const QString& program, const QStringList& args) {
   return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Content group files.
+void write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+// A node of the tree around `inner`: `time` says how long it lasts.
+std::string node(const std::string& element, const std::string& id, const std::string& time, const std::string& inner) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + element + " id=\"" + id + "\" version=\"1\">\n" +
+         "  <params name=\"" + id + "\">\n    <time " + time +
+         " childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\"/>\n" +
+         "    <position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" height=\"1\"/>\n  </params>\n" +
+         "  <subelements>\n" + inner + "  </subelements>\n</" + element + ">\n";
+}
+std::string import(const std::string& file) {
+  return "    <import src=\"" + file + "\" shadowtag=\"\" xpath=\"/\"/>\n";
+}
+std::string content(const std::string& id, const std::string& extra, const std::string& position,
+                    const std::string& data) {
+  return "    <content id=\"" + id + "\">\n      <params name=\"" + id + "\"" + extra + ">\n" +
+         "        <time durationtype=\"infinite\" childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\" "
+         "loop=\"false\"/>\n        <position type=\"relative\" " +
+         position + "/>\n      </params>\n      " + data + "\n    </content>\n";
+}
+
 // A player on a side with a home of its own, its settings and a serial of its own (both sides
 // would read this machine's id, and a controller never lists a peer with its own serial).
 std::unique_ptr<Side> startPlayer(char side, const std::filesystem::path& home, int display,
@@ -181,6 +205,7 @@ class FlingoPairTest : public ::testing::Test {
     if (env("DNSSD_NS_B").empty()) GTEST_SKIP() << "needs the namespaces of tests/support/with-dns-sd-pair";
     ASSERT_TRUE(screen_.start()) << screen_.output().toStdString();
     display_ = screen_.display();
+    writeActorContent();
     startActor();
 
     settings::flingoType.set("controller");
@@ -199,6 +224,22 @@ class FlingoPairTest : public ::testing::Test {
     // Found, selected from the stored address, and connected.
     ASSERT_TRUE(spinUntil([&] { return hub.connectionReady(); }, 120000)) << actor_->output().toStdString();
     ASSERT_TRUE(hub.selectedFlingoScreen());
+  }
+
+  // The actor's content group: one slide for good with an empty container in its top-left corner.
+  void writeActorContent() {
+    const auto root = home.path() / "actor" / "data" / "live" / "flact";
+    const std::string calculated = R"(durationtype="calculated" loop="false")";
+    write(root / "index.xml", node("playlist", "flact", calculated, import("channel.xml")));
+    write(root / "channel.xml", node("group", "flact-channel", calculated, import("program.xml")));
+    write(root / "program.xml", node("group", "flact-program", calculated, import("timeline.xml")));
+    write(root / "timeline.xml",
+          node("group", "flact-timeline", R"(durationtype="calculated" loop="true" leading="true")",
+               import("slides/slide.xml")));
+    write(root / "slides" / "slide.xml",
+          node("group", "flact-slide", R"(durationtype="infinite" loop="false")",
+               content("flact-box", R"( containerid="box")", R"(x="0" y="0" z="0" width="0.1" height="0.1")",
+                       R"(<data type="image"/>)")));
   }
 
   void startActor() {
@@ -239,6 +280,12 @@ TEST_F(FlingoPairTest, APictureShowsOnTheActorAndAWithdrawTakesItAway) {
       << actor_->output().toStdString();
   hub.sendControl(item->id(), "stop", QVariant());
   EXPECT_TRUE(spinUntil([&] { return !reddish(screenOf(display_), 0.5, 0.5); }, 60000));
+}
+
+// The actor's containers reach the controller's list when it connects.
+TEST_F(FlingoPairTest, TheActorsContainersAreListed) {
+  ASSERT_TRUE(spinUntil([&] { return !hub.flingoContainer().empty(); }, 60000)) << actor_->output().toStdString();
+  EXPECT_EQ(hub.flingoContainer().front().id, "box");
 }
 
 TEST_F(FlingoPairTest, AFilmMovesPausesAndPlaysOnTheActor) {
@@ -309,30 +356,6 @@ class FlingoPlayersTest : public ::testing::Test {
   bool logged(const char* side, const char* text) const {
     return logOf(home.path() / side).find(text) != std::string::npos;
   }
-  static void write(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  // A node of the tree around `inner`: `time` says how long it lasts.
-  static std::string node(const std::string& element, const std::string& id, const std::string& time,
-                          const std::string& inner) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + element + " id=\"" + id + "\" version=\"1\">\n" +
-           "  <params name=\"" + id + "\">\n    <time " + time +
-           " childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\"/>\n" +
-           "    <position type=\"relative\" x=\"0\" y=\"0\" z=\"0\" width=\"1\" height=\"1\"/>\n  </params>\n" +
-           "  <subelements>\n" + inner + "  </subelements>\n</" + element + ">\n";
-  }
-  static std::string import(const std::string& file) {
-    return "    <import src=\"" + file + "\" shadowtag=\"\" xpath=\"/\"/>\n";
-  }
-  static std::string content(const std::string& id, const std::string& extra, const std::string& position,
-                             const std::string& data) {
-    return "    <content id=\"" + id + "\">\n      <params name=\"" + id + "\"" + extra + ">\n" +
-           "        <time durationtype=\"infinite\" childplayback=\"\" duration=\"0\" start=\"true\" delay=\"0\" "
-           "loop=\"false\"/>\n        <position type=\"relative\" " +
-           position + "/>\n      </params>\n      " + data + "\n    </content>\n";
-  }
-
   // The controller's content group "flpair": one slide for good with the picture near the top
   // edge and the page over the lower half; and the page, plain blue, on side a's site.
   void writeContent() {
