@@ -355,6 +355,8 @@ void ComponentViewModel::touchMoved(double, double) {}
 
 void ComponentViewModel::touchUp(double, double) {}
 
+void ComponentViewModel::tapped() { control_.startTouchTimeoutTimer(); }
+
 void ComponentViewModel::setAlphablending(float value) {
   runOnMainSync([this, value] { setOpacity(value, 0); });
 }

@@ -122,6 +122,8 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   Q_INVOKABLE virtual void touchDown(double x, double y);
   Q_INVOKABLE virtual void touchMoved(double x, double y);
   Q_INVOKABLE virtual void touchUp(double x, double y);
+  // A tap anywhere on the component, whatever else takes it: the viewer is still there.
+  Q_INVOKABLE void tapped();
   // Sets the opacity at once (the caller animates).
   void setAlphablending(float value);
   // Content handed over by another player loops no more: it ends when its medium does.

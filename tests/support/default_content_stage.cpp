@@ -21,8 +21,9 @@ const std::filesystem::path kContent = std::filesystem::path(OBLANTO_DEFAULT_CON
 
 }  // namespace
 
-DefaultContentStage::DefaultContentStage(QSize size, TimePoint start, bool stepped)
+DefaultContentStage::DefaultContentStage(QSize size, TimePoint start, bool stepped, std::filesystem::path content)
     : oldHome_(qgetenv("OBLANTO_HOME")), timers_(start), stepped_(stepped) {
+  if (content.empty()) content = kContent;
   qputenv("OBLANTO_HOME", home_.path().toUtf8());
   PlaybackEnvironment env;
   env.timers = &timers_;
@@ -30,7 +31,7 @@ DefaultContentStage::DefaultContentStage(QSize size, TimePoint start, bool stepp
   env.volumeState = &volume_;
   env.timeZone = [] { return berlin(); };
   env.random = [](std::size_t) { return std::size_t{0}; };
-  env.contentDirectory = [] { return kContent; };
+  env.contentDirectory = [content] { return content; };
   env.serialNumber = [] { return std::string("STAGESERIAL1"); };
   env.loadGroup = loadGroupPlayNode;
   control_ = std::make_unique<MainPlayControl>(env);

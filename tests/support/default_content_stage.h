@@ -19,12 +19,13 @@ class QQuickView;
 
 namespace oblanto::testing {
 
-// The shipped default content played by the player's own program view in a window, the slide
-// timers on a manual clock that starts at `start` (local time in Berlin). With `stepped`
-// animations, animation time moves one frame per step(); otherwise it runs in real time.
+// The shipped default content (or the content folder `content`) played by the player's own
+// program view in a window, the slide timers on a manual clock that starts at `start` (local time
+// in Berlin). With `stepped` animations, animation time moves one frame per step(); otherwise it
+// runs in real time.
 class DefaultContentStage {
  public:
-  DefaultContentStage(QSize size, TimePoint start, bool stepped);
+  DefaultContentStage(QSize size, TimePoint start, bool stepped, std::filesystem::path content = {});
   ~DefaultContentStage();
 
   bool ok() const;

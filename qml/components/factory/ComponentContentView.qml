@@ -441,6 +441,16 @@ Item {
         }
     }
 
+    // Any tap on the component restarts the touch timeout, beside whatever else takes it: a handler
+    // of the component's own item sees a press after the items and handlers over it, and only
+    // watches (its passive grab leaves the press to them). One on an item of its own over the
+    // content would leave the press marked taken once it had it, and the items under it, such as
+    // the cards of a menu, would never get it.
+    TapHandler {
+        objectName: "touchTimeoutTap"
+        onTapped: if (view.live) view.componentModel.tapped()
+    }
+
     // Dragging, pinching and tapping a draggable component; the element's listener gestures.
     DraggableHandlers {
         id: touch
