@@ -59,31 +59,36 @@ Item {
         if (live) model.shown()
     }
 
-    // The swipe: ahead of the element views, which then get no drags.
-    MouseArea {
-        id: swipe
-        objectName: "dynamicSwipe"
+    // The swipe: ahead of the element views, which then get no drags. Made only for a component
+    // with controls: a mouse area switched off by its own flag still counts as an enabled item
+    // to everything that asks the item, though it takes no drag.
+    Loader {
         anchors.fill: parent
-        enabled: view.live && view.model.controls
-        property point start
-        property bool dragging: false
-        onPressed: mouse => {
-            start = Qt.point(mouse.x, mouse.y)
-            dragging = false
+        active: view.live && view.model.controls
+        // qmllint disable unqualified
+        sourceComponent: MouseArea {
+            objectName: "dynamicSwipe"
+            property point start
+            property bool dragging: false
+            onPressed: mouse => {
+                start = Qt.point(mouse.x, mouse.y)
+                dragging = false
+            }
+            onPositionChanged: mouse => {
+                if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 10) return
+                dragging = true
+                view.model.dragChanged()
+            }
+            onReleased: mouse => {
+                if (dragging) view.model.swipeEnded(mouse.x - start.x, mouse.y - start.y)
+                dragging = false
+            }
+            onCanceled: {
+                if (dragging) view.model.swipeEnded(0, 0)
+                dragging = false
+            }
         }
-        onPositionChanged: mouse => {
-            if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 10) return
-            dragging = true
-            view.model.dragChanged()
-        }
-        onReleased: mouse => {
-            if (dragging) view.model.swipeEnded(mouse.x - start.x, mouse.y - start.y)
-            dragging = false
-        }
-        onCanceled: {
-            if (dragging) view.model.swipeEnded(0, 0)
-            dragging = false
-        }
+        // qmllint enable unqualified
     }
 
     DynamicPageDots {

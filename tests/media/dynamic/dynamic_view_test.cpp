@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include "components/factory/default_component_factory.h"
@@ -99,6 +100,7 @@ class DynamicView : public testing::DynamicFixture {
     settle(900);
   }
   void click(QPointF at) { drag(at, at); }
+  QQuickItem* swipeArea() const { return view_.item()->findChild<QQuickItem*>(QStringLiteral("dynamicSwipe")); }
 
   const std::vector<std::pair<std::string, QColor>> colours_{
       {"a.png", QColor(220, 0, 0)}, {"b.png", QColor(0, 0, 220)}, {"c.png", QColor(0, 200, 0)}};
@@ -131,6 +133,8 @@ TEST_F(DynamicView, ColourPicturesFadeEveryFiveSeconds) {
 
 TEST_F(DynamicView, SwipesStepAndTheDotsFollow) {
   show(PageControllerMode::dots);
+  ASSERT_NE(swipeArea(), nullptr);
+  EXPECT_TRUE(swipeArea()->isEnabled());
   // Three dots of 8 points 8 apart, centred at 90 % of the height: the shown one is white.
   auto dotIsWhite = [&](int i) {
     const QImage shot = view_.grab();
@@ -158,6 +162,8 @@ TEST_F(DynamicView, SwipesStepAndTheDotsFollow) {
 // Without controls a drag steps nothing and the element's time runs on.
 TEST_F(DynamicView, WithoutControlsADragStepsNothing) {
   show(PageControllerMode::none, false);
+  // No swipe area either: nothing tells an enabled one that takes no drags.
+  EXPECT_EQ(swipeArea(), nullptr);
   drag({300, 100}, {100, 110});
   EXPECT_EQ(model_->index(), 0);
   EXPECT_TRUE(model_->timerRunning());
