@@ -160,8 +160,17 @@ TEST(PeerPictures, AreDecodedWithinTheirLimit) {
   QBuffer buffer(&small);
   buffer.open(QIODevice::WriteOnly);
   QImage(64, 36, QImage::Format_RGB32).save(&buffer, "PNG");
-  EXPECT_EQ(PeerPictureProvider::decodePicture(small, {}).size(), QSize(64, 36));
-  EXPECT_EQ(PeerPictureProvider::decodePicture(small, QSize(32, 32)).size(), QSize(32, 18));
+  // The size a view asks for, by both sides or by one (an Image sized by its height alone asks
+  // for width 0): the picture is made smaller with its shape kept, never larger.
+  const std::pair<QSize, QSize> sizes[] = {
+      {QSize(), QSize(64, 36)},       {QSize(32, 32), QSize(32, 18)},   {QSize(0, 18), QSize(32, 18)},
+      {QSize(-1, 9), QSize(16, 9)},   {QSize(16, 0), QSize(16, 9)},     {QSize(0, 0), QSize(64, 36)},
+      {QSize(0, 360), QSize(64, 36)}, {QSize(640, 640), QSize(64, 36)},
+  };
+  for (const auto& [asked, decoded] : sizes) {
+    EXPECT_EQ(PeerPictureProvider::decodePicture(small, asked).size(), decoded)
+        << asked.width() << "x" << asked.height();
+  }
   EXPECT_TRUE(PeerPictureProvider::decodePicture("<html></html>", {}).isNull());
   // Only another player's picture route is fetched.
   EXPECT_EQ(PeerPictureProvider::pictureUrl("http://10.0.0.2:8005/getIcon?id=a%26b").scheme(), "image");

@@ -5,6 +5,10 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
 
 #include "base/logging/log.h"
 #include "menu/remote_menu_client.h"
@@ -51,8 +55,16 @@ QImage PeerPictureProvider::decodePicture(const QByteArray& bytes, const QSize& 
     LOG_WARNING("a menu picture of {}x{} pixels is not drawn", size.width(), size.height());
     return {};
   }
-  if (requestedSize.isValid() && requestedSize.width() < size.width())
-    reader.setScaledSize(size.scaled(requestedSize, Qt::KeepAspectRatio));
+  // A view may ask by one side alone, the other 0 or less: the side it gives sets the scale. A
+  // picture is made smaller, never larger.
+  const double byWidth = requestedSize.width() > 0 ? static_cast<double>(requestedSize.width()) / size.width() : 1.0;
+  const double byHeight =
+      requestedSize.height() > 0 ? static_cast<double>(requestedSize.height()) / size.height() : 1.0;
+  const double scale = std::min(byWidth, byHeight);
+  if (scale < 1.0) {
+    reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
+                               std::max(1, static_cast<int>(std::lround(size.height() * scale)))));
+  }
   return reader.read();
 }
 
@@ -87,8 +99,13 @@ QQuickImageResponse* PeerPictureProvider::requestImageResponse(const QString& id
                             response, [guard, requestedSize](std::optional<QByteArray> bytes) {
                               if (!guard) return;
                               if (!bytes || bytes->isEmpty()) return guard->fail(QStringLiteral("no picture"));
-                              // On the response's own thread: it lives as long as it has not finished.
-                              guard->finish(decodePicture(*bytes, requestedSize));
+                              // Decoded on the shared pool, beside the other pictures of the menu, not
+                              // one after another on the loader's thread: the response lives until it
+                              // has finished, and may finish from any thread.
+                              QThreadPool::globalInstance()->start(
+                                  [response = guard.data(), bytes = std::move(*bytes), requestedSize] {
+                                    response->finish(decodePicture(bytes, requestedSize));
+                                  });
                             });
   return response;
 }
