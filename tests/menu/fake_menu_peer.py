@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Another player's menu routes as a test wants them: a POST of getMenuInformation answers by its
-"target" (ok, notfound, html, noaspect, huge, reset, stall, redirect), a POST of play is written
-down, a GET of getIcon answers a picture. Every request is logged as one JSON line (method, path,
-Authorization, body) to the log file.
+"target" (ok, notfound, html, noaspect, huge, reset, stall, redirect, and twenty: 20 entries of
+16:9 for the remote menu bench), a POST of play is written down, a GET of getIcon answers a
+picture. Every request is logged as one JSON line (method, path, Authorization, body) to the log
+file.
 
 Usage: fake_menu_peer.py <address> <port> <log file> <picture file>
 """
@@ -25,6 +26,9 @@ def entry(i, **extra):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out as written: on a kept connection Nagle's wait for the delayed
+    # acknowledgement would add 40 ms to every answer.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -56,6 +60,9 @@ class Handler(BaseHTTPRequestHandler):
         target = json.loads(body).get("target")
         if target == "ok":
             return self.answer(200, json.dumps({"headline": "", "items": [entry(1), entry(2)]}).encode())
+        if target == "twenty":
+            items = [entry(i, id="p%d" % i, aspectRatio=16 / 9) for i in range(20)]
+            return self.answer(200, json.dumps({"headline": "Twenty", "items": items}).encode())
         if target == "notfound":
             return self.answer(404)
         if target == "html":
