@@ -99,7 +99,12 @@ void FrameLog::flush() {
   written_.wait(lock, [&] { return done_ >= target; });
 }
 
-void FrameLog::frame(std::int64_t mono) { append("frame " + std::to_string(mono)); }
+void FrameLog::frame(std::int64_t mono) {
+  std::string line = "frame " + std::to_string(mono);
+  if (const std::int64_t video = videoDrawn_.exchange(-1); video >= 0)
+    line += "\nvideo " + std::to_string(mono) + " " + std::to_string(video);
+  append(std::move(line));
+}
 
 void FrameLog::changed(std::int64_t mono, std::int64_t real, std::string_view syncId) {
   append("change " + std::to_string(mono) + " " + std::to_string(real) + " " + word(syncId));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace oblanto {
 // when sync messages went out and came in, for measuring how far apart the players of a group
 // change. One line each, times in nanoseconds of CLOCK_MONOTONIC and CLOCK_REALTIME:
 //   frame <mono>                                  every swapped frame
+//   video <mono> <stream µs>                      a swapped frame that drew a new video picture,
+//                                                 and that picture's time in its video
 //   change <mono> <real> <syncid>                 a new main slide was set (before it is drawn)
 //   slide <mono> <real> <syncid> <uuid>           the first frame that shows a new main slide
 //   send <mono> <real> <action> <syncid> <uuid>   a master handed a datagram to its socket
@@ -31,6 +34,8 @@ class FrameLog {
   static std::int64_t realtimeNs();
 
   void frame(std::int64_t mono);
+  // A video picture of time `streamUs` goes into the frame being drawn (render thread).
+  void videoDrawn(std::int64_t streamUs) { videoDrawn_.store(streamUs); }
   void changed(std::int64_t mono, std::int64_t real, std::string_view syncId);
   // `syncId` of the slide; the cause noted for it last, if any, goes with it.
   void slide(std::int64_t mono, std::int64_t real, std::string_view syncId);
@@ -59,6 +64,7 @@ class FrameLog {
   std::uint64_t appended_ = 0, done_ = 0;
   // The message noted for each sync id, and when: a change it meant comes within seconds.
   std::map<std::string, std::pair<std::string, std::int64_t>, std::less<>> causes_;
+  std::atomic<std::int64_t> videoDrawn_{-1};  // µs, -1: no new picture since the last swap
   bool ending_ = false;
   std::thread writer_;
 };

@@ -178,6 +178,64 @@ def content_copy(work, seconds=None, source=None):
     return content
 
 
+VIDEO_SLIDE = """<?xml version="1.0" encoding="UTF-8"?>
+<group id="n1" version="1">
+  <params name="Film" syncid="n1">
+    <time durationtype="calculated" childplayback="" duration="0" start="true" delay="0" loop="false" calculated="infinite"/>
+    <position type="relative" x="0" y="0" z="0" width="1" height="1"/>
+  </params>
+  <subelements>
+    <content id="n1-clip">
+      <params name="n1-clip" syncid="clip">
+        <time durationtype="calculated" childplayback="" duration="0" start="true" delay="0" loop="false"/>
+        <position type="relative" x="0" y="0" z="0" width="1" height="1"/>
+      </params>
+      <data type="video" media_file="clip60.mp4"/>
+    </content>
+  </subelements>
+</group>
+"""
+
+
+def video_content(work):
+    """examples/SyncDemo with one slide, without end: a synchronised video of the frame-numbered
+    clip of 60 s at 60 fps (scripts/make-frame-clip) over the whole window."""
+    content = content_copy(work)
+    group = os.path.join(content, "syncdemo")
+    os.makedirs(os.path.join(group, "media"), exist_ok=True)
+    subprocess.run([os.path.join(SOURCE, "scripts", "make-frame-clip"), os.path.join(group, "media", "clip60.mp4"),
+                    "60", "60"], check=True)
+    with open(os.path.join(group, "slides", "n1.xml"), "w", encoding="utf-8") as f:
+        f.write(VIDEO_SLIDE)
+    timeline = os.path.join(group, "timeline.xml")
+    with open(timeline, encoding="utf-8") as f:
+        lines = [line for line in f.read().splitlines() if "<import" not in line or "slides/n1.xml" in line]
+    with open(timeline, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return content
+
+
+def frame_number(pixels, width, left, top, w, h):
+    """The number the frame-numbered clip draws (ten blocks, red a set bit, green a clear one) in
+    the window at (left, top) of w x h in an RGB screen of `width`; None when a block is neither."""
+    n = 0
+    y = top + h // 2
+    for k in range(10):
+        x = left + int((k + 0.5) * w / 10)
+        r, g = pixels[(y * width + x) * 3], pixels[(y * width + x) * 3 + 1]
+        if r > 150 and g < 100:
+            n |= 1 << k
+        elif not (g > 150 and r < 100):
+            return None
+    return n
+
+
+def frames_apart(a, b):
+    """Frames between two numbers of the clip, which wrap every 1,024 frames."""
+    d = (a - b) % 1024
+    return min(d, 1024 - d)
+
+
 def make_player(binary, work, netns, settings, content, managed=None, extra_env=None):
     os.makedirs(work, exist_ok=True)
     env = {"OBLANTO_DEFAULT_CONTENT": content, "OBLANTO_FRAME_LOG": os.path.join(work, "frames.log"),
@@ -195,6 +253,7 @@ class FrameLog:
 
     def __init__(self, path):
         self.frames, self.slides, self.changes, self.sends, self.receives = [], [], [], [], []
+        self.videos = []  # (swap time, time in the video of the picture it drew, s)
         if not os.path.exists(path):
             return
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -203,6 +262,8 @@ class FrameLog:
                 try:
                     if parts[0] == "frame" and len(parts) == 2:
                         self.frames.append(int(parts[1]) / 1e9)
+                    elif parts[0] == "video" and len(parts) == 3:
+                        self.videos.append((int(parts[1]) / 1e9, int(parts[2]) / 1e6))
                     elif parts[0] == "change" and len(parts) == 4:
                         self.changes.append((int(parts[1]) / 1e9, parts[3]))
                     elif parts[0] == "slide" and len(parts) == 5:

@@ -354,7 +354,7 @@ void MediaVideoPlayer::viewsChanged() {
 
 void MediaVideoPlayer::showLast(QVideoSink* sink) {
   if (auto* view = VideoFrameView::ofSink(sink); view != nullptr && !lastPicture_.isNull()) {
-    if (view->picture().cacheKey() != lastPicture_.cacheKey()) view->showPicture(lastPicture_);
+    if (view->picture().cacheKey() != lastPicture_.cacheKey()) view->showPicture(lastPicture_, shownStartTime_);
     return;
   }
   // Converted while only views drew: the frame is made again from its picture, once.
@@ -378,7 +378,7 @@ void MediaVideoPlayer::showFrame(const QVideoFrame& frame, const QImage& picture
     if (!view) continue;
     auto* drawn = VideoFrameView::ofSink(view);
     if (drawn != nullptr && !picture.isNull()) {
-      drawn->showPicture(picture);
+      drawn->showPicture(picture, startTime);
       continue;
     }
     // An empty frame clears the picture, also where the sink holds no frame to be cleared.

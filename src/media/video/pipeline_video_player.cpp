@@ -536,7 +536,7 @@ void PipelineVideoPlayer::showSubtitle(unsigned serial, const QString& text) {
 void PipelineVideoPlayer::showLast(QVideoSink* sink) {
   if (lastPicture_.isNull()) return;
   if (auto* view = VideoFrameView::ofSink(sink)) {
-    if (view->picture().cacheKey() != lastPicture_.cacheKey()) view->showPicture(lastPicture_);
+    if (view->picture().cacheKey() != lastPicture_.cacheKey()) view->showPicture(lastPicture_, shownStartTime_);
     return;
   }
   // A sink that draws no picture of its own gets the picture as a frame, stamped with its time.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "groups/frame_log.h"
+
 namespace oblanto {
 namespace {
 
@@ -61,8 +63,9 @@ VideoFrameView* VideoFrameView::ofSink(QVideoSink* sink) {
   return view != nullptr && view->sink_ == sink ? view : nullptr;
 }
 
-void VideoFrameView::showPicture(const QImage& picture) {
+void VideoFrameView::showPicture(const QImage& picture, qint64 streamUs) {
   picture_ = picture;
+  pictureTime_ = streamUs;
   frame_ = QVideoFrame();
   frameChanged_ = true;
   update();
@@ -72,6 +75,7 @@ void VideoFrameView::showPicture(const QImage& picture) {
 void VideoFrameView::frameArrived(const QVideoFrame& frame) {
   frame_ = frame;
   picture_ = QImage();
+  pictureTime_ = frame.isValid() ? frame.startTime() : -1;
   frameChanged_ = true;
   update();
   if (frame_.isValid()) emit pictureShown();
@@ -142,6 +146,7 @@ QSGNode* VideoFrameView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       return nullptr;
     }
     node->setTexture(window()->createTextureFromImage(picture));
+    if (FrameLog* log = FrameLog::instance(); log != nullptr && pictureTime_ >= 0) log->videoDrawn(pictureTime_);
   }
   QRectF target, source;
   layOut(fillMode_, QSizeF(node->texture()->textureSize()), boundingRect(), target, source);

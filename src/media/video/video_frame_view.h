@@ -33,8 +33,9 @@ class VideoFrameView : public QQuickItem {
 
   // The view whose sink `sink` is, if any.
   static VideoFrameView* ofSink(QVideoSink* sink);
-  // Draws `picture` (RGB32) until the next picture or frame.
-  void showPicture(const QImage& picture);
+  // Draws `picture` (RGB32) until the next picture or frame; `streamUs` is its time in the video
+  // (-1: unknown), written to the frame log with the frame that draws it.
+  void showPicture(const QImage& picture, qint64 streamUs = -1);
   const QImage& picture() const { return picture_; }
 
   // Where the picture of a frame of `frameSize` lies in `bounds`, and which part of the frame shows.
@@ -60,6 +61,7 @@ class VideoFrameView : public QQuickItem {
   FillMode fillMode_ = Stretch;
   QVideoFrame frame_;
   QImage picture_;  // drawn instead of frame_ when not null
+  qint64 pictureTime_ = -1;
   bool frameChanged_ = false;
   QPolygonF placed_;
   QMetaObject::Connection animating_;
