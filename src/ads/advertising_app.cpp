@@ -10,6 +10,7 @@
 
 #include "ads/json_query.h"
 #include "base/atomic_file.h"
+#include "base/file_move_queue.h"
 #include "base/logging/cloud_log.h"
 #include "components/model/templated_text.h"
 #include "playback/model/template_data.h"
@@ -617,7 +618,34 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
     item->ready = true;
   };
   AppRequestLimits mediaLimits = limits(kMediaBytes);
+  // A fetched file is synced and moved into place while the next one comes; its item is ready
+  // once the move is durable.
+  struct Fetched {
+    RemoteItemPtr item;
+    std::string key;
+    std::string fileName;
+    std::string url;
+    fs::path destination;
+  };
+  std::vector<Fetched> fetched;
+  FileMoveQueue moves;
+  auto moved = [&](const std::vector<FileMoveQueue::Result>& results) {
+    for (const auto& result : results) {
+      const Fetched& f = fetched[result.tag];
+      if (result.failure) {
+        errors[f.key] = "downloading error for url: " + *f.item->downloadURL;
+        log("error while downloading form url " + f.url + " with error: " + result.failure->reason);
+        continue;
+      }
+      markReady(f.item, f.destination.string());
+      localFileMap[baseName(f.fileName)] = f.destination;
+      stale.erase(baseName(f.fileName));
+      ++downloaded;
+      anyReady = true;
+    }
+  };
   for (const auto& item : items) {
+    moved(moves.takeDone());
     if (!current(downloadID)) break;
     const std::string key = item->id ? *item->id : item->downloadURL.value_or("");
     if (!item->download) {
@@ -698,16 +726,10 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
       downloadFailed(destination.string() + " is not a plain file");
       continue;
     }
-    if (auto failure = moveFileIntoPlace(temporary, destination)) {
-      downloadFailed(failure->reason);
-      continue;
-    }
-    markReady(item, destination.string());
-    localFileMap[baseName(fileName)] = destination;
-    stale.erase(baseName(fileName));
-    ++downloaded;
-    anyReady = true;
+    fetched.push_back({item, key, fileName, *rendered, destination});
+    moves.push(temporary, destination, fetched.size() - 1);
   }
+  moved(moves.finish());
   std::string summary;
   if (!errors.empty()) {
     summary = "errors while downloading files: " + errorSummary(errors);
