@@ -11,17 +11,26 @@ Item {
     readonly property string type: menu !== null ? menu.backgroundType : ""
     clip: true
 
-    HeroImage {
+    // Only the backdrop shown is made: each holds blurs of its own.
+    Loader {
         anchors.fill: parent
-        visible: bg.type === "hero" && String(bg.menu.heroPicture) !== ""
-        url: visible ? bg.menu.heroPicture : ""
-        style: "light"
-        backdrop: bg.backdrop
+        active: bg.type === "hero" && String(bg.menu.heroPicture) !== ""
+        // qmllint disable unqualified
+        sourceComponent: HeroImage {
+            url: bg.menu.heroPicture
+            style: "light"
+            backdrop: bg.backdrop
+        }
+        // qmllint enable unqualified
     }
-    TranslucentBackground {
+    Loader {
         anchors.fill: parent
-        visible: bg.type === "translucent" || (bg.type === "hero" && String(bg.menu.heroPicture) === "")
-        backdrop: bg.backdrop
-        sourceRect: Qt.rect(bg.x, bg.y, bg.width, bg.height)
+        active: bg.type === "translucent" || (bg.type === "hero" && String(bg.menu.heroPicture) === "")
+        // qmllint disable unqualified
+        sourceComponent: TranslucentBackground {
+            backdrop: bg.backdrop
+            sourceRect: Qt.rect(bg.x, bg.y, bg.width, bg.height)
+        }
+        // qmllint enable unqualified
     }
 }

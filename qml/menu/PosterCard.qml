@@ -16,25 +16,36 @@ Item {
         width: parent.width
         height: card.m.pictureHeight
 
+        // The shadow of the rounded card, drawn from its shape alone. A blurred copy of the card
+        // would build its blur's shaders on the main thread for every card as the menu opens.
+        RectangularGlow {
+            anchors.fill: parent
+            glowRadius: card.m.shadowRadius
+            cornerRadius: card.m.cornerRadius + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.15)
+        }
+        // While the picture loads, and when it cannot be read: the name on white, the corners
+        // rounded by the rectangle itself.
+        Rectangle {
+            anchors.fill: parent
+            radius: card.m.cornerRadius
+            color: "white"
+            visible: picture.status !== Image.Ready
+            Text {
+                anchors.fill: parent
+                text: card.name
+                color: "black"
+                font.pixelSize: Math.max(1, card.m.nameFontSize)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+        }
         Item {
             id: framed
             anchors.fill: parent
             visible: false
-            Rectangle {
-                anchors.fill: parent
-                color: "white"
-                visible: picture.status !== Image.Ready
-                Text {
-                    anchors.fill: parent
-                    text: card.name
-                    color: "black"
-                    font.pixelSize: Math.max(1, card.m.nameFontSize)
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                }
-            }
             // Loaded off the main thread and never cached: a card coming back loads again.
             Image {
                 id: picture
@@ -53,19 +64,17 @@ Item {
             radius: card.m.cornerRadius
             visible: false
         }
-        OpacityMask {
-            id: clipped
+        // The picture with its corners rounded, made once it has come: the masks of all the cards
+        // at once, each drawn through layers of its own, held the menu's first frame.
+        Loader {
             anchors.fill: parent
-            source: framed
-            maskSource: mask
-            visible: false
-        }
-        DropShadow {
-            anchors.fill: parent
-            source: clipped
-            color: Qt.rgba(0, 0, 0, 0.15)
-            radius: card.m.shadowRadius
-            samples: Math.min(32, 1 + 2 * Math.ceil(radius))
+            active: picture.status === Image.Ready
+            // qmllint disable unqualified
+            sourceComponent: OpacityMask {
+                source: framed
+                maskSource: mask
+            }
+            // qmllint enable unqualified
         }
     }
     Text {
