@@ -5,10 +5,11 @@
 
 namespace oblanto {
 
+// The newest of an id, as the hub selects it.
 FlingoedComponent* FlingoRemoteHub::item(const std::string& id) const {
   for (const auto* list : {&hub_.flingoedLineComponents(), &hub_.flingoedComponents()})
-    for (FlingoedComponent* candidate : *list)
-      if (candidate->model().id == id) return candidate;
+    for (auto it = list->rbegin(); it != list->rend(); ++it)
+      if ((*it)->model().id == id) return *it;
   return nullptr;
 }
 
@@ -46,8 +47,9 @@ void FlingoRemoteHub::getScreenShot(std::function<void(std::optional<QByteArray>
 void FlingoRemoteHub::activateIdentification() { hub_.activateIdentification(); }
 void FlingoRemoteHub::clearFlingo() { hub_.clearFlingo(std::nullopt, false); }
 
-// The hub keeps no order of its own to change: the newest selection is drawn on top.
-void FlingoRemoteHub::bringToFront(const std::string& id) { hub_.setSelected(id); }
+void FlingoRemoteHub::bringToFront(const std::string& id) {
+  if (FlingoedComponent* handed = item(id)) hub_.bringToFront(handed);
+}
 
 void FlingoRemoteHub::removeFlingoedComponent(const std::string& id) {
   if (FlingoedComponent* handed = item(id)) hub_.removeFlingoedComponent(handed);

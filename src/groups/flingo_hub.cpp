@@ -236,6 +236,29 @@ void FlingoHub::appendFlingoedLineComponent(FlingoedComponent* item) {
   if (!drawingVars_->drawingActivated()) setSelectedFlingo(item);
 }
 
+void FlingoHub::bringToFront(FlingoedComponent* item) {
+  if (!item) return;
+  setSelectedFlingo(item);
+  const bool line = item->type() == FlingoType::line;
+  QList<FlingoedComponent*>& list = line ? lines_ : components_;
+  QList<FlingoedComponent*> kept;
+  for (FlingoedComponent* entry : list) {
+    if (entry == item) continue;
+    if (entry->model().id != item->model().id) {
+      kept.push_back(entry);
+    } else if (entry->parent() == this) {
+      // A stale twin of the item: nothing draws it any more.
+      entry->deleteLater();
+    }
+  }
+  item->setParent(this);
+  kept.push_back(item);
+  if (kept == list) return;
+  list = std::move(kept);
+  if (line) emit flingoedLineComponentsChanged();
+  else emit flingoedComponentsChanged();
+}
+
 void FlingoHub::removeItem(FlingoedComponent* item) {
   if (lines_.contains(item)) {
     lines_.removeAll(item);

@@ -98,6 +98,9 @@ class FlingoHub final : public QObject, public DrawingHub {
   // Appends; the item becomes the selection unless drawing is on.
   void appendFlingoedComponent(FlingoedComponent* item);
   void appendFlingoedLineComponent(FlingoedComponent* item);
+  // Selects the item and moves it to the end of its kind's list (the lines for a line, else the
+  // other items), where it is drawn over the rest; entries of the same id leave that list.
+  Q_INVOKABLE void bringToFront(oblanto::FlingoedComponent* item);
   // Removes the item itself (not others of its id); the newest line, else the newest item, is
   // selected.
   Q_INVOKABLE void removeFlingoedComponent(oblanto::FlingoedComponent* item);

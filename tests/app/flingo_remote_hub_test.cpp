@@ -35,6 +35,9 @@ TEST_F(FlingoRemoteHubTest, TheRemotesIdsReachTheHubsItems) {
 
   remote_.bringToFront("A");
   EXPECT_EQ(hub_.selectedFlingo(), a);
+  EXPECT_EQ(hub_.flingoedComponents().back(), a);
+  remote_.bringToFront("nobody");
+  EXPECT_EQ(hub_.selectedFlingo(), a);
   remote_.removeFlingoedComponent("nobody");
   EXPECT_EQ(hub_.flingoedComponents().size(), 2);
   remote_.removeFlingoedComponent("B");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -545,6 +547,54 @@ TEST(FlingoItems, SelectionFollowsTheListsAndTheDrawingSwitch) {
   hub.clearAll();
   EXPECT_TRUE(hub.flingoedComponents().isEmpty());
   EXPECT_EQ(hub.selectedFlingo(), nullptr);
+}
+
+std::vector<std::string> idsOf(const QList<FlingoedComponent*>& list) {
+  std::vector<std::string> ids;
+  for (const auto* entry : list) ids.push_back(entry->model().id);
+  return ids;
+}
+
+TEST(FlingoItems, BringingToFrontReordersTheItemsOwnKindOnly) {
+  testing::TempDir home;
+  testing::ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
+  FlingoHub hub{FlingoHub::Options{"OWN", std::nullopt}};
+  auto* a = item("A");
+  auto* b = item("B", FlingoType::video);
+  auto* c = item("C");
+  auto* l1 = item("L1", FlingoType::line);
+  auto* l2 = item("L2", FlingoType::line);
+  for (auto* entry : {a, b, c}) hub.appendFlingoedComponent(entry);
+  for (auto* entry : {l1, l2}) hub.appendFlingoedLineComponent(entry);
+  int itemChanges = 0;
+  int lineChanges = 0;
+  QObject::connect(&hub, &FlingoHub::flingoedComponentsChanged, [&] { ++itemChanges; });
+  QObject::connect(&hub, &FlingoHub::flingoedLineComponentsChanged, [&] { ++lineChanges; });
+
+  hub.bringToFront(a);
+  EXPECT_EQ(hub.selectedFlingo(), a);
+  EXPECT_EQ(idsOf(hub.flingoedComponents()), (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_EQ(idsOf(hub.flingoedLineComponents()), (std::vector<std::string>{"L1", "L2"}));
+  hub.bringToFront(l1);
+  EXPECT_EQ(hub.selectedFlingo(), l1);
+  EXPECT_EQ(idsOf(hub.flingoedLineComponents()), (std::vector<std::string>{"L2", "L1"}));
+  EXPECT_EQ(idsOf(hub.flingoedComponents()), (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_EQ(itemChanges, 1);
+  EXPECT_EQ(lineChanges, 1);
+  // Already in front: selected, the list unchanged and not announced again.
+  hub.bringToFront(l1);
+  EXPECT_EQ(lineChanges, 1);
+
+  // A twin of an id leaves the list when the other comes to the front.
+  QPointer<FlingoedComponent> twin = item("B", FlingoType::video);
+  hub.appendFlingoedComponent(twin);
+  hub.bringToFront(b);
+  EXPECT_EQ(idsOf(hub.flingoedComponents()), (std::vector<std::string>{"C", "A", "B"}));
+  EXPECT_EQ(hub.flingoedComponents().back(), b);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(twin.isNull());
+  hub.bringToFront(nullptr);
+  EXPECT_EQ(hub.selectedFlingo(), b);
 }
 
 TEST(FlingoItems, ContainersAndTheRemoteSwitch) {
