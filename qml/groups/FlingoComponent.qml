@@ -12,6 +12,8 @@ Item {
     property RemoteActions actions: null
     // What sends the placements of a line tile's handles.
     property QtObject placements: null
+    // What the tile's drawing and thumbnail are made with.
+    property TileContents contents: actions !== null ? actions.tileContents : null
     // The area the fractions refer to.
     property real areaWidth: parent ? parent.width : 0
     property real areaHeight: parent ? parent.height : 0
@@ -29,6 +31,7 @@ Item {
         object: tile.object
         isSelected: tile.isSelected
         placements: tile.placements
+        contents: tile.contents
     }
 
     TapHandler {

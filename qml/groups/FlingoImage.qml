@@ -1,14 +1,19 @@
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.Widgets
 
-// What a tile shows: a line tile its drawing with the resize handles while it is selected, any
-// other kind its type glyph on a light ground with the selection frame, mirrored as on the peer.
+// What a tile shows, mirrored as on the peer: its thumbnail when there is one; else a line tile
+// its drawing with the resize handles while it is selected, any other kind its type glyph on a
+// light ground; the selection frame around either.
 Item {
     id: image
     property var object: null
     property bool isSelected: false
     // What sends the placements of a line tile's handles.
     property QtObject placements: null
+    // What the drawing and the thumbnail are made with.
+    property TileContents contents: null
+    readonly property bool hasImage: thumbnail.hasImage
     readonly property string type: object !== null ? object.type : ""
     readonly property var glyphs: ({"website": "\ue610", "image": "\ue640", "video": "\ue652", "document": "\ue640",
                                     "camera": "\ue510", "line": "\ue241"})
@@ -28,17 +33,39 @@ Item {
         }
     ]
 
-    LineHandles {
-        objectName: "lineTileContent"
-        visible: image.type === "line" && image.isSelected
-        enabled: visible
+    TileThumbnail {
+        id: thumbnail
+        objectName: "tileThumbnail"
+        anchors.fill: parent
         object: image.object
-        placements: image.placements
+        contents: image.contents
+        selected: image.isSelected
+    }
+    // The drawing is made only while it is shown.
+    LineTileDrawing {
+        id: drawing
+        contents: image.contents
+        object: lineContent.visible ? image.object : null
+    }
+    Item {
+        id: lineContent
+        objectName: "lineTileContent"
+        anchors.fill: parent
+        visible: image.type === "line" && image.isSelected && !image.hasImage
+        enabled: visible
+        LineComponentView {
+            objectName: "lineTileDrawing"
+            model: drawing.model
+        }
+        LineHandles {
+            object: image.object
+            placements: image.placements
+        }
     }
     Rectangle {
         objectName: "tileGround"
         anchors.fill: parent
-        visible: image.type !== "line"
+        visible: image.type !== "line" && !image.hasImage
         radius: image.width * 0.025
         color: Qt.rgba(1, 1, 1, 0.3)
         border.width: image.isSelected ? 1 : 0

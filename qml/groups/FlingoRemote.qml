@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Oblanto.Components
 import Oblanto.GroupModels
 
@@ -94,6 +95,14 @@ Item {
         objectName: "remoteDrawLayout"
         anchors.fill: parent
         visible: remoteView.touchpadState === "draw"
+        Image {
+            objectName: "drawLayoutPicture"
+            anchors.fill: parent
+            source: "pictures/touchpad_background.svg"
+            fillMode: Image.Stretch
+            sourceSize.width: 1600
+            sourceSize.height: 900
+        }
         Rectangle {
             anchors.fill: parent
             color: "#666666"
@@ -193,10 +202,22 @@ Item {
         readonly property real r: height / 1.1 * 0.05
         readonly property real p: remoteView.drawLayout ? 0 : r
         // The frosted backing of the default layout, rounded at the top.
+        RoundedCornersShape {
+            id: backingShape
+            anchors.fill: parent
+            visible: false
+            tl: 2 * pad.r
+            tr: 2 * pad.r
+        }
         TranslucentBackground {
+            objectName: "touchpadBacking"
             anchors.fill: parent
             visible: remoteView.touchpadState === "default"
             backdrop: remoteView.backdrop
+            layer.enabled: visible
+            layer.effect: OpacityMask {
+                maskSource: backingShape
+            }
         }
         Item {
             id: area
@@ -206,6 +227,14 @@ Item {
             width: pad.width - 2 * pad.p
             height: pad.height - pad.p
             clip: true
+            Image {
+                objectName: "touchpadPicture"
+                anchors.fill: parent
+                source: "pictures/touchpad_background.svg"
+                fillMode: Image.Stretch
+                sourceSize.width: 1600
+            sourceSize.height: 900
+            }
             Rectangle {
                 anchors.fill: parent
                 color: "#666666"
@@ -218,29 +247,50 @@ Item {
                 visible: background !== "blur"
                 color: background === "white" ? "white" : "black"
             }
-            Repeater {
-                model: remoteView.components
-                delegate: FlingoComponent {
-                    required property var modelData
-                    objectName: "tile_" + (modelData !== null ? modelData.id : "")
-                    object: modelData
-                    isSelected: remoteView.selected === modelData
-                    actions: remoteView.actions
-                    areaWidth: area.width
-                    areaHeight: area.height
+            // Drawn back to front as the hub's lists hold them, the drawings over the other items.
+            Binding {
+                target: remoteView.actions
+                property: "componentItems"
+                value: remoteView.components
+            }
+            Binding {
+                target: remoteView.actions
+                property: "lineItems"
+                value: remoteView.lineComponents
+            }
+            Item {
+                anchors.fill: parent
+                Repeater {
+                    model: remoteView.actions !== null ? remoteView.actions.componentTiles : null
+                    delegate: FlingoComponent {
+                        required property var item
+                        required property int stack
+                        objectName: "tile_" + (item !== null ? item.id : "")
+                        z: stack
+                        object: item
+                        isSelected: remoteView.selected === item
+                        actions: remoteView.actions
+                        areaWidth: area.width
+                        areaHeight: area.height
+                    }
                 }
             }
-            Repeater {
-                model: remoteView.lineComponents
-                delegate: FlingoComponent {
-                    required property var modelData
-                    objectName: "tile_" + (modelData !== null ? modelData.id : "")
-                    object: modelData
-                    isSelected: remoteView.selected === modelData
-                    actions: remoteView.actions
-                    areaWidth: area.width
-                    areaHeight: area.height
-                    placements: remoteView.actions !== null ? remoteView.actions.placements : null
+            Item {
+                anchors.fill: parent
+                Repeater {
+                    model: remoteView.actions !== null ? remoteView.actions.lineTiles : null
+                    delegate: FlingoComponent {
+                        required property var item
+                        required property int stack
+                        objectName: "tile_" + (item !== null ? item.id : "")
+                        z: stack
+                        object: item
+                        isSelected: remoteView.selected === item
+                        actions: remoteView.actions
+                        areaWidth: area.width
+                        areaHeight: area.height
+                        placements: remoteView.actions !== null ? remoteView.actions.placements : null
+                    }
                 }
             }
             DrawView {

@@ -47,6 +47,7 @@
 #include "groups/remote/drawing_remote.h"
 #include "groups/remote/remote_actions.h"
 #include "groups/remote/screen_list_model.h"
+#include "groups/remote/tile_contents.h"
 #include "heartbeat/hb_signing_helper.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/heartbeat_ports.h"
@@ -797,6 +798,10 @@ QVariantMap PlayerServices::handOverViews() {
     remoteHub_ = std::make_unique<FlingoRemoteHub>(*flingoHub_);
     remoteDrawing_ = std::make_unique<DrawingRemote>(flingoHub_->drawingVars(), *remoteHub_);
     remoteActions_ = std::make_unique<RemoteActions>(*remoteHub_, *remoteDrawing_);
+    if (control_) {
+      tileContents_ = std::make_unique<TileContents>(*control_);
+      remoteActions_->setTileContents(tileContents_.get());
+    }
     remoteScreens_ = std::make_unique<ScreenListModel>(*flingoHub_, *remoteHub_, *remoteDrawing_);
     handOverAlert_ = std::make_unique<AlertController>();
   }

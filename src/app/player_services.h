@@ -20,6 +20,7 @@ class AlertController;
 class DrawingRemote;
 class FlingoHub;
 class FlingoRemoteHub;
+class TileContents;
 class RemoteActions;
 class ScreenListModel;
 class FlingoReceiver;
@@ -157,6 +158,7 @@ class PlayerServices final : public StartupServices {
   // The remote's side of the hub, made with the root view; each after what it uses.
   std::unique_ptr<FlingoRemoteHub> remoteHub_;
   std::unique_ptr<DrawingRemote> remoteDrawing_;
+  std::unique_ptr<TileContents> tileContents_;
   std::unique_ptr<RemoteActions> remoteActions_;
   std::unique_ptr<ScreenListModel> remoteScreens_;
   std::unique_ptr<AlertController> handOverAlert_;

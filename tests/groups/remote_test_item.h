@@ -2,6 +2,7 @@
 
 // A handed-over item as the remote's views observe it, for the tests.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -13,6 +14,9 @@ class RemoteTestItem final : public QObject {
   Q_PROPERTY(QString id MEMBER id CONSTANT)
   Q_PROPERTY(QString type MEMBER type CONSTANT)
   Q_PROPERTY(QVariantMap dictionary MEMBER dictionary CONSTANT)
+  Q_PROPERTY(QString content MEMBER content CONSTANT)
+  Q_PROPERTY(QString media MEMBER media CONSTANT)
+  Q_PROPERTY(QByteArray data MEMBER data CONSTANT)
   Q_PROPERTY(double x MEMBER x NOTIFY changed)
   Q_PROPERTY(double y MEMBER y NOTIFY changed)
   Q_PROPERTY(double width MEMBER width NOTIFY changed)
@@ -34,6 +38,8 @@ class RemoteTestItem final : public QObject {
 
   QString id, type;
   QVariantMap dictionary;
+  QString content, media;
+  QByteArray data;
   double x, y, width, height;
   double mirrorX = 0, mirrorY = 0;
   double volume;

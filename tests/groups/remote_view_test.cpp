@@ -41,8 +41,11 @@
 #include "groups/remote/placement_sender.h"
 #include "groups/remote/remote_actions.h"
 #include "groups/remote/remote_hub.h"
+#include "groups/remote/rounded_corners_shape.h"
 #include "groups/remote/screen_list_model.h"
 #include "groups/remote/scroll_injector.h"
+#include "groups/remote/tile_contents.h"
+#include "groups/remote/tile_stack.h"
 #include "remote_test_item.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
@@ -103,7 +106,10 @@ class RecordingRemoteHub final : public RemoteHub {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [done, answer = screenshot] { done(answer); }, Qt::QueuedConnection);
   }
-  void bringToFront(const std::string& id) override { fronts.push_back(id); }
+  void bringToFront(const std::string& id) override {
+    fronts.push_back(id);
+    if (onFront) onFront(id);
+  }
   void removeFlingoedComponent(const std::string& id) override { removed.push_back(id); }
   void clearAll() override { ++clearAlls; }
   void stopFlingoedLines() override { ++lineStops; }
@@ -124,6 +130,8 @@ class RecordingRemoteHub final : public RemoteHub {
   int screenshots = 0, identifications = 0, clears = 0, clearAlls = 0, lineStops = 0;
   std::vector<std::string> fronts, removed;
   std::vector<bool> remoteEnabled, settingsEnabled;
+  // What the hub's lists do when an item comes to the front.
+  std::function<void(const std::string&)> onFront;
 };
 
 // An item below `root` by its object name, through the item tree (a repeater's items are not its
@@ -996,7 +1004,23 @@ TEST_F(Remote, TilesSelectToggleMoveAndSendEveryChange) {
     answerPlacements();
   }
   // A drag moves it by the pointer's share of the area; steps outside are ignored and the next one
-  // inside resumes from the last accepted location.
+  // inside resumes from the last accepted location. Its first step brings the tile to the front,
+  // which reorders the hub's list under the running drag: the tiles stay and only restack.
+  auto listed = [](std::initializer_list<QObject*> items) {
+    QVariantList list;
+    for (QObject* item : items) list.push_back(QVariant::fromValue(item));
+    return list;
+  };
+  video_->x = video_->y = 0.85;
+  video_->width = video_->height = 0.1;
+  emit video_->changed();
+  view_.item()->setProperty("components", listed({document_.get(), video_.get()}));
+  QQuickItem* video = find("tile_FLINGO-video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_GT(video->z(), doc->z());
+  hub_.onFront = [&](const std::string& id) {
+    if (id == "FLINGO-doc") view_.item()->setProperty("components", listed({video_.get(), document_.get()}));
+  };
   const TilePlacement before = placementOf(*document_);
   const QPoint start = centreOf(doc);
   QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
@@ -1009,6 +1033,10 @@ TEST_F(Remote, TilesSelectToggleMoveAndSendEveryChange) {
   QTest::mouseMove(window(), start + QPoint(100, 0));
   QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, start + QPoint(100, 0));
   EXPECT_NEAR(document_->x, before.x + 100 / area->width(), 1.5 / area->width());
+  hub_.onFront = nullptr;
+  EXPECT_EQ(find("tile_FLINGO-doc"), doc);
+  EXPECT_EQ(find("tile_FLINGO-video"), video);
+  EXPECT_GT(doc->z(), video->z());
   // 200 changes reached the peer as a handful of pairs, the last one once answered carrying the end.
   answerPlacements();
   answerPlacements();
@@ -1175,6 +1203,139 @@ TEST_F(Remote, TheVolumeSliderAndTheLineHandles) {
   EXPECT_DOUBLE_EQ(findItem(lineTile, "dragPoint_topLeft")->width(), 45);
   // Other tiles have none.
   EXPECT_EQ(findItem(find("tile_FLINGO-video"), "dragPoint_topLeft"), nullptr);
+}
+
+TEST(TileStackModel, TilesStayWhileTheirItemsStayAndRestackWithTheList) {
+  testing::RemoteTestItem a("A", "image", 0, 0, 1, 1), b("B", "image", 0, 0, 1, 1), c("C", "image", 0, 0, 1, 1);
+  TileStack stack;
+  int removed = 0, inserted = 0, resets = 0;
+  QObject::connect(&stack, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+  QObject::connect(&stack, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+  QObject::connect(&stack, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  auto itemAt = [&](int row) { return stack.data(stack.index(row), TileStack::itemRole).value<QObject*>(); };
+  auto stackOf = [&](int row) { return stack.data(stack.index(row), TileStack::stackRole).toInt(); };
+  stack.setItems({&a, &b, &c});
+  EXPECT_EQ(inserted, 3);
+  // B to the front: the same rows, B now drawn on top.
+  stack.setItems({&a, &c, &b});
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(inserted, 3);
+  ASSERT_EQ(stack.rowCount(), 3);
+  EXPECT_EQ(itemAt(1), &b);
+  EXPECT_EQ(stackOf(1), 2);
+  EXPECT_EQ(stackOf(2), 1);
+  // One goes, one comes: only those rows change.
+  stack.setItems({&c, &b, &a});
+  stack.setItems({&c, &a});
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(stack.rowCount(), 2);
+  EXPECT_EQ(resets, 0);
+  stack.setItems({});
+  EXPECT_EQ(stack.rowCount(), 0);
+}
+
+TEST(RoundedCorners, EveryRadiusIsLimitedToHalfTheShorterSide) {
+  struct Case {
+    double w, h, tl, tr, bl, br;
+    // Points just inside each corner (1, 1 from it): inside the shape?
+    bool topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {100, 40, 0, 0, 0, 0, true, true, true, true},
+      {100, 40, 10, 10, 0, 0, false, false, true, true},
+      {100, 40, 500, 500, 500, 500, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const QPainterPath path = RoundedCornersShape::path(c.w, c.h, c.tl, c.tr, c.bl, c.br);
+    EXPECT_EQ(path.contains(QPointF(1, 1)), c.topLeft);
+    EXPECT_EQ(path.contains(QPointF(c.w - 1, 1)), c.topRight);
+    EXPECT_EQ(path.contains(QPointF(1, c.h - 1)), c.bottomLeft);
+    EXPECT_EQ(path.contains(QPointF(c.w - 1, c.h - 1)), c.bottomRight);
+    EXPECT_TRUE(path.contains(QPointF(c.w / 2, c.h / 2)));
+  }
+  // Radii past half the shorter side draw as that half: a stadium, its sides' middles touched.
+  const QPainterPath stadium = RoundedCornersShape::path(100, 40, 500, 500, 500, 500);
+  EXPECT_EQ(stadium.boundingRect(), QRectF(0, 0, 100, 40));
+  EXPECT_EQ(stadium, RoundedCornersShape::path(100, 40, 20, 20, 20, 20));
+}
+
+// What a tile draws with the player's controller: the drawing of a selected line tile through a
+// line component, and the thumbnail of an item from its picture.
+class TileContentsView : public testing::ComponentFixture {
+ protected:
+  TileContentsView() { loadIconFont(); }
+  QImage show(testing::RemoteTestItem& item, bool selected) {
+    return view_.show("qml/groups/FlingoImage.qml",
+                      {{"object", QVariant::fromValue<QObject*>(&item)},
+                       {"isSelected", selected},
+                       {"contents", QVariant::fromValue<QObject*>(&contents_)}},
+                      {400, 200}, Qt::black);
+  }
+  QQuickItem* find(const QString& name) { return findItem(view_.item(), name); }
+
+  TileContents contents_{*control_};
+  testing::QmlViewShot view_;
+};
+
+TEST_F(TileContentsView, ASelectedLineTileDrawsItsLineAndAnUnselectedOneNothing) {
+  testing::RemoteTestItem line("DRAW-2", "line", 0.1, 0.1, 0.5, 0.5);
+  line.dictionary =
+      QVariantMap{{"mode", "rectangle"}, {"color", "#FF0000"}, {"width", 0.02}, {"points", QVariantList{}}};
+  QImage shot = show(line, false);
+  EXPECT_EQ(find("lineTileDrawing")->property("model").value<QObject*>(), nullptr);
+  EXPECT_FALSE(find("lineTileContent")->isVisible());
+  view_.item()->setProperty("isSelected", true);
+  ASSERT_TRUE(waitFor([&] { return find("lineTileDrawing")->property("model").value<QObject*>() != nullptr; }, 5000));
+  // The rectangle's left edge, inside the stroke: red; the middle stays dark.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        shot = view_.grab();
+        return qRed(shot.pixel(3, 100)) > 180;
+      },
+      5000));
+  EXPECT_LT(qRed(shot.pixel(200, 100)), 60);
+  // Its width changes with a resize: the drawing is made again for it.
+  QObject* before = find("lineTileDrawing")->property("model").value<QObject*>();
+  line.width = 0.7;
+  emit line.changed();
+  EXPECT_NE(find("lineTileDrawing")->property("model").value<QObject*>(), before);
+  // Without line data nothing is made.
+  testing::RemoteTestItem bare("DRAW-3", "line", 0, 0, 1, 1);
+  show(bare, true);
+  EXPECT_EQ(find("lineTileDrawing")->property("model").value<QObject*>(), nullptr);
+}
+
+TEST_F(TileContentsView, APictureHandedOverIsTheThumbnailAndBrokenBytesLeaveTheGlyph) {
+  struct Case {
+    const char* name;
+    QByteArray data;
+    bool image;
+  };
+  const Case cases[] = {
+      {"a JPEG", jpegOf(QColor(0, 200, 0), {320, 320}), true},
+      {"no picture", QByteArray(), false},
+      {"broken bytes", QByteArray("not a picture at all"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RemoteTestItem picture("FLINGO-pic", "image", 0, 0, 1, 1);
+    picture.data = c.data;
+    picture.content = "group";
+    picture.media = "absent";
+    QImage shot = show(picture, true);
+    EXPECT_EQ(find("tileThumbnail")->property("hasImage").toBool(), c.image);
+    EXPECT_EQ(find("tileGround")->isVisible(), !c.image);
+    if (c.image) {
+      // Square in a 400 × 200 tile: fitted to 200 × 200 in the middle, the sides left clear.
+      ASSERT_TRUE(waitFor(
+          [&] {
+            shot = view_.grab();
+            return qGreen(shot.pixel(200, 100)) > 150;
+          },
+          5000));
+      EXPECT_LT(qGreen(shot.pixel(50, 100)), 40);
+    }
+  }
 }
 
 class CloseButtonView : public testing::ComponentFixture {};

@@ -6,11 +6,21 @@
 #include "groups/drawing/model/remote_tiles.h"
 #include "groups/remote/drawing_remote.h"
 #include "groups/remote/remote_hub.h"
+#include "groups/remote/tile_contents.h"
 
 namespace oblanto {
 namespace {
 
 std::string idOf(const QObject* item) { return item ? item->property("id").toString().toStdString() : std::string(); }
+
+QList<QObject*> objectsOf(const QVariant& items) {
+  if (items.canConvert<QList<QObject*>>() && items.metaType() == QMetaType::fromType<QList<QObject*>>())
+    return items.value<QList<QObject*>>();
+  QList<QObject*> out;
+  for (const QVariant& item : items.toList())
+    if (auto* object = item.value<QObject*>()) out.push_back(object);
+  return out;
+}
 
 std::optional<FlingoType> typeOf(const QObject* item) {
   if (!item) return std::nullopt;
@@ -21,6 +31,24 @@ std::optional<FlingoType> typeOf(const QObject* item) {
 
 RemoteActions::RemoteActions(RemoteHub& hub, DrawingRemote& drawing, QObject* parent)
     : QObject(parent), hub_(hub), drawing_(drawing), placements_(hub) {}
+
+TileContents* RemoteActions::tileContents() const { return tileContents_.data(); }
+
+void RemoteActions::setTileContents(TileContents* contents) {
+  if (tileContents_ == contents) return;
+  tileContents_ = contents;
+  emit tileContentsChanged();
+}
+
+void RemoteActions::setComponentItems(const QVariant& items) {
+  componentTiles_.setItems(objectsOf(items));
+  emit itemsChanged();
+}
+
+void RemoteActions::setLineItems(const QVariant& items) {
+  lineTiles_.setItems(objectsOf(items));
+  emit itemsChanged();
+}
 
 void RemoteActions::bringToFront(QObject* item) {
   if (item) hub_.bringToFront(idOf(item));

@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "groups/remote/placement_sender.h"
+#include "groups/remote/tile_contents.h"
+#include "groups/remote/tile_stack.h"
 
 namespace oblanto {
 
@@ -21,6 +24,13 @@ class RemoteActions final : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("The remote is made with the hub.")
   Q_PROPERTY(QObject* placements READ placements CONSTANT)
+  // What the tiles draw their drawings and thumbnails with; none draws neither.
+  Q_PROPERTY(oblanto::TileContents* tileContents READ tileContents NOTIFY tileContentsChanged)
+  // The tiles of the handed-over items and of the drawings, made from the lists the views give.
+  Q_PROPERTY(oblanto::TileStack* componentTiles READ componentTiles CONSTANT)
+  Q_PROPERTY(oblanto::TileStack* lineTiles READ lineTiles CONSTANT)
+  Q_PROPERTY(QVariant componentItems READ componentItems WRITE setComponentItems NOTIFY itemsChanged)
+  Q_PROPERTY(QVariant lineItems READ lineItems WRITE setLineItems NOTIFY itemsChanged)
 
  public:
   static constexpr double kMinSize = 0.35;
@@ -29,6 +39,15 @@ class RemoteActions final : public QObject {
   RemoteActions(RemoteHub& hub, DrawingRemote& drawing, QObject* parent = nullptr);
 
   QObject* placements() { return &placements_; }
+  TileContents* tileContents() const;
+  TileStack* componentTiles() { return &componentTiles_; }
+  TileStack* lineTiles() { return &lineTiles_; }
+  // A list of items as QML gives it: a list of objects or of variants holding them.
+  QVariant componentItems() const { return QVariant::fromValue(componentTiles_.items()); }
+  void setComponentItems(const QVariant& items);
+  QVariant lineItems() const { return QVariant::fromValue(lineTiles_.items()); }
+  void setLineItems(const QVariant& items);
+  void setTileContents(TileContents* contents);
 
   // Tiles.
   Q_INVOKABLE void bringToFront(QObject* item);
@@ -56,12 +75,19 @@ class RemoteActions final : public QObject {
   Q_INVOKABLE void togglePlayPause(QObject* selected);
   Q_INVOKABLE void skip(QObject* selected, bool forward);
 
+ signals:
+  void tileContentsChanged();
+  void itemsChanged();
+
  private:
   void send(QObject* item) { placements_.send(item); }
 
   RemoteHub& hub_;
   DrawingRemote& drawing_;
   PlacementSender placements_;
+  QPointer<TileContents> tileContents_;
+  TileStack componentTiles_;
+  TileStack lineTiles_;
 };
 
 }  // namespace oblanto
