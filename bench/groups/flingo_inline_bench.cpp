@@ -51,12 +51,12 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
 
   FlingoPeerListener::Options options;
   options.isPeer = [](const QHostAddress&) { return true; };
-  FlingoPeerListener listener(options, [](const PeerMessage& message, const QHostAddress&) {
+  FlingoPeerListener listener(options, [](PeerMessage&& message, const QHostAddress&) {
     FlingoData placed;
     placed.id = "FLINGO-BENCH";
     placed.x = placed.y = 0;
     placed.width = placed.height = 1;
-    return std::optional<std::string>(flingoReply(message.sent, false, placed).dump());
+    return std::optional<PeerReply>(flingoReply(std::move(message), false, placed));
   });
   if (!listener.listen()) {
     state.SkipWithError("cannot listen");

@@ -41,6 +41,7 @@
 #include "groups/flingo_hub.h"
 #include "groups/flingo_peer_listener.h"
 #include "groups/flingo_receiver.h"
+#include "media/image/inline_pictures.h"
 #include "playback/play_control.h"
 #include "playback/playback_timers.h"
 #include "support/folder_http_server.h"
@@ -171,11 +172,12 @@ class Actor {
     FlingoPeerListener::Options options;
     options.peerSecret = [] { return std::string(); };
     options.isPeer = [](const QHostAddress& a) { return a.isLoopback(); };
-    listener_ = std::make_unique<FlingoPeerListener>(options, [this](const PeerMessage& m, const QHostAddress& sender) {
-      return receiver_->handleMessage(m, sender);
+    listener_ = std::make_unique<FlingoPeerListener>(options, [this](PeerMessage&& m, const QHostAddress& sender) {
+      return receiver_->handleMessage(std::move(m), sender);
     });
     listener_->listen();
     engine_.addImportPath(QStringLiteral("qrc:/"));
+    engine_.addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
     QQmlComponent component(&engine_,
                             QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/groups/FlingoLayer.qml")));
     root_.reset(qobject_cast<QQuickItem*>(

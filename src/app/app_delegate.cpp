@@ -27,6 +27,7 @@
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "groups/frame_log.h"
+#include "media/image/inline_pictures.h"
 #include "menu/views/peer_picture_provider.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
@@ -144,6 +145,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->engine()->setNetworkAccessManagerFactory(networkAccess_.get());
     // Other players' menu pictures come through the menus' own requests, not the web rule.
     window_->engine()->addImageProvider(QLatin1String(PeerPictureProvider::kName), new PeerPictureProvider);
+    window_->engine()->addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
     QVariantMap properties{{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
                            {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
                            {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},

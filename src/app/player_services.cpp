@@ -745,8 +745,8 @@ void PlayerServices::createBonjourService(PlaybackControl&) {
   options.isPeer = [](const QHostAddress& address) { return isPeerAddress(address); };
   bonjour_ = std::make_unique<BonjourService>(
       std::move(options), *flingoHub_,
-      [receiver = flingoReceiver_.get()](const PeerMessage& message, const QHostAddress& sender) {
-        return receiver->handleMessage(message, sender);
+      [receiver = flingoReceiver_.get()](PeerMessage&& message, const QHostAddress& sender) {
+        return receiver->handleMessage(std::move(message), sender);
       });
   LOG_INFO("BonjourService: created for the role {}", settings::flingoType.get());
   bonjour_->start();

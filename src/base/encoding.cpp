@@ -1,5 +1,6 @@
 #include "base/encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace oblanto {
@@ -61,9 +62,12 @@ std::string encodeBase64(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> decodeBase64Lenient(std::string_view text) {
-  std::string digits;
-  digits.reserve(text.size());
+namespace {
+
+// The number of base64 digits in the text, checked as decodeBase64Lenient reads it; none when it
+// cannot be base64. The digits are counted in place: a large text is not copied to be decoded.
+std::optional<std::size_t> lenientDigitCount(std::string_view text) {
+  std::size_t digits = 0;
   std::size_t padding = 0;
   for (unsigned char c : text) {
     if (c == '=') {
@@ -72,25 +76,41 @@ std::optional<std::string> decodeBase64Lenient(std::string_view text) {
     }
     if (base64ValueOf(c) < 0) continue;
     if (padding > 0) return std::nullopt;  // data after the padding
-    digits += char(c);
+    ++digits;
   }
   if (padding > 2) return std::nullopt;
-  if (digits.size() % 4 == 1) return std::nullopt;
-  if (padding > 0 && (digits.size() + padding) % 4 != 0) return std::nullopt;
+  if (digits % 4 == 1) return std::nullopt;
+  if (padding > 0 && (digits + padding) % 4 != 0) return std::nullopt;
+  return digits;
+}
 
-  std::string out;
-  out.reserve(digits.size() / 4 * 3 + 2);
+template <class Bytes>
+std::optional<Bytes> decodeLenient(std::string_view text) {
+  const auto digits = lenientDigitCount(text);
+  if (!digits) return std::nullopt;
+  Bytes out;
+  out.reserve(*digits / 4 * 3 + 2);
   std::uint32_t acc = 0;
   int bits = 0;
-  for (unsigned char c : digits) {
-    acc = (acc << 6) | std::uint32_t(base64ValueOf(c));
+  for (unsigned char c : text) {
+    const int value = base64ValueOf(c);
+    if (value < 0) continue;
+    acc = (acc << 6) | std::uint32_t(value);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out += char((acc >> bits) & 0xFF);
+      out.push_back(static_cast<typename Bytes::value_type>((acc >> bits) & 0xFF));
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> decodeBase64Lenient(std::string_view text) { return decodeLenient<std::string>(text); }
+
+std::optional<std::vector<std::uint8_t>> decodeBase64LenientBytes(std::string_view text) {
+  return decodeLenient<std::vector<std::uint8_t>>(text);
 }
 
 std::string percentEncode(std::string_view text, std::string_view alsoKept) {
@@ -107,6 +127,19 @@ std::string percentEncode(std::string_view text, std::string_view alsoKept) {
     }
   }
   return out;
+}
+
+bool isBase64Of(std::string_view text, std::span<const std::uint8_t> bytes) {
+  if (text.size() != (bytes.size() + 2) / 3 * 4) return false;
+  constexpr std::size_t kGroups = 4096;  // 12 KiB of bytes at a time
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t n = std::min(bytes.size() - at, kGroups * 3);
+    const std::string piece = encodeBase64(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), n));
+    if (text.substr(at / 3 * 4, piece.size()) != piece) return false;
+    at += n;
+  }
+  return true;
 }
 
 }  // namespace oblanto

@@ -3,6 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <deque>
+#include <memory>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -11,8 +14,16 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/text.h"
+#include "groups/model/reply_text.h"
+#include "platform/heap_arenas.h"
 
 namespace oblanto {
+namespace {
+
+// From this size on, a message's growth leaves enough freed pages to give back at once.
+constexpr std::size_t kLargeMessage = std::size_t{4} << 20;
+
+}  // namespace
 
 class FlingoPeerListener::Session final : public QObject {
  public:
@@ -32,7 +43,13 @@ class FlingoPeerListener::Session final : public QObject {
     // Reading stops while the replies to a peer that does not read them pile up, and goes on as
     // they leave: the peer's sending waits in TCP, not in this process.
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-      if (socket_->bytesToWrite() <= kReplyBacklog) read();
+      send();
+      if (unsent() <= kReplyBacklog) read();
+    });
+    // A peer that half-closed after its request still gets what waits: all of it goes to the
+    // socket the moment it starts closing.
+    connect(socket_, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+      if (state == QAbstractSocket::ClosingState) send(true);
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
       // What came before the peer closed still counts, however many replies wait.
@@ -52,13 +69,11 @@ class FlingoPeerListener::Session final : public QObject {
     LOG_DEBUG("listener.  established");
   }
 
-  void reply(const std::string& text) {
+  void reply(PeerReply answer) {
     if (ended_) return;
-    socket_->write(text.data(), static_cast<qint64>(text.size()));
-    socket_->write("\r\n", 2);
-    // Out now: a peer that half-closed after its request still gets the reply.
-    socket_->flush();
-    LOG_DEBUG("listener.returned Message. {}", text.size() > 512 ? text.substr(0, 512) + "..." : text);
+    replies_.push_back(std::make_unique<ReplyText>(std::move(answer), "\r\n"));
+    LOG_DEBUG("listener.returned Message. {}", replies_.back()->head(512));
+    send(socket_->state() != QAbstractSocket::ConnectedState);
   }
 
   const QHostAddress& sender() const { return sender_; }
@@ -84,8 +99,35 @@ class FlingoPeerListener::Session final : public QObject {
     reading_ = false;
   }
 
+  // The replies go to the socket as it drains, about kWriteAhead ahead of what it sent: a reply
+  // that echoes a picture is sent from the reply itself, not from a copy in the socket. With
+  // `all`, everything goes at once.
+  void send(bool all = false) {
+    if (ended_) return;
+    do {
+      while (!replies_.empty() && (all || socket_->bytesToWrite() < kWriteAhead)) {
+        const std::string_view piece = replies_.front()->next(static_cast<std::size_t>(kWriteAhead));
+        if (piece.empty()) {
+          replies_.pop_front();
+          continue;
+        }
+        socket_->write(piece.data(), static_cast<qint64>(piece.size()));
+      }
+      // Out now: a peer that half-closed after its request still gets the reply.
+      socket_->flush();
+      // When the system took all of it, the socket will not report written bytes again (it does
+      // not while its own report is being handled), so the next piece goes now.
+    } while (!replies_.empty() && socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState);
+  }
+
+  qint64 unsent() const {
+    qint64 n = socket_->bytesToWrite();
+    for (const auto& r : replies_) n += static_cast<qint64>(r->remaining());
+    return n;
+  }
+
   void readSome(bool whateverWaits) {
-    while (!ended_ && socket_->bytesAvailable() > 0 && (whateverWaits || socket_->bytesToWrite() <= kReplyBacklog)) {
+    while (!ended_ && socket_->bytesAvailable() > 0 && (whateverWaits || unsent() <= kReplyBacklog)) {
       const QByteArray bytes = socket_->read(kReadChunk);
       if (bytes.isEmpty()) break;
       auto messages = framer_.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -95,9 +137,9 @@ class FlingoPeerListener::Session final : public QObject {
         end();
         return;
       }
-      for (const auto& m : messages) {
+      for (auto& m : messages) {
         if (ended_) return;
-        owner_.handle(*this, m);
+        owner_.handle(*this, std::move(m));
       }
     }
     if (ended_) return;
@@ -107,11 +149,15 @@ class FlingoPeerListener::Session final : public QObject {
 
   static constexpr qint64 kReadChunk = 1 << 20;
   static constexpr qint64 kReplyBacklog = 1 << 20;
+  // Replies up to this size go to the socket at once, as a peer that half-closes after its request
+  // gets only what the socket holds when it sees the close (Qt closes then).
+  static constexpr qint64 kWriteAhead = qint64{4} << 20;
 
   FlingoPeerListener& owner_;
   QTcpSocket* socket_;
   QHostAddress sender_;
   MessageFramer framer_;
+  std::deque<std::unique_ptr<ReplyText>> replies_;
   QTimer idle_;
   bool ended_ = false;
   bool reading_ = false;
@@ -165,21 +211,28 @@ void FlingoPeerListener::accept() {
   }
 }
 
-void FlingoPeerListener::handle(Session& session, const std::string& bytes) {
+void FlingoPeerListener::handle(Session& session, std::string&& bytes) {
+  const bool utf8 = isValidUtf8(bytes);
   LOG_DEBUG("Flingo received message: {}",
-            isValidUtf8(bytes) ? (bytes.size() > 512 ? bytes.substr(0, 512) + "..." : bytes) : std::string("Empty"));
-  auto read = readPeerMessage(bytes);
+            utf8 ? (bytes.size() > 512 ? bytes.substr(0, 512) + "..." : bytes) : std::string("Empty"));
+  // The text moves into the reading, which keeps a long string in its buffer; what a fault's
+  // line shows of it is taken first.
+  const std::size_t size = bytes.size();
+  const std::string excerpt = utf8 ? bytes.substr(0, 256) : std::string("No Data");
+  // The buffers a message of many megabytes grew through go back to the system before it is
+  // read, instead of adding to what the hand-over holds at its peak.
+  if (size >= kLargeMessage) giveBackFreedHeap();
+  auto read = readPeerMessage(std::move(bytes));
   if (auto* fault = std::get_if<PeerMessageFault>(&read)) {
     if (*fault == PeerMessageFault::notJson) {
-      if (auto line = faults_.line("Error parsing json"))
-        LOG_ERROR("{}: {}", *line, isValidUtf8(bytes) ? bytes.substr(0, 256) : std::string("No Data"));
+      if (auto line = faults_.line("Error parsing json")) LOG_ERROR("{}: {}", *line, excerpt);
     } else if (faults_.line("not a dictionary")) {
-      DDLogCloud("Error receiving message casting to Dictionary: " + std::to_string(bytes.size()) + " bytes",
+      DDLogCloud("Error receiving message casting to Dictionary: " + std::to_string(size) + " bytes",
                  LogLevel::failure);
     }
     return;
   }
-  const PeerMessage& message = std::get<PeerMessage>(read);
+  PeerMessage& message = std::get<PeerMessage>(read);
   const std::string secret = options_.peerSecret ? options_.peerSecret() : std::string();
   if (!secret.empty()) {
     const auto it = message.keys.find("secret");
@@ -190,7 +243,7 @@ void FlingoPeerListener::handle(Session& session, const std::string& bytes) {
       return;
     }
   }
-  if (auto reply = handler_(message, session.sender())) session.reply(*reply);
+  if (auto reply = handler_(std::move(message), session.sender())) session.reply(std::move(*reply));
 }
 
 }  // namespace oblanto

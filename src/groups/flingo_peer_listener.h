@@ -29,8 +29,8 @@ class FlingoPeerListener final : public QObject {
   Q_OBJECT
 
  public:
-  // The reply to send back (without CR LF), none for no reply.
-  using Handler = std::function<std::optional<std::string>(const PeerMessage& message, const QHostAddress& sender)>;
+  // The reply to send back, none for no reply. The message is the handler's to move from.
+  using Handler = std::function<std::optional<PeerReply>(PeerMessage&& message, const QHostAddress& sender)>;
 
   struct Options {
     std::size_t maxSessions = 8;
@@ -55,7 +55,7 @@ class FlingoPeerListener final : public QObject {
  private:
   class Session;
   void accept();
-  void handle(Session& session, const std::string& bytes);
+  void handle(Session& session, std::string&& bytes);
   void fault(const char* kind);
 
   Options options_;

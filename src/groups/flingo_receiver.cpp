@@ -104,9 +104,9 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
         record.infinite = false;
         // The container's own content: it fills the container.
         auto content = ContentType::makeFlingoPlayContent(record.id, record.type, std::nullopt, record.url, 0, 0, 1, 1);
-        content->flingoData = record;
-        std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
         target->handOver().receiveFlingoData(record);
+        content->flingoData = std::move(record);
+        std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
         model->play();
         target->handOver().showFlingo(std::move(model));
         inContainer = true;
@@ -119,13 +119,15 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
     auto content = ContentType::makeFlingoPlayContent(record.id, record.type,
                                                       endless ? std::nullopt : std::optional<float>(seconds),
                                                       record.url, record.x, record.y, record.width, record.height);
-    content->flingoData = record;
+    const FlingoData::Mirror mirror = record.mirror;
+    const ComponentType type = record.type;
+    content->flingoData = std::move(record);
     std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
     PositionState position = model->positionState();
-    position.mirrorX = record.mirror.x;
-    position.mirrorY = record.mirror.y;
+    position.mirrorX = mirror.x;
+    position.mirrorY = mirror.y;
     model->setPositionState(position);
-    if (record.type != ComponentType::line) hub_.playSound(control_.volumeState().volumeLevel(), true);
+    if (type != ComponentType::line) hub_.playSound(control_.volumeState().volumeLevel(), true);
     FlingoViewModel& flingos = layers();
     if (!add) {
       // The ordinary layers make way; drawings stay.
@@ -139,7 +141,7 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
   return inContainer;
 }
 
-std::optional<std::string> FlingoReceiver::handleMessage(const PeerMessage& message, const QHostAddress& sender) {
+std::optional<PeerReply> FlingoReceiver::handleMessage(PeerMessage&& message, const QHostAddress& sender) {
   const nlohmann::json& keys = message.keys;
   if (message.method == "flingo") {
     auto made = makeRecord(keys, sender);
@@ -153,12 +155,18 @@ std::optional<std::string> FlingoReceiver::handleMessage(const PeerMessage& mess
     bool add = false;
     if (auto it = keys.find("add"); it != keys.end())
       add = it->is_boolean() ? it->get<bool>() : (it->is_number() && it->get<double>() == 1.0);
-    const FlingoData record = *made.record;
-    const bool inContainer = playFlingo(*made.record, add, container);
-    const std::string reply =
-        flingoReply(message.sent, inContainer, record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    LOG_DEBUG("Send Flingo answere: {}", reply.size() > 512 ? reply.substr(0, 512) + "..." : reply);
-    return reply;
+    // The reply names the placement as it was asked for; the record itself, with any inline
+    // bytes, moves on into the layer.
+    FlingoData placement;
+    placement.id = made.record->id;
+    placement.x = made.record->x;
+    placement.y = made.record->y;
+    placement.width = made.record->width;
+    placement.height = made.record->height;
+    auto inlineBytes = made.record->data;
+    const bool inContainer = playFlingo(std::move(*made.record), add, container);
+    made.record.reset();
+    return flingoReply(std::move(message), inContainer, placement, std::move(inlineBytes));
   }
   if (message.method == "control") {
     const auto task = keys.find("task");

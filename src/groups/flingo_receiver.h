@@ -35,8 +35,9 @@ class FlingoReceiver final : public QObject {
   // as the top layer, above the layers shown when `add`, else in their place (false).
   bool playFlingo(FlingoData record, bool add, const std::optional<std::string>& container);
 
-  // A message of the discovery listener; the reply line, none for no reply.
-  std::optional<std::string> handleMessage(const PeerMessage& message, const QHostAddress& sender);
+  // A message of the discovery listener; the reply, none for no reply. A hand-over's values move
+  // into its reply.
+  std::optional<PeerReply> handleMessage(PeerMessage&& message, const QHostAddress& sender);
 
   // The first layer with the id, a drawing only when no other layer has it.
   ComponentViewModel* findLayer(const std::string& id) const;

@@ -32,6 +32,8 @@ int heapArenaCount() {
   return count;
 }
 
+void giveBackFreedHeap() { malloc_trim(0); }
+
 HeapTrimmer::HeapTrimmer(std::chrono::milliseconds interval)
     : thread_([this, interval] {
         std::unique_lock lock(mutex_);

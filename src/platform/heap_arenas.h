@@ -26,6 +26,10 @@ void boundHeapArenas();
 // Arenas the allocator holds now (from malloc_info), the main one included.
 int heapArenaCount();
 
+// Gives the pages freed inside the arenas back now: after the buffers of a message of tens of
+// megabytes, which would stay resident until the next trim.
+void giveBackFreedHeap();
+
 // The pages freed inside the arenas stay resident until they are given back: a thread of its own
 // gives them back (malloc_trim) every `interval`, off the main thread, for as long as it lives.
 class HeapTrimmer {

@@ -27,7 +27,26 @@ TEST(Base64, EncodesAndDecodesThePublishedVectors) {
            {"foobar", "Zm9vYmFy"}, {std::string("\x00\xff\x10", 3), "AP8Q"}}) {
     EXPECT_EQ(encodeBase64(bytes), text) << bytes;
     EXPECT_EQ(decodeBase64Lenient(text), bytes) << text;
+    EXPECT_TRUE(isBase64Of(text, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) << text;
   }
+}
+
+// Only the exact encoding counts as the text of the bytes, however long: what the lenient reading
+// accepts besides (breaks, no padding, stray bits) does not.
+TEST(Base64, TheExactTextOfBytes) {
+  const auto of = [](std::string_view text, std::string_view bytes) {
+    return isBase64Of(text, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  EXPECT_FALSE(of("Zm9v\n", "foo"));
+  EXPECT_FALSE(of("Zm8", "fo"));
+  EXPECT_FALSE(of("Zm9=", "fo"));
+  EXPECT_FALSE(of("Zm9w", "foo"));
+  std::string large(100001, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7919 % 251);
+  std::string text = encodeBase64(large);
+  EXPECT_TRUE(of(text, large));
+  text[text.size() - 5] = text[text.size() - 5] == 'A' ? 'B' : 'A';
+  EXPECT_FALSE(of(text, large));
 }
 
 TEST(Base64, LenientDecodingSkipsForeignCharactersButNotBrokenInput) {
@@ -43,6 +62,11 @@ TEST(Base64, LenientDecodingSkipsForeignCharactersButNotBrokenInput) {
            {"Zg===", std::nullopt},         // too much padding
        }) {
     EXPECT_EQ(decodeBase64Lenient(c.text), c.bytes) << c.text;
+    const auto bytes = decodeBase64LenientBytes(c.text);
+    ASSERT_EQ(bytes.has_value(), c.bytes.has_value()) << c.text;
+    if (bytes) {
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *c.bytes) << c.text;
+    }
   }
 }
 

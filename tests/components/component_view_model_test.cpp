@@ -340,7 +340,8 @@ TEST_F(ComponentsTest, ImageSources) {
   bytes->flingoData = FlingoData{};
   bytes->flingoData->type = ComponentType::image;
   bytes->flingoData->url = "http://127.0.0.1/y.png";
-  bytes->flingoData->data = std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'};
+  bytes->flingoData->data =
+      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
   slide.add(bytes);
   SlideViewModel model(&slide, Timeline::main, *control_);
   auto* f = at<ImageViewModel>(model, 0);
@@ -351,7 +352,7 @@ TEST_F(ComponentsTest, ImageSources) {
   auto* b = at<ImageViewModel>(model, 3);
   EXPECT_FALSE(b->url().has_value());  // bytes win over the URL
   EXPECT_EQ(b->fillMode(), "fit");
-  EXPECT_TRUE(b->source().toString().startsWith("data:"));
+  EXPECT_TRUE(b->source().toString().startsWith("image://inline/"));
 }
 
 TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
@@ -364,7 +365,8 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
   auto bytes = element("b", ComponentType::image);
   bytes->flingoData = FlingoData{};
   bytes->flingoData->type = ComponentType::image;
-  bytes->flingoData->data = std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'};
+  bytes->flingoData->data =
+      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
   slide.add(bytes);
   auto missing = element("m", ComponentType::image);
   missing->data->media_file = "gone.png";

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -30,6 +31,7 @@
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
 #include "media/image/image_view_model.h"
+#include "media/image/inline_pictures.h"
 #include "playback/play_control.h"
 #include "playback/slide_play_recorder.h"
 #include "playback/slide_state.h"
@@ -76,6 +78,7 @@ class ViewWindow {
  public:
   ViewWindow(const char* file, const QVariantMap& properties) {
     view_.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view_.engine()->addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
     view_.setResizeMode(QQuickView::SizeRootObjectToView);
     view_.setInitialProperties(properties);
     view_.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/") + QLatin1String(file)));
@@ -469,7 +472,8 @@ TEST_F(SlideViewTest, AddingOrRemovingAComponentKeepsTheOtherViews) {
 }
 
 // A large picture is decoded reduced to what its frame shows (fit inside, fill to cover, stretch to
-// cover both sides), off the main thread; a small one keeps its own size.
+// cover both sides), off the main thread; a small one keeps its own size. Pictures that come as
+// bytes, such as a hand-over's, are decoded the same way.
 TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
   QImage large(3000, 1500, QImage::Format_RGB32);
   large.fill(Qt::green);
@@ -479,15 +483,16 @@ TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
     const char* file;
     ContentMode mode;
     QSize decoded;  // in a frame of 100 x 100 pixels
+    bool asBytes = false;
   };
   const Case cases[] = {
-      {"large.png", ContentMode::fit, {100, 50}},
-      {"large.png", ContentMode::fill, {200, 100}},
-      {"large.png", ContentMode::stretch, {200, 100}},
-      {"small.png", ContentMode::fill, {20, 20}},
+      {"large.png", ContentMode::fit, {100, 50}},       {"large.png", ContentMode::fill, {200, 100}},
+      {"large.png", ContentMode::stretch, {200, 100}},  {"small.png", ContentMode::fill, {20, 20}},
+      {"large.png", ContentMode::fit, {100, 50}, true}, {"large.png", ContentMode::fill, {200, 100}, true},
+      {"small.png", ContentMode::fit, {20, 20}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.mode)));
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.mode)) + (c.asBytes ? " bytes" : ""));
     ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect("000000"));
     SlideViewModel model(&slide, Timeline::main, *control_);
@@ -496,7 +501,15 @@ TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
     ContentRef ref;
     ref.id = ref.name = "img";
     ref.kind = "image";
-    model.appendComponentModel(factory_.make(content, ref, *control_, &slide, c.mode));
+    if (c.asBytes) {
+      QFile file(QString::fromStdString((dir_.path() / c.file).string()));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      content->data->media_file.reset();
+      model.appendComponentModel(std::make_unique<ImageViewModel>(content, ref, *control_, std::nullopt, file.readAll(),
+                                                                  c.mode, std::nullopt));
+    } else {
+      model.appendComponentModel(factory_.make(content, ref, *control_, &slide, c.mode));
+    }
     auto* image = dynamic_cast<ImageViewModel*>(model.componentModels().at(0));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->decodeSize(100, 100, 1.0), c.decoded);

@@ -84,7 +84,7 @@ class DiscoveryTest : public ::testing::Test {
     o.ipAddress = [] { return env("DNSSD_ADDR_A"); };
     o.peerSecret = [] { return settings::peerSecret.get(); };
     o.isPeer = [](const QHostAddress& a) { return isPeerAddress(a); };
-    if (!handler) handler = [](const PeerMessage&, const QHostAddress&) { return std::optional<std::string>(); };
+    if (!handler) handler = [](PeerMessage&&, const QHostAddress&) { return std::optional<PeerReply>(); };
     return std::make_unique<BonjourService>(std::move(o), hub, std::move(handler));
   }
 

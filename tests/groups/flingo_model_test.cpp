@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "base/encoding.h"
 #include "groups/model/flingo_kinds.h"
 #include "groups/model/flingo_peer_records.h"
 #include "groups/model/flingo_roles.h"
@@ -9,6 +10,7 @@
 #include "groups/model/make_flingo_data.h"
 #include "groups/model/message_framer.h"
 #include "groups/model/peer_message.h"
+#include "groups/model/reply_text.h"
 
 namespace oblanto {
 namespace {
@@ -65,6 +67,9 @@ struct FrameCase {
   std::size_t pendingAfter;
 };
 
+// Past the size from which a message moves out of the framer's buffer instead of being copied.
+const std::string kLarge(70000, 'x');
+
 const FrameCase kFrames[] = {
     {"two messages in one read", {"{\"a\":1}\r\n{\"b\":2}\r\n"}, {{"{\"a\":1}", "{\"b\":2}"}}, 0},
     {"one message in two reads", {"{\"a\":", "1}\r\n"}, {{}, {"{\"a\":1}"}}, 0},
@@ -75,6 +80,12 @@ const FrameCase kFrames[] = {
     {"no separator keeps everything", {"abc"}, {{}}, 3},
     {"separator split across three reads", {"x", "\r", "\n", "y\r\n"}, {{}, {}, {"x"}, {"y"}}, 0},
     {"an empty read changes nothing", {"ab", "", "\r\n"}, {{}, {}, {"ab"}}, 0},
+    {"a large message and what follows it", {kLarge + "\r\nb\r\nc"}, {{kLarge, "b"}}, 1},
+    {"a large message in two reads, then another",
+     {kLarge.substr(0, 40000), kLarge.substr(40000) + "\r\n" + kLarge + "\r\n"},
+     {{}, {kLarge, kLarge}},
+     0},
+    {"a small message before a large one", {"a\r\n" + kLarge + "\r\nzz"}, {{"a", kLarge}}, 2},
 };
 
 TEST(MessageFramer, Table) {
@@ -230,12 +241,14 @@ const std::vector<DataCase>& dataCases() {
       {"inline base64",
        {{"data", "aGk="}},
        [](const FlingoData& d) {
-         EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'}));
+         ASSERT_TRUE(d.data);
+         EXPECT_EQ(*d.data, (std::vector<std::uint8_t>{'h', 'i'}));
        }},
       {"base64 with junk is read leniently",
        {{"data", "a G\nk="}},
        [](const FlingoData& d) {
-         EXPECT_EQ(d.data, (std::vector<std::uint8_t>{'h', 'i'}));
+         ASSERT_TRUE(d.data);
+         EXPECT_EQ(*d.data, (std::vector<std::uint8_t>{'h', 'i'}));
        }},
       {"base64 that cannot decode still makes the record",
        {{"data", "a"}},
@@ -307,13 +320,101 @@ TEST(PeerMessage, MethodExactOtherKeysLowerCased) {
   EXPECT_EQ(m.method, "flingo");
   EXPECT_EQ(m.keys.at("position"), "0.1/0.2");
   EXPECT_EQ(m.keys.at("url"), "u");
-  EXPECT_TRUE(m.sent.contains("Position"));
+  EXPECT_EQ(m.names.at("position"), "Position");
+
+  // Nested values come through whole, as the library's own parser reads them.
+  const char* nested = R"({"Param":{"a":[1,{"b":null},[]],"c":-1.5,"d":{}},"list":[[true],"x",18446744073709551615]})";
+  const auto deep = std::get<PeerMessage>(readPeerMessage(nested));
+  EXPECT_EQ(deep.keys.at("param"), json::parse(nested).at("Param"));
+  EXPECT_EQ(deep.keys.at("list"), json::parse(nested).at("list"));
+  EXPECT_EQ(std::get<PeerMessage>(readPeerMessage(R"({"1":1,"2":2,"1":3})")).keys.at("1"), 3);  // the last wins
 
   EXPECT_EQ(std::get<PeerMessage>(readPeerMessage(R"({"METHOD":"flingo"})")).method, "");
   EXPECT_EQ(std::get<PeerMessage>(readPeerMessage(R"({"method":3})")).method, "");
   EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("[1,2]")), PeerMessageFault::notObject);
   EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("{\"a\":\"\xff\"}")), PeerMessageFault::notJson);
   EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("{\"a\":")), PeerMessageFault::notJson);
+}
+
+// A long string is read out of the message's own buffer; whatever its place (a value, a key, in
+// an array, beside another long one), the message reads as the library's parser reads it, and
+// text that is no JSON stays no JSON.
+TEST(PeerMessage, LongStringsReadAsTheyWereSent) {
+  const std::string a(100000, 'a');
+  const std::string b(70000, 'b');
+  const std::vector<std::string> good = {
+      R"({"method":"flingo","data":")" + a + R"("})",
+      R"({")" + a + R"(":1,"x":"y"})",
+      R"({"list":[")" + b + R"(",")" + a + R"("],"k":")" + b + R"("})",
+      R"({"esc":")" + a + R"(\n\"","u":"\u00e9"})",
+      R"({"fake":"\u0001123-456","data":")" + a + R"("})",
+      R"({"utf":")" + a + "\xc3\xa9" + R"("})",
+  };
+  for (const std::string& text : good) {
+    SCOPED_TRACE(text.substr(0, 30));
+    auto read = readPeerMessage(text);
+    ASSERT_TRUE(std::holds_alternative<PeerMessage>(read));
+    const json parsed = json::parse(text);
+    json expected = json::object();
+    for (auto it = parsed.begin(); it != parsed.end(); ++it)
+      expected[it.key()] = it.value();  // the keys are lower case
+    EXPECT_EQ(std::get<PeerMessage>(read).keys, expected);
+  }
+  const std::vector<std::string> bad = {
+      R"({"data":")" + a,                     // unterminated
+      R"({"data":")" + a + "\x01" + R"("})",  // a control character
+      R"({"data":")" + a + "\xff" + R"("})",  // not UTF-8
+      R"({"data":")" + a + R"(" "x":1})",     // no comma
+      R"(")" + a + R"(")",                    // not an object
+  };
+  for (const std::string& text : bad) {
+    SCOPED_TRACE(text.substr(0, 30));
+    EXPECT_TRUE(std::holds_alternative<PeerMessageFault>(readPeerMessage(text)));
+  }
+}
+
+// The reply's text, however it is cut, is its compact form and the line end; long strings that need
+// no escape are sent from the reply, the others as the compact form writes them.
+TEST(ReplyText, PiecesMakeTheCompactForm) {
+  const std::string plain(ReplyText::kSentInPlace + 5, 'A');
+  std::string quoted = plain;
+  quoted[10] = '"';
+  std::string accented = plain;
+  accented.replace(3, 1, "\xc3\xa9");
+  const json cases[] = {
+      json::object(),
+      {{"method", "flingo"}, {"x", 0.25}, {"id", "FLINGO-1"}},
+      {{"Data", plain}, {"a", 1}, {"z", {{"deep", plain}}}},
+      {{"q", quoted}, {"e", accented}, {"n", nullptr}},
+      json::array({1, "two"}),
+  };
+  // The base64 of shared bytes stands for its member's value, a fifth of a group at a time too.
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(100000, std::uint8_t{0xA5});
+  const std::string encoded = encodeBase64(std::string(bytes->begin(), bytes->end()));
+  for (const std::size_t most : {std::size_t{5}, std::size_t{4096}}) {
+    ReplyText text(PeerReply{{{"Data", nullptr}, {"id", "X"}}, {{"Data", bytes}}}, "\r\n");
+    const std::string expected = json{{"Data", encoded}, {"id", "X"}}.dump() + "\r\n";
+    EXPECT_EQ(text.remaining(), expected.size());
+    std::string sent;
+    for (std::string_view piece = text.next(most); !piece.empty(); piece = text.next(most)) sent += piece;
+    EXPECT_EQ(sent, expected);
+  }
+  for (const json& reply : cases) {
+    const std::string expected = reply.dump() + "\r\n";
+    for (const std::size_t most : {std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(expected.substr(0, 40) + " in pieces of " + std::to_string(most));
+      ReplyText text(PeerReply{reply, {}}, "\r\n");
+      EXPECT_EQ(text.remaining(), expected.size());
+      EXPECT_EQ(text.head(16), expected.size() > 16 ? expected.substr(0, 16) + "..." : expected);
+      std::string sent;
+      for (std::string_view piece = text.next(most); !piece.empty(); piece = text.next(most)) {
+        EXPECT_LE(piece.size(), std::max<std::size_t>(most, 4));
+        sent += piece;
+      }
+      EXPECT_EQ(sent, expected);
+      EXPECT_EQ(text.remaining(), 0u);
+    }
+  }
 }
 
 TEST(PeerMessage, ReplyEchoesTheRequestWithoutTheSecret) {
@@ -323,16 +424,37 @@ TEST(PeerMessage, ReplyEchoesTheRequestWithoutTheSecret) {
   record.y = 0.5f;
   record.width = 0.5f;
   record.height = 0.125f;
-  const json sent = {{"method", "flingo"}, {"finished", true}, {"Secret", "s"}, {"id", "old"}, {"x", "no"}};
-  const json reply = flingoReply(sent, false, record);
+  auto sent = std::get<PeerMessage>(
+      readPeerMessage(R"({"method":"flingo","Finished":true,"Secret":"s","id":"old","x":"no","Data":"QUJD"})"));
+  const json reply = flingoReply(std::move(sent), false, record).json;
   EXPECT_EQ(reply, (json{{"method", "flingo"},
-                         {"finished", true},
+                         {"Finished", true},
+                         {"Data", "QUJD"},
                          {"inContainer", false},
                          {"id", "FLINGO-1"},
                          {"x", 0.25},
                          {"y", 0.5},
                          {"width", 0.5},
                          {"height", 0.125}}));
+}
+
+// An inline "data" that is exactly the base64 of the layer's bytes is sent from those bytes; any
+// other text, also one the lenient reading takes for the same bytes, goes back as it was sent.
+TEST(PeerMessage, ReplySendsExactInlineDataFromTheBytes) {
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'h', 'i'});
+  FlingoData record;
+  for (const auto& [text, fromBytes] : std::initializer_list<std::pair<const char*, bool>>{
+           {"aGk=", true}, {"aG k=", false}, {"aGk", false}, {"aGl=", false}}) {
+    SCOPED_TRACE(text);
+    auto sent = std::get<PeerMessage>(readPeerMessage(json{{"method", "flingo"}, {"Data", text}}.dump()));
+    const PeerReply reply = flingoReply(std::move(sent), false, record, bytes);
+    EXPECT_EQ(reply.base64.count("Data"), fromBytes ? 1u : 0u);
+    if (fromBytes) {
+      EXPECT_TRUE(reply.json.at("Data").is_null());
+    } else {
+      EXPECT_EQ(reply.json.at("Data"), text);
+    }
+  }
 }
 
 TEST(FlingoRoles, StartTable) {

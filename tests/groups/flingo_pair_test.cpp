@@ -219,7 +219,7 @@ class FlingoPairTest : public ::testing::Test {
     o.peerSecret = [] { return settings::peerSecret.get(); };
     o.isPeer = [](const QHostAddress& a) { return isPeerAddress(a); };
     bonjour_ = std::make_unique<BonjourService>(
-        std::move(o), hub, [](const PeerMessage&, const QHostAddress&) { return std::optional<std::string>(); });
+        std::move(o), hub, [](PeerMessage&&, const QHostAddress&) { return std::optional<PeerReply>(); });
     bonjour_->start();
     // Found, selected from the stored address, and connected.
     ASSERT_TRUE(spinUntil([&] { return hub.connectionReady(); }, 120000)) << actor_->output().toStdString();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHostAddress>
@@ -22,6 +23,7 @@
 #include "groups/flingo_hub.h"
 #include "groups/flingo_peer_listener.h"
 #include "groups/flingo_receiver.h"
+#include "media/image/inline_pictures.h"
 #include "playback/play_control.h"
 #include "playback/playback_timers.h"
 #include "support/event_loop_wait.h"
@@ -114,10 +116,11 @@ class FlingoReceiverTest : public ::testing::Test {
     FlingoPeerListener::Options options;
     options.peerSecret = [] { return settings::peerSecret.get(); };
     options.isPeer = [](const QHostAddress& a) { return isPeerAddress(a); };
-    listener_ = std::make_unique<FlingoPeerListener>(options, [this](const PeerMessage& m, const QHostAddress& sender) {
-      return receiver_->handleMessage(m, sender);
+    listener_ = std::make_unique<FlingoPeerListener>(options, [this](PeerMessage&& m, const QHostAddress& sender) {
+      return receiver_->handleMessage(std::move(m), sender);
     });
     EXPECT_TRUE(listener_->listen());
+    view_.engine().addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
     QImage red(64, 64, QImage::Format_RGB32);
     red.fill(Qt::red);
     red.save(QString::fromStdString((media_.path() / "a.png").string()));
@@ -187,6 +190,57 @@ TEST_F(FlingoReceiverTest, APictureHandedOverShowsAsALayerAndStopLeavesIt) {
   EXPECT_EQ(socat(listener_->port(), line({{"method", "control"}, {"task", "stop"}, {"id", id}}), 1), "");
   EXPECT_TRUE(waitFor([&] { return layers().flingos().empty(); }));
   EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::blue));
+}
+
+// A picture sent inline, in a message larger than the listener's reads, by a peer in a process of
+// its own that keeps its connection open as players do and reads as fast as the system hands it
+// the reply: shown from its bytes, and every key comes back as it was sent, the picture's base64
+// too.
+TEST_F(FlingoReceiverTest, APictureSentInlineShowsAndComesBackInTheReply) {
+  layers().setBlurEnabled(false);
+  showLayers();
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&buffer, "PNG"));
+  const std::string data = png.toBase64().toStdString();
+  const std::string note(9 << 20, 'n');  // past what the listener reads and writes at a time
+  const json request = {
+      {"method", "flingo"}, {"type", "image"}, {"Data", data}, {"position", "0.25/0.25/0.5/0.5"}, {"note", note}};
+  const std::string requestFile = (dir_.path() / "request.line").string();
+  std::ofstream(requestFile, std::ios::binary) << line(request).toStdString();
+  QProcess peer;
+  peer.start("python3", {"-c", R"(
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(open(sys.argv[2], "rb").read())
+got = b""
+while not got.endswith(b"\r\n"):
+    chunk = s.recv(1 << 20)
+    if not chunk:
+        break
+    got += chunk
+sys.stdout.buffer.write(got)
+)",
+                         QString::number(listener_->port()), QString::fromStdString(requestFile)});
+  QByteArray replyText;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        replyText += peer.readAllStandardOutput();
+        return peer.state() == QProcess::NotRunning;
+      },
+      60000))
+      << "the reply stalled after " << replyText.size() << " bytes";
+  replyText += peer.readAllStandardOutput();
+  ASSERT_TRUE(replyText.endsWith("\r\n")) << replyText.size() << " bytes";
+  const json reply = json::parse(replyText.toStdString());
+  EXPECT_EQ(reply.at("Data"), data);
+  EXPECT_EQ(reply.at("note"), note);
+  EXPECT_EQ(reply.at("width"), 0.5);
+  EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::red));
+  EXPECT_TRUE(closeTo(shot().pixelColor(QPoint(20, 20)), Qt::blue));
 }
 
 TEST_F(FlingoReceiverTest, AWhiteBackdropCoversTheProgram) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/settings/settings.h"
+#include "core/image/picture_decode.h"
 #include "menu/remote_menu_client.h"
 #include "menu/views/peer_picture_provider.h"
 #include "support/event_loop_wait.h"
@@ -155,7 +156,7 @@ QByteArray bitmapHeader(int width, int height) {
 }
 
 TEST(PeerPictures, AreDecodedWithinTheirLimit) {
-  EXPECT_TRUE(PeerPictureProvider::decodePicture(bitmapHeader(40000, 40000), {}).isNull());
+  EXPECT_TRUE(decodePicture(bitmapHeader(40000, 40000), {}).isNull());
   QByteArray small;
   QBuffer buffer(&small);
   buffer.open(QIODevice::WriteOnly);
@@ -168,10 +169,9 @@ TEST(PeerPictures, AreDecodedWithinTheirLimit) {
       {QSize(0, 360), QSize(64, 36)}, {QSize(640, 640), QSize(64, 36)},
   };
   for (const auto& [asked, decoded] : sizes) {
-    EXPECT_EQ(PeerPictureProvider::decodePicture(small, asked).size(), decoded)
-        << asked.width() << "x" << asked.height();
+    EXPECT_EQ(decodePicture(small, asked).size(), decoded) << asked.width() << "x" << asked.height();
   }
-  EXPECT_TRUE(PeerPictureProvider::decodePicture("<html></html>", {}).isNull());
+  EXPECT_TRUE(decodePicture("<html></html>", {}).isNull());
   // Only another player's picture route is fetched.
   EXPECT_EQ(PeerPictureProvider::pictureUrl("http://10.0.0.2:8005/getIcon?id=a%26b").scheme(), "image");
 }

@@ -47,6 +47,7 @@ class QmlViewShot {
     return window_->grabWindow().scaled(window_->size()).convertToFormat(QImage::Format_RGB32);
   }
   QQuickItem* item() const { return item_.get(); }
+  QQmlEngine& engine() { return engine_; }
 
  private:
   QQmlEngine engine_;

@@ -171,11 +171,14 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::image: {
       std::optional<QUrl> url;
       std::optional<QByteArray> bytes;
+      std::shared_ptr<const void> bytesOwner;
       if (content->flingoData) {
         if (content->flingoData->url) url = QUrl(QString::fromStdString(*content->flingoData->url));
-        if (content->flingoData->data) {
-          const auto& d = *content->flingoData->data;
-          bytes = QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size()));
+        if (const auto& shared = content->flingoData->data) {
+          // A view of the record's bytes, kept alive by the model: a picture sent inline is held once.
+          bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(shared->data()),
+                                          static_cast<qsizetype>(shared->size()));
+          bytesOwner = shared;
         }
         mode = ContentMode::fit;
       } else if (content->data && content->data->url) {
@@ -184,7 +187,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<ImageViewModel>(std::move(content), corrected, control, url, bytes,
-                                              mode.value_or(ContentMode::stretch), mediaFolder);
+                                              mode.value_or(ContentMode::stretch), mediaFolder, nullptr,
+                                              std::move(bytesOwner));
     }
     case ComponentType::video: {
       auto url = mediaUrl(*content);

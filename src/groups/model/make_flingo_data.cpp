@@ -119,9 +119,9 @@ FlingoDataResult makeFlingoData(const nlohmann::json& request, const FlingoDataC
     const auto& text = it->get_ref<const std::string&>();
     // Four characters carry three bytes; a longer text cannot decode within the bound.
     if (text.size() / 4 * 3 > FlingoDataContext::kMaxInlineData + 3) return refused(FlingoRefusal::dataTooLarge);
-    if (auto bytes = decodeBase64Lenient(text)) {
+    if (auto bytes = decodeBase64LenientBytes(text)) {
       if (bytes->size() > FlingoDataContext::kMaxInlineData) return refused(FlingoRefusal::dataTooLarge);
-      record.data = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+      record.data = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
     }
   } else if (it != request.end() && it->is_object()) {
     record.dictionaryData = *it;

@@ -28,6 +28,9 @@ class MessageFramer {
   bool empty() const { return buffer_.empty(); }
 
  private:
+  // Messages from this size on move out of the buffer instead of being copied.
+  static constexpr std::size_t kMoveFrom = std::size_t{1} << 16;
+
   std::size_t limit_;
   std::string buffer_;
   bool overflowed_ = false;

@@ -1,35 +1,190 @@
 #include "groups/model/peer_message.h"
 
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "base/encoding.h"
 #include "base/text.h"
 
 namespace oblanto {
+namespace {
 
-std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string_view bytes) {
-  nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
-  if (value.is_discarded()) return PeerMessageFault::notJson;
+using nlohmann::json;
+
+// Strings from this length on are lifted out of the text before it is read.
+constexpr std::size_t kLiftedFrom = std::size_t{1} << 16;
+
+// Builds the value as the library's own parser does, but moves each string out of the reader
+// instead of copying it: an inline picture's base64 is nearly all of a hand-over's bytes.
+class MovingBuilder {
+ public:
+  // `placeholder` stands in the text for `lifted`, a long string taken out before the parse.
+  MovingBuilder(json& root, std::string placeholder, std::string lifted)
+      : root_(root), placeholder_(std::move(placeholder)), lifted_(std::move(lifted)) {}
+
+  // The reader's interface names these.
+  // NOLINTBEGIN(readability-identifier-naming)
+  bool null() { return put(nullptr) != nullptr; }
+  bool boolean(bool value) { return put(value) != nullptr; }
+  bool number_integer(json::number_integer_t value) { return put(value) != nullptr; }
+  bool number_unsigned(json::number_unsigned_t value) { return put(value) != nullptr; }
+  bool number_float(json::number_float_t value, const std::string&) { return put(value) != nullptr; }
+  bool string(std::string& value) { return put(std::move(restored(value))) != nullptr; }
+  bool binary(json::binary_t& value) { return put(json::binary_t(std::move(value))) != nullptr; }
+  bool start_object(std::size_t) {
+    open_.push_back(put(json::object()));
+    return true;
+  }
+  bool key(std::string& name) {
+    slot_ = &(*open_.back())[std::move(restored(name))];
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open_.push_back(put(json::array()));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+  // NOLINTEND(readability-identifier-naming)
+
+ private:
+  // Where the value went. An open container is always the last of its parent's, and nothing is
+  // added to that parent before it closes, so the pointers on the stack stay valid.
+  json* put(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+
+  std::string& restored(std::string& text) {
+    if (!placeholder_.empty() && text == placeholder_) {
+      placeholder_.clear();
+      return lifted_;
+    }
+    return text;
+  }
+
+  json& root_;
+  std::vector<json*> open_;
+  json* slot_ = nullptr;
+  std::string placeholder_;
+  std::string lifted_;
+};
+
+// The longest string literal of the text when it is long and plain (no escape, valid UTF-8):
+// where its characters start and how many there are. Strings are found as the reader finds them;
+// in text that is no JSON the parse fails whatever is lifted.
+std::optional<std::pair<std::size_t, std::size_t>> longestPlainString(std::string_view text) {
+  std::optional<std::pair<std::size_t, std::size_t>> best;
+  std::size_t i = 0;
+  while ((i = text.find('"', i)) != std::string_view::npos) {
+    const std::size_t start = i + 1;
+    bool escaped = false;
+    std::size_t end = start;
+    for (; end < text.size(); ++end) {
+      const char c = text[end];
+      if (c == '\\') {
+        escaped = true;
+        ++end;  // the escaped character
+      } else if (c == '"') {
+        break;
+      }
+    }
+    if (end >= text.size()) break;  // unterminated
+    const std::size_t length = end - start;
+    if (!escaped && length >= kLiftedFrom && (!best || length > best->second)) best = std::pair(start, length);
+    i = end + 1;
+  }
+  if (best) {
+    const std::string_view chars = text.substr(best->first, best->second);
+    const bool control =
+        std::any_of(chars.begin(), chars.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (control || !isValidUtf8(chars)) return std::nullopt;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes) {
+  json value;
+  std::string placeholder;
+  std::string lifted;
+  if (const auto longest = longestPlainString(bytes)) {
+    // The long string keeps the message's own buffer, moved down in place, and the reader gets
+    // the rest around a placeholder: a control character and a number no sender can guess.
+    std::random_device random;
+    const std::string nonce = std::to_string(random()) + "-" + std::to_string(random());
+    placeholder = "\x01" + nonce;
+    std::string rest = bytes.substr(0, longest->first);
+    rest += "\\u0001" + nonce;
+    rest.append(bytes, longest->first + longest->second);
+    lifted = std::move(bytes);
+    lifted.erase(0, longest->first);
+    lifted.resize(longest->second);
+    bytes = std::move(rest);
+  }
+  MovingBuilder builder(value, placeholder, std::move(lifted));
+  if (!json::sax_parse(bytes.begin(), bytes.end(), &builder)) return PeerMessageFault::notJson;
   if (!value.is_object()) return PeerMessageFault::notObject;
   PeerMessage message;
   if (auto it = value.find("method"); it != value.end() && it->is_string()) message.method = it->get<std::string>();
-  message.keys = nlohmann::json::object();
-  for (auto it = value.begin(); it != value.end(); ++it) message.keys[lowerAscii(it.key())] = it.value();
-  message.sent = std::move(value);
+  message.keys = json::object();
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    std::string lower = lowerAscii(it.key());
+    message.keys[lower] = std::move(it.value());
+    message.names[std::move(lower)] = it.key();
+  }
   return message;
 }
 
-nlohmann::json flingoReply(const nlohmann::json& sent, bool inContainer, const FlingoData& record) {
-  nlohmann::json reply = sent;
-  // The peer secret is the sender's proof, never sent back.
-  for (auto it = reply.begin(); it != reply.end();) {
-    if (lowerAscii(it.key()) == "secret") it = reply.erase(it);
-    else ++it;
+PeerReply flingoReply(PeerMessage&& message, bool inContainer, const FlingoData& placement,
+                      std::shared_ptr<const std::vector<std::uint8_t>> inlineBytes) {
+  PeerReply out;
+  json& reply = out.json;
+  reply = json::object();
+  for (auto it = message.keys.begin(); it != message.keys.end(); ++it) {
+    // The peer secret is the sender's proof, never sent back.
+    if (it.key() == "secret") continue;
+    const auto name = message.names.find(it.key());
+    const std::string& sentAs = name != message.names.end() ? name->second : it.key();
+    if (it.key() == "data" && inlineBytes && it->is_string() &&
+        isBase64Of(it->get_ref<const std::string&>(), *inlineBytes)) {
+      // The text goes now; the reply sends the same text from the bytes the layer holds anyway.
+      reply[sentAs] = nullptr;
+      out.base64[sentAs] = inlineBytes;
+      continue;
+    }
+    reply[sentAs] = std::move(it.value());
   }
+  message.keys = json::object();
   reply["inContainer"] = inContainer;
-  reply["id"] = record.id;
-  reply["x"] = record.x;
-  reply["y"] = record.y;
-  reply["width"] = record.width;
-  reply["height"] = record.height;
-  return reply;
+  reply["id"] = placement.id;
+  reply["x"] = placement.x;
+  reply["y"] = placement.y;
+  reply["width"] = placement.width;
+  reply["height"] = placement.height;
+  // A placement name the request also used is the placement's.
+  for (const char* placed : {"inContainer", "id", "x", "y", "width", "height"}) out.base64.erase(placed);
+  return out;
 }
 
 }  // namespace oblanto

@@ -1,12 +1,17 @@
 #pragma once
 
 // One JSON message a peer sent over the discovery listener: its "method" matched exactly, its
-// other top-level keys read without regard to case, and the reply to a hand-over.
+// other top-level keys read without regard to case, and the reply to a hand-over. A hand-over can
+// carry a picture or film inline, so its text is read once and its values move on from there,
+// never copied: the message holds each value once, and the reply takes them over.
 
-#include <optional>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,16 +20,29 @@
 namespace oblanto {
 
 struct PeerMessage {
-  std::string method;   // "" when missing or not text
-  nlohmann::json sent;  // the object as received
-  nlohmann::json keys;  // the same with every top-level key lower-cased
+  std::string method;  // "" when missing or not text
+  // Every top-level key lower-cased, with its value; of keys that differ only in case, the last
+  // one sent wins.
+  nlohmann::json keys;
+  // Each lower-cased key's name as sent.
+  std::map<std::string, std::string> names;
 };
 
 enum class PeerMessageFault { notJson, notObject };
 
-std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string_view bytes);
+// The message's text moves in: a long string in it is kept in the text's own buffer.
+std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes);
 
-// The reply to "flingo": the request as sent, without its "secret", with the placement chosen.
-nlohmann::json flingoReply(const nlohmann::json& sent, bool inContainer, const FlingoData& record);
+// A reply, and the members it sends as the base64 of bytes it shares rather than as its own text.
+struct PeerReply {
+  nlohmann::json json;
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> base64;
+};
+
+// The reply to "flingo": the request's keys as sent, without its "secret", with the placement
+// chosen (the record's id, x, y, width and height). The message's values move into it, and an
+// inline "data" that is exactly the base64 of `inlineBytes` is sent from those bytes.
+PeerReply flingoReply(PeerMessage&& message, bool inContainer, const FlingoData& placement,
+                      std::shared_ptr<const std::vector<std::uint8_t>> inlineBytes = {});
 
 }  // namespace oblanto

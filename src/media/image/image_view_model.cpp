@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QMimeDatabase>
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +13,20 @@
 #include "components/component_services.h"
 #include "components/model/media_file_name.h"
 #include "core/image/scaled_image.h"
+#include "media/image/inline_pictures.h"
 
 namespace oblanto {
 
 ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
-                               const std::optional<std::filesystem::path>& mediaFolder, QObject* parent)
-    : ComponentViewModel(std::move(content), std::move(ref), control, parent), mode_(mode) {
+                               const std::optional<std::filesystem::path>& mediaFolder, QObject* parent,
+                               std::shared_ptr<const void> dataOwner)
+    : ComponentViewModel(std::move(content), std::move(ref), control, parent),
+      dataOwner_(std::move(dataOwner)),
+      mode_(mode) {
   if (data) {
     data_ = std::move(data);
+    lentKey_ = inline_pictures::lend({*data_, dataOwner_});
   } else if (url && url->isValid()) {
     url_ = std::move(url);
   } else if (const auto& d = element().data; d && d->media_file && mediaFolder) {
@@ -36,6 +40,10 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
       LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->media_file);
     }
   }
+}
+
+ImageViewModel::~ImageViewModel() {
+  if (!lentKey_.isEmpty()) inline_pictures::withdraw(lentKey_);
 }
 
 void ImageViewModel::sendFlingoContent(ScreenRegion) {
@@ -70,10 +78,7 @@ void ImageViewModel::sendFlingoContent(ScreenRegion) {
 }
 
 QUrl ImageViewModel::source() const {
-  if (data_) {
-    const QString mime = QMimeDatabase().mimeTypeForData(*data_).name();
-    return QUrl(QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(data_->toBase64())));
-  }
+  if (data_) return inline_pictures::url(lentKey_);
   return url_.value_or(QUrl());
 }
 

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 #include "base/model/content_mode.h"
@@ -21,14 +22,17 @@ class ImageViewModel final : public oblanto::ComponentViewModel {
   Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
 
  public:
-  ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                 std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
-                 const std::optional<std::filesystem::path>& mediaFolder, QObject* parent = nullptr);
+  ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control, std::optional<QUrl> url,
+                 std::optional<QByteArray> data, ContentMode mode,
+                 const std::optional<std::filesystem::path>& mediaFolder, QObject* parent = nullptr,
+                 std::shared_ptr<const void> dataOwner = {});
+  ~ImageViewModel() override;
 
   const std::optional<QUrl>& url() const { return url_; }
   const std::optional<QByteArray>& data() const { return data_; }
   ContentMode mode() const { return mode_; }
-  // What the view loads: the URL, or the bytes as a data URL; empty when there is no picture.
+  // What the view loads: the URL, or the bytes through the inline pictures; empty when there is
+  // no picture.
   QUrl source() const;
   QString fillMode() const;
   // The size to decode the picture at for a frame of width x height points on a screen of the
@@ -45,8 +49,11 @@ class ImageViewModel final : public oblanto::ComponentViewModel {
   // The picture's own size in pixels, read from its header once.
   QSize pixelSize() const;
 
+  // Declared before the bytes, so that it outlives them when they are a view of what it holds.
+  std::shared_ptr<const void> dataOwner_;
   std::optional<QUrl> url_;
   std::optional<QByteArray> data_;
+  QString lentKey_;  // the bytes' key among the inline pictures
   ContentMode mode_;
   mutable std::optional<QSize> pixels_;
 };

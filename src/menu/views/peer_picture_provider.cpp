@@ -1,16 +1,12 @@
 #include "menu/views/peer_picture_provider.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/logging/log.h"
+#include "core/image/picture_decode.h"
 #include "menu/remote_menu_client.h"
 
 namespace oblanto {
@@ -38,37 +34,6 @@ class PeerPictureResponse final : public QQuickImageResponse {
   QImage image_;
   QString error_;
 };
-
-QNetworkAccessManager& loaderNetwork();
-
-}  // namespace
-
-QImage PeerPictureProvider::decodePicture(const QByteArray& bytes, const QSize& requestedSize) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  reader.setAllocationLimit(static_cast<int>(PeerPictureProvider::kPixelLimit * 4 / (1024 * 1024)));
-  const QSize size = reader.size();
-  if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > PeerPictureProvider::kPixelLimit) {
-    LOG_WARNING("a menu picture of {}x{} pixels is not drawn", size.width(), size.height());
-    return {};
-  }
-  // A view may ask by one side alone, the other 0 or less: the side it gives sets the scale. A
-  // picture is made smaller, never larger.
-  const double byWidth = requestedSize.width() > 0 ? static_cast<double>(requestedSize.width()) / size.width() : 1.0;
-  const double byHeight =
-      requestedSize.height() > 0 ? static_cast<double>(requestedSize.height()) / size.height() : 1.0;
-  const double scale = std::min(byWidth, byHeight);
-  if (scale < 1.0) {
-    reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
-                               std::max(1, static_cast<int>(std::lround(size.height() * scale)))));
-  }
-  return reader.read();
-}
-
-namespace {
 
 QNetworkAccessManager& loaderNetwork() {
   // The loader's threads run event loops of their own; each asks through its own manager.

@@ -18,6 +18,7 @@
 #include "components/component_services.h"
 #include "media/camera/camera_view_model.h"
 #include "media/image/image_view_model.h"
+#include "media/image/inline_pictures.h"
 #include "platform/capture/qt_capture_system.h"
 #include "platform/capture/test_pattern_capture.h"
 #include "playback/slide_view_model.h"
@@ -309,6 +310,7 @@ TEST_F(CameraTest, TapAddsThePhotoInFront) {
                                cameraElement("cam", {.action = CameraAction::all}, 0.75f, 0.75f, 0.25f, 0.25f)});
   window_ = std::make_unique<QQuickView>();
   window_->engine()->addImportPath(QStringLiteral("qrc:/"));
+  window_->engine()->addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
   window_->setResizeMode(QQuickView::SizeRootObjectToView);
   window_->setInitialProperties({{"model", QVariant::fromValue<QObject*>(&s)}});
   window_->setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerSlide.qml")));

@@ -257,7 +257,7 @@ TEST_F(PdfModel, TheFactoryMakesDocumentsThatPlayByThemselvesAndHandedOverOnesTh
   handed->flingoData = FlingoData{};
   handed->flingoData->type = ComponentType::document;
   const QByteArray three = bytesOf(kPdfs + "/three.pdf");
-  handed->flingoData->data = std::vector<std::uint8_t>(three.begin(), three.end());
+  handed->flingoData->data = std::make_shared<const std::vector<std::uint8_t>>(three.begin(), three.end());
   made = factory_.make(handed, testing::refOf(*handed), *control_, &slide);
   pdf = dynamic_cast<PDFViewModel*>(made.get());
   ASSERT_NE(pdf, nullptr);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ namespace oblanto {
 struct FlingoData {
   ComponentType type = ComponentType::image;
   std::optional<std::string> url;
-  std::optional<std::vector<std::uint8_t>> data;
+  // Bytes sent inline, shared and never changed: a picture of tens of megabytes is held once by
+  // the record, the view that shows it and the reply that echoes it.
+  std::shared_ptr<const std::vector<std::uint8_t>> data;
   std::optional<nlohmann::json> dictionaryData;
   std::string id;
   std::string name;
