@@ -182,8 +182,6 @@ PeerReply flingoReply(PeerMessage&& message, bool inContainer, const FlingoData&
   reply["y"] = placement.y;
   reply["width"] = placement.width;
   reply["height"] = placement.height;
-  // A placement name the request also used is the placement's.
-  for (const char* placed : {"inContainer", "id", "x", "y", "width", "height"}) out.base64.erase(placed);
   return out;
 }
 
