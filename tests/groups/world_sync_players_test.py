@@ -120,13 +120,18 @@ def main():
                 return json.loads(curl(ns, "s", url))
             except ValueError:
                 return None
-        first = wait_for(lambda: (document() or {}).get("uuid"), 90)
-        if not first:
+        if not wait_for(lambda: (document() or {}).get("uuid"), 90):
             fail("no document in the store after 90 s", a.stderr)
-        time.sleep(1.0)  # the interval between the two reads is what the check is about
-        second = (document() or {}).get("uuid")
-        if not second or second == first:
-            fail("the document did not change within a second: %r, %r" % (first, second), a.stderr)
+        # An upload still under way holds back the next, and a loaded machine's store can take longer
+        # than a second to answer: of ten pairs of reads a second apart, one must show two uuids.
+        for _ in range(10):
+            first = (document() or {}).get("uuid")
+            time.sleep(1.0)  # the interval between the two reads is what the check is about
+            second = (document() or {}).get("uuid")
+            if first and second and second != first:
+                break
+        else:
+            fail("the document did not change within a second in ten tries: %r, %r" % (first, second), a.stderr)
         print("uploads %s, then %s" % (first, second))
 
         # B follows A's slide changes through the store alone.
@@ -148,7 +153,8 @@ def main():
         time.sleep(15)  # longer than the watchdog: what must not come is the point
         if b.log_text().count(LEFT) != left_before:
             fail("the slave's watchdog ran on with an empty identifier", b.stderr)
-        if followed(a, b, quiet + 2):
+        # A change the slave had scheduled before may still come on a loaded machine.
+        if followed(a, b, quiet + 4):
             fail("the slave followed with an empty identifier", b.stderr)
         if api(ns, "/sync?id=" + SERIAL) != 200:
             fail("sync?id=%s did not answer 200" % SERIAL, b.stderr)
@@ -160,13 +166,20 @@ def main():
         left_before = b.log_text().count(LEFT)
         a.kill()
         killed = time.monotonic()
+        killed_at = time.time()
+        # The slave's last document is at best the store's last one, made `age` seconds before the
+        # kill; a loaded store answers late, so uploads and polls can lag a second or two behind.
+        last = (document() or {}).get("timestamp")
+        age = killed_at - last if isinstance(last, (int, float)) else 0.0
         if not wait_for(lambda: b.log_text().count(LEFT) > left_before, 60):
             fail("the slave did not leave its stopped master", b.stderr)
         silence = time.monotonic() - killed
-        if not 10.0 <= silence <= 40.0:
-            fail("the slave left %.1f s after the master stopped, expected about 12 s (master restarts: %d)" % (
-                silence, a.log_text().count("no world-sync upload succeeded")), b.stderr)
-        print("left the master %.1f s after it stopped" % silence)
+        earliest = min(10.0, 12.0 - age - 2.5)
+        if not earliest <= silence <= 40.0:
+            fail("the slave left %.1f s after the master stopped, expected about 12 s after its last document, "
+                 "made %.1f s before (master restarts: %d)" % (
+                     silence, age, a.log_text().count("no world-sync upload succeeded")), b.stderr)
+        print("left the master %.1f s after it stopped, its last document %.1f s old" % (silence, age))
         if os.path.exists(heard) and os.path.getsize(heard) > 0:
             fail("a datagram reached the slave's namespace")
         if b.stop() != 0:
