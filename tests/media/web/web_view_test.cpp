@@ -235,12 +235,17 @@ class WebView : public testing::ComponentFixture {
     return testing::spinUntil([&] { return p && p->view() && p->view()->property("title").toString() == title; },
                               kDocumentWait);
   }
+  // The view's address changes when a navigation starts, while the document before it (the first,
+  // empty one among them) still answers scripts: a script meant for the new page waits until the
+  // page that answers is that one, and loaded.
   bool loadedFrom(const std::string& url, MultiWebView* page = nullptr) {
     return testing::spinUntil(
         [&] {
           MultiWebView* p = page ? page : models_.back()->webView();
           if (!p || p->url().toString().toStdString() != url) return false;
-          return js(QStringLiteral("document.readyState"), p).toString() == QLatin1String("complete");
+          const QStringList answer =
+              js(QStringLiteral("document.readyState + ' ' + location.href"), p).toString().split(QLatin1Char(' '));
+          return answer.size() == 2 && answer[0] == QLatin1String("complete") && QUrl(answer[1]) == p->url();
         },
         kLoadWait);
   }
