@@ -169,7 +169,9 @@ def main():
         noticed = time.monotonic()
         last_status = max(t for t, action, _, _ in FrameLog(b.frame_log).receives if action == "syncid_status")
         silence = noticed - last_status
-        if not 11.0 <= silence <= 40.0:
+        # A status restarts the watchdog only when it names the slide the slave shows: the one or
+        # two that come while a loaded slave is still changing to the master's next slide do not.
+        if not 10.0 <= silence <= 40.0:
             fail("the slave left %.1f s after the last status, expected 12 s" % silence, b.stderr)
         if not wait_for(lambda: len(own_changes(b, noticed)) >= 2, 60):
             fail("the slave did not play on alone", b.stderr)
