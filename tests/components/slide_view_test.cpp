@@ -564,26 +564,35 @@ TEST_F(SlideViewTest, BackgroundPictureIsDecodedAtTheSlideSize) {
   }
 }
 
-// The remote "mirror" command turns the component over, by itself and on top of a mirror effect.
+// The remote "mirror" command turns the component over about an axis, as the remote's tile turns:
+// "x" about the horizontal axis (upside down), "y" about the vertical one (left to right); by
+// itself and on top of a mirror effect, which mirrors left to right.
 TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
-  stripes("stripes.png");
+  // Four quarters, as wide as the frame is: red, blue over green, yellow.
+  QImage quarters(40, 20, QImage::Format_ARGB32);
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 20; ++y)
+      quarters.setPixelColor(x, y, y < 10 ? (x < 20 ? Qt::red : Qt::blue) : (x < 20 ? Qt::green : Qt::yellow));
+  ASSERT_TRUE(quarters.save(QString::fromStdString((dir_.path() / "quarters.png").string())));
   struct Case {
     const char* name;
     bool effect;
-    double commandX;
-    QColor left, right;  // across the frame's middle row
+    std::vector<nlohmann::json> commands;
+    QColor topLeft, topRight;
   };
   const Case cases[] = {
-      {"command", false, 1, Qt::blue, Qt::red},
-      {"command back to 0", false, 0, Qt::red, Qt::blue},
-      {"command over the effect", true, 1, Qt::red, Qt::blue},
+      {"x: upside down", false, {{{"x", 1}}}, Qt::green, Qt::yellow},
+      {"y: left to right", false, {{{"y", 1}}}, Qt::blue, Qt::red},
+      {"both", false, {{{"x", 1}, {"y", 1}}}, Qt::yellow, Qt::green},
+      {"x back to 0", false, {{{"x", 1}}, {{"x", 0}}}, Qt::red, Qt::blue},
+      {"y over the effect", true, {{{"y", 1}}}, Qt::red, Qt::blue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect("000000"));
-    auto image = element("img", ComponentType::image, 0.1f, 0.1f, 0.8f, 0.8f);  // x 40..360
-    image->data->media_file = "stripes.png";
+    auto image = element("img", ComponentType::image, 0.1f, 0.1f, 0.8f, 0.8f);  // 40..360 × 20..180
+    image->data->media_file = "quarters.png";
     if (c.effect) {
       EffectType mirror("mirror");
       mirror.x_bool = true;
@@ -595,13 +604,12 @@ TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
     timers_.runDue();
     auto* component = dynamic_cast<ComponentViewModel*>(model.componentModels().at(0));
     ASSERT_NE(component, nullptr);
-    component->handle(ComponentCommand::parse("mirror", std::nullopt, nlohmann::json{{"x", 1}}));
-    if (c.commandX == 0) component->handle(ComponentCommand::parse("mirror", std::nullopt, nlohmann::json{{"x", 0}}));
+    for (const auto& command : c.commands) component->handle(ComponentCommand::parse("mirror", std::nullopt, command));
     window.waitForPictures();
     QImage shot;
     for (int f = 0; f < 60; ++f) shot = window.step();
-    EXPECT_TRUE(closeTo(shot.pixelColor(60, 100), c.left)) << text(shot.pixelColor(60, 100));
-    EXPECT_TRUE(closeTo(shot.pixelColor(340, 100), c.right)) << text(shot.pixelColor(340, 100));
+    EXPECT_TRUE(closeTo(shot.pixelColor(100, 60), c.topLeft)) << text(shot.pixelColor(100, 60));
+    EXPECT_TRUE(closeTo(shot.pixelColor(300, 60), c.topRight)) << text(shot.pixelColor(300, 60));
   }
 }
 

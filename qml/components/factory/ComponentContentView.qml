@@ -183,12 +183,15 @@ Item {
             angle: view.live ? view.componentModel.rotation * 180 / Math.PI : 0
         },
         // The mirror of the remote "mirror" command (0 is not mirrored), on top of the effect's,
-        // turned over in the default animation.
+        // turned over in the default animation. Its factors turn the layer about an axis, as the
+        // remote's tile turns: x about the horizontal axis (upside down), y about the vertical one
+        // (left to right). So a handle dragged across the opposite edge flips the layer the way it
+        // crossed, and an arrow's head lies where its stroke ended.
         Scale {
             origin.x: view.width / 2
             origin.y: view.height / 2
-            xScale: view.live && view.componentModel.mirrorX !== 0 ? -1 : 1
-            yScale: view.live && view.componentModel.mirrorY !== 0 ? -1 : 1
+            xScale: view.live && view.componentModel.mirrorY !== 0 ? -1 : 1
+            yScale: view.live && view.componentModel.mirrorX !== 0 ? -1 : 1
             Behavior on xScale { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
             Behavior on yScale { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
         },
