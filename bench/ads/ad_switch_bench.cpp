@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -203,11 +204,12 @@ int main(int argc, char** argv) {
     oblanto::testing::spinUntil([&] { return !slot.scheduler->data().empty(); }, 60000);
     slot.model->play();
     AdManagerComponentController* controller = slot.model->controller();
+    // The element published, which with preloading may come a frame ahead of the scheduler's switch.
     auto noteDate = [&slot, controller] {
-      const AdschedulerElement& current = slot.scheduler->currentElement();
-      if (current.playbackDate && !slot.dates.count(controller->element())) {
-        slot.dates[controller->element()] = *current.playbackDate;
-        slot.kinds[controller->element()] = current.position ? current.position->realmediaType : "";
+      const AdScheduler::ElementHandle& shown = controller->shownElement();
+      if (shown && shown->playbackDate && !slot.dates.count(controller->element())) {
+        slot.dates[controller->element()] = *shown->playbackDate;
+        slot.kinds[controller->element()] = shown->position ? shown->position->realmediaType : "";
       }
     };
     QObject::connect(controller, &AdManagerComponentController::modelChanged, controller, noteDate);
@@ -280,15 +282,22 @@ int main(int argc, char** argv) {
                     latencies[i].back());
     }
   }
+  // A frame on screen before the date is as far off as one after it: the target holds the
+  // offsets' sizes, and how many came early, and by how much, is printed.
   std::printf("switch, date to first frame of the new element (%zu and %zu switches):\n", latencies[0].size(),
               latencies[1].size());
   for (int i = 0; i < 2; ++i) {
     const auto& l = latencies[i];
-    std::printf(
-        "  %-19s p50 %.1f ms, p95 %.1f ms, max %.1f ms%s\n", names[i], percentile(l, 0.5), percentile(l, 0.95),
-        l.empty() ? 0.0 : *std::max_element(l.begin(), l.end()),
-        i == 0 ? (percentile(l, 0.95) <= 16.7 ? " (target p95 <= 16.7 ms: met)" : " (target p95 <= 16.7 ms: missed)")
-               : "");
+    std::vector<double> sizes;
+    for (double v : l) sizes.push_back(std::abs(v));
+    const auto early = std::count_if(l.begin(), l.end(), [](double v) { return v < 0; });
+    const double p95 = percentile(sizes, 0.95);
+    std::printf("  %-19s p50 %.1f ms, p95 %.1f ms, max %.1f ms, min %.1f ms (%td before the date); offset size p95 "
+                "%.1f ms%s\n",
+                names[i], percentile(l, 0.5), percentile(l, 0.95),
+                l.empty() ? 0.0 : *std::max_element(l.begin(), l.end()),
+                l.empty() ? 0.0 : *std::min_element(l.begin(), l.end()), early, p95,
+                i == 0 ? (p95 <= 16.7 ? " (target p95 <= 16.7 ms: met)" : " (target p95 <= 16.7 ms: missed)") : "");
   }
   std::printf("  preloaded elements: %zu, resident memory %+ld KiB, %.0f KiB each\n", preloaded,
               withPreloads - withoutPreloads,

@@ -13,7 +13,8 @@ import Oblanto.Programmatic
 // through while the new element's first picture comes. Another model of the same element takes
 // the layer's place without a transition. A layer stamps its model's start when it comes and
 // logs the play when it goes. The elements announced ahead get their layers ahead, hidden, with
-// their pictures loaded, so that their switch only has to show them.
+// their pictures loaded, so that their switch only has to show them, in the frame that reaches the
+// screen at the element's date.
 Item {
     id: view
     required property AdManagerComponentViewModel model
@@ -76,6 +77,14 @@ Item {
         }
         prepared = kept
     }
+    // Near a switch, each frame asks whether the next element is due by the time the frame is on
+    // screen: then it shows in that frame, at its date rather than a frame or two after it.
+    PresentationClock {
+        framesWanted: view.controller ? view.controller.switchNear : false
+        onFrameStarting: leadMs => {
+            if (view.controller) view.controller.frameStarting(leadMs)
+        }
+    }
     Connections {
         target: view.controller
         function onModelChanged() { view.follow() }
@@ -103,8 +112,12 @@ Item {
             opacity: 0
             function show(instant) {
                 z = ++view.shownCount
-                appearance.appeared()
-                if (view.controller) view.controller.appeared(l.shown)
+                if (view.controller) {
+                    view.controller.appeared(l.shown)
+                    appearance.appearedAtStartDate()
+                } else {
+                    appearance.appeared()
+                }
                 if (instant) l.opacity = 1
                 else fadeIn.start()
             }

@@ -12,6 +12,9 @@ namespace {
 // How long a model that left stays alive for the view that fades it out (0.4 s shown, 0.1 s
 // fading), with a margin.
 constexpr std::chrono::milliseconds kLeavingTime{700};
+// How long before the next element's date its view watches the frames, and the most a switch is
+// made ahead of its date: a frame takes far less from its preparation to the screen.
+constexpr std::chrono::milliseconds kSwitchWatch{250};
 
 std::optional<ContentMode> modeOfFit(const std::optional<std::string>& fit) {
   if (!fit) return ContentMode::fill;
@@ -55,6 +58,7 @@ AdManagerComponentController::~AdManagerComponentController() {
   unlisten();
   for (auto& [model, timer] : leaving_) control_.timers().cancel(timer);
   for (auto& [model, timer] : dropped_) control_.timers().cancel(timer);
+  if (switchTimer_) control_.timers().cancel(*switchTimer_);
 }
 
 QVariantList AdManagerComponentController::preloadModelObjects() const {
@@ -159,6 +163,7 @@ void AdManagerComponentController::publish(AdScheduler::ElementHandle element,
     if (paused_) model_->pause(true);
   }
   emit modelChanged();
+  armSwitch();
 }
 
 void AdManagerComponentController::preload() {
@@ -175,6 +180,7 @@ void AdManagerComponentController::preload() {
     }
   }
   if (added) emit preloadModelsChanged();
+  armSwitch();
 }
 
 void AdManagerComponentController::dropStalePreloads() {
@@ -191,6 +197,7 @@ void AdManagerComponentController::dropStalePreloads() {
     dropped = true;
   }
   if (dropped) emit preloadModelsChanged();
+  armSwitch();
 }
 
 ContentRef AdManagerComponentController::refOf(ComponentType kind, const std::string& name) const {
@@ -278,10 +285,63 @@ void AdManagerComponentController::stop(double seconds) {
   for (auto& [element, model] : preloaded_) holdForTheView(std::move(model));
   preloaded_.clear();
   emit preloadModelsChanged();
+  armSwitch();
 }
 
 void AdManagerComponentController::appeared(ComponentViewModel* model) {
-  if (model) model->setStartDate(control_.timers().now());
+  if (!model) return;
+  TimePoint start = control_.timers().now();
+  // Switched to a frame ahead of its date, the element reaches the screen at that date.
+  if (model == model_.get() && shownElement_ && shownElement_->playbackDate && *shownElement_->playbackDate > start &&
+      *shownElement_->playbackDate - start <= kSwitchWatch)
+    start = *shownElement_->playbackDate;
+  model->setStartDate(start);
+}
+
+AdScheduler::ElementHandle AdManagerComponentController::nextMadeAhead() const {
+  AdScheduler* s = adScheduler();
+  if (!s || stopped_) return nullptr;
+  const TimePoint shownDate =
+      shownElement_ && shownElement_->playbackDate ? *shownElement_->playbackDate : TimePoint::min();
+  // The announced elements come in the order of their dates.
+  for (const auto& e : s->preloadHandles()) {
+    if (e == shownElement_ || !e->playbackDate || *e->playbackDate <= shownDate) continue;
+    const auto found = preloaded_.find(e);
+    return found != preloaded_.end() && found->second ? e : nullptr;
+  }
+  return nullptr;
+}
+
+void AdManagerComponentController::armSwitch() {
+  const AdScheduler::ElementHandle next = nextMadeAhead();
+  if (next == armedFor_ && (next || !switchNear_)) return;
+  if (switchTimer_) control_.timers().cancel(*switchTimer_);
+  switchTimer_.reset();
+  armedFor_ = next;
+  setSwitchNear(false);
+  if (!next) return;
+  const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(*next->playbackDate - kSwitchWatch -
+                                                                           control_.timers().now());
+  switchTimer_ = control_.timers().start(std::max(until, std::chrono::milliseconds(0)), [this] {
+    switchTimer_.reset();
+    setSwitchNear(true);
+  });
+}
+
+void AdManagerComponentController::setSwitchNear(bool near) {
+  if (switchNear_ == near) return;
+  switchNear_ = near;
+  emit switchNearChanged();
+}
+
+void AdManagerComponentController::frameStarting(double leadMs) {
+  if (stopped_ || !switchNear_) return;
+  const AdScheduler::ElementHandle next = nextMadeAhead();
+  if (!next) return;
+  const auto lead = std::chrono::microseconds(
+      static_cast<std::int64_t>(std::clamp(leadMs, 0.0, static_cast<double>(kSwitchWatch.count())) * 1000));
+  if (control_.timers().now() + lead < *next->playbackDate) return;
+  publish(next, preloaded_.at(next));
 }
 
 }  // namespace oblanto

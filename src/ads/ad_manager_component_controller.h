@@ -34,6 +34,9 @@ class AdManagerComponentController : public QObject {
   // The models made ahead for announced elements, in the order of their elements' dates: the view
   // builds the next ones hidden, so that the switch only has to show them.
   Q_PROPERTY(QVariantList preloadModels READ preloadModelObjects NOTIFY preloadModelsChanged)
+  // The next element made ahead starts soon: its view should watch the frames for the one that
+  // will be on screen at its date.
+  Q_PROPERTY(bool switchNear READ switchNear NOTIFY switchNearChanged)
 
  public:
   AdManagerComponentController(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
@@ -43,6 +46,9 @@ class AdManagerComponentController : public QObject {
   ComponentViewModel* model() const { return model_.get(); }
   const std::shared_ptr<ComponentViewModel>& shared() const { return model_; }
   int element() const { return elementNumber_; }
+  // The scheduler's element whose model is published.
+  const AdScheduler::ElementHandle& shownElement() const { return shownElement_; }
+  bool switchNear() const { return switchNear_; }
   AdScheduler* adScheduler() const;
   std::optional<ContentMode> mode() const { return mode_; }
   // The models made ahead, by element.
@@ -63,12 +69,18 @@ class AdManagerComponentController : public QObject {
   void resume();
   void stop(double seconds);
 
-  // The view put `model` on screen: its start date is stamped.
+  // The view put `model` on screen: its start date is stamped (its element's date when it was
+  // switched to a frame ahead of it).
   Q_INVOKABLE void appeared(oblanto::ComponentViewModel* model);
+  // A frame is being prepared that the view expects on screen `leadMs` from now: when the next
+  // element made ahead is due by then, it is published now, so that the frame at its date already
+  // shows it. The scheduler's own switch at the date then finds it in place.
+  Q_INVOKABLE void frameStarting(double leadMs);
 
  signals:
   void modelChanged();
   void preloadModelsChanged();
+  void switchNearChanged();
 
  private:
   std::shared_ptr<ComponentViewModel> mediaModel(const OrderPosition& p, const std::string& name);
@@ -76,6 +88,11 @@ class AdManagerComponentController : public QObject {
   void publish(AdScheduler::ElementHandle element, std::shared_ptr<ComponentViewModel> model);
   void unlisten();
   void holdForTheView(std::shared_ptr<ComponentViewModel> model);
+  // The next announced element after the shown one, when its model was made ahead.
+  AdScheduler::ElementHandle nextMadeAhead() const;
+  // Sets switchNear shortly before the next element made ahead is due.
+  void armSwitch();
+  void setSwitchNear(bool near);
 
   std::shared_ptr<ContentType> content_;
   ContentRef ref_;
@@ -95,6 +112,9 @@ class AdManagerComponentController : public QObject {
   std::deque<std::pair<std::shared_ptr<ComponentViewModel>, PlaybackTimers::Id>> dropped_;
   bool paused_ = false;
   bool stopped_ = false;
+  bool switchNear_ = false;
+  std::optional<PlaybackTimers::Id> switchTimer_;
+  AdScheduler::ElementHandle armedFor_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <set>
@@ -24,6 +26,9 @@ constexpr qint64 kPlaylistBytes = 8 * 1024 * 1024;
 constexpr qint64 kIndexBytes = 64 * 1024 * 1024;
 constexpr qint64 kMediaBytes = 8LL * 1024 * 1024 * 1024;
 constexpr const char* kProxyPath = "/1.0/proxy/";
+// Files a content job fetches at once: enough to keep the link busy between files, few enough
+// to be kind to the server.
+constexpr std::size_t kParallelDownloads = 4;
 
 void log(const std::string& message) { DDLogCloud(message, LogLevel::notice); }
 
@@ -644,90 +649,156 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
       anyReady = true;
     }
   };
-  for (const auto& item : items) {
-    moved(moves.takeDone());
-    if (!current(downloadID)) break;
-    const std::string key = item->id ? *item->id : item->downloadURL.value_or("");
-    if (!item->download) {
-      markReady(item, std::nullopt);
-      --remaining;
-      anyReady = true;
-      continue;
-    }
-    if (item->newFileName && !item->newFileName->empty()) {
-      if (auto found = localFileMap.find(*item->newFileName); found != localFileMap.end()) {
-        markReady(item, found->second.string());
-        stale.erase(*item->newFileName);
-        --remaining;
-        anyReady = true;
-        continue;
-      }
-    }
-    if (!item->downloadURL) {
-      errors[item->id ? *item->id : item->url] = "missing download url";
-      continue;
-    }
-    if (item->newFileName && !item->newFileName->empty() && !isPlainFileName(*item->newFileName)) {
-      errors[key] = "refused file name " + *item->newFileName;
-      continue;
-    }
-    setProgress(remaining, downloaded, downloaded * 100 / remaining);
-    report("Download In Progress: " + std::to_string(downloaded * 100 / remaining) + "%", 0);
-    nlohmann::json values = base;
-    deepMerge(values, item->templateValues());
-    const auto rendered = renderTemplateUnescaped(*item->downloadURL, values);
-    if (!rendered) {
-      errors[key] = "failed to process template for " + key;
-      continue;
-    }
-    if (!parsedUrl(*rendered)) {
-      errors[key] = "error while parsing url for " + key;
-      continue;
-    }
-    const auto request = makeRequest(*rendered);
-    if (!request) {
-      errors[key] = "failed to create Request for url: " + *rendered + ", item:" + key;
-      continue;
-    }
-    const fs::path temporary = *folder / temporaryName();
+  // Several files come at once. Each finished one is judged and handed to the move queue in the
+  // playlist's order, so that of two items naming one file the later one's stays, as when they
+  // came one after another.
+  struct Download {
+    RemoteItemPtr item;
+    std::string key;
+    std::string rendered;
+    fs::path temporary;
+    std::optional<AppAnswer> answer;  // under Arrivals::mutex
+  };
+  // Shared with the transfers' callbacks on the network thread.
+  struct Arrivals {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+  };
+  const auto arrivals = std::make_shared<Arrivals>();
+  std::deque<std::shared_ptr<Download>> started;  // in the playlist's order, not judged yet
+  auto judge = [&](Download& d) {
+    const RemoteItemPtr& item = d.item;
+    const std::string& key = d.key;
+    const std::string& rendered = d.rendered;
+    const AppAnswer& answer = *d.answer;
     std::error_code ec;
     auto downloadFailed = [&](const std::string& why) {
       errors[key] = "downloading error for url: " + *item->downloadURL;
-      log("error while downloading form url " + *rendered + " with error: " + why);
-      fs::remove(temporary, ec);
+      log("error while downloading form url " + rendered + " with error: " + why);
+      fs::remove(d.temporary, ec);
     };
-    const AppAnswer answer = downloadAppFile(*env_.network, *request, mediaLimits, temporary, &cancelled_);
     if (!answer.answered) {
       downloadFailed(answer.error.toStdString());
-      continue;
+      return;
     }
     if (answer.http && answer.status != 200) {
-      errors[key] = "error for request for " + *rendered + ", statuscode: " + std::to_string(answer.status);
-      fs::remove(temporary, ec);
-      continue;
+      errors[key] = "error for request for " + rendered + ", statuscode: " + std::to_string(answer.status);
+      fs::remove(d.temporary, ec);
+      return;
     }
     std::string suggested = answer.suggestedName ? answer.suggestedName->toStdString() : std::string();
     if (const auto slash = suggested.rfind('/'); slash != std::string::npos) suggested = suggested.substr(slash + 1);
     if (!isPlainFileName(suggested)) {
-      errors[key] = "incomplete response, missing filename " + *rendered;
-      fs::remove(temporary, ec);
-      continue;
+      errors[key] = "incomplete response, missing filename " + rendered;
+      fs::remove(d.temporary, ec);
+      return;
     }
     std::string fileName = suggested;
     if (item->newFileName && !item->newFileName->empty()) fileName = *item->newFileName + "." + extensionOf(suggested);
     const fs::path destination = *folder / fileName;
     if (!isPlainFileName(fileName) || !insideFolder(destination, *folder)) {
       downloadFailed("the file name " + fileName + " leaves the app's folder");
-      continue;
+      return;
     }
     // Only a file of our own is replaced: a link or a folder of that name stays.
     const auto there = fs::symlink_status(destination, ec);
     if (fs::exists(there) && there.type() != fs::file_type::regular) {
       downloadFailed(destination.string() + " is not a plain file");
+      return;
+    }
+    fetched.push_back({item, key, fileName, rendered, destination});
+    moves.push(d.temporary, destination, fetched.size() - 1);
+  };
+  std::size_t next = 0;
+  for (;;) {
+    moved(moves.takeDone());
+    // A superseded or cancelled job starts no more files; those under way end as usual.
+    while (next < items.size() && started.size() < 2 * kParallelDownloads && current(downloadID)) {
+      {
+        std::lock_guard lock(arrivals->mutex);
+        if (arrivals->running >= static_cast<int>(kParallelDownloads)) break;
+      }
+      const RemoteItemPtr& item = items[next++];
+      const std::string key = item->id ? *item->id : item->downloadURL.value_or("");
+      if (!item->download) {
+        markReady(item, std::nullopt);
+        --remaining;
+        anyReady = true;
+        continue;
+      }
+      if (item->newFileName && !item->newFileName->empty()) {
+        if (auto found = localFileMap.find(*item->newFileName); found != localFileMap.end()) {
+          markReady(item, found->second.string());
+          stale.erase(*item->newFileName);
+          --remaining;
+          anyReady = true;
+          continue;
+        }
+      }
+      if (!item->downloadURL) {
+        errors[item->id ? *item->id : item->url] = "missing download url";
+        continue;
+      }
+      if (item->newFileName && !item->newFileName->empty() && !isPlainFileName(*item->newFileName)) {
+        errors[key] = "refused file name " + *item->newFileName;
+        continue;
+      }
+      setProgress(remaining, downloaded, downloaded * 100 / remaining);
+      report("Download In Progress: " + std::to_string(downloaded * 100 / remaining) + "%", 0);
+      nlohmann::json values = base;
+      deepMerge(values, item->templateValues());
+      const auto rendered = renderTemplateUnescaped(*item->downloadURL, values);
+      if (!rendered) {
+        errors[key] = "failed to process template for " + key;
+        continue;
+      }
+      if (!parsedUrl(*rendered)) {
+        errors[key] = "error while parsing url for " + key;
+        continue;
+      }
+      const auto request = makeRequest(*rendered);
+      if (!request) {
+        errors[key] = "failed to create Request for url: " + *rendered + ", item:" + key;
+        continue;
+      }
+      auto download = std::make_shared<Download>();
+      download->item = item;
+      download->key = key;
+      download->rendered = *rendered;
+      download->temporary = *folder / temporaryName();
+      started.push_back(download);
+      {
+        std::lock_guard lock(arrivals->mutex);
+        ++arrivals->running;
+      }
+      startAppDownload(*env_.network, *request, mediaLimits, download->temporary, &cancelled_,
+                       [arrivals, download](AppAnswer answer) {
+                         {
+                           std::lock_guard lock(arrivals->mutex);
+                           download->answer = std::move(answer);
+                           --arrivals->running;
+                         }
+                         arrivals->changed.notify_all();
+                       });
+    }
+    if (started.empty()) {
+      if (next >= items.size() || !current(downloadID)) break;
       continue;
     }
-    fetched.push_back({item, key, fileName, *rendered, destination});
-    moves.push(temporary, destination, fetched.size() - 1);
+    // The oldest file is judged once it is there; another one may start as soon as any ends.
+    std::shared_ptr<Download> oldest = started.front();
+    {
+      std::unique_lock lock(arrivals->mutex);
+      const int running = arrivals->running;
+      arrivals->changed.wait(lock, [&] {
+        return oldest->answer.has_value() ||
+               (arrivals->running < running && next < items.size() && started.size() < 2 * kParallelDownloads);
+      });
+      if (!oldest->answer) continue;
+    }
+    started.pop_front();
+    judge(*oldest);
   }
   moved(moves.finish());
   std::string summary;

@@ -49,12 +49,12 @@ struct Transfer {
   qint64 received = 0;
   QUrl current;  // where the last hop went
   int redirects = 0;
-  std::promise<AppAnswer> done;
+  std::function<void(AppAnswer)> done;
   bool reported = false;
   void report() {
     if (reported) return;
     reported = true;
-    done.set_value(std::move(answer));
+    done(std::move(answer));
   }
 };
 
@@ -75,10 +75,10 @@ QNetworkRequest networkRequest(const AppRequest& r, const AppRequestLimits& limi
   return request;
 }
 
-AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimits& limits,
-              const std::filesystem::path* file, const std::atomic<bool>* cancel) {
+void start(NetworkThread& network, const AppRequest& r, const AppRequestLimits& limits,
+           const std::filesystem::path* file, const std::atomic<bool>* cancel, std::function<void(AppAnswer)> done) {
   auto transfer = std::make_shared<Transfer>();
-  auto result = transfer->done.get_future();
+  transfer->done = std::move(done);
   network.post([&network, r, limits, transfer, file = file ? std::optional<std::filesystem::path>(*file) : std::nullopt,
                 cancel] {
     QNetworkAccessManager* manager = network.manager();
@@ -197,6 +197,13 @@ AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimit
       transfer->report();
     });
   });
+}
+
+AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimits& limits,
+              const std::filesystem::path* file, const std::atomic<bool>* cancel) {
+  auto done = std::make_shared<std::promise<AppAnswer>>();
+  auto result = done->get_future();
+  start(network, r, limits, file, cancel, [done](AppAnswer answer) { done->set_value(std::move(answer)); });
   return result.get();
 }
 
@@ -209,6 +216,12 @@ AppAnswer sendAppRequest(NetworkThread& network, const AppRequest& request, cons
 AppAnswer downloadAppFile(NetworkThread& network, const AppRequest& request, const AppRequestLimits& limits,
                           const std::filesystem::path& file, const std::atomic<bool>* cancel) {
   return run(network, request, limits, &file, cancel);
+}
+
+void startAppDownload(NetworkThread& network, const AppRequest& request, const AppRequestLimits& limits,
+                      const std::filesystem::path& file, const std::atomic<bool>* cancel,
+                      std::function<void(AppAnswer)> done) {
+  start(network, request, limits, &file, cancel, std::move(done));
 }
 
 std::optional<QString> dispositionFileName(const QByteArray& header) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace oblanto {
@@ -52,6 +53,12 @@ AppAnswer sendAppRequest(NetworkThread& network, const AppRequest& request, cons
 // stays empty. Any status is written. A set `cancel` ends the transfer.
 AppAnswer downloadAppFile(NetworkThread& network, const AppRequest& request, const AppRequestLimits& limits,
                           const std::filesystem::path& file, const std::atomic<bool>* cancel = nullptr);
+
+// The same without waiting: `done` hears the answer on the network thread. The transfer runs
+// beside the others the thread has going.
+void startAppDownload(NetworkThread& network, const AppRequest& request, const AppRequestLimits& limits,
+                      const std::filesystem::path& file, const std::atomic<bool>* cancel,
+                      std::function<void(AppAnswer)> done);
 
 // The file name a Content-Disposition header suggests ("filename*" in UTF-8 first), none without.
 std::optional<QString> dispositionFileName(const QByteArray& header);

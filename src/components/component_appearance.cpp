@@ -25,6 +25,11 @@ void ComponentAppearance::appeared() {
   start_ = model_->control().timers().now();
 }
 
+void ComponentAppearance::appearedAtStartDate() {
+  if (start_ || !model_) return;
+  start_ = model_->startDate();
+}
+
 void ComponentAppearance::disappeared() {
   if (!start_) return;
   const TimePoint start = *start_;

@@ -30,6 +30,9 @@ class ComponentAppearance : public QObject {
 
   // The view came on screen / left it. A second call of either changes nothing.
   Q_INVOKABLE void appeared();
+  // The view came on screen at its model's start date, which its owner has just stamped (a switch
+  // made a frame ahead, to reach the screen at its date).
+  Q_INVOKABLE void appearedAtStartDate();
   Q_INVOKABLE void disappeared();
 
  signals:

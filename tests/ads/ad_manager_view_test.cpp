@@ -316,6 +316,45 @@ TEST_P(AdManagerViewAhead, AnAnnouncedElementWaitsLoadedAndHiddenAndItsSwitchOnl
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AdManagerViewAhead, ::testing::Values("image", "video"));
 
+// A frame takes a while from its preparation to the screen: the frame prepared just before an
+// element's date is the one on screen at that date, and it already shows the element made ahead.
+// The scheduler's own switch at the date then finds it in place and runs no second transition.
+TEST_F(AdManagerView, AnElementMadeAheadShowsInTheFrameThatReachesTheScreenAtItsDate) {
+  start();
+  ASSERT_TRUE(spinUntil([&] { return waitingLayers().size() == 1 && loadedPicture(waitingLayers()[0]); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return qRed(middle()) > 250 && qGreen(middle()) < 10; }, 20000));
+  const int first = slot_->controller()->element();
+  const TimePoint date = kDay + std::chrono::minutes(10) + seconds(10);
+
+  // Far from the date no frame switches; a frame prepared 1 us before it does, since it reaches the
+  // screen after the date (its lead is what the frames before took, far more than 1 us).
+  timers_.advanceTo(date - seconds(1));
+  spinFor(200);
+  EXPECT_EQ(slot_->controller()->element(), first);
+  EXPECT_FALSE(slot_->controller()->switchNear());
+  timers_.advanceTo(date - std::chrono::microseconds(1));
+  EXPECT_TRUE(slot_->controller()->switchNear());
+  frames_.clear();
+  ASSERT_TRUE(spinUntil([&] { return slot_->controller()->element() != first; }, 20000));
+  const int next = slot_->controller()->element();
+  EXPECT_EQ(scheduler_->currentElement().position->id, "red") << "the scheduler's switch is still to come";
+  ASSERT_TRUE(spinUntil([&] { return !frames_.empty() && frames_.back().layers.count(next); }, 20000));
+  EXPECT_TRUE(frames_.back().loaded.at(next));
+  EXPECT_FALSE(slot_->controller()->switchNear());
+
+  timers_.advanceTo(date);
+  spinFor(100);
+  EXPECT_EQ(scheduler_->currentElement().position->id, "green");
+  EXPECT_EQ(slot_->controller()->element(), next) << "the same element, published once";
+  ASSERT_TRUE(spinUntil([&] { return qGreen(middle()) > 200 && qRed(middle()) < 60; }, 20000)) << std::hex << middle();
+  // Its play counts from its date, the moment its first frame was due on screen.
+  spinFor(700);
+  view_.reset();
+  ASSERT_EQ(log_.plays.size(), 2u);
+  EXPECT_EQ(log_.plays[1].name, "green");
+  EXPECT_EQ(log_.plays[1].startTime, date);
+}
+
 TEST_F(AdManagerView, AnElementNoLongerAnnouncedLosesItsHiddenLayerUnplayed) {
   start();
   ASSERT_TRUE(spinUntil([&] { return waitingLayers().size() == 1; }, 20000));

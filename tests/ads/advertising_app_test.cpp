@@ -421,13 +421,25 @@ struct Report {
   AppTaskProgress progress;
 };
 
+// The files of the app's folder whose names start with `prefix`, or hold a writer's temporary mark.
+std::vector<std::string> leftovers(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".download-", 0) == 0 || name.find(".tmp-") != std::string::npos) out.push_back(name);
+  }
+  return out;
+}
+
 class ContentJobTest : public AdvertisingAppTest {
  protected:
   static std::string contentLocations() {
     return "    location /missing/ { return 404; }\n"
            "    location /cd/ { add_header Content-Disposition 'attachment; filename=clip.mp4'; }\n"
            "    location /evil/ { add_header Content-Disposition 'attachment; filename=\"../../x\"'; }\n"
-           "    location /loop { return 302 /loop; }\n";
+           "    location /loop { return 302 /loop; }\n"
+           "    location /slow/ { limit_rate 256k; }\n"
+           "    location /paced/ { limit_rate 2m; }\n";
   }
   AppTaskReporter reporter() {
     return [this](const AppContentTask& task, const std::string& message, int done) {
@@ -561,6 +573,43 @@ TEST_F(ContentJobTest, AJobWithEveryItemReadyIsDoneAndASecondOneFetchesNothing) 
   EXPECT_EQ(main.size(), 2u) << "both items play";
 }
 
+// Files come side by side, and a quick one may end before a slow one started earlier: each is
+// still moved into place in the playlist's order, so of two items naming one file the later one's
+// stays, and every item is ready with the file its name gives.
+TEST_F(ContentJobTest, FilesComeAtOnceAndTakeTheirPlacesInThePlaylistsOrder) {
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  const std::string slow(256 * 1024, 's');
+  writeFile(dir_ / "media/www/slow/first.png", slow);
+  writeFile(dir_ / "media/www/media/second.png", "second");
+  std::string items = R"({"id":"first","newFileName":"same","downloadURL":")" + media.url("/slow/first.png") +
+                      R"(","duration":5,"type":"image"},
+    {"id":"second","newFileName":"same","downloadURL":")" +
+                      media.url("/media/second.png") + R"(","duration":5,"type":"image"})";
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    writeFile(dir_ / ("media/www/media/" + name + ".png"), name);
+    items += R"(,{"id":")" + name + R"(","downloadURL":")" + media.url("/media/" + name + ".png") +
+             R"(","duration":5,"type":"image"})";
+  }
+  writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[)" + items + "]}]}");
+  auto app = make(direct(media.url("/playlist.json")));
+  app->startContentUpdate(task("t1"), reporter());
+  app->waitUntilIdle();
+  ASSERT_FALSE(reports("t1").empty());
+  EXPECT_EQ(reports("t1").back().message, "Done");
+  EXPECT_EQ(readAll(folder() / "same.png"), "second") << "the later item's file, though it came first";
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(readAll(folder() / ("n" + std::to_string(i) + ".png")), "n" + std::to_string(i));
+  EXPECT_TRUE(leftovers(folder()).empty());
+  const auto index = RemotePlaylist::parse(readAll(folder() / "playlistIndex.json"), TimeZone::utc());
+  for (const auto& item : index->allItems()) {
+    EXPECT_TRUE(item->ready) << *item->id;
+    if (item->id != "first" && item->id != "second") {
+      EXPECT_EQ(item->url, (folder() / (*item->id + ".png")).string());
+    }
+  }
+}
+
 TEST_F(ContentJobTest, ANewerUpdateSupersedesTheOneBeforeIt) {
   testing::NginxServer media(dir_ / "media", contentLocations());
   writeFile(dir_ / "media/www/media/a.png", "a");
@@ -616,32 +665,23 @@ class SmallTmpfs {
   std::string why_ = "no mount namespace of the test's own";
 };
 
-// The files of the app's folder whose names start with `prefix`, or hold a writer's temporary mark.
-std::vector<std::string> leftovers(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".download-", 0) == 0 || name.find(".tmp-") != std::string::npos) out.push_back(name);
-  }
-  return out;
-}
-
 // The app's folder on a small file system that fills up: a download that does not fit leaves
 // neither its part nor a file under its name, the item stays unready with one log line and the
 // job ends failed with the summary; on a disk full to the last byte the index cannot be written
-// either, and the old one stays whole.
+// either, and the old one stays whole. The large file comes paced, so that the small one, which
+// comes beside it, has landed before the disk is full.
 TEST_F(ContentJobTest, ADiskThatFillsUpKeepsNothingBrokenAndTheOldIndex) {
   SmallTmpfs disk(dir_ / "external", 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   testing::NginxServer media(dir_ / "media", contentLocations());
   const std::string small(100 * 1024, 's');
   writeFile(dir_ / "media/www/media/fits.png", small);
-  writeFile(dir_ / "media/www/media/huge.bin", std::string(4 * 1024 * 1024, 'h'));
+  writeFile(dir_ / "media/www/paced/huge.bin", std::string(4 * 1024 * 1024, 'h'));
   const std::string base = media.url("");
   const std::string items = R"({"id":"fits","newFileName":"fits","downloadURL":")" + base +
                             R"(/media/fits.png","duration":5,"type":"image"},
     {"id":"huge","downloadURL":")" +
-                            base + R"(/media/huge.bin","duration":5,"type":"video"})";
+                            base + R"(/paced/huge.bin","duration":5,"type":"video"})";
   writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[)" + items + "]}]}");
   auto app = make(direct(media.url("/playlist.json")));
   ASSERT_NE(app, nullptr);
@@ -649,8 +689,8 @@ TEST_F(ContentJobTest, ADiskThatFillsUpKeepsNothingBrokenAndTheOldIndex) {
     testing::LogLines log;
     app->startContentUpdate(task(uuid), reporter());
     EXPECT_TRUE(app->waitUntilIdle(std::chrono::seconds(120)));
-    EXPECT_EQ(log.count("error while downloading form url " + base + "/media/huge.bin with error: "), 1) << log.text();
-    EXPECT_NE(log.text().find("/media/huge.bin with error: writing the file failed: No space left on device"),
+    EXPECT_EQ(log.count("error while downloading form url " + base + "/paced/huge.bin with error: "), 1) << log.text();
+    EXPECT_NE(log.text().find("/paced/huge.bin with error: writing the file failed: No space left on device"),
               std::string::npos)
         << log.text();
     const auto r = reports(uuid);
@@ -658,7 +698,7 @@ TEST_F(ContentJobTest, ADiskThatFillsUpKeepsNothingBrokenAndTheOldIndex) {
     if (r.empty()) return log.text();
     EXPECT_EQ(r.back().taskdone, 2);
     EXPECT_EQ(r.back().message,
-              "errors while downloading files: [\"huge\": \"downloading error for url: " + base + "/media/huge.bin\"]");
+              "errors while downloading files: [\"huge\": \"downloading error for url: " + base + "/paced/huge.bin\"]");
     EXPECT_TRUE(app->isReady());
     EXPECT_EQ(readAll(folder() / "fits.png"), small);
     EXPECT_FALSE(fs::exists(folder() / "huge.bin"));
