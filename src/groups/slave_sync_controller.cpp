@@ -6,7 +6,9 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "groups/datagram_arrival.h"
 #include "groups/frame_log.h"
+#include "groups/model/video_sync_correction.h"
 #include "groups/sync_group_address.h"
 #include "playback/main_play_control.h"
 #include "playback/view_state.h"
@@ -100,6 +102,7 @@ void SlaveSyncController::setup() {
     scheduleInRun(kSyncRetryPause, &SlaveSyncController::restart);
     return;
   }
+  stampDatagramArrivals(socket_.socketDescriptor());
   ready_ = true;
   LOG_VERBOSE("done creating syncsocket");
 }
@@ -248,7 +251,8 @@ void SlaveSyncController::readPending() {
     QHostAddress from;
     const qint64 n = socket_.readDatagram(bytes.data(), bytes.size(), &from);
     if (n < 0) break;
-    receiveSyncData(std::string_view(bytes.constData(), static_cast<std::size_t>(n)), from);
+    receiveSyncData(std::string_view(bytes.constData(), static_cast<std::size_t>(n)), from,
+                    lastDatagramAge(socket_.socketDescriptor()).value_or(0.0));
   }
 }
 
@@ -257,7 +261,7 @@ std::string SlaveSyncController::expectedIdentifier() const {
   return settings::sync_identifier.get();
 }
 
-void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAddress& from) {
+void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAddress& from, double waited) {
   if (stopped_ || key_.unusable()) return;
   SyncDatagram datagram = readSyncDatagram(bytes, key_.get());
   if (!datagram.message) {
@@ -279,7 +283,14 @@ void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAdd
       log->noteCause(message.syncid(), message.uuid());
   }
   noteMaster(message, from);
-  handleSyncPacket(message, std::nullopt, false, message.timecode());
+  double delay = message.timecode();
+  // A time code is the master's position as it went out: its video played on while the datagram
+  // waited here, which on a busy main thread takes tens of milliseconds, a difference the slave
+  // would otherwise correct as its own.
+  if (message.action() == SyncMessage::component_timecode && waited > 0 && message.playbackrate() > 0 &&
+      message.playbackrate() <= kVideoSyncMaxRate)
+    delay += waited * message.playbackrate();
+  handleSyncPacket(message, std::nullopt, false, delay);
 }
 
 void SlaveSyncController::logRefusal(SyncRefusal refusal) {

@@ -51,8 +51,9 @@ class SlaveSyncController final : public QObject, public SyncController {
   void stayWithoutMaster() override;
   void refreshWorldSync() override;
 
-  // One datagram as it came from the group (the tests hand some in directly).
-  void receiveSyncData(std::string_view bytes, const QHostAddress& from = {});
+  // One datagram as it came from the group (the tests hand some in directly), `waited` seconds
+  // after it reached the host.
+  void receiveSyncData(std::string_view bytes, const QHostAddress& from = {}, double waited = 0);
   // Applies a message of this group; `delay` is how long an action waits. The timer of the
   // actions that schedule one (play_composition, play_component, stop_component, master_leave).
   std::optional<PlaybackTimers::Id> handleSyncPacket(const SyncMessage& message, std::optional<double> referenceTime,

@@ -84,8 +84,8 @@ class SlaveSyncTest : public ::testing::Test {
   void TearDown() override { setCloudLogHandler(nullptr); }
 
   SlaveSyncController& slave() { return *dynamic_cast<SlaveSyncController*>(h.control->syncController()); }
-  void receive(const SyncMessage& m) {
-    slave().receiveSyncData(encodeSyncMessage(m));
+  void receive(const SyncMessage& m, double waited = 0) {
+    slave().receiveSyncData(encodeSyncMessage(m), {}, waited);
     h.timers.runDue();
   }
   int reportsWith(const std::string& needle) const {
@@ -305,6 +305,7 @@ TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
     std::optional<SyncMessage> datagram;
     std::chrono::milliseconds advance;
     std::vector<std::string> journal;  // what the components did meanwhile
+    double waited = 0;                 // s the datagram waited in the host before it was read
   } steps[] = {
       {"announced start, not yet due", component(SyncMessage::play_component, "late", 0.5), 499ms, {}},
       {"shown at the master's moment", std::nullopt, 1ms, {"play video late"}},
@@ -326,12 +327,22 @@ TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
        timecode("late", 7.25, 0.5),
        0ms,
        {"masterTime video late 7250ms x50%"}},
+      {"a time code that waited in the host: the master played on meanwhile",
+       timecode("late", 7.25, 0.5),
+       0ms,
+       {"masterTime video late 7270ms x50%"},
+       0.04},
+      {"a wait does not move a paused master's position",
+       timecode("late", 7.25, 0.0),
+       0ms,
+       {"masterTime video late 7250ms x0%"},
+       0.04},
       {"a time code for another sync id", timecode("nothing", 7.25, 1.0), 0ms, {}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     h.factory.clear();
-    if (s.datagram) receive(*s.datagram);
+    if (s.datagram) receive(*s.datagram, s.waited);
     h.advance(s.advance);
     EXPECT_EQ(h.factory.journal(), s.journal);
   }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 #include "base/logging/log.h"
 #include "media/shared/model/video_timing.h"
 #include "media/video/video_frame_converter.h"
@@ -26,7 +28,13 @@ bool gstReady() {
   return ready;
 }
 
-qint64 wholeMs(double seconds) { return std::isfinite(seconds) ? std::llround(seconds * 1000.0) : 0; }
+qint64 monotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 wholeUs(double seconds) { return std::isfinite(seconds) ? std::llround(seconds * 1e6) : 0; }
 
 // playbin's flags: video, audio and subtitles, and the soft volume.
 constexpr int kPlayVideo = 1 << 0, kPlayAudio = 1 << 1, kPlayText = 1 << 2, kSoftVolume = 1 << 4;
@@ -271,6 +279,9 @@ void PipelineVideoPlayer::load() {
 }
 
 void PipelineVideoPlayer::handOn(const std::shared_ptr<Relay>& relay, GstSample* sample) {
+  // The sink hands a picture on when the pipeline's clock reaches it: its time on screen runs
+  // from here, however late the main thread takes it.
+  const qint64 handedNs = monotonicNs();
   const qint64 streamTime = streamTimeOf(sample);
   unsigned seeks = 0;
   {
@@ -287,9 +298,9 @@ void PipelineVideoPlayer::handOn(const std::shared_ptr<Relay>& relay, GstSample*
   gst_sample_unref(sample);
   if (picture.isNull()) return;
   const unsigned serial = relay->serial;
-  relay->post([serial, seeks, picture = std::move(picture), streamTime](PipelineVideoPlayer& player) {
+  relay->post([serial, seeks, picture = std::move(picture), streamTime, handedNs](PipelineVideoPlayer& player) {
     // A picture from before the last seek, still on its way, would show the old place again.
-    if (player.relay_ && player.relay_->seeks == seeks) player.showPicture(serial, picture, streamTime);
+    if (player.relay_ && player.relay_->seeks == seeks) player.showPicture(serial, picture, streamTime, handedNs);
   });
 }
 
@@ -337,7 +348,7 @@ void PipelineVideoPlayer::ended() {
   mediaEnded();
 }
 
-void PipelineVideoPlayer::flushTo(qint64 ms) {
+void PipelineVideoPlayer::flushTo(qint64 us) {
   if (!pipeline_) return;
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   {
@@ -345,13 +356,17 @@ void PipelineVideoPlayer::flushTo(qint64 ms) {
     relay_->lastStreamTime = -2;
     ++relay_->seeks;
   }
-  if (!gst_element_seek(pipeline_->playbin, segmentRate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ms * GST_MSECOND,
+  // Times read from frames are their stream time cut to the µs: aiming at the end of that µs, a
+  // seek to a frame's own time shows that frame, not the one before (an accurate seek shows the
+  // frame under its target, stamped with the target).
+  const qint64 ns = us * GST_USECOND + (GST_USECOND - 1);
+  if (!gst_element_seek(pipeline_->playbin, segmentRate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
-    LOG_WARNING("Video {}: the seek to {} ms was refused", source().toString().toStdString(), ms);
+    LOG_WARNING("Video {}: the seek to {} ms was refused", source().toString().toStdString(), us / 1000);
     return;
   }
   atFileEnd_ = false;
-  seekWait_.started(ms);
+  seekWait_.started(us / 1000);
 }
 
 void PipelineVideoPlayer::changeRate(double rate) {
@@ -367,12 +382,13 @@ void PipelineVideoPlayer::changeRate(double rate) {
     return;
   }
   LOG_VERBOSE("Video {}: no instant rate change to {}; seeking instead", source().toString().toStdString(), rate);
-  flushTo(wholeMs(currentTime()));
+  flushTo(wholeUs(currentTime()));
 }
 
 void PipelineVideoPlayer::setPlaying(bool playing) {
   if (!pipeline_ || playing == playing_) return;
   playing_ = playing;
+  if (playing) playingSinceNs_ = monotonicNs();
   gst_element_set_state(pipeline_->playbin, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
@@ -406,19 +422,19 @@ void PipelineVideoPlayer::backendPause() {
 void PipelineVideoPlayer::backendSeek(double seconds, bool) {
   load();
   if (!pipeline_) return;
-  qint64 ms = std::max<qint64>(0, wholeMs(seconds));
-  if (durationMs_ > 0) ms = std::min(ms, durationMs_);
+  qint64 us = std::max<qint64>(0, wholeUs(seconds));
+  if (durationMs_ > 0) us = std::min(us, durationMs_ * 1000);
   if (!ready_) {
-    pendingSeek_ = ms;
+    pendingSeek_ = us;
     return;
   }
   if (atFileEnd_ && !wantsToPlay()) {
     // At the end the pipeline holds the last picture; the next play starts from here.
-    restartFrom_ = ms;
+    restartFrom_ = us;
     return;
   }
   restartFrom_.reset();
-  flushTo(ms);
+  flushTo(us);
 }
 
 void PipelineVideoPlayer::backendRelease() {
@@ -442,8 +458,8 @@ void PipelineVideoPlayer::backendRelease() {
 
 double PipelineVideoPlayer::currentTime() const {
   if (!pipeline_) return 0;
-  if (pendingSeek_) return static_cast<double>(*pendingSeek_) / 1000.0;
-  if (restartFrom_) return static_cast<double>(*restartFrom_) / 1000.0;
+  if (pendingSeek_) return static_cast<double>(*pendingSeek_) / 1e6;
+  if (restartFrom_) return static_cast<double>(*restartFrom_) / 1e6;
   if (atFileEnd_ && durationMs_ > 0) return static_cast<double>(durationMs_) / 1000.0;
   if (auto target = seekWait_.target()) return static_cast<double>(*target) / 1000.0;
   gint64 ns = 0;
@@ -457,7 +473,11 @@ double PipelineVideoPlayer::presentedTime() const {
   if (!pipeline_ || shownStartTime_ < 0 || seekWait_.awaited() || pendingSeek_ || restartFrom_ || atFileEnd_)
     return currentTime();
   double ms = static_cast<double>(shownStartTime_) / 1000.0;
-  if (playing_ && shownClock_.isValid()) ms += static_cast<double>(shownClock_.nsecsElapsed()) / 1e6 * segmentRate_;
+  if (playing_ && shownAtNs_ >= 0) {
+    // A picture prerolled while paused starts to move once playing does.
+    const qint64 since = std::max(shownAtNs_, playingSinceNs_);
+    ms += static_cast<double>(std::max<qint64>(0, monotonicNs() - since)) / 1e6 * segmentRate_;
+  }
   if (durationMs_ > 0) ms = std::min(ms, static_cast<double>(durationMs_));
   return ms / 1000.0;
 }
@@ -514,13 +534,13 @@ bool PipelineVideoPlayer::hasDecoder() const { return pipeline_ != nullptr; }
 
 bool PipelineVideoPlayer::isDecoding() const { return pipeline_ && playing_ && !atFileEnd_; }
 
-void PipelineVideoPlayer::showPicture(unsigned serial, const QImage& picture, qint64 streamTimeUs) {
+void PipelineVideoPlayer::showPicture(unsigned serial, const QImage& picture, qint64 streamTimeUs, qint64 handedNs) {
   if (!pipeline_ || serial != serial_) return;
   ++framesShown_;
   if (streamTimeUs >= 0) {
     seekWait_.shown(streamTimeUs / 1000);
     shownStartTime_ = streamTimeUs;
-    shownClock_.start();
+    shownAtNs_ = handedNs;
   }
   lastPicture_ = picture;
   for (const auto& view : views())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <memory>
@@ -20,7 +19,8 @@ namespace oblanto {
 // instant rate change, which keeps the running segment and so neither repeats nor leaves out a
 // frame, where Qt Multimedia's flushes the pipeline and shows one frame twice. Seeks are flushing
 // ones, exact when asked. Each picture goes to every attached view, stamped with its time in the
-// stream; the position read is the pipeline's own.
+// stream; the position read is the pipeline's own, and the presented one the time of the last
+// picture plus the time since the sink handed it on.
 //
 // The pipeline's threads hand pictures and bus messages to the main thread; they never touch the
 // player itself. A released pipeline is stopped and freed on a thread of its own, as stopping
@@ -71,12 +71,13 @@ class PipelineVideoPlayer final : public VideoPlayer {
   void prerolled();
   void ended();
   void failWith(const std::string& reason);
-  void showPicture(unsigned serial, const QImage& picture, qint64 streamTimeUs);
+  // `handedNs`: CLOCK_MONOTONIC when the sink handed the picture on.
+  void showPicture(unsigned serial, const QImage& picture, qint64 streamTimeUs, qint64 handedNs);
   void showSubtitle(unsigned serial, const QString& text);
   void showLast(QVideoSink* sink);
-  // A flushing seek to `ms` at the asked rate. Every seek is exact: the frame of `ms` shows, not
+  // A flushing seek to `us` at the asked rate. Every seek is exact: the frame of `us` shows, not
   // the key frame before it.
-  void flushTo(qint64 ms);
+  void flushTo(qint64 us);
   void changeRate(double rate);
   void setPlaying(bool playing);
   void applySubtitles();
@@ -89,9 +90,9 @@ class PipelineVideoPlayer final : public VideoPlayer {
   bool playing_ = false;  // the pipeline is set to PLAYING
   bool atFileEnd_ = false;
   double segmentRate_ = 1.0;           // the rate the pipeline plays at
-  std::optional<qint64> pendingSeek_;  // ms, asked before the pipeline could seek
+  std::optional<qint64> pendingSeek_;  // µs, asked before the pipeline could seek
   std::optional<double> pendingRate_;  // asked to play before preroll
-  std::optional<qint64> restartFrom_;  // a seek at the end of the file, applied on the next play
+  std::optional<qint64> restartFrom_;  // µs, a seek at the end of the file, applied on the next play
   qint64 durationMs_ = 0;
   bool seekable_ = false;
   float volume_ = 1.0f;
@@ -101,7 +102,8 @@ class PipelineVideoPlayer final : public VideoPlayer {
   QImage lastPicture_;
   long long framesShown_ = 0;
   qint64 shownStartTime_ = -1;  // µs of stream time of the picture last shown
-  QElapsedTimer shownClock_;
+  qint64 shownAtNs_ = -1;       // CLOCK_MONOTONIC when the sink handed it on
+  qint64 playingSinceNs_ = -1;  // CLOCK_MONOTONIC when the pipeline was last set playing
   SeekWait seekWait_;
 };
 

@@ -8,11 +8,14 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/frame_code.h"
@@ -90,15 +93,19 @@ TEST_F(PipelineVideoPlayerTest, RateChangesShowEveryFrameOnceAndSeeksLandOnTheir
   ASSERT_TRUE(waitFor([&] { return view.last() >= 300; })) << view.last();
   EXPECT_EQ(player.instantRateChanges(), 5);
   EXPECT_EQ(view.breaks(view.indexOf(0), view.indexOf(300) + 1), 0) << "frames shown twice or left out";
-  int checked = 0;
+  std::vector<double> ahead;  // frames
   for (auto [number, at] : shown) {
     if (number < 30 || number > 300) continue;  // the first frames come while the pipeline starts
-    // Within three frames: the main thread of a loaded machine may be held up between the
-    // frame's coming and this call.
-    EXPECT_NEAR(at * 60.0, number, 3.0) << "frame " << number;
-    ++checked;
+    // Never behind the frame that came; ahead of it by as long as the main thread took to take
+    // it, which a loaded machine may make long at times, but not mostly.
+    EXPECT_GE(at * 60.0, number - 0.01) << "frame " << number;
+    EXPECT_LT(at * 60.0, number + 60.0) << "frame " << number;
+    ahead.push_back(at * 60.0 - number);
   }
-  EXPECT_GE(checked, 200);
+  const std::size_t checked = ahead.size();
+  ASSERT_GE(checked, 200u);
+  std::nth_element(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(checked / 2), ahead.end());
+  EXPECT_LT(ahead[checked / 2], 1.5) << "the median frame came with the presented time that far ahead";
 
   // Frame 480 lies between key frames (one a second).
   const std::size_t before = view.numbers.size();
@@ -112,6 +119,38 @@ TEST_F(PipelineVideoPlayerTest, RateChangesShowEveryFrameOnceAndSeeksLandOnTheir
   EXPECT_NEAR(player.presentedTime() * 60.0, view.last(), 3.0);
   // The rate asked before the seek goes on after it.
   EXPECT_EQ(player.rate(), 1.0);
+}
+
+// The presented time is the last picture's plus the time since the sink handed it on, so a main
+// thread that takes the pictures late does not read the video as behind by its own delay; and,
+// paused, a seek to a frame's own time as read from it shows that frame, where the time cut to
+// the millisecond showed the frame before.
+TEST_F(PipelineVideoPlayerTest, PresentedTimeKeepsUpWithALateMainThreadAndSeeksToAFramesOwnTime) {
+  PipelineVideoPlayer player(clip("count60.mp4"), timers_);
+  FrameLog view;
+  std::vector<std::pair<int, double>> shown;  // frame number, presented time when it came
+  QObject::connect(&view.sink, &QVideoSink::videoFrameChanged, &view.sink,
+                   [&](const QVideoFrame& frame) { shown.emplace_back(frameNumber(frame), player.presentedTime()); });
+  player.attachView(&view.sink);
+  player.playImmediately(1.0);
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 60; })) << view.last();
+  const std::size_t before = shown.size();
+  // The main thread held up: the pictures the sink hands on meanwhile wait for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitFor([&] { return shown.size() > before; }));
+  const auto [late, at] = shown[before];
+  EXPECT_GT(at * 60.0, late + 6) << "the first picture after the hold-up reads as frame " << at * 60.0;
+  EXPECT_LT(at * 60.0, late + 60);
+
+  player.pause();
+  // Frames 122 and 242 lie a third of a millisecond past a whole one; 181 two thirds.
+  for (int n : {122, 242, 181}) {
+    SCOPED_TRACE(n);
+    const double own = std::floor(n * 1e6 / 60.0) / 1e6;  // its stream time, cut to the µs
+    player.seek(own, true);
+    EXPECT_TRUE(waitFor([&] { return view.last() == n; })) << "shows " << view.last();
+    EXPECT_NEAR(player.presentedTime(), own, 1e-4);
+  }
 }
 
 // A synchronised video element plays on the pipeline; paused, its exact seeks show the frame of
