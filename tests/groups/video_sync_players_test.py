@@ -3,26 +3,60 @@ frame-numbered clip of 60 s at 60 fps (scripts/make-frame-clip) as a synchronise
 full-screen on a nested screen of its own shown beside the other on the display: the slave
 starts 3 s after the master, and once it has corrected, grabs of the display show both screens
 with the same frame number: a median difference of one frame at most, and within two frames in
-most grabs (each nested screen reaches the display on a tick of its own).
+most grabs (each nested screen reaches the display on a tick of its own). The video paused on
+the master through its local API holds on both at the same frame, and resumed plays on in step
+on both; a picture that the slide shows only 20 s after its start, announced by the master,
+comes on both screens within a frame of each other (x11grab at 60 grabs a second).
 
     video_sync_players_test.py <oblanto>
 """
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sync_players  # noqa: E402
-from sync_players import Namespaces  # noqa: E402
+from sync_players import FrameLog, Namespaces  # noqa: E402
 
 import player_harness  # noqa: E402
 from player_harness import fail, wait_for  # noqa: E402
 
 W, H = 480, 270
 PLACES = {"a": 0, "b": 490}
+MARK_DELAY = 20  # s after the slide's start
+MARK_Y = H // 10  # a row through the picture, above the frame number's blocks
+
+# The synchronised clip and, over its top fifth, a blue picture of its own sync id that comes
+# MARK_DELAY s after the slide starts.
+SLIDE = """<?xml version="1.0" encoding="UTF-8"?>
+<group id="n1" version="1">
+  <params name="Film" syncid="n1">
+    <time durationtype="calculated" childplayback="" duration="0" start="true" delay="0" loop="false" calculated="infinite"/>
+    <position type="relative" x="0" y="0" z="0" width="1" height="1"/>
+  </params>
+  <subelements>
+    <content id="n1-clip">
+      <params name="n1-clip" syncid="clip">
+        <time durationtype="calculated" childplayback="" duration="0" start="true" delay="0" loop="false"/>
+        <position type="relative" x="0" y="0" z="0" width="1" height="1"/>
+      </params>
+      <data type="video" media_file="clip60.mp4"/>
+    </content>
+    <content id="n1-mark">
+      <params name="n1-mark" syncid="mark">
+        <time durationtype="calculated" childplayback="" duration="0" start="true" delay="%d" loop="false"/>
+        <position type="relative" x="0" y="0" z="1" width="1" height="0.2"/>
+      </params>
+      <data type="image" media_file="mark.png"/>
+    </content>
+  </subelements>
+</group>
+""" % MARK_DELAY
 
 
 def skip(message):
@@ -38,19 +72,79 @@ def grab():
 apart = sync_players.frames_apart
 
 
+def blue(pixels, i):
+    r, g, b = pixels[i * 3], pixels[i * 3 + 1], pixels[i * 3 + 2]
+    return b > 150 and r < 100 and g < 100
+
+
+class MarkWatch:
+    """x11grab of the row MARK_Y across both screens at 60 grabs a second: the time of the first
+    grab in which each shows the blue picture."""
+
+    def __init__(self):
+        self.width = 970
+        self.size = self.width * 2 * 3
+        self.first = {}
+        self.grabs = 0
+        self.process = subprocess.Popen(
+            ["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-framerate", "60", "-video_size",
+             "%dx2" % self.width, "-i", os.environ["DISPLAY"] + "+0,%d" % MARK_Y, "-fps_mode", "passthrough",
+             "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            data = self.process.stdout.read(self.size)
+            if len(data) < self.size:
+                return
+            self.grabs += 1
+            t = time.monotonic()
+            for p, left in PLACES.items():
+                if p not in self.first and blue(data, left + W // 2):
+                    self.first[p] = (t, self.grabs)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+        self.thread.join(5)
+
+
+def api(ns, letter, path):
+    r = subprocess.run(ns.exec_prefix(letter) + ["curl", "-s", "--max-time", "20", "-o", "/dev/null", "-w",
+                                                 "%{http_code}", "http://127.0.0.1:8005" + path], capture_output=True)
+    return int(r.stdout or 0)
+
+
+def still_together():
+    """Two grabs a quarter of a second apart in which both show one and the same frame."""
+    first = grab()
+    if first[0] is None or first[0] != first[1]:
+        return False
+    time.sleep(0.25)  # the stillness is what is looked for: a moving clip passes 15 frames
+    return grab() == first
+
+
 def main():
     binary = sys.argv[1]
     if os.geteuid() != 0:
         skip("network namespaces need root")
-    for tool in ("ip", "ffmpeg", "import", "Xephyr", "xdpyinfo"):
+    for tool in ("ip", "ffmpeg", "import", "Xephyr", "xdpyinfo", "curl"):
         if not shutil.which(tool):
             fail("%s is not installed (scripts/install-deps, scripts/install-test-tools)" % tool)
     work = tempfile.mkdtemp(prefix="oblanto-video-sync-")
     ns = Namespaces(["a", "b"])
     a = b = None
     screens = []
+    watch = None
     try:
         content = sync_players.video_content(work)
+        group = os.path.join(content, "syncdemo")
+        with open(os.path.join(group, "slides", "n1.xml"), "w", encoding="utf-8") as f:
+            f.write(SLIDE)
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=64x16",
+                        "-frames:v", "1", os.path.join(group, "media", "mark.png")], check=True)
         players = []
         for letter in "ab":
             screen = sync_players.NestedScreen(PLACES[letter], 0, W, H, letter.upper(),
@@ -66,6 +160,7 @@ def main():
             fail("the master did not play the clip (shows %r)" % (grab(),), a.stderr)
         b.start()
         started = time.monotonic()
+        watch = MarkWatch()
 
         # Within 30 s of its start the slave has corrected: five grabs in a row within two frames
         # (each nested screen reaches the display on a tick of its own, a frame late at times).
@@ -99,11 +194,45 @@ def main():
             fail("the windows drifted apart: %r" % grabs, b.stderr)
         if "cannot be played" in b.log_text() or "cannot be played" in a.log_text():
             fail("a player could not play the clip", b.stderr)
+
+        # Paused on the master from outside: both hold one and the same frame.
+        if api(ns, "a", "/pause?id=n1-clip") != 200:
+            fail("the master's API did not pause the clip", a.stderr)
+        if not wait_for(still_together, 20):
+            fail("the paused players do not hold the same frame (grab %r)" % (grab(),), b.stderr)
+        held = grab()
+        print("paused at frame %d on both" % held[0])
+        # Resumed: both play on from there, in step.
+        if api(ns, "a", "/resume?id=n1-clip") != 200:
+            fail("the master's API did not resume the clip", a.stderr)
+        if not wait_for(lambda: all(n is not None and n != h for n, h in zip(grab(), held)), 20):
+            fail("the clip did not play on after resuming (grab %r)" % (grab(),), b.stderr)
+        resumed = time.monotonic()
+        if not wait_for(settled, 30):
+            fail("the players did not play on in step after resuming (grab %r)" % (grab(),), b.stderr)
+        print("in step %.1f s after resuming" % (time.monotonic() - resumed))
+
+        # The delayed picture: on both within a frame, the slave's brought by the master's
+        # announcement (its own slide started later).
+        if not wait_for(lambda: len(watch.first) == 2, MARK_DELAY + 60):
+            fail("the delayed picture did not come on both screens: %r" % watch.first, b.stderr)
+        watch.stop()
+        (ta, ga), (tb, gb) = watch.first["a"], watch.first["b"]
+        print("the delayed picture came %d grabs (%.0f ms) apart, of %d grabs" % (gb - ga, (tb - ta) * 1000,
+                                                                                 watch.grabs))
+        announced = [r for r in FrameLog(b.frame_log).receives if r[1] == "play_component" and r[2] == "mark"]
+        if not announced:
+            fail("the slave did not hear the master announce the delayed picture", b.stderr)
+        # Each nested screen reaches the display on a tick of its own: a grab more at times.
+        if abs(gb - ga) > 2:
+            fail("the delayed picture came %d grabs apart" % (gb - ga), b.stderr)
         for p in (b, a):
             if p.stop() != 0:
                 fail("a player did not end cleanly", p.stderr)
         print("PASS")
     finally:
+        if watch:
+            watch.stop()
         for p in (a, b):
             if p and p.process and p.process.poll() is None:
                 p.kill()
