@@ -21,7 +21,9 @@ namespace oblanto {
 //   change <mono> <real> <syncid>                 a new main slide was set (before it is drawn)
 //   slide <mono> <real> <syncid> <uuid>           the first frame that shows a new main slide
 //   send <mono> <real> <action> <syncid> <uuid>   a master handed a datagram to its socket
-//   recv <mono> <real> <action> <syncid> <uuid>   a slave took a datagram of its group
+//   recv <mono> <real> <action> <syncid> <uuid>   a slave took a datagram of its group, or a task
+//                                                 of its world-sync master's document (each time
+//                                                 a new document lists it)
 // <uuid> of a slide line is the message that made the change ("-" when none did); an empty text
 // is "-" and a blank inside one "%20". Lines are buffered and written by a thread of their own:
 // the render thread that logs frames never waits on the disk.

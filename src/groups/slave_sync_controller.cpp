@@ -231,10 +231,12 @@ void SlaveSyncController::applyWorldSyncTask(const SyncMessage& task, double tim
     return;
   }
   if (value <= 0 && task.action() != SyncMessage::syncid_status) return;
-  // The frame log pairs the slide this starts with the master's announcement of it.
-  if (FrameLog* log = FrameLog::instance(); log != nullptr && (task.action() == SyncMessage::replace_composition ||
-                                                               task.action() == SyncMessage::play_composition))
-    log->noteCause(task.syncid(), task.uuid());
+  if (FrameLog* log = FrameLog::instance()) {
+    log->received(syncActionName(task.action()), task.syncid(), task.uuid());
+    // The frame log pairs the slide this starts with the master's announcement of it.
+    if (task.action() == SyncMessage::replace_composition || task.action() == SyncMessage::play_composition)
+      log->noteCause(task.syncid(), task.uuid());
+  }
   const std::optional<PlaybackTimers::Id> timer = handleSyncPacket(task, referenceTime, true, value);
   if (!timer || task.uuid().empty()) return;
   if (auto it = timerList_.find(task.uuid()); it != timerList_.end()) {

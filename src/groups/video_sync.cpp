@@ -113,8 +113,9 @@ void VideoSync::applyMasterTime(double position, double rate) {
     }
   }
   if (d.step != VideoSyncStep::none) {
-    LOG_VERBOSE("video {} {} ms off its master: {}", id_, d.diffMs,
-                d.step == VideoSyncStep::trim ? "rate trimmed" : "seeked");
+    LOG_VERBOSE("video {} {} ms off its master: {} (seeks take {} ms)", id_, d.diffMs,
+                d.step == VideoSyncStep::trim ? "rate trimmed" : "seeked",
+                std::lround(player_.seekLatency().value_or(0.0) * 1000.0));
     cancel(window_);
     window_ = timers_.start(millisecondsOf(windowSeconds), [this] { window_.reset(); });
   }
