@@ -23,6 +23,7 @@
 #include "core/system_logs/start_system_logs.h"
 #include "core/system_logs/system_log_collector.h"
 #include "media/web/web_engine/web_engine.h"
+#include "media/web/web_engine/web_engine_share_context.h"
 #include "monitoring/hb_monitoring_handler.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_reachable.h"
@@ -77,10 +78,12 @@ int main(int argc, char* argv[]) {
   }
 
   useSessionBusOnlyWhenOneExists();
-  // Before the application object: web pages share the views' graphics contexts. The engine
-  // itself is loaded only when a slide first shows a web page.
+  // Before the application object; the engine itself is loaded only when a slide first shows a
+  // web page.
   prepareWebEngine();
   QGuiApplication app(argc, argv);
+  // Made while the views are built, and waited for when the first window is exposed.
+  WebEngineShareContext webEngineShareContext;
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
   QGuiApplication::setDesktopFileName("oblanto");

@@ -10,12 +10,16 @@
 #include <unistd.h>
 
 #include "base/logging/log.h"
+#include "media/web/web_engine/web_engine_share_context.h"
 #include "platform/plugins/player_plugins.h"
 
 namespace oblanto {
 namespace {
 
 WebEngine* loadWebEngine() {
+  // The engine starts from the share context, which a page made before the first window was
+  // exposed must not miss.
+  WebEngineShareContext::installCurrent();
   std::string whyNot;
   const std::filesystem::path file = findPlayerPlugin(OBLANTO_WEB_ENGINE_PLUGIN, whyNot);
   if (file.empty()) {
@@ -42,7 +46,6 @@ WebEngine* webEngine() {
 
 void prepareWebEngine() {
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The engine draws its pages with OpenGL (or another hardware interface the program chose).
   switch (QQuickWindow::graphicsApi()) {
     case QSGRendererInterface::OpenGL:

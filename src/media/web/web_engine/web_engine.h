@@ -56,9 +56,10 @@ class WebEngine {
 // installation as in the build tree); nullptr, logged once, when it cannot be loaded.
 WebEngine* webEngine();
 
-// What the engine needs before the application object exists, set without loading it: shared
-// graphics contexts, OpenGL for the views, and no sandbox for a player running as root (the
-// sandbox cannot run as root, and kiosk set-ups often do).
+// What the engine needs before the application object exists, set without loading it: OpenGL for
+// the views and no sandbox for a player running as root (the sandbox cannot run as root, and kiosk
+// set-ups often do). The contexts it shares with the views come after it, from a
+// WebEngineShareContext.
 void prepareWebEngine();
 
 }  // namespace oblanto
