@@ -59,6 +59,12 @@ set(OBLANTO_SHARED_PCH_HEADERS_quick <QQmlEngine> <QQuickItem> <QtQml/qqmlregist
 set(OBLANTO_SHARED_PCH_HEADERS_test <gmock/gmock.h> <gtest/gtest.h>)
 set_property(GLOBAL PROPERTY OBLANTO_SHARED_PCH_USERS "")
 
+# A test's own sources are compiled without optimisation in the debug build: their checks run
+# once, and optimising them took about a fifth of a test's compile, where a test's compile is
+# about half the build. The code under test keeps its libraries' flags. A test's precompiled
+# headers share the level (GCC refuses a header compiled at another).
+set(OBLANTO_TEST_COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O0>")
+
 # What <target> compiles against: its own links and, through them, every interface link, with the
 # definitions and options those carry that the shared headers may see (${out}_extra), less the
 # ones its kind already accounts for.
@@ -169,6 +175,9 @@ function(oblanto_share_precompiled_headers)
         endif()
       endforeach()
       target_precompile_headers(${pch} PRIVATE ${headers})
+      if(kind STREQUAL "test")
+        target_compile_options(${pch} PRIVATE ${OBLANTO_TEST_COMPILE_OPTIONS})
+      endif()
       set_target_properties(${pch} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${pch})
@@ -395,6 +404,7 @@ function(oblanto_add_test name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${OBLANTO_TEST_COMPILE_OPTIONS})
   set_property(GLOBAL APPEND PROPERTY OBLANTO_SHARED_PCH_USERS "${name}:test")
   _oblanto_unity(${name})
   if(T_XVFB)

@@ -79,7 +79,8 @@ inline std::shared_ptr<const OrderPositions> decodedOrders(const std::vector<Ord
 }
 
 inline std::string hourText(int minutes) {
-  char text[8];
+  // Room for any int: unoptimised, GCC cannot tell the hours stay below 100.
+  char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
   return text;
 }
