@@ -200,10 +200,13 @@ def main():
             shot = screen_pixels()
             return sum(1 for y in range(int(0.2 * H), int(0.31 * H)) for x in range(int(0.42 * W), int(0.58 * W), 4)
                        if min(pixel(shot, x, y)) > 200) > 20
-        if not open_panel() or not wait_for(panel_drawn, 30):
-            fail("the panel did not open", controller.stderr)
-        click(panel_row(0))
-        if not wait_for(lambda: controller.settings().get("selectedFlingoScreen") == addr_b, 30):
+        # The actor's row, once the panel lists it.
+        def selected():
+            if not open_panel() or not wait_for(panel_drawn, 30):
+                fail("the panel did not open", controller.stderr)
+            click(panel_row(0))
+            return wait_for(lambda: controller.settings().get("selectedFlingoScreen") == addr_b, 10)
+        if not wait_for(selected, 60):
             fail("the actor's row did not select it", controller.stderr)
         if not wait_for(lambda: bluish(pixel(screen_pixels(), W * 0.5, H * 0.12)) and not panel_drawn(), 60):
             fail("the controller does not show its film", controller.stderr)
