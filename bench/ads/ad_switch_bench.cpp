@@ -9,10 +9,12 @@
 //                 shows its picture, p50/p95/max over 30 switches. Target: p95 <= 16.7 ms with
 //                 preloading; the figure without it beside it. And the resident memory each
 //                 preloaded element costs. AD_SWITCHES=1 prints each switch with its element's kind.
-//   content job   50 items of 2 MB from nginx on 127.0.0.1 (unlimited, and at 8 MB/s) against curl
-//                 fetching the same files one after another into a folder; the median of 3 runs
-//                 each at full speed, alternating, one at 8 MB/s. Target: <= 1.2x. A second job
-//                 with the same playlist: files fetched (target 0).
+//   content job   50 items of 2 MB from nginx on 127.0.0.1 (unlimited, and over a loopback shaped
+//                 to 8 MB/s for all connections together) against curl fetching the same files
+//                 one after another into a folder; the median of 3 runs each at full speed,
+//                 alternating, one at 8 MB/s. Target: <= 1.2x. A second job with the same
+//                 playlist: files fetched (target 0). The bench runs in a network namespace of
+//                 its own (unshare -n, as root), whose loopback tc shapes.
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,9 +26,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -119,6 +123,18 @@ struct Slot {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A network of its own, whose loopback the slow content job shapes for all its connections at
+  // once; the X server is still reached through its socket file.
+  if (std::getenv("AD_SWITCH_BENCH_NET") == nullptr) {
+    setenv("AD_SWITCH_BENCH_NET", "1", 1);
+    std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("-n"), const_cast<char*>("--")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("unshare", args.data());
+    std::fprintf(stderr, "no network of its own (unshare -n): %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (std::system("ip link set lo up") != 0) return 1;
   QGuiApplication app(argc, argv);
   // Fewer switches for a quick look: the first argument.
   const int kSwitches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
@@ -313,8 +329,8 @@ int main(int argc, char** argv) {
   oblanto::testing::spinUntil([] { return false; }, 500);
 
   // ---- content job ----
-  oblanto::testing::NginxServer nginx(dir.path() / "nginx", "    location /slow/ { limit_rate 8m; alias " +
-                                                                (dir.path() / "nginx/www/media/").string() + "; }\n");
+  oblanto::testing::NginxServer nginx(
+      dir.path() / "nginx", "    location /slow/ { alias " + (dir.path() / "nginx/www/media/").string() + "; }\n");
   if (nginx.port() == 0) {
     std::fprintf(stderr, "nginx did not start: %s\n", nginx.output().c_str());
     return 1;
@@ -392,11 +408,18 @@ int main(int argc, char** argv) {
       "content job, %d items of %zu bytes at full speed: %.0f ms, curl %.0f ms: ratio %.2f (target <= 1.2): %s\n",
       kItems, kItemBytes, median(ours), median(theirs), ratio, ratio <= 1.2 ? "met" : "missed");
   fs::remove_all(dir.path() / "external");
+  // The link at 8 MB/s, whatever the number of connections: nginx's own pacing is by connection,
+  // which would give a job of several transfers a faster link than curl's one.
+  if (std::system("tc qdisc add dev lo root tbf rate 64mbit burst 256kb latency 200ms") != 0) {
+    std::fprintf(stderr, "the loopback could not be shaped (tc)\n");
+    return 1;
+  }
   const double slowOurs = job(slowList, "slow");
   const double slowTheirs = runCurl(slowCurl);
+  if (std::system("tc qdisc del dev lo root") != 0) std::fprintf(stderr, "the loopback stays shaped\n");
   ratio = slowOurs / slowTheirs;
-  std::printf("content job at 8 MB/s: %.0f ms, curl %.0f ms: ratio %.2f (target <= 1.2): %s\n", slowOurs, slowTheirs,
-              ratio, ratio <= 1.2 ? "met" : "missed");
+  std::printf("content job on a link of 8 MB/s: %.0f ms, curl %.0f ms: ratio %.2f (target <= 1.2): %s\n", slowOurs,
+              slowTheirs, ratio, ratio <= 1.2 ? "met" : "missed");
   const std::size_t requestsBefore = nginx.requests("/slow/").size();
   job(slowList, "again");
   const std::size_t fetched = nginx.requests("/slow/").size() - requestsBefore;

@@ -14,7 +14,7 @@ import Oblanto.Programmatic
 // the layer's place without a transition. A layer stamps its model's start when it comes and
 // logs the play when it goes. The elements announced ahead get their layers ahead, hidden, with
 // their pictures loaded, so that their switch only has to show them, in the frame that reaches the
-// screen at the element's date.
+// screen nearest to the element's date.
 Item {
     id: view
     required property AdManagerComponentViewModel model
@@ -77,12 +77,14 @@ Item {
         }
         prepared = kept
     }
-    // Near a switch, each frame asks whether the next element is due by the time the frame is on
-    // screen: then it shows in that frame, at its date rather than a frame or two after it.
+    // Near a switch, each frame asks whether the next element is due nearer to the frame's time on
+    // screen than to the next frame's: then it shows in that frame, at its date rather than a frame
+    // or two after it.
     PresentationClock {
+        id: clock
         framesWanted: view.controller ? view.controller.switchNear : false
-        onFrameStarting: leadMs => {
-            if (view.controller) view.controller.frameStarting(leadMs)
+        onFrameStarting: (leadMs, intervalMs) => {
+            if (view.controller && view.controller.frameStarting(leadMs, intervalMs)) clock.changedInThisFrame()
         }
     }
     Connections {

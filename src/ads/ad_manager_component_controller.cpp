@@ -334,14 +334,16 @@ void AdManagerComponentController::setSwitchNear(bool near) {
   emit switchNearChanged();
 }
 
-void AdManagerComponentController::frameStarting(double leadMs) {
-  if (stopped_ || !switchNear_) return;
+bool AdManagerComponentController::frameStarting(double leadMs, double intervalMs) {
+  if (stopped_ || !switchNear_) return false;
   const AdScheduler::ElementHandle next = nextMadeAhead();
-  if (!next) return;
-  const auto lead = std::chrono::microseconds(
-      static_cast<std::int64_t>(std::clamp(leadMs, 0.0, static_cast<double>(kSwitchWatch.count())) * 1000));
-  if (control_.timers().now() + lead < *next->playbackDate) return;
+  if (!next) return false;
+  const double most = static_cast<double>(kSwitchWatch.count());
+  const auto ahead = std::chrono::microseconds(
+      static_cast<std::int64_t>((std::clamp(leadMs, 0.0, most) + std::clamp(intervalMs, 0.0, most) / 2) * 1000));
+  if (control_.timers().now() + ahead < *next->playbackDate) return false;
   publish(next, preloaded_.at(next));
+  return true;
 }
 
 }  // namespace oblanto

@@ -22,7 +22,8 @@ namespace oblanto {
 // one that plays now; the models of announced elements are made ahead (with preloading on) and
 // kept until their element starts or is announced no more. A preloaded model is made, not
 // started: it plays from the moment its element is current, so a nested program is never played
-// unseen. Main thread.
+// unseen; the view may have it published a frame ahead of its date, so that the frame on screen
+// nearest to the date shows it. Main thread.
 class AdManagerComponentController : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -72,10 +73,12 @@ class AdManagerComponentController : public QObject {
   // The view put `model` on screen: its start date is stamped (its element's date when it was
   // switched to a frame ahead of it).
   Q_INVOKABLE void appeared(oblanto::ComponentViewModel* model);
-  // A frame is being prepared that the view expects on screen `leadMs` from now: when the next
-  // element made ahead is due by then, it is published now, so that the frame at its date already
-  // shows it. The scheduler's own switch at the date then finds it in place.
-  Q_INVOKABLE void frameStarting(double leadMs);
+  // A frame is being prepared that the view expects on screen `leadMs` from now, and the next one
+  // `intervalMs` after it: when the next element made ahead is due nearer to this frame's time on
+  // screen than to the next one's, it is published now, so that it reaches the screen as close to
+  // its date as the frames allow, at most half a frame early. The scheduler's own switch at the
+  // date then finds it in place. Whether it was.
+  Q_INVOKABLE bool frameStarting(double leadMs, double intervalMs);
 
  signals:
   void modelChanged();

@@ -36,40 +36,61 @@ void PresentationClock::watch(QQuickWindow* window) {
   frames_->wanted = wanted;
   if (window == nullptr) return;
   // afterAnimating comes on the main thread once per frame, before the frame is synchronised;
-  // the main thread waits while it is, so the render thread reads the stamp of its own frame.
+  // the main thread waits while it is, so the render thread takes the stamp of its own frame (a
+  // frame synchronised without a preparation of its own is not timed).
   animating_ = connect(window, &QQuickWindow::afterAnimating, this, &PresentationClock::prepared);
   auto frames = frames_;
   synchronising_ = connect(
       window, &QQuickWindow::afterSynchronizing, window,
-      [frames] { frames->synchronisedAt = frames->preparedAt.load(); }, Qt::DirectConnection);
+      [frames] {
+        frames->synchronisedAt = frames->preparedAt.exchange(0);
+        frames->synchronisedChanged = frames->preparedChanged.exchange(false);
+      },
+      Qt::DirectConnection);
   swapped_ = connect(
       window, &QQuickWindow::frameSwapped, window,
       [frames, window] {
         if (frames->synchronisedAt != 0) {
+          const std::int64_t took = steadyNs() - frames->synchronisedAt;
           std::lock_guard lock(frames->mutex);
-          frames->took[frames->count++ % kKept] = steadyNs() - frames->synchronisedAt;
+          (frames->synchronisedChanged ? frames->changed : frames->plain).add(took);
         }
+        frames->synchronisedAt = 0;
         if (frames->wanted.load()) QMetaObject::invokeMethod(window, &QQuickWindow::update, Qt::QueuedConnection);
       },
       Qt::DirectConnection);
 }
 
-std::optional<std::chrono::microseconds> PresentationClock::lead() const {
-  std::vector<std::int64_t> took;
-  {
-    std::lock_guard lock(frames_->mutex);
-    took.assign(frames_->took.begin(), frames_->took.begin() + std::min(frames_->count, kKept));
-  }
-  if (took.empty()) return std::nullopt;
-  std::nth_element(took.begin(), took.begin() + took.size() / 2, took.end());
-  return std::chrono::microseconds(took[took.size() / 2] / 1000);
+std::optional<std::int64_t> PresentationClock::Times::median() const {
+  std::vector<std::int64_t> v(took.begin(), took.begin() + static_cast<std::ptrdiff_t>(std::min(count, kKept)));
+  if (v.empty()) return std::nullopt;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
 
+std::optional<std::chrono::microseconds> PresentationClock::lead() const {
+  std::lock_guard lock(frames_->mutex);
+  auto ns = frames_->changed.median();
+  if (!ns) ns = frames_->plain.median();
+  if (!ns) return std::nullopt;
+  return std::chrono::microseconds(*ns / 1000);
+}
+
+void PresentationClock::changedInThisFrame() { frames_->preparedChanged = true; }
+
 void PresentationClock::prepared() {
-  frames_->preparedAt = steadyNs();
-  if (!frames_->wanted.load()) return;
+  const std::int64_t now = steadyNs();
+  frames_->preparedAt = now;
+  if (!frames_->wanted.load()) {
+    lastWanted_ = 0;
+    return;
+  }
+  if (lastWanted_ != 0) intervals_.add(now - lastWanted_);
+  lastWanted_ = now;
   const auto l = lead();
-  emit frameStarting(l ? static_cast<double>(l->count()) / 1000.0 : 0.0);
+  const auto interval = intervals_.median();
+  emit frameStarting(l ? static_cast<double>(l->count()) / 1000.0 : 0.0,
+                     interval ? static_cast<double>(*interval) / 1e6 : 0.0);
 }
 
 }  // namespace oblanto

@@ -16,9 +16,12 @@ namespace oblanto {
 
 // When the frame being prepared will reach the screen. While `framesWanted` is set, a frame
 // follows every frame (so that a still screen prepares frames near a switch too) and each one,
-// before it takes the scene's state, tells through `frameStarting` how long the frames before took
-// from that moment to their swap (the median of the last few): a change made now is on screen
-// about that much later, so a switch due by then is made in this frame.
+// before it takes the scene's state, tells through `frameStarting` how long frames took from that
+// moment to their swap, and how far apart they come: a change made now is on screen about `lead`
+// later and stays there until about `interval` after that. A frame that shows a new layer takes
+// longer than one that shows what the last one did (its pictures go to the graphics memory then),
+// so frames marked through `changedInThisFrame()` are timed apart, and their median (of the last
+// few) is the lead once there is one; before, the median of the other frames.
 class PresentationClock : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
@@ -31,24 +34,35 @@ class PresentationClock : public QQuickItem {
   bool framesWanted() const { return frames_->wanted.load(); }
   void setFramesWanted(bool wanted);
 
-  // The median of the recent frames' times from preparation to swap; none before the first swap.
+  // The median of the recent frames' times from preparation to swap, of those that showed a change
+  // when there are any; none before the first swap.
   std::optional<std::chrono::microseconds> lead() const;
+  // The frame being prepared shows a change (from a handler of frameStarting).
+  Q_INVOKABLE void changedInThisFrame();
 
  signals:
-  // On the main thread, before the frame is synchronised; `leadMs` is 0 before any frame was swapped.
-  void frameStarting(double leadMs);
+  // On the main thread, before the frame is synchronised; each figure is 0 while unknown.
+  void frameStarting(double leadMs, double intervalMs);
   void framesWantedChanged();
 
  private:
-  static constexpr std::size_t kKept = 15;
+  // The last few frames' times from preparation to swap, in ns.
+  struct Times {
+    static constexpr std::size_t kKept = 15;
+    std::array<std::int64_t, kKept> took{};
+    std::size_t count = 0;
+    void add(std::int64_t ns) { took[count++ % kKept] = ns; }
+    std::optional<std::int64_t> median() const;
+  };
   // Shared with the render thread, which swaps the frames; it never touches the item.
   struct Frames {
     std::atomic<std::int64_t> preparedAt{0};  // steady clock, ns: the frame last prepared
+    std::atomic<bool> preparedChanged{false};
     std::atomic<bool> wanted{false};
     std::int64_t synchronisedAt = 0;  // render thread: the preparation of the frame being drawn
-    mutable std::mutex mutex;         // guards what follows
-    std::array<std::int64_t, kKept> took{};
-    std::size_t count = 0;
+    bool synchronisedChanged = false;
+    mutable std::mutex mutex;  // guards what follows
+    Times plain, changed;
   };
 
   void watch(QQuickWindow* window);
@@ -56,6 +70,9 @@ class PresentationClock : public QQuickItem {
 
   std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
   QMetaObject::Connection animating_, synchronising_, swapped_;
+  // Main thread: the times between frames that came one after another while they were wanted.
+  Times intervals_;
+  std::int64_t lastWanted_ = 0;
 };
 
 }  // namespace oblanto
