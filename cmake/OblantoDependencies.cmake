@@ -11,6 +11,8 @@ set(CMAKE_INSTALL_RPATH "")
 find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS WebEngineQuick WebChannel Pdf SerialPort Positioning Core5Compat)
 # Web pages on slides.
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineQuick WebChannel)
+# The shaders of our own Qt Quick effects, baked at build time.
+find_package(Qt6 6.4 REQUIRED COMPONENTS ShaderTools)
 
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(pugixml 1.13 REQUIRED)

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Oblanto.MenuModels
 
 // One entry of a menu grid: its picture (the name on white while it loads or when it cannot) and,
@@ -16,65 +15,49 @@ Item {
         width: parent.width
         height: card.m.pictureHeight
 
-        // The shadow of the rounded card, drawn from its shape alone. A blurred copy of the card
-        // would build its blur's shaders on the main thread for every card as the menu opens.
-        RectangularGlow {
+        // Loaded off the main thread and never cached: a card coming back loads again. Drawn only
+        // through the card's face below.
+        Image {
+            id: picture
+            objectName: "posterPicture"
             anchors.fill: parent
-            glowRadius: card.m.shadowRadius
-            cornerRadius: card.m.cornerRadius + glowRadius
-            color: Qt.rgba(0, 0, 0, 0.15)
+            visible: false
+            source: card.iconUrl
+            asynchronous: true
+            cache: false
+            fillMode: Image.PreserveAspectFit
+            sourceSize.height: Math.max(1, height)
         }
-        // While the picture loads, and when it cannot be read: the name on white, the corners
-        // rounded by the rectangle itself.
-        Rectangle {
+        // The card's rounded face over its shadow, drawn straight from the picture's texture by
+        // one shader that every card shares; white while the picture loads and when it cannot be
+        // read. A mask and a glow per card drew each card through layers and passes of their own,
+        // which held the menu's frames as it opened.
+        ShaderEffect {
+            objectName: "cardFace"
             anchors.fill: parent
-            radius: card.m.cornerRadius
-            color: "white"
+            anchors.margins: -spread
+            readonly property Item source: picture
+            readonly property size frame: Qt.size(pictureArea.width, pictureArea.height)
+            readonly property real spread: card.m.shadowRadius
+            readonly property real radius: card.m.cornerRadius
+            readonly property real ready: picture.status === Image.Ready ? 1 : 0
+            readonly property rect painted: Qt.rect((frame.width - picture.paintedWidth) / 2,
+                                                    (frame.height - picture.paintedHeight) / 2,
+                                                    picture.paintedWidth, picture.paintedHeight)
+            vertexShader: "qrc:/Oblanto/Menu/shaders/card_face.vert.qsb"
+            fragmentShader: "qrc:/Oblanto/Menu/shaders/card_face.frag.qsb"
+        }
+        // The name on the white face while the picture loads, and when it cannot be read.
+        Text {
+            anchors.fill: parent
             visible: picture.status !== Image.Ready
-            Text {
-                anchors.fill: parent
-                text: card.name
-                color: "black"
-                font.pixelSize: Math.max(1, card.m.nameFontSize)
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-            }
-        }
-        Item {
-            id: framed
-            anchors.fill: parent
-            visible: false
-            // Loaded off the main thread and never cached: a card coming back loads again.
-            Image {
-                id: picture
-                objectName: "posterPicture"
-                anchors.fill: parent
-                source: card.iconUrl
-                asynchronous: true
-                cache: false
-                fillMode: Image.PreserveAspectFit
-                sourceSize.height: Math.max(1, height)
-            }
-        }
-        Rectangle {
-            id: mask
-            anchors.fill: parent
-            radius: card.m.cornerRadius
-            visible: false
-        }
-        // The picture with its corners rounded, made once it has come: the masks of all the cards
-        // at once, each drawn through layers of its own, held the menu's first frame.
-        Loader {
-            anchors.fill: parent
-            active: picture.status === Image.Ready
-            // qmllint disable unqualified
-            sourceComponent: OpacityMask {
-                source: framed
-                maskSource: mask
-            }
-            // qmllint enable unqualified
+            text: card.name
+            color: "black"
+            font.pixelSize: Math.max(1, card.m.nameFontSize)
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
         }
     }
     Text {
