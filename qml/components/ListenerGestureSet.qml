@@ -22,20 +22,60 @@ Item {
         shown: set.shown
     }
 
-    TapHandler {
+    // Taps are seen beside the taps of the items under the set, which still get them (the menu
+    // cards of a component with a touch listener): the point handler only watches, where a tap
+    // handler here took every press from the items under it.
+    PointHandler {
+        id: taps
         enabled: gestures.touch || gestures.doubleTouch || gestures.longPress
-        // Without a long-press listener a held press is still a tap.
-        longPressThreshold: gestures.longPress ? 0.5 : 3600
-        onTapped: (eventPoint, button) => {
-            if (tapCount === 2 && gestures.doubleTouch) {
+        // The press under way: where it began, and whether it moved 10 points or was held.
+        property point pressedAt
+        property bool moved: false
+        property bool held: false
+        property bool cancelled: false
+        // The last tap, for a second one close by in time and place.
+        property real lastTapTime: -1e9
+        property point lastTapAt
+        onActiveChanged: {
+            if (active) {
+                pressedAt = point.scenePressPosition
+                moved = false
+                held = false
+                cancelled = false
+                if (gestures.longPress) hold.restart()
+                return
+            }
+            hold.stop()
+            if (moved || held || cancelled) return
+            const now = Date.now()
+            const again = now - lastTapTime <= Qt.styleHints.mouseDoubleClickInterval
+                          && Math.abs(pressedAt.x - lastTapAt.x) < 10 && Math.abs(pressedAt.y - lastTapAt.y) < 10
+            if (again && gestures.doubleTouch) {
+                lastTapTime = -1e9
                 gestures.doubleTouched()
-            } else if (tapCount === 1) {
-                gestures.touched()
+                return
+            }
+            lastTapTime = now
+            lastTapAt = pressedAt
+            gestures.touched()
+        }
+        onPointChanged: {
+            if (active && (Math.abs(point.scenePosition.x - pressedAt.x) >= 10
+                           || Math.abs(point.scenePosition.y - pressedAt.y) >= 10)) {
+                moved = true
+                hold.stop()
             }
         }
-        onLongPressed: gestures.longPressed()
+        onCanceled: cancelled = true
     }
-
+    Timer {
+        id: hold
+        interval: 500
+        onTriggered: {
+            taps.held = true
+            gestures.longPressed()
+        }
+    }
     DragHandler {
         id: swipe
         enabled: gestures.swipe

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "base/settings/settings.h"
+#include "components/component_services.h"
 #include "playback/schedule_test_support.h"
 #include "support/default_content_stage.h"
+#include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 
@@ -81,6 +85,50 @@ TEST(ComponentTaps, EveryTapRestartsTheTouchTimeoutAndCardsStillPlay) {
   QTest::mouseClick(&stage.view(), Qt::LeftButton, {}, centreOf(*card));
   EXPECT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() == "g1"; })) << stage.mainSlide();
   EXPECT_TRUE(stage.control().touchTimeoutArmed());
+}
+
+// The same slide, its iconview given a touch listener: the listener's tap is seen beside the
+// card's, so a tap on a card both plays its slide and runs the listener.
+TEST(ComponentTaps, ATouchListenerOnAMenuLeavesItsCardsTheirTaps) {
+  testing::TempDir dir;
+  const std::filesystem::path content = dir / "MenuDemo";
+  std::filesystem::copy(OBLANTO_SOURCE_DIR "/examples/MenuDemo", content, std::filesystem::copy_options::recursive);
+  {
+    QFile slide(QString::fromStdString((content / "menudemo/news/morning/slides/m11/index.xml").string()));
+    ASSERT_TRUE(slide.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(slide.readAll());
+    slide.close();
+    const QString data = QStringLiteral("<data type=\"iconview\"");
+    ASSERT_EQ(xml.count(data), 1);
+    xml.replace(data, QStringLiteral("<eventlisteners><listener event=\"touch\" dispatch=\"parallel\">"
+                                     "<source id=\"match-menu\" type=\"iconview\" name=\"match-menu\"/><actions>"
+                                     "<action delay=\"0\"><target type=\"webservice\" name=\"hit\"/>"
+                                     "<method type=\"request\"><params><param name=\"url\" value=\"127.0.0.1:9/\"/>"
+                                     "</params></method></action></actions></listener></eventlisteners>\n      ") +
+                          data);
+    ASSERT_TRUE(slide.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    slide.write(xml.toUtf8());
+  }
+  DefaultContentStage stage(kWindow, testing::localTime("2026-12-16 10:00"), false, content);
+  ASSERT_TRUE(stage.ok());
+  int touches = 0;
+  ComponentServices::ofPlayer(stage.control()).runTouchActions = [&](const EventListenerItem&, PlayControl&) {
+    ++touches;
+  };
+  ASSERT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() != "-"; }));
+  ASSERT_TRUE(stage.control().play(stage.control().findGroup("m11"), PlaylistLevel::slide, true));
+  ASSERT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() == "m11"; }));
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(waitUntil(stage, [&] {
+    QQuickItem* grid = findNamed(stage.view().contentItem(), QStringLiteral("iconView"));
+    card = findNamed(grid, QStringLiteral("posterPicture"));
+    return grid != nullptr && grid->isVisible() && card != nullptr && card->width() > 0;
+  }));
+  stage.run(std::chrono::milliseconds(500));  // the slide's fade-in ends
+
+  QTest::mouseClick(&stage.view(), Qt::LeftButton, {}, centreOf(*card));
+  EXPECT_TRUE(waitUntil(stage, [&] { return touches == 1; })) << "the listener did not run";
+  EXPECT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() == "g1"; })) << stage.mainSlide();
 }
 
 }  // namespace
