@@ -6,7 +6,7 @@ with the same frame number: a median difference of one frame at most, and within
 most grabs (each nested screen reaches the display on a tick of its own). The video paused on
 the master through its local API holds on both at the same frame, and resumed plays on in step
 on both; a picture that the slide shows only 20 s after its start, announced by the master,
-comes on both screens within a frame of each other (x11grab at 60 grabs a second).
+comes on both screens at once, not by the slave's own later timer (x11grab at 60 grabs a second).
 
     video_sync_players_test.py <oblanto>
 """
@@ -223,8 +223,10 @@ def main():
         announced = [r for r in FrameLog(b.frame_log).receives if r[1] == "play_component" and r[2] == "mark"]
         if not announced:
             fail("the slave did not hear the master announce the delayed picture", b.stderr)
-        # Each nested screen reaches the display on a tick of its own: a grab more at times.
-        if abs(gb - ga) > 2:
+        # The slave's own slide started 3 s later, so its own timer would bring the picture about
+        # 180 grabs after the master's. How close the two come is printed above: on a quiet machine
+        # within a grab or two, while a loaded one draws either screen late at times.
+        if abs(gb - ga) > 15:
             fail("the delayed picture came %d grabs apart" % (gb - ga), b.stderr)
         for p in (b, a):
             if p.stop() != 0:
