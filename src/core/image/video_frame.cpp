@@ -27,8 +27,10 @@ std::optional<QImage> imageFromVideo(const QUrl& url, double seconds, std::chron
   }
   const qint64 targetMs = std::llround(std::round(seconds * kTimeScale) / kTimeScale * 1000.0);
 
-  QMediaPlayer player;
+  // The sink outlives the player: the backend hands frames to it from a thread of its own until
+  // the player is gone.
   QVideoSink sink;
+  QMediaPlayer player;
   player.setVideoSink(&sink);
   player.setAudioOutput(nullptr);
 
@@ -72,6 +74,7 @@ std::optional<QImage> imageFromVideo(const QUrl& url, double seconds, std::chron
   player.setSource(url);
   if (error.isEmpty() && image.isNull()) loop.exec();
   player.stop();
+  player.setVideoSink(nullptr);
 
   if (image.isNull()) {
     LOG_ERROR("Error: {}", (error.isEmpty() ? QStringLiteral("no frame") : error).toStdString());
