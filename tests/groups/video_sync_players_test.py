@@ -33,30 +33,15 @@ MARK_Y = H // 10  # a row through the picture, above the frame number's blocks
 
 # The synchronised clip and, over its top fifth, a blue picture of its own sync id that comes
 # MARK_DELAY s after the slide starts.
-SLIDE = """<?xml version="1.0" encoding="UTF-8"?>
-<group id="n1" version="1">
-  <params name="Film" syncid="n1">
-    <time durationtype="calculated" childplayback="" duration="0" start="true" delay="0" loop="false" calculated="infinite"/>
-    <position type="relative" x="0" y="0" z="0" width="1" height="1"/>
-  </params>
-  <subelements>
-    <content id="n1-clip">
-      <params name="n1-clip" syncid="clip">
-        <time durationtype="calculated" childplayback="" duration="0" start="true" delay="0" loop="false"/>
-        <position type="relative" x="0" y="0" z="0" width="1" height="1"/>
-      </params>
-      <data type="video" media_file="clip60.mp4"/>
-    </content>
-    <content id="n1-mark">
+MARK = """    <content id="n1-mark">
       <params name="n1-mark" syncid="mark">
         <time durationtype="calculated" childplayback="" duration="0" start="true" delay="%d" loop="false"/>
         <position type="relative" x="0" y="0" z="1" width="1" height="0.2"/>
       </params>
       <data type="image" media_file="mark.png"/>
     </content>
-  </subelements>
-</group>
 """ % MARK_DELAY
+SLIDE = sync_players.VIDEO_SLIDE.replace("  </subelements>", MARK + "  </subelements>")
 
 
 def skip(message):
