@@ -9,7 +9,9 @@ Usage: fake_menu_peer.py <address> <port> <log file> <picture file>
 """
 
 import json
+import os
 import socket
+import struct
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -75,8 +77,11 @@ class Handler(BaseHTTPRequestHandler):
             items = [entry(i % 10, comment="x" * 5000) for i in range(1000)]
             return self.answer(200, json.dumps({"headline": "H", "items": items}).encode())
         if target == "reset":
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
-            self.connection.close()
+            # The descriptor itself is closed: closing the socket object alone leaves it open
+            # under the handler's files, and the kept connection then waits for the next request.
+            self.close_connection = True
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            os.close(self.connection.detach())
             return
         if target == "stall":
             time.sleep(70)

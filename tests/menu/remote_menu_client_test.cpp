@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -49,8 +50,9 @@ class RemoteMenuClientTest : public ::testing::Test {
     peer_.waitForFinished(10000);
   }
 
-  // The answer for `target`, once the client has given one (none: it gave none).
-  std::optional<MenuInformation> fetch(const std::string& target, PlaylistLevel level = PlaylistLevel::program) {
+  // The answer for `target`, once the client has given one within `limitMs` (none: it gave none).
+  std::optional<MenuInformation> fetch(const std::string& target, PlaylistLevel level = PlaylistLevel::program,
+                                       int limitMs = 90000) {
     bool answered = false;
     std::optional<MenuInformation> answer;
     QObject context;
@@ -59,7 +61,7 @@ class RemoteMenuClientTest : public ::testing::Test {
       answer = std::move(a);
       answered = true;
     });
-    EXPECT_TRUE(spinUntil([&] { return answered; }, 90000)) << target;
+    EXPECT_TRUE(spinUntil([&] { return answered; }, limitMs)) << target;
     return answer;
   }
 
@@ -103,11 +105,18 @@ TEST_F(RemoteMenuClientTest, AskedWithTheLevelAsAnIntegerAndTheSecretAsBearer) {
 }
 
 TEST_F(RemoteMenuClientTest, AnswersThatAreNoMenuLeaveItEmpty) {
+  // A reset ends the request as it comes, long before the time-out of a minute.
   for (const char* target : {"notfound", "html", "noaspect", "huge", "reset", "redirect"})
-    EXPECT_FALSE(fetch(target).has_value()) << target;
-  // The redirect is not followed.
-  for (const auto& request : requests()) EXPECT_EQ(request["path"], "/getMenuInformation");
-  EXPECT_EQ(requests().size(), 6u);
+    EXPECT_FALSE(fetch(target, PlaylistLevel::program, 30000).has_value()) << target;
+  // The redirect is not followed. The transport asks once more after a connection that closed
+  // before any answer, so the reset may be asked twice.
+  std::set<std::string> targets;
+  for (const auto& request : requests()) {
+    EXPECT_EQ(request["path"], "/getMenuInformation");
+    targets.insert(nlohmann::json::parse(request["body"].get<std::string>())["target"].get<std::string>());
+  }
+  EXPECT_EQ(targets, (std::set<std::string>{"notfound", "html", "noaspect", "huge", "reset", "redirect"}));
+  EXPECT_LE(requests().size(), 7u);
 }
 
 TEST_F(RemoteMenuClientTest, AStalledPeerEndsAtTheTimeOut) {
