@@ -103,7 +103,10 @@ TEST_F(InterfaceSoundTest, ATapIsHeardAndASecondTapRestartsIt) {
   ASSERT_LT(restart, env.size());
   const double heard = (end - secondMark) * kWindow;
   EXPECT_GE(heard, 0.8 - 2 * kWindow);
-  EXPECT_LE(heard, 0.8 + 0.2 + 2 * kWindow) << "the restart came late";
+  // A second copy queued behind the first would end 0.4 s after the first one, 1.2 s after the
+  // mark; the restart ends 0.8 s after it plus the delay before a sound is heard, which a loaded
+  // machine lengthens.
+  EXPECT_LT(heard, 0.8 + 0.4 - 2 * kWindow) << "the second play waited for the first";
   double loudest = 0;
   for (std::size_t i = first; i < end; ++i) loudest = std::max(loudest, env[i]);
   EXPECT_NEAR(loudest, level, level * 0.15) << "two copies sounded over each other";
