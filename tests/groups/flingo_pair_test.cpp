@@ -67,9 +67,7 @@ class Side {
 };
 
 // A side's screen, read from that side as its player reaches it: by the server's abstract socket,
-// which only that side's namespace holds. From another namespace a client falls back to the
-// socket file in /tmp, where another X server of the machine may answer for that display. An
-// empty picture while it cannot be read.
+// which only that side's namespace holds. An empty picture while it cannot be read.
 QImage screenOf(int display, char side = 'b') {
   QProcess p;
   p.start("ip", {"netns", "exec", QString::fromStdString(sideEnv(side, "NS")), "import", "-display",
@@ -78,13 +76,18 @@ QImage screenOf(int display, char side = 'b') {
   return QImage::fromData(p.readAllStandardOutput(), "PNG");
 }
 
-// An X server of its own on a side, at a display it picks itself.
+// An X server of its own on a side, at a display it picks itself, reached only from that side. A
+// server in a namespace picks its number among that namespace's abstract sockets alone, so it may
+// take the number of a server elsewhere on the machine; with a socket file it would replace that
+// server's file in /tmp/.X11-unix (and remove it on exit), and players in other namespaces, which
+// reach their display by that file, would draw here or on nothing.
 class SideScreen {
  public:
   SideScreen(char side, const std::filesystem::path& folder, const QString& size)
       : side_(side),
         file_((folder / (std::string("display-") + side)).string()),
-        xvfb_(side, {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -noreset 3>\"$0\"",
+        xvfb_(side, {"sh", "-c",
+                     "exec Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -nolisten unix -noreset 3>\"$0\"",
                      QString::fromStdString(file_)}) {}
   // The server answers; false when it did not come up.
   bool start() {
