@@ -8,7 +8,11 @@
 //                 and one not: from each element's playback date to the first swapped frame that
 //                 shows its picture, p50/p95/max over 30 switches. Target: p95 <= 16.7 ms with
 //                 preloading; the figure without it beside it. And the resident memory each
-//                 preloaded element costs. AD_SWITCHES=1 prints each switch with its element's kind.
+//                 preloaded element costs. Beside them the frame interval, the offset of the frame
+//                 nearest to each date (no switch can do better) and how many switches came in that
+//                 frame: with a frame interval p95 above 20 ms the frames, not the switch, decide
+//                 the figure, and the run does not judge the target. AD_SWITCHES=1 prints each
+//                 switch with its element's kind and what the slot's clock told the frame.
 //   content job   50 items of 2 MB from nginx on 127.0.0.1 (unlimited, and over a loopback shaped
 //                 to 8 MB/s for all connections together) against curl fetching the same files
 //                 one after another into a folder; the median of 3 runs each at full speed,
@@ -17,12 +21,14 @@
 //                 its own (unshare -n, as root), whose loopback tc shapes.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,6 +50,7 @@
 #include "ads/ad_scheduler.h"
 #include "ads/advertising_app.h"
 #include "ads/json_query.h"
+#include "ads/presentation_clock.h"
 #include "app/ad_manager_models.h"
 #include "components/factory/default_component_factory.h"
 #include "core/network_thread.h"
@@ -52,7 +60,6 @@
 #include "playback/playback_timers.h"
 #include "playlist/model/group_type.h"
 #include "support/content_elements.h"
-#include "support/event_loop_wait.h"
 #include "support/generated_orders.h"
 #include "support/nginx_server.h"
 #include "support/temp_dir.h"
@@ -75,6 +82,23 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+// Runs the event loop until `done` or `ms` have passed, idle between events and checks: a loop that
+// spins would take a core from the frames it times.
+bool runUntil(const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  check.start(20);
+  if (!done()) loop.exec();
+  return done();
+}
+void runFor(int ms) {
+  runUntil([] { return false; }, ms);
+}
 
 long residentKiB() {
   std::ifstream in("/proc/self/statm");
@@ -114,6 +138,14 @@ struct Slot {
   std::unique_ptr<QQuickItem> view;
   std::map<int, TimePoint> dates;  // main thread
   std::map<int, std::string> kinds;
+  // What its clock told the frame that published the element (lead, interval), when a frame did.
+  struct Told {
+    double lead = 0, interval = 0;
+    std::chrono::system_clock::time_point at;  // when that frame was prepared
+  };
+  std::map<int, Told> told;
+  int frameElement = 0;  // the element published when the frame being prepared began
+  std::chrono::system_clock::time_point frameAt;
   std::mutex mutex;                // the rest: sync and swap (render thread)
   int synced = 0;                  // the element the last synchronised state drew
   std::map<int, std::chrono::system_clock::time_point> firstFrame;
@@ -217,7 +249,7 @@ int main(int argc, char** argv) {
         factory, [&slot](const std::string& g) { return g == "group" ? slot.scheduler.get() : nullptr; });
     s.preloading = [preloading] { return preloading; };
     slot.model = std::make_shared<AdManagerComponentViewModel>(content, oblanto::testing::refOf(*content), control, s);
-    oblanto::testing::spinUntil([&] { return !slot.scheduler->data().empty(); }, 60000);
+    runUntil([&] { return !slot.scheduler->data().empty(); }, 60000);
     slot.model->play();
     AdManagerComponentController* controller = slot.model->controller();
     // The element published, which with preloading may come a frame ahead of the scheduler's switch.
@@ -235,14 +267,31 @@ int main(int argc, char** argv) {
     slot.view->setParentItem(window.contentItem());
     slot.view->setPosition(QPointF(x, 0));
     slot.view->setSize(QSizeF(640, 360));
+    // Connected after the view's own handler, which may have published an element in this frame;
+    // the window's afterAnimating was connected before the view's clock.
+    if (auto* clock = slot.view->findChild<PresentationClock*>()) {
+      QObject::connect(clock, &PresentationClock::frameStarting, controller,
+                       [&slot, controller](double lead, double interval) {
+                         if (controller->element() != slot.frameElement)
+                           slot.told[controller->element()] = {lead, interval, slot.frameAt};
+                       });
+    }
   };
 
+  const QMetaObject::Connection preparing =
+      QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&adSlots] {
+        for (Slot& slot : adSlots) {
+          if (!slot.model) continue;
+          slot.frameElement = slot.model->controller()->element();
+          slot.frameAt = std::chrono::system_clock::now();
+        }
+      });
   makeSlot(adSlots[1], false, 640);
-  oblanto::testing::spinUntil([] { return false; }, 2000);
+  runFor(2000);
   const long withoutPreloads = residentKiB();
   makeSlot(adSlots[0], true, 0);
-  oblanto::testing::spinUntil([&] { return !adSlots[0].model->controller()->preloadElements().empty(); }, 20000);
-  oblanto::testing::spinUntil([] { return false; }, 2000);
+  runUntil([&] { return !adSlots[0].model->controller()->preloadElements().empty(); }, 20000);
+  runFor(2000);
   const long withPreloads = residentKiB();
   const std::size_t preloaded = adSlots[0].model->controller()->preloadElements().size();
 
@@ -263,10 +312,18 @@ int main(int argc, char** argv) {
         }
       },
       Qt::DirectConnection);
+  // Every swap, for the frame interval and for the frame nearest to each date.
+  std::mutex swapsMutex;
+  std::vector<std::chrono::system_clock::time_point> swaps;
+  swaps.reserve(static_cast<std::size_t>(kSwitches + 3) * 10 * 120);
   const QMetaObject::Connection swapped = QObject::connect(
       &window, &QQuickWindow::frameSwapped, &window,
-      [&adSlots] {
+      [&adSlots, &swaps, &swapsMutex] {
         const auto now = std::chrono::system_clock::now();
+        {
+          std::lock_guard lock(swapsMutex);
+          swaps.push_back(now);
+        }
         for (Slot& slot : adSlots) {
           std::lock_guard lock(slot.mutex);
           if (slot.synced != 0 && !slot.firstFrame.count(slot.synced)) slot.firstFrame[slot.synced] = now;
@@ -281,52 +338,106 @@ int main(int argc, char** argv) {
   const TimePoint watched = timers.now();
 
   const int firstElement = adSlots[0].model->controller()->element();
-  oblanto::testing::spinUntil([&] { return adSlots[0].model->controller()->element() >= firstElement + kSwitches + 1; },
-                              (kSwitches + 3) * 10000);
-  oblanto::testing::spinUntil([] { return false; }, 1000);
+  runUntil([&] { return adSlots[0].model->controller()->element() >= firstElement + kSwitches + 1; },
+           (kSwitches + 3) * 10000);
+  runFor(1000);
   const char* names[] = {"with preloading", "without preloading"};
-  std::vector<double> latencies[2];
+  using Stamp = std::chrono::system_clock::time_point;
+  auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  std::vector<Stamp> frames;
+  {
+    std::lock_guard lock(swapsMutex);
+    frames = swaps;
+  }
+  // How far apart the frames came: a switch can come no nearer to its date than the frame nearest
+  // to it, half an interval off at worst.
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < frames.size(); ++i) intervals.push_back(ms(frames[i] - frames[i - 1]));
+  const double intervalP95 = percentile(intervals, 0.95);
+  // The project's rule for timing on frames: beyond 20 ms at p95, the frames (not the player)
+  // decide the figure.
+  const bool judged = !intervals.empty() && intervalP95 <= 20.0;
+  std::vector<double> latencies[2], nearest[2];
+  // Per slot: switches on the frame nearest to the date, one frame off, more.
+  int onNearest[2] = {0, 0}, oneOff[2] = {0, 0}, moreOff[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     std::lock_guard lock(adSlots[i].mutex);
     for (const auto& [element, date] : adSlots[i].dates) {
       if (date < watched) continue;  // the element shown at the start
       const auto frame = adSlots[i].firstFrame.find(element);
       if (frame == adSlots[i].firstFrame.end()) continue;
-      latencies[i].push_back(std::chrono::duration<double, std::milli>(frame->second - date).count());
-      if (std::getenv("AD_SWITCHES"))
-        std::printf("  slot %d element %d (%s): %.1f ms\n", i, element, adSlots[i].kinds[element].c_str(),
-                    latencies[i].back());
+      latencies[i].push_back(ms(frame->second - date));
+      // The frame stamps are the same values the first frames took.
+      const auto after = std::lower_bound(frames.begin(), frames.end(), Stamp(date));
+      auto best = after;
+      if (best == frames.end() || (best != frames.begin() && date - *(best - 1) < *best - date)) best = after - 1;
+      const auto shown = std::lower_bound(frames.begin(), frames.end(), frame->second);
+      double nearestMs = 0;
+      std::ptrdiff_t off = 0;
+      if (best != frames.end() && shown != frames.end()) {
+        nearestMs = ms(*best - date);
+        off = shown - best;
+      }
+      nearest[i].push_back(std::abs(nearestMs));
+      (off == 0 ? onNearest : std::abs(off) == 1 ? oneOff : moreOff)[i]++;
+      if (std::getenv("AD_SWITCHES")) {
+        const auto told = adSlots[i].told.find(element);
+        std::printf("  slot %d element %d (%s): %.1f ms, nearest frame %.1f ms, %+td frames from it", i, element,
+                    adSlots[i].kinds[element].c_str(), latencies[i].back(), nearestMs, off);
+        if (told != adSlots[i].told.end())
+          std::printf(", published in a frame told lead %.1f ms, interval %.1f ms, which took %.1f ms",
+                      told->second.lead, told->second.interval, ms(frame->second - told->second.at));
+        std::printf("\n");
+      }
     }
   }
   // A frame on screen before the date is as far off as one after it: the target holds the
   // offsets' sizes, and how many came early, and by how much, is printed.
   std::printf("switch, date to first frame of the new element (%zu and %zu switches):\n", latencies[0].size(),
               latencies[1].size());
+  std::printf("  frames: interval p50 %.1f ms, p95 %.1f ms, max %.1f ms (%zu frames); the frame nearest to each date "
+              "was off by p95 %.1f ms, max %.1f ms (what the frames allowed)\n",
+              percentile(intervals, 0.5), intervalP95,
+              intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()), frames.size(),
+              percentile(nearest[0], 0.95),
+              nearest[0].empty() ? 0.0 : *std::max_element(nearest[0].begin(), nearest[0].end()));
+  double sizeP95[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     const auto& l = latencies[i];
     std::vector<double> sizes;
     for (double v : l) sizes.push_back(std::abs(v));
     const auto early = std::count_if(l.begin(), l.end(), [](double v) { return v < 0; });
-    const double p95 = percentile(sizes, 0.95);
+    sizeP95[i] = percentile(sizes, 0.95);
     std::printf("  %-19s p50 %.1f ms, p95 %.1f ms, max %.1f ms, min %.1f ms (%td before the date); offset size p95 "
-                "%.1f ms%s\n",
+                "%.1f ms; %d on the frame nearest to the date, %d one frame off, %d more\n",
                 names[i], percentile(l, 0.5), percentile(l, 0.95),
                 l.empty() ? 0.0 : *std::max_element(l.begin(), l.end()),
-                l.empty() ? 0.0 : *std::min_element(l.begin(), l.end()), early, p95,
-                i == 0 ? (p95 <= 16.7 ? " (target p95 <= 16.7 ms: met)" : " (target p95 <= 16.7 ms: missed)") : "");
+                l.empty() ? 0.0 : *std::min_element(l.begin(), l.end()), early, sizeP95[i], onNearest[i], oneOff[i],
+                moreOff[i]);
   }
+  if (!judged)
+    std::printf("  machine too loaded: the frame interval p95 is above 20 ms (a 60 Hz screen shows one every 16.7 "
+                "ms), so the frames, not the switch, decide the figure; the run cannot judge the target\n");
+  std::printf("RESULT switch with preloading: offset size p95 %.1f ms (target <= 16.7 ms): %s; frame interval p95 "
+              "%.1f ms; without preloading p95 %.1f ms\n",
+              sizeP95[0],
+              !judged              ? "not judged"
+              : sizeP95[0] <= 16.7 ? "met"
+                                   : "missed",
+              intervalP95, sizeP95[1]);
   std::printf("  preloaded elements: %zu, resident memory %+ld KiB, %.0f KiB each\n", preloaded,
               withPreloads - withoutPreloads,
               preloaded ? static_cast<double>(withPreloads - withoutPreloads) / static_cast<double>(preloaded) : 0.0);
   // The render thread reads the views at each sync: it stops before they go.
   window.hide();
+  QObject::disconnect(preparing);
   QObject::disconnect(synced);
   QObject::disconnect(swapped);
   for (Slot& slot : adSlots) {
     slot.view.reset();
     slot.model.reset();
   }
-  oblanto::testing::spinUntil([] { return false; }, 500);
+  runFor(500);
 
   // ---- content job ----
   oblanto::testing::NginxServer nginx(

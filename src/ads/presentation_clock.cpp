@@ -53,7 +53,11 @@ void PresentationClock::watch(QQuickWindow* window) {
         if (frames->synchronisedAt != 0) {
           const std::int64_t took = steadyNs() - frames->synchronisedAt;
           std::lock_guard lock(frames->mutex);
-          (frames->synchronisedChanged ? frames->changed : frames->plain).add(took);
+          if (!frames->synchronisedChanged) {
+            frames->plain.add(took);
+          } else if (const auto plain = frames->plain.median()) {
+            frames->excess.add(took - *plain);
+          }
         }
         frames->synchronisedAt = 0;
         if (frames->wanted.load()) QMetaObject::invokeMethod(window, &QQuickWindow::update, Qt::QueuedConnection);
@@ -70,8 +74,19 @@ std::optional<std::int64_t> PresentationClock::Times::median() const {
 
 std::optional<std::chrono::microseconds> PresentationClock::lead() const {
   std::lock_guard lock(frames_->mutex);
-  auto ns = frames_->changed.median();
-  if (!ns) ns = frames_->plain.median();
+  const auto plain = frames_->plain.median();
+  if (!plain) return std::nullopt;
+  std::int64_t ns = *plain;
+  if (frames_->excess.count >= kChangesTimed) {
+    ns += *frames_->excess.median();
+  } else if (const auto between = intervals_.median()) {
+    ns += *between / 2;
+  }
+  return std::chrono::microseconds(std::max<std::int64_t>(ns, 0) / 1000);
+}
+
+std::optional<std::chrono::microseconds> PresentationClock::interval() const {
+  const auto ns = intervals_.median();
   if (!ns) return std::nullopt;
   return std::chrono::microseconds(*ns / 1000);
 }
@@ -88,9 +103,9 @@ void PresentationClock::prepared() {
   if (lastWanted_ != 0) intervals_.add(now - lastWanted_);
   lastWanted_ = now;
   const auto l = lead();
-  const auto interval = intervals_.median();
+  const auto between = interval();
   emit frameStarting(l ? static_cast<double>(l->count()) / 1000.0 : 0.0,
-                     interval ? static_cast<double>(*interval) / 1e6 : 0.0);
+                     between ? static_cast<double>(between->count()) / 1000.0 : 0.0);
 }
 
 }  // namespace oblanto

@@ -14,6 +14,7 @@
 #include "media/video/video_view_model.h"
 #include "playlist/model/group_type.h"
 #include "support/component_fixture.h"
+#include "support/element_slide.h"
 #include "support/generated_orders.h"
 #include "support/qml_view_shot.h"
 
@@ -104,9 +105,9 @@ class AdManagerView : public ::testing::Test {
     scheduler_.reset();
   }
 
-  // The first element is red, the second `second` (green when none).
-  void start(std::shared_ptr<OrderPosition> second = nullptr) {
-    std::vector<std::shared_ptr<OrderPosition>> plays = {picture("red", dir_.path() / "red.png"),
+  // The first element is `first` (red when none), the second `second` (green when none).
+  void start(std::shared_ptr<OrderPosition> second = nullptr, std::shared_ptr<OrderPosition> first = nullptr) {
+    std::vector<std::shared_ptr<OrderPosition>> plays = {first ? first : picture("red", dir_.path() / "red.png"),
                                                          second ? second : picture("green", dir_.path() / "green.png")};
     AdScheduler::Environment env;
     env.timers = &timers_;
@@ -147,6 +148,7 @@ class AdManagerView : public ::testing::Test {
     s.findScheduler = [this](const std::string& g) { return g == "group" ? scheduler_.get() : nullptr; };
     s.preloading = [] { return true; };
     slot_ = std::make_shared<AdManagerComponentViewModel>(content_, testing::refOf(*content_), *control_, s);
+    if (slideModel_) slot_->setSlideModel(slideModel_.get());
     timers_.runDue();
     slot_->play();
     view_ = std::make_unique<testing::QmlViewShot>();
@@ -216,6 +218,9 @@ class AdManagerView : public ::testing::Test {
   PlayLog log_;
   std::unique_ptr<PlayControl> control_;
   std::vector<std::shared_ptr<GroupType>> tree_;
+  // The slide the slot is on, when a test puts it on one.
+  std::unique_ptr<testing::ElementSlide> slide_;
+  std::unique_ptr<SlideViewModel> slideModel_;
   std::shared_ptr<ContentType> content_;
   std::unique_ptr<AdScheduler> scheduler_;
   std::shared_ptr<AdManagerComponentViewModel> slot_;
@@ -353,6 +358,35 @@ TEST_F(AdManagerView, AnElementMadeAheadShowsInTheFrameThatReachesTheScreenAtIts
   ASSERT_EQ(log_.plays.size(), 2u);
   EXPECT_EQ(log_.plays[1].name, "green");
   EXPECT_EQ(log_.plays[1].startTime, date);
+}
+
+// An ad followed by the same ad, in a slot on a slide: the second play has a player of its own, so
+// it starts from the film's start and plays on when the first one's player is stopped after its
+// fade. The slide's players shared by address would give it the first one's, far into the film
+// and then stopped.
+TEST_F(AdManagerView, AFilmFollowedByTheSameFilmPlaysItAgainOnAPlayerOfItsOwn) {
+  const std::filesystem::path film = std::filesystem::path(OBLANTO_VIDEO_CLIPS) / "count.mp4";
+  ASSERT_TRUE(std::filesystem::exists(film)) << "clips were not made";
+  slide_ = std::make_unique<testing::ElementSlide>("10");
+  slideModel_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
+  start(picture("again", film, "video"), picture("once", film, "video"));
+  const std::shared_ptr<ComponentViewModel> once = slot_->controller()->shared();
+  auto* first = qobject_cast<VideoViewModel*>(once.get());
+  ASSERT_TRUE(first != nullptr && first->player() != nullptr);
+  ASSERT_TRUE(spinUntil([&] { return first->player()->currentTime() > 1.0; }, 20000)) << "the first play runs";
+  ASSERT_TRUE(spinUntil([&] { return waitingLayers().size() == 1 && loadedPicture(waitingLayers()[0]); }, 20000));
+
+  timers_.advanceTo(kDay + std::chrono::minutes(10) + seconds(10));
+  const std::shared_ptr<ComponentViewModel> again = slot_->controller()->shared();
+  auto* second = qobject_cast<VideoViewModel*>(again.get());
+  ASSERT_TRUE(second != nullptr && second != first && second->player() != nullptr);
+  EXPECT_NE(second->player(), first->player());
+  EXPECT_LT(second->player()->currentTime(), 0.5) << "from the film's start";
+  // The first play's model is stopped once its layer has faded out.
+  timers_.advance(seconds(1));
+  EXPECT_FALSE(first->player()->wantsToPlay());
+  EXPECT_TRUE(second->player()->wantsToPlay());
+  ASSERT_TRUE(spinUntil([&] { return second->player()->currentTime() > 0.5; }, 20000)) << "the second play runs on";
 }
 
 TEST_F(AdManagerView, AnElementNoLongerAnnouncedLosesItsHiddenLayerUnplayed) {
