@@ -17,7 +17,8 @@
 //   first_ratio    the first decode inside this process over the first parse here (the decode
 //                  first, on a heap nothing has warmed; the parse while the tree is held).
 // The summary gives each ratio's min / median / max over the rounds, the load average, and says
-// when the machine was too loaded to judge (a floor run beyond the floor's median by half).
+// when the machine was too loaded to judge (a floor run beyond the floor's median by half, by the
+// wall clock or by CPU time).
 // `playlist_decode_bench --once decode|parse|idle <folder>` is the fresh process measured.
 
 #include <benchmark/benchmark.h>
@@ -315,8 +316,9 @@ void BM_DecodeContentGroup(benchmark::State& state) {
     fixed[elements] = {domHeap(g.files), runOnce("idle", g.folder), runOnce("decode", g.folder), runOnce("parse", g.folder)};
   const auto& [dom, idle, decode, parse] = fixed[elements];
   const Spread ratio = spreadOf(wall), cpuRatio = spreadOf(cpu), oneRatio = spreadOf(oneWall),
-               oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall);
-  const bool tooLoaded = floorMs.max > 1.5 * floorMs.median;
+               oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall), floorCpuMs = spreadOf(floorCpu);
+  // The reference judged by both clocks: the CPU ratios divide by its CPU time.
+  const bool tooLoaded = floorMs.max > 1.5 * floorMs.median || floorCpuMs.max > 1.5 * floorCpuMs.median;
   const double memoryRatio = static_cast<double>(treeHeap) / static_cast<double>(dom);
   const double peakRatio = (decode.maxRssKb - idle.maxRssKb) / std::max(1.0, parse.maxRssKb - idle.maxRssKb);
   const double processRatio = (decode.seconds - idle.seconds) / std::max(1e-6, parse.seconds - idle.seconds);
@@ -335,18 +337,18 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   state.counters["process_ratio"] = processRatio;
   state.counters["process_cpu_ratio"] = processCpuRatio;
   char line[1000];
-  std::snprintf(line, sizeof line,
-                "%d elements, %zu rounds (min / median / max; targets <= 3): all processors %s x the parse (CPU %s x), "
-                "one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms; load average %.1f on %d "
-                "processors%s\n  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against %.0f MB), fresh "
-                "process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
-                elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
-                shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, load,
-                oblanto::usableProcessorCount(),
-                tooLoaded ? "; TOO LOADED TO JUDGE: a parse took more than 1.5 x the parses' median" : "", memoryRatio,
-                peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
-                processRatio, (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000,
-                processCpuRatio);
+  std::snprintf(
+      line, sizeof line,
+      "%d elements, %zu rounds (min / median / max; targets <= 3): all processors %s x the parse (CPU %s x), "
+      "one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f ms); load "
+      "average %.1f on %d processors%s\n  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against "
+      "%.0f MB), fresh process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
+      elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
+      shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, floorCpuMs.min * 1000,
+      floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(),
+      tooLoaded ? "; TOO LOADED TO JUDGE: a parse took more than 1.5 x the parses' median (wall or CPU)" : "",
+      memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
+      processRatio, (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000, processCpuRatio);
   summaries()[elements] = line;
 }
 BENCHMARK(BM_DecodeContentGroup)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

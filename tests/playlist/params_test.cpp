@@ -53,6 +53,10 @@ TEST(ContentParamsType, DefaultsAndContainerFallback) {
     EXPECT_FALSE(p.isinput);
     EXPECT_FALSE(p.ishero);
   }
+  // The target is not read at all while there is a container: one that is no text does not fail.
+  const auto p = decodeOk<ContentParamsType>(
+      params(R"(name="c" containerid="C")", "<targetid><x/></targetid>" + kPosition + kTime));
+  EXPECT_EQ(p.containerid, "C");
 }
 
 TEST(ParamsType, FailuresAndThePositionReport) {
@@ -73,6 +77,12 @@ TEST(ParamsType, FailuresAndThePositionReport) {
       {params(""), "keyNotFound", false},
       {params(R"(name="n" visible="perhaps")"), "typeMismatch", false},
       {params(R"(name="n" reappear="2")"), "typeMismatch", false},
+      // A key before the position fails first, and the position is then never reported.
+      {params(R"(name="n" visible="perhaps")", badPosition + kTime), "typeMismatch", false},
+      {params(R"(closable="2")", badPosition + kTime), "typeMismatch", false},
+      {params("", badPosition + kTime), "keyNotFound", false},
+      {params(R"(name="n" customerref="r")", "<customerref><x/></customerref>" + badPosition + kTime),
+       "invalidPosition", true},
       {"<params/>", "valueNotFound", false},
   };
   for (const auto& row : rows) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "decode_support.h"
+#include "playlist/model/content/content_params_type.h"
 #include "playlist/model/content/content_type.h"
 #include "playlist/model/content/time_type.h"
 
@@ -14,8 +15,9 @@ using testing::decodeOk;
 using testing::outcome;
 
 // The same time record written in the forms a file may use: the record reads alike whatever the
-// order of the names, names it does not know, child elements, repeated children (the first
-// counts) and a name given both ways (the attribute wins).
+// order of the names, names it does not know or that differ in case, child elements, repeated
+// children or attributes (the first counts), a name given both ways (the attribute wins) and a
+// tolerant key that does not read.
 TEST(RecordFields, TheHotRecordsReadEveryFormOfTheirKeysAlike) {
   const char* const forms[] = {
       R"(<time durationtype="absolute" childplayback="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5"/>)",
@@ -24,6 +26,8 @@ TEST(RecordFields, TheHotRecordsReadEveryFormOfTheirKeysAlike) {
       R"(<time><durationtype>absolute</durationtype><childplayback>x</childplayback><duration>5</duration><start>true</start><delay>0.5</delay><loop>false</loop><leading>true</leading><calculated>12.5</calculated></time>)",
       R"(<time durationtype="absolute" childplayback="x" start="true" loop="false"><duration>5</duration><duration>7</duration><delay> 0.5 </delay><leading>true</leading><calculated>12.5</calculated><delay>3</delay></time>)",
       R"(<time durationtype="absolute" childplayback="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5"><duration>8</duration><loop>true</loop><start>false</start></time>)",
+      R"(<time durationtype="absolute" childplayback="x" duration="5" duration="9" start="true" delay="0.5" delay="x" loop="false" leading="true" calculated="12.5"/>)",
+      R"(<time DurationType="infinite" durationtype="absolute" childplayback="x" DELAY="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5" random="perhaps"/>)",
   };
   const auto expected = decodeOk<TimeType>(forms[0]);
   EXPECT_EQ(expected.duration, 5.0f);
@@ -61,6 +65,18 @@ TEST(RecordFields, TheFirstFailureFollowsTheRecordsOrderNotTheFiles) {
       {failureOf<DataType>,
        R"(<data type="video"><cutbeginning>soon</cutbeginning><startpaused>perhaps</startpaused></data>)",
        "typeMismatch", "data/startpaused"},
+      // A value met in the walk against a record read after it: the earlier key in the record wins.
+      {failureOf<DataType>, R"(<data type="text"><font size="huge"/><speed>fast</speed></data>)", "typeMismatch",
+       "data/font@size"},
+      {failureOf<DataType>, R"(<data type="text"><font size="huge"/><volume>loud</volume></data>)", "typeMismatch",
+       "data/volume"},
+      {failureOf<DataType>, R"(<data type="text" columns="x"><padding>wide</padding></data>)", "typeMismatch",
+       "data@columns"},
+      {failureOf<ContentType>, R"(<content><params name="p" visible="perhaps"/><data type="text"/></content>)",
+       "keyNotFound", "\"id\""},
+      {failureOf<ContentParamsType>,
+       R"(<params locked="perhaps"><time durationtype="absolute" childplayback="" duration="x" start="true" delay="0" loop="false"/></params>)",
+       "keyNotFound", "\"name\""},
   };
   for (const auto& row : rows) {
     const auto [kind, description] = row.decode(row.xml);

@@ -8,26 +8,36 @@
 namespace oblanto {
 namespace {
 
-// The node keys, then those only a content element's parameters have.
+// In reading order: a content element's own keys, then the node keys.
 constexpr auto kParamsKeys =
-    recordKeys("name", "visible", "locked", "comment", "rfid", "syncid", "customerref", "position", "time", "closable",
-               "draggable", "isinput", "ishero", "containerid", "targetid", "reappear");
+    recordKeys("closable", "draggable", "isinput", "ishero", "containerid", "targetid", "reappear", "name", "visible",
+               "locked", "comment", "rfid", "syncid", "customerref", "position", "time");
+// "targetid" is read only when "containerid" is not there.
+constexpr auto kParamsIndexed = kParamsKeys.set("targetid", "position", "time");
+constexpr auto kParamsRequired = kParamsKeys.set("name", "position", "time");
 
 }  // namespace
 
-class ParamsFields : public RecordFields<kParamsKeys> {
+class ParamsFields : public RecordWalk<kParamsKeys, kParamsIndexed, kParamsRequired> {
  public:
-  using RecordFields::RecordFields;
+  using RecordWalk::RecordWalk;
 };
 
-void ParamsType::decodeNodeKeys(const ParamsFields& node) {
-  name = node.require<std::string>("name");
-  visible = node.optional<bool>("visible").value_or(true);
-  locked = node.optional<bool>("locked").value_or(false);
-  comment = node.optional<std::string>("comment");
-  rfid = node.optional<std::string>("rfid");
-  syncid = node.optional<std::string>("syncid").value_or("");
-  customerref = node.optional<std::string>("customerref");
+void ParamsType::readNodeKey(std::size_t key, const XmlValue& value) {
+  switch (key) {
+    case kParamsKeys.at("name"): name = readAs<std::string>(value); break;
+    case kParamsKeys.at("visible"): visible = readAs<bool>(value); break;
+    case kParamsKeys.at("locked"): locked = readAs<bool>(value); break;
+    case kParamsKeys.at("comment"): comment = readAs<std::string>(value); break;
+    case kParamsKeys.at("rfid"): rfid = readAs<std::string>(value); break;
+    case kParamsKeys.at("syncid"): syncid = readAs<std::string>(value); break;
+    case kParamsKeys.at("customerref"): customerref = readAs<std::string>(value); break;
+    default: break;
+  }
+}
+
+void ParamsType::finishNodeKeys(const ParamsFields& node) {
+  node.settle();
   // The position before the time: a bad position is reported even when the time is bad too.
   try {
     position = node.require<PositionType>("position");
@@ -40,7 +50,8 @@ void ParamsType::decodeNodeKeys(const ParamsFields& node) {
 
 ParamsType ParamsType::decode(const XmlValue& value) {
   ParamsType params;
-  params.decodeNodeKeys(ParamsFields(value));
+  const ParamsFields node(value, [&](std::size_t key, const XmlValue& v) { params.readNodeKey(key, v); });
+  params.finishNodeKeys(node);
   return params;
 }
 
@@ -65,16 +76,20 @@ ContentParamsType::ContentParamsType(std::string name_, TimeType time_, Position
 }
 
 ContentParamsType ContentParamsType::decode(const XmlValue& value) {
-  const ParamsFields node(value);
   ContentParamsType params;
-  params.closable = node.optional<bool>("closable").value_or(false);
-  params.draggable = node.optional<bool>("draggable").value_or(false);
-  params.isinput = node.optional<bool>("isinput").value_or(false);
-  params.ishero = node.optional<bool>("ishero").value_or(false);
-  params.containerid = node.optional<std::string>("containerid");
+  const ParamsFields node(value, [&](std::size_t key, const XmlValue& v) {
+    switch (key) {
+      case kParamsKeys.at("closable"): params.closable = readAs<bool>(v); break;
+      case kParamsKeys.at("draggable"): params.draggable = readAs<bool>(v); break;
+      case kParamsKeys.at("isinput"): params.isinput = readAs<bool>(v); break;
+      case kParamsKeys.at("ishero"): params.ishero = readAs<bool>(v); break;
+      case kParamsKeys.at("containerid"): params.containerid = readAs<std::string>(v); break;
+      case kParamsKeys.at("reappear"): params.reappear = readAs<bool>(v); break;
+      default: params.readNodeKey(key, v);
+    }
+  });
   if (!params.containerid) params.containerid = node.optional<std::string>("targetid");
-  params.reappear = node.optional<bool>("reappear").value_or(true);
-  params.decodeNodeKeys(node);
+  params.finishNodeKeys(node);
   return params;
 }
 

@@ -3,6 +3,7 @@
 // The parameters of a playlist node ("params"): name, flags, identifiers, timing and placement.
 // Shared by reference: a derived content element holds the very object of its source.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,11 @@ class ParamsType {
   virtual void encode(KeyedWriter& writer) const;
 
  protected:
-  // The node keys, on an element already opened.
-  void decodeNodeKeys(const ParamsFields& node);
+  // A node key met while walking the element (any other key is passed over).
+  void readNodeKey(std::size_t key, const XmlValue& value);
+  // The rest of the node keys, after the walk: the first failure of the walk, else the position
+  // and the time.
+  void finishNodeKeys(const ParamsFields& node);
 };
 
 }  // namespace oblanto

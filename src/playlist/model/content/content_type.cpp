@@ -14,6 +14,10 @@ namespace {
 
 constexpr auto kContentKeys =
     recordKeys("id", "params", "data", "button", "eventlisteners", "effects", "metadata", "transition", "datasources");
+constexpr auto kContentIndexed =
+    kContentKeys.set("params", "data", "button", "eventlisteners", "effects", "metadata", "transition", "datasources");
+constexpr auto kContentRequired = kContentKeys.set("id", "params", "data");
+using ContentFields = RecordWalk<kContentKeys, kContentIndexed, kContentRequired>;
 
 EventListener buttonListener(const ContentType& content, EventAction action) {
   EventListener listener;
@@ -102,9 +106,12 @@ ContentType ContentType::decode(const XmlValue& value) {
     LOG_VERBOSE("unable to get container, probably empty content Tag");
     fail(ParserError::emptyContentTag());
   }
-  const RecordFields<kContentKeys> node(value.element());  // keyed: checked above
   ContentType c;
-  c.id = node.require<std::string>("id");
+  const auto readId = [&](std::size_t key, const XmlValue& v) {
+    if (key == kContentKeys.at("id")) c.id = readAs<std::string>(v);
+  };
+  const ContentFields node(value, readId);
+  node.settle();  // the id, the one key read as it is met, comes first
   c.params = node.require<std::shared_ptr<ContentParamsType>>("params");
   c.data = node.require<std::shared_ptr<DataType>>("data");
   // Absent or unreadable, the button and the transitions keep the defaults they were made with.

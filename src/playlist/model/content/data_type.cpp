@@ -7,17 +7,22 @@
 namespace oblanto {
 namespace {
 
+// In reading order: of several failures, the first in this order is reported.
 constexpr auto kDataKeys = recordKeys(
-    "audiochannel", "columns", "type", "url", "volume", "media_file", "media_width", "media_height", "performance",
-    "flash", "dragdrop", "touchscroll", "keyboardActive", "mobileagent", "username", "password", "text", "valign",
-    "textHeightFactor", "splitter", "separator", "feedimagesvisible", "animation", "font", "align", "speed", "subtitle",
-    "startpaused", "cutending", "cutbeginning", "controls", "audiosource", "media_pages", "pages", "media_folder",
+    "type", "url", "volume", "media_file", "media_width", "media_height", "performance", "flash", "dragdrop",
+    "touchscroll", "keyboardActive", "mobileagent", "username", "password", "text", "valign", "textHeightFactor",
+    "splitter", "separator", "feedimagesvisible", "animation", "font", "align", "speed", "subtitle", "startpaused",
+    "cutending", "cutbeginning", "audiochannel", "controls", "audiosource", "media_pages", "pages", "media_folder",
     "media_feed", "media_app", "dynamicmediasource", "contentfit", "itemduration", "playorder", "transition",
     "pagecontroller", "pagecontrollermode", "continuous", "scrolling", "displaytype", "rowheight", "datasource", "icon",
-    "iconlabel", "headline", "padding", "language", "color", "correctLevel", "contentfillmode", "action", "device",
-    "menubar", "cacheActive", "scaninterval", "launch_path", "launch_args", "hide_mediabrowser", "direction",
+    "iconlabel", "headline", "columns", "padding", "language", "color", "correctLevel", "contentfillmode", "action",
+    "device", "menubar", "cacheActive", "scaninterval", "launch_path", "launch_args", "hide_mediabrowser", "direction",
     "inputMin", "inputMax", "displayType", "displayMin", "displayMax", "valueGetter", "valueSetter");
-using DataFields = RecordFields<kDataKeys>;
+// Records, lists and the keys read in two ways, read after the walk in this order.
+constexpr auto kDataIndexed = kDataKeys.set("animation", "font", "align", "audiochannel", "transition", "datasource",
+                                            "icon", "iconlabel", "headline", "columns");
+constexpr auto kDataRequired = kDataKeys.set();
+using DataFields = RecordWalk<kDataKeys, kDataIndexed, kDataRequired>;
 
 bool given(const Sparse<std::string>& field) { return field && !field->empty(); }
 
@@ -59,88 +64,105 @@ DataType::DataType(ComponentType type_, std::optional<bool> startpaused_, std::o
     : type(type_), volume(volume_), startpaused(startpaused_) {}
 
 DataType DataType::decode(const XmlValue& value) {
-  const DataFields node(value);
   DataType d;
-  if (auto kind = node.attempt<ComponentType>("type")) {
+  std::optional<ComponentType> kind;
+  std::optional<std::string> kindText;
+  std::optional<bool> controls, pagecontroller;
+  std::optional<PageControllerMode> pagecontrollermode;
+  const DataFields node(value, [&](std::size_t key, const XmlValue& v) {
+    switch (key) {
+      case kDataKeys.at("type"):
+        kind = tolerantRead<ComponentType>(v);
+        if (!kind) kindText = tolerantRead<std::string>(v);
+        break;
+      case kDataKeys.at("controls"): controls = readAs<bool>(v); break;
+      case kDataKeys.at("pagecontroller"): pagecontroller = readAs<bool>(v); break;
+      case kDataKeys.at("pagecontrollermode"): pagecontrollermode = readAs<PageControllerMode>(v); break;
+      case kDataKeys.at("dynamicmediasource"): d.dynamicmediasource = readAs<DynamicMediaSource>(v); break;
+      case kDataKeys.at("displayType"): d.displayType = tolerantRead<SliderDisplayType>(v); break;
+      case kDataKeys.at("url"): d.url = readAs<std::string>(v); break;
+      case kDataKeys.at("volume"): d.volume = readAs<float>(v); break;
+      case kDataKeys.at("media_file"): d.media_file = readAs<std::string>(v); break;
+      case kDataKeys.at("media_width"): d.media_width = readAs<float>(v); break;
+      case kDataKeys.at("media_height"): d.media_height = readAs<float>(v); break;
+      case kDataKeys.at("performance"): d.performance = readAs<bool>(v); break;
+      case kDataKeys.at("flash"): d.flash = readAs<bool>(v); break;
+      case kDataKeys.at("dragdrop"): d.dragdrop = readAs<bool>(v); break;
+      case kDataKeys.at("touchscroll"): d.touchscroll = readAs<bool>(v); break;
+      case kDataKeys.at("keyboardActive"): d.keyboardActive = readAs<bool>(v); break;
+      case kDataKeys.at("mobileagent"): d.mobileagent = readAs<std::string>(v); break;
+      case kDataKeys.at("username"): d.username = readAs<std::string>(v); break;
+      case kDataKeys.at("password"): d.password = readAs<std::string>(v); break;
+      case kDataKeys.at("text"): d.text = readAs<std::string>(v); break;
+      case kDataKeys.at("valign"): d.valign = readAs<std::string>(v); break;
+      case kDataKeys.at("textHeightFactor"): d.textHeightFactor = readAs<float>(v); break;
+      case kDataKeys.at("splitter"): d.splitter = readAs<std::string>(v); break;
+      case kDataKeys.at("separator"): d.separator = readAs<std::string>(v); break;
+      case kDataKeys.at("feedimagesvisible"): d.feedimagesvisible = readAs<bool>(v); break;
+      case kDataKeys.at("speed"): d.speed = readAs<float>(v); break;
+      case kDataKeys.at("subtitle"): d.subtitle = readAs<bool>(v); break;
+      case kDataKeys.at("startpaused"): d.startpaused = readAs<bool>(v); break;
+      case kDataKeys.at("cutending"): d.cutending = readAs<float>(v); break;
+      case kDataKeys.at("cutbeginning"): d.cutbeginning = readAs<float>(v); break;
+      case kDataKeys.at("audiosource"): d.audiosource = readAs<std::string>(v); break;
+      case kDataKeys.at("media_pages"): d.media_pages = readAs<std::int64_t>(v); break;
+      case kDataKeys.at("pages"): d.pages = readAs<std::string>(v); break;
+      case kDataKeys.at("media_folder"): d.media_folder = readAs<std::string>(v); break;
+      case kDataKeys.at("media_feed"): d.media_feed = readAs<std::string>(v); break;
+      case kDataKeys.at("media_app"): d.media_app = readAs<std::string>(v); break;
+      case kDataKeys.at("contentfit"): d.contentfit = readAs<std::string>(v); break;
+      case kDataKeys.at("itemduration"): d.itemduration = readAs<float>(v); break;
+      case kDataKeys.at("playorder"): d.playorder = readAs<std::string>(v); break;
+      case kDataKeys.at("continuous"): d.continuous = readAs<bool>(v); break;
+      case kDataKeys.at("scrolling"): d.scrolling = readAs<std::string>(v); break;
+      case kDataKeys.at("displaytype"): d.displaytype = readAs<std::string>(v); break;
+      case kDataKeys.at("rowheight"): d.rowheight = readAs<double>(v); break;
+      case kDataKeys.at("padding"): d.padding = readAs<double>(v); break;
+      case kDataKeys.at("language"): d.language = readAs<std::string>(v); break;
+      case kDataKeys.at("color"): d.color = readAs<std::string>(v); break;
+      case kDataKeys.at("correctLevel"): d.correctLevel = readAs<std::string>(v); break;
+      case kDataKeys.at("contentfillmode"): d.contentfillmode = readAs<std::string>(v); break;
+      case kDataKeys.at("action"): d.action = readAs<CameraAction>(v); break;
+      case kDataKeys.at("device"): d.device = readAs<std::string>(v); break;
+      case kDataKeys.at("menubar"): d.menubar = readAs<bool>(v); break;
+      case kDataKeys.at("cacheActive"): d.cacheActive = readAs<bool>(v); break;
+      case kDataKeys.at("scaninterval"): d.scaninterval = readAs<float>(v); break;
+      case kDataKeys.at("launch_path"): d.launch_path = readAs<std::string>(v); break;
+      case kDataKeys.at("launch_args"): d.launch_args = readAs<std::string>(v); break;
+      case kDataKeys.at("hide_mediabrowser"): d.hide_mediabrowser = readAs<bool>(v); break;
+      case kDataKeys.at("direction"): d.direction = readAs<SliderDirection>(v); break;
+      case kDataKeys.at("inputMin"): d.inputMin = readAs<double>(v); break;
+      case kDataKeys.at("inputMax"): d.inputMax = readAs<double>(v); break;
+      case kDataKeys.at("displayMin"): d.displayMin = readAs<double>(v); break;
+      case kDataKeys.at("displayMax"): d.displayMax = readAs<double>(v); break;
+      case kDataKeys.at("valueGetter"): d.valueGetter = readAs<std::string>(v); break;
+      case kDataKeys.at("valueSetter"): d.valueSetter = readAs<std::string>(v); break;
+      default: break;
+    }
+  });
+  if (kind) {
     d.type = *kind;
   } else {
     d.type = ComponentType::shape;
-    LOG_WARNING("component of type {} is not implemented", node.attempt<std::string>("type").value_or("unknown"));
+    LOG_WARNING("component of type {} is not implemented", kindText.value_or("unknown"));
   }
-  d.url = node.optional<std::string>("url");
-  d.volume = node.optional<float>("volume");
-  d.media_file = node.optional<std::string>("media_file");
-  d.media_width = node.optional<float>("media_width");
-  d.media_height = node.optional<float>("media_height");
-  d.performance = node.optional<bool>("performance");
-  d.flash = node.optional<bool>("flash");
-  d.dragdrop = node.optional<bool>("dragdrop");
-  d.touchscroll = node.optional<bool>("touchscroll");
-  d.keyboardActive = node.optional<bool>("keyboardActive");
-  d.mobileagent = node.optional<std::string>("mobileagent");
-  d.username = node.optional<std::string>("username");
-  d.password = node.optional<std::string>("password");
-  d.text = node.optional<std::string>("text");
-  d.valign = node.optional<std::string>("valign");
-  d.textHeightFactor = node.optional<float>("textHeightFactor");
-  d.splitter = node.optional<std::string>("splitter");
-  d.separator = node.optional<std::string>("separator");
-  d.feedimagesvisible = node.optional<bool>("feedimagesvisible");
+  // The records and lists in their order; each first reports a failure of a key before it.
   d.animation = node.optional<TransitionType>("animation");
   d.font = node.optional<FontType>("font");
   d.align = node.optional<AlignType>("align");
-  d.speed = node.optional<float>("speed");
-  d.subtitle = node.optional<bool>("subtitle");
-  d.startpaused = node.optional<bool>("startpaused");
-  d.cutending = node.optional<float>("cutending");
-  d.cutbeginning = node.optional<float>("cutbeginning");
   d.audiochannel = readAudioChannel(node);
-  d.controls = node.optional<bool>("controls").value_or(d.type == ComponentType::dynamic);
-  d.audiosource = node.optional<std::string>("audiosource");
-  d.media_pages = node.optional<std::int64_t>("media_pages");
-  d.pages = node.optional<std::string>("pages");
-  d.media_folder = node.optional<std::string>("media_folder");
-  d.media_feed = node.optional<std::string>("media_feed");
-  d.media_app = node.optional<std::string>("media_app");
-  d.dynamicmediasource = node.optional<DynamicMediaSource>("dynamicmediasource");
+  d.controls = controls.value_or(d.type == ComponentType::dynamic);
   if (!d.dynamicmediasource) d.dynamicmediasource = derivedSource(d);
-  d.contentfit = node.optional<std::string>("contentfit");
-  d.itemduration = node.optional<float>("itemduration");
-  d.playorder = node.optional<std::string>("playorder");
   d.transition = node.optional<TransitionType>("transition");
-  d.pagecontroller = node.optional<bool>("pagecontroller").value_or(false);
-  d.pagecontrollermode = node.optional<PageControllerMode>("pagecontrollermode")
-                             .value_or(d.pagecontroller ? PageControllerMode::dots : PageControllerMode::none);
-  d.continuous = node.optional<bool>("continuous");
-  d.scrolling = node.optional<std::string>("scrolling");
-  d.displaytype = node.optional<std::string>("displaytype");
-  d.rowheight = node.optional<double>("rowheight");
+  d.pagecontroller = pagecontroller.value_or(false);
+  d.pagecontrollermode =
+      pagecontrollermode.value_or(d.pagecontroller ? PageControllerMode::dots : PageControllerMode::none);
   d.datasource = node.optional<DataSourceType>("datasource");
   d.icon = node.attempt<IconType>("icon");
   d.iconlabel = node.optional<IconlabelType>("iconlabel");
   d.headline = node.optional<HeadlineType>("headline");
   d.columns = readColumns(node);
-  d.padding = node.optional<double>("padding");
-  d.language = node.optional<std::string>("language");
-  d.color = node.optional<std::string>("color");
-  d.correctLevel = node.optional<std::string>("correctLevel");
-  d.contentfillmode = node.optional<std::string>("contentfillmode");
-  d.action = node.optional<CameraAction>("action");
-  d.device = node.optional<std::string>("device");
-  d.menubar = node.optional<bool>("menubar");
-  d.cacheActive = node.optional<bool>("cacheActive");
-  d.scaninterval = node.optional<float>("scaninterval");
-  d.launch_path = node.optional<std::string>("launch_path");
-  d.launch_args = node.optional<std::string>("launch_args");
-  d.hide_mediabrowser = node.optional<bool>("hide_mediabrowser");
-  d.direction = node.optional<SliderDirection>("direction");
-  d.inputMin = node.optional<double>("inputMin");
-  d.inputMax = node.optional<double>("inputMax");
-  d.displayType = node.attempt<SliderDisplayType>("displayType");
-  d.displayMin = node.optional<double>("displayMin");
-  d.displayMax = node.optional<double>("displayMax");
-  d.valueGetter = node.optional<std::string>("valueGetter");
-  d.valueSetter = node.optional<std::string>("valueSetter");
+  node.settle();
   // Rule 9: the slider's icon keyword shares the key of the menu icon record.
   d.sliderIcon = node.attempt<SliderIcon>("icon");
   return d;

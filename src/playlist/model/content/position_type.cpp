@@ -9,18 +9,25 @@ namespace oblanto {
 namespace {
 
 constexpr auto kPositionKeys = recordKeys("type", "x", "y", "z", "width", "height");
+constexpr auto kPositionIndexed = kPositionKeys.set();
+constexpr auto kPositionRequired = kPositionKeys.set("type", "x", "y", "z", "width", "height");
 
 }  // namespace
 
 PositionType PositionType::decode(const XmlValue& value) {
-  const RecordFields<kPositionKeys> node(value);
   PositionType p;
-  p.type = node.require<std::string>("type");
-  p.x = node.require<float>("x");
-  p.y = node.require<float>("y");
-  p.z = node.require<float>("z");
-  p.width = node.require<float>("width");
-  p.height = node.require<float>("height");
+  const auto read = [&](std::size_t key, const XmlValue& v) {
+    switch (key) {
+      case kPositionKeys.at("type"): p.type = readAs<std::string>(v); break;
+      case kPositionKeys.at("x"): p.x = readAs<float>(v); break;
+      case kPositionKeys.at("y"): p.y = readAs<float>(v); break;
+      case kPositionKeys.at("z"): p.z = readAs<float>(v); break;
+      case kPositionKeys.at("width"): p.width = readAs<float>(v); break;
+      case kPositionKeys.at("height"): p.height = readAs<float>(v); break;
+    }
+  };
+  const RecordWalk<kPositionKeys, kPositionIndexed, kPositionRequired> node(value, read);
+  node.settle();
   for (float number : {p.x, p.y, p.z, p.width, p.height})
     if (!std::isfinite(number)) fail(ParserError::invalidPosition());
   return p;

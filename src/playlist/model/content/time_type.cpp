@@ -8,6 +8,8 @@ namespace {
 
 constexpr auto kTimeKeys = recordKeys("durationtype", "childplayback", "duration", "start", "delay", "loop", "leading",
                                       "calculated", "random");
+constexpr auto kTimeIndexed = kTimeKeys.set();
+constexpr auto kTimeRequired = kTimeKeys.set("durationtype", "childplayback", "duration", "start", "delay", "loop");
 
 }  // namespace
 
@@ -26,19 +28,26 @@ TimeType TimeType::make(std::string durationtype, std::string childplayback, flo
 }
 
 TimeType TimeType::decode(const XmlValue& value) {
-  const RecordFields<kTimeKeys> node(value);
   TimeType t;
-  t.durationtype = node.require<std::string>("durationtype");
-  t.childplayback = node.require<std::string>("childplayback");
-  t.duration = node.require<float>("duration");
-  t.start = node.require<bool>("start");
-  t.delay = node.require<float>("delay");
-  t.loop = node.require<bool>("loop");
+  const auto read = [&](std::size_t key, const XmlValue& v) {
+    switch (key) {
+      case kTimeKeys.at("durationtype"): t.durationtype = readAs<std::string>(v); break;
+      case kTimeKeys.at("childplayback"): t.childplayback = readAs<std::string>(v); break;
+      case kTimeKeys.at("duration"): t.duration = readAs<float>(v); break;
+      case kTimeKeys.at("start"): t.start = readAs<bool>(v); break;
+      case kTimeKeys.at("delay"): t.delay = readAs<float>(v); break;
+      case kTimeKeys.at("loop"): t.loop = readAs<bool>(v); break;
+      case kTimeKeys.at("leading"): t.leading = readAs<bool>(v); break;
+      case kTimeKeys.at("calculated"):
+        if (auto calculated = tolerantRead<std::string>(v)) t.calculated = std::move(*calculated);
+        break;
+      case kTimeKeys.at("random"): t.random = tolerantRead<bool>(v).value_or(false); break;
+    }
+  };
+  const RecordWalk<kTimeKeys, kTimeIndexed, kTimeRequired> node(value, read);
+  node.settle();
   // A "mode" key in the file is never read: the mode follows start and loop.
   t.mode = !t.start ? PlaybackType::nostart : (t.loop ? PlaybackType::loop : PlaybackType::next);
-  t.leading = node.optional<bool>("leading").value_or(false);
-  if (auto calculated = node.attempt<std::string>("calculated")) t.calculated = std::move(*calculated);
-  t.random = node.attempt<bool>("random").value_or(false);
   return t;
 }
 

@@ -91,9 +91,10 @@ template <KeywordEnum E>
 struct XmlRead<E> {
   static constexpr bool scalar = true;
   static E read(const XmlValue& v) {
-    const std::string text = v.text();
+    std::string storage;
+    const std::string_view text = v.textView(storage);
     if (auto value = keywordCase<E>(text)) return *value;
-    failKeyword(v, text);
+    failKeyword(v, std::string(text));
   }
 };
 

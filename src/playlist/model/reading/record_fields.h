@@ -1,28 +1,33 @@
 #pragma once
 
 // The keyed decoder for a record read once per content element (content, params, time, position,
-// data): its keys are listed once while compiling, and one walk over an element's attributes and
-// child elements puts each name the record knows in its key's place (names it does not know are
-// passed over). A name finds its key through a perfect hash made while compiling: its length and
-// four of its characters land on one slot, which holds its key or none, and one comparison
-// confirms it. A read is then one array index, the reading rules those of KeyedReading:
+// data): its keys are listed once while compiling, in its reading order, and one walk over an
+// element's attributes and child elements hands each name the record knows to the record, by its
+// key's place in the list (names it does not know are passed over; see RecordWalk below). A name
+// finds its key through a perfect hash made while compiling: its length and four of its
+// characters land on one slot, which holds its key or none, and one comparison confirms it.
 //
 //   constexpr auto kTimeKeys = recordKeys("durationtype", "duration", ...);
-//   const RecordFields<kTimeKeys> fields(value);  // an empty element fails: valueNotFound
-//   t.duration = fields.require<float>("duration");  // a name not listed does not compile
-//
-// A key appears once in the list; records keep their reading order, so the first failure is the
-// same whatever the order of the names in the file.
+//   case kTimeKeys.at("duration"): ...  // a name not listed does not compile
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string_view>
 
 #include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
+
+// A set of a record's keys, by their places in its list.
+template <std::size_t N>
+struct KeySet {
+  std::array<std::uint64_t, (N + 63) / 64> bits{};
+  constexpr bool has(std::size_t k) const { return (bits[k / 64] >> (k % 64) & 1u) != 0; }
+};
 
 template <std::size_t N>
 class RecordKeys {
@@ -62,12 +67,18 @@ class RecordKeys {
     return k;
   }
   // The place of a key written in a decoder.
-  consteval std::size_t at(std::string_view name) const {
-    for (std::size_t k = 0; k < N; ++k)
-      if (names_[k] == name) return k;
-    throw "not a key of this record";
-  }
+  consteval std::size_t at(std::string_view name) const { return placeOf(name); }
   constexpr std::string_view name(std::size_t k) const { return names_[k]; }
+  // Some of the keys, as a set (the keys a walk indexes, those a record requires).
+  template <typename... Names>
+  consteval KeySet<N> set(const Names&... names) const {
+    KeySet<N> keys;
+    for (std::string_view name : std::array<std::string_view, sizeof...(Names)>{std::string_view(names)...}) {
+      const std::size_t k = placeOf(name);
+      keys.bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    }
+    return keys;
+  }
 
  private:
   // Eight slots per key at least: a seed that separates every key is found in a few tries.
@@ -79,6 +90,11 @@ class RecordKeys {
   static constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
   static constexpr std::size_t slotOf(std::uint32_t hash, std::uint32_t seed) {
     return static_cast<std::uint32_t>(hash * seed) >> (32 - kTableBits);
+  }
+  constexpr std::size_t placeOf(std::string_view name) const {
+    for (std::size_t k = 0; k < N; ++k)
+      if (names_[k] == name) return k;
+    throw "not a key of this record";
   }
   consteval bool placeAll(std::uint32_t seed) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -115,50 +131,134 @@ class FieldKey {
   std::size_t index_;
 };
 
-template <const auto& Keys>
-class RecordFields : public KeyedReading<RecordFields<Keys>, FieldKey<Keys>> {
+// The one-pass decoder of such a record: one walk over the element's attributes and child elements
+// hands each key the record knows to the record as it is met, by its place in the list, once:
+// a scalar key its attribute, else its first child element (so the attribute wins). The keys in
+// `Indexed` (records, lists, keys read in more than one way) are not handed over: their places
+// are kept, and the record reads them after the walk with the reading rules of KeyedReading.
+//
+//   const RecordWalk<kTimeKeys, kTimeIndexed, kTimeRequired> node(value, [&](std::size_t key, const XmlValue& v) {
+//     switch (key) {
+//       case kTimeKeys.at("duration"): t.duration = readAs<float>(v); break;
+//       ...
+//     }
+//   });
+//   node.settle();  // the first failure in the record's order, if any
+//
+// The record's list is its reading order: a value that fails to read while walking, or a key of
+// `Required` the walk did not meet, fails the record, and of several such failures the one
+// earliest in the list is the one reported, whatever the order of the file. A read of an indexed
+// key first reports any failure earlier in the list, so a record that reads its indexed keys in
+// list order fails exactly as one that reads every key in turn.
+template <const auto& Keys, const auto& Indexed, const auto& Required>
+class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, FieldKey<Keys>> {
   static constexpr std::size_t N = std::remove_cvref_t<decltype(Keys)>::kCount;
 
  public:
-  // Opens a value as this record: fails with valueNotFound when it holds nothing.
-  explicit RecordFields(const XmlValue& value) : RecordFields(value.keyedElement()) {}
-  // An element its reader has already found keyed.
-  explicit RecordFields(pugi::xml_node element) : element_(element) {
+  // Opens a value as this record (an empty element fails: valueNotFound) and walks it; `visit`
+  // is called as visit(std::size_t key, const XmlValue& value).
+  template <typename Visit>
+  RecordWalk(const XmlValue& value, Visit&& visit) : element_(value.element()) {
+    if (value.isAttribute()) value.keyedElement();  // fails: an attribute is no record
+    bool keyed = false;
     // Attributes first: when one element carries both, the attribute wins.
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+      keyed = true;
       const std::size_t k = Keys.indexOf(a.name());
-      if (k < N && !met(k)) meet(k).meetAttribute(a);
+      if (k == N || met(k)) continue;
+      if (Indexed.has(k)) {
+        meet(k).meetAttribute(a);
+      } else {
+        mark(k);
+        hand(k, XmlValue(element_, a), visit);
+      }
     }
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
+      keyed = true;
       const std::size_t k = Keys.indexOf(child.name());
       if (k == N) continue;
-      (met(k) ? places_.at[k] : meet(k)).meetElement(child);
+      if (Indexed.has(k)) {
+        (met(k) ? places_.at[k] : meet(k)).meetElement(child);
+      } else if (!met(k)) {
+        mark(k);
+        hand(k, XmlValue(child), visit);
+      }
     }
+    // Nothing met: a record only when it has text of its own.
+    if (!keyed) value.keyedElement();
+    for (std::size_t w = 0; w < met_.size(); ++w) {
+      const std::uint64_t missing = Required.bits[w] & ~Indexed.bits[w] & ~met_[w];
+      if (!missing) continue;
+      const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(missing));
+      if (k < problem_) {
+        problem_ = k;
+        failure_ = nullptr;
+      }
+      break;
+    }
+  }
+
+  // Fails with the first failure of the walk, if any.
+  void settle() const {
+    if (problem_ < N) raise();
   }
 
   [[gnu::always_inline]] const KeyPlaces* places(FieldKey<Keys> key) const {
     const std::size_t k = key.index();
-    return (met_[k / 64] >> (k % 64) & 1u) ? &places_.at[k] : nullptr;
+    if (problem_ < k) raise();  // read in turn, the record would have failed before this key
+    return met(k) && Indexed.has(k) ? &places_.at[k] : nullptr;
   }
   pugi::xml_node indexed() const { return element_; }
 
  private:
   bool met(std::size_t k) const { return (met_[k / 64] >> (k % 64) & 1u) != 0; }
+  void mark(std::size_t k) { met_[k / 64] |= std::uint64_t{1} << (k % 64); }
   KeyPlaces& meet(std::size_t k) {
-    met_[k / 64] |= std::uint64_t{1} << (k % 64);
+    mark(k);
     return *new (&places_.at[k]) KeyPlaces{};
   }
+  template <typename Visit>
+  [[gnu::always_inline]] void hand(std::size_t k, const XmlValue& value, Visit& visit) {
+    try {
+      visit(k, value);
+    } catch (const PlaylistException&) {
+      if (k < problem_) {
+        problem_ = k;
+        failure_ = std::current_exception();
+      }
+    }
+  }
+  [[noreturn]] void raise() const {
+    if (failure_) std::rethrow_exception(failure_);
+    keyed_detail::failMissing(element_, Keys.name(problem_));
+  }
 
-  // Room for every key's places, left unbuilt: a place is made when its key is met (a pugixml
-  // handle's constructor is a call, and most keys are not met).
+  // Room for the indexed keys' places, left unbuilt: a place is made when its key is met.
   union Places {
     Places() {}
     KeyPlaces at[N];
   };
   pugi::xml_node element_;
   std::array<std::uint64_t, (N + 63) / 64> met_{};
+  std::size_t problem_ = N;     // the first key in the list that failed or is missing; N for none
+  std::exception_ptr failure_;  // its failure; none when it is missing
   Places places_;
 };
+
+// A scalar read while walking: the value as T by the reading rules; `tolerantRead` gives none
+// where the value does not read.
+template <XmlReadable T>
+[[gnu::always_inline]] inline T readAs(const XmlValue& value) {
+  return XmlRead<T>::read(value);
+}
+template <XmlReadable T>
+std::optional<T> tolerantRead(const XmlValue& value) {
+  try {
+    return XmlRead<T>::read(value);
+  } catch (const PlaylistException&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace oblanto

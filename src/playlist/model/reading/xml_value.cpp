@@ -63,6 +63,12 @@ std::string XmlValue::text() const {
 }
 
 bool XmlValue::flag() const {
+  if (isAttribute_) {
+    // The usual forms, as written by the tools, before the whole rule.
+    const std::string_view written = attribute_.value();
+    if (written == "true") return true;
+    if (written == "false") return false;
+  }
   std::string storage;
   const std::string_view text = scalarText("a flag", storage);
   if (auto value = parseFlag(text)) return *value;

@@ -38,6 +38,8 @@ class XmlValue {
   pugi::xml_node keyedElement() const;
 
   std::string text() const;
+  // The same text without a copy where it can be read in place; `storage` holds it otherwise.
+  std::string_view textView(std::string& storage) const { return scalarText("a text", storage); }
   bool flag() const;
   float float32() const;
   double float64() const;
