@@ -9,7 +9,9 @@
 // Prints the medians and their ratio (target: 0.5 or less). A bare Qt Quick program showing one
 // rectangle of the slide's colour takes its turn in the same runs: the floor that Qt Quick and the
 // display's renderer set, and what each player takes beyond it. Needs an X display (run it under
-// tests/support/with-xvfb when there is none).
+// tests/support/with-xvfb when there is none). Each median comes with its best and worst run and
+// the machine's load average; when a reference run (bare or chromium) took more than 1.5 x its own
+// median, the machine was too loaded to judge and the summary says so.
 //
 //   first_frame_bench [runs of each, 5] [other builds of the player...]
 // Other builds named (an earlier build's program, say) take their turns in the same runs, on the
@@ -30,6 +32,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -126,6 +130,17 @@ double median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
+double loadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// A reference that once took more than half again its own median: the machine, not the program,
+// set that run's time.
+bool beyondItsMedian(const std::vector<double>& runs) {
+  return !runs.empty() && *std::max_element(runs.begin(), runs.end()) > 1.5 * median(runs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +161,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> player(players.size());
   std::vector<double> chromium;
   std::vector<double> bare;
+  double load = loadAverage();
   for (int i = 0; i < runs; ++i) {
     for (int k = 0; k < players.size(); ++k) {
       const double p = playerFirstFrameMs(players[k]);
@@ -158,7 +174,11 @@ int main(int argc, char** argv) {
     const double c = chromiumFirstFrameMs(page);
     std::printf("run %d: chromium's equal page after %.1f ms\n", i + 1, c);
     if (c >= 0) chromium.push_back(c);
+    load = std::max(load, loadAverage());
   }
+  std::printf("load average up to %.1f on %d processors\n", load, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  if (beyondItsMedian(bare) || beyondItsMedian(chromium))
+    std::printf("TOO LOADED TO JUDGE: a reference run took more than 1.5 x its own median\n");
   if (chromium.empty()) {
     std::printf("chromium showed no page (is /usr/bin/chromium there?)\n");
     return 1;

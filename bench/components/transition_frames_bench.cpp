@@ -10,7 +10,11 @@
 // reference's; then whether a frame of the player's cross-fade showed black. Every window keeps
 // drawing (a one-point item turning), so a gap is a frame that came late, not a rest.
 //
-//   transition_frames_bench [cross-fades per round, 10] [default content changes, 8] [rounds, 2]
+// The three take turns round by round, and every figure is set against its own round's reference;
+// the summary gives min / median / max over the rounds, the load average, and says when the
+// machine was too loaded to judge (a round of the reference beyond its rounds' median by half).
+//
+//   transition_frames_bench [cross-fades per round, 10] [default content changes per round, 8] [rounds, 3]
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,9 +40,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
@@ -118,6 +125,31 @@ class StallProbe {
   QTimer timer_;
   std::vector<double> ticks_;
 };
+
+double loadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// min / median / max
+std::string shown(std::vector<double> v) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char text[80];
+  std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", v.front(), v[v.size() / 2], v.back());
+  return text;
+}
+
+// A reference round beyond half again its rounds' median: the machine set that round's figures.
+bool beyondItsMedian(const std::vector<double>& rounds) {
+  const double m = medianOf(rounds);
+  return std::any_of(rounds.begin(), rounds.end(), [m](double v) { return v > 1.5 * m && v - m >= 1; });
+}
 
 // The transitions of several runs together.
 struct Summary {
@@ -374,7 +406,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const int fades = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
   const int contentChanges = args.size() > 2 ? std::max(1, args[2].toInt()) : 8;
-  const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 2;
+  const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 3;
 
   QTemporaryDir work;
   QTemporaryDir home;
@@ -385,10 +417,16 @@ int main(int argc, char** argv) {
   makePicture(media + "/a.jpg", QColor(40, 90, 160), QColor(200, 170, 60), 7);
   makePicture(media + "/b.jpg", QColor(30, 120, 50), QColor(190, 60, 90), 11);
 
-  // 1 and 2 in turns, so that a machine whose load changes over the run weighs on both alike.
-  Summary ref, player;
-  double playerStall = 0;
+  // 1, 2 and 3 in turns, so that a machine whose load changes over the run weighs on all alike;
+  // each round's figures are set against that round's reference.
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); };
+  std::vector<double> refDropped, refGap, fadeDropped, fadeGap, fadeStall, contentDropped, contentGap;
+  std::vector<double> fadeDroppedRatio, fadeGapRatio, contentDroppedRatio, contentGapRatio;
+  // Per transition of the default content, by name: its ratios to its round's reference.
+  std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall;
+  std::vector<std::string> names;
   double blackWorst = 0;
+  double load = loadAverage();
   for (int round = 0; round < rounds; ++round) {
     std::vector<double> refFrames, refChanges;
     if (!reference(media, fades + 1, refFrames, refChanges)) {
@@ -397,59 +435,88 @@ int main(int argc, char** argv) {
     }
     // Its first change shows a picture for the first time: as the player's, it does not count.
     refChanges.erase(refChanges.begin());
+    Summary ref;
     ref.add(refFrames, refChanges);
+    refDropped.push_back(ref.droppedPerTransition());
+    refGap.push_back(ref.longestGapMs);
 
-    // The player's first change is its start, the second shows a picture for the first time.
-    PlayerCrossFade fade(groups);
-    if (!fade.ok()) return 1;
-    QElapsedTimer waited;
-    waited.start();
-    while (fade.changes().size() < static_cast<std::size_t>(fades) + 2 && waited.elapsed() < (fades + 4) * kPeriodMs)
-      run(100ms);
-    run(1500ms);
-    std::vector<double> changes(fade.changes().begin() + std::min<std::size_t>(2, fade.changes().size()),
-                                fade.changes().end());
-    player.add(fade.frames(), changes);
-    for (double c : changes) playerStall = std::max(playerStall, fade.stalls().longestStall(c, c + kWindowMs));
-    if (round + 1 < rounds) continue;
-    // Then one more change, grabbed through its fade: no point of the window goes black.
-    const std::size_t seen = fade.changes().size();
-    waited.restart();
-    while (fade.changes().size() == seen && waited.elapsed() < 2 * kPeriodMs) QCoreApplication::processEvents();
-    for (int i = 0; i < 12; ++i) {
-      blackWorst = std::max(blackWorst, testing::blackShare(fade.grab()));
-      run(100ms);
+    Summary player;
+    double playerStall = 0;
+    {
+      // The player's first change is its start, the second shows a picture for the first time.
+      PlayerCrossFade fade(groups);
+      if (!fade.ok()) return 1;
+      QElapsedTimer waited;
+      waited.start();
+      while (fade.changes().size() < static_cast<std::size_t>(fades) + 2 && waited.elapsed() < (fades + 4) * kPeriodMs)
+        run(100ms);
+      run(1500ms);
+      std::vector<double> changes(fade.changes().begin() + std::min<std::size_t>(2, fade.changes().size()),
+                                  fade.changes().end());
+      player.add(fade.frames(), changes);
+      for (double c : changes) playerStall = std::max(playerStall, fade.stalls().longestStall(c, c + kWindowMs));
+      // Then one more change, grabbed through its fade: no point of the window goes black.
+      if (round + 1 == rounds) {
+        const std::size_t seen = fade.changes().size();
+        waited.restart();
+        while (fade.changes().size() == seen && waited.elapsed() < 2 * kPeriodMs) QCoreApplication::processEvents();
+        for (int i = 0; i < 12; ++i) {
+          blackWorst = std::max(blackWorst, testing::blackShare(fade.grab()));
+          run(100ms);
+        }
+      }
     }
+    fadeDropped.push_back(player.droppedPerTransition());
+    fadeGap.push_back(player.longestGapMs);
+    fadeStall.push_back(playerStall);
+    fadeDroppedRatio.push_back(ratio(player.droppedPerTransition(), ref.droppedPerTransition()));
+    fadeGapRatio.push_back(ratio(player.longestGapMs, ref.longestGapMs));
+
+    const auto transitions = defaultContent(contentChanges);
+    long dropped = 0;
+    double worst = 0;
+    for (const auto& t : transitions) {
+      dropped += t.frames.dropped;
+      worst = std::max(worst, t.frames.longestGapMs);
+      if (!namedDroppedRatio.contains(t.name)) names.push_back(t.name);
+      namedDroppedRatio[t.name].push_back(ratio(static_cast<double>(t.frames.dropped), ref.droppedPerTransition()));
+      namedGapRatio[t.name].push_back(ratio(t.frames.longestGapMs, ref.longestGapMs));
+      namedStall[t.name].push_back(t.mainThreadStallMs);
+    }
+    const double perTransition =
+        transitions.empty() ? 0 : static_cast<double>(dropped) / static_cast<double>(transitions.size());
+    contentDropped.push_back(perTransition);
+    contentGap.push_back(worst);
+    contentDroppedRatio.push_back(ratio(perTransition, ref.droppedPerTransition()));
+    contentGapRatio.push_back(ratio(worst, ref.longestGapMs));
+    load = std::max(load, loadAverage());
+    std::printf("round %d: qml runtime %.2f dropped per transition, longest gap %.1f ms; player's cross-fade %.2f, "
+                "%.1f ms (stall %.1f ms); default content %.2f, %.1f ms\n",
+                round + 1, ref.droppedPerTransition(), ref.longestGapMs, player.droppedPerTransition(),
+                player.longestGapMs, playerStall, perTransition, worst);
   }
 
-  std::printf("cross-fade of two 1920 x 1080 pictures, 1 s every 4 s:\n");
-  std::printf("  qml runtime: %d transitions, %.2f frames dropped per transition, longest gap %.1f ms\n",
-              ref.transitions, ref.droppedPerTransition(), ref.longestGapMs);
-  std::printf("  player:      %d transitions, %.2f frames dropped per transition, longest gap %.1f ms, longest "
-              "main-thread stall %.1f ms\n",
-              player.transitions, player.droppedPerTransition(), player.longestGapMs, playerStall);
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); };
-  std::printf("  ratio player / qml runtime: dropped per transition %.2f, longest gap %.2f (target: dropped <= 1)\n",
-              ratio(player.droppedPerTransition(), ref.droppedPerTransition()), ratio(player.longestGapMs, ref.longestGapMs));
+  std::printf("cross-fade of two 1920 x 1080 pictures, 1 s every 4 s, %d rounds (min / median / max):\n", rounds);
+  std::printf("  qml runtime: frames dropped per transition %s, longest gap %s ms\n", shown(refDropped).c_str(),
+              shown(refGap).c_str());
+  std::printf("  player:      frames dropped per transition %s, longest gap %s ms, longest main-thread stall %s ms\n",
+              shown(fadeDropped).c_str(), shown(fadeGap).c_str(), shown(fadeStall).c_str());
+  std::printf("  ratio player / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, <= 1.1)\n",
+              shown(fadeDroppedRatio).c_str(), shown(fadeGapRatio).c_str());
   std::printf("  black frame during a cross-fade: %s (largest black share %.3f)\n", blackWorst > 0.02 ? "YES" : "no",
               blackWorst);
-
-  // 3. The default content.
-  const auto transitions = defaultContent(contentChanges);
-  std::printf("default content, per transition (1920 x 1080, real time; qml runtime cross-fade: %.2f dropped, "
-              "longest gap %.1f ms):\n",
-              ref.droppedPerTransition(), ref.longestGapMs);
-  long dropped = 0;
-  double worst = 0;
-  for (const auto& t : transitions) {
-    std::printf("  %-22s dropped %3ld, longest gap %6.1f ms, longest main-thread stall %6.1f ms\n", t.name.c_str(),
-                t.frames.dropped, t.frames.longestGapMs, t.mainThreadStallMs);
-    dropped += t.frames.dropped;
-    worst = std::max(worst, t.frames.longestGapMs);
-  }
-  const double perTransition = transitions.empty() ? 0 : static_cast<double>(dropped) / static_cast<double>(transitions.size());
-  std::printf("  all: %.2f frames dropped per transition, longest gap %.1f ms; ratio to the qml runtime: dropped %.2f, "
-              "longest gap %.2f\n",
-              perTransition, worst, ratio(perTransition, ref.droppedPerTransition()), ratio(worst, ref.longestGapMs));
+  std::printf("default content, per transition (1920 x 1080, real time), ratios to the round's qml runtime:\n");
+  for (const auto& name : names)
+    std::printf("  %-22s dropped %s, longest gap %s, longest main-thread stall %s ms\n", name.c_str(),
+                shown(namedDroppedRatio[name]).c_str(), shown(namedGapRatio[name]).c_str(),
+                shown(namedStall[name]).c_str());
+  std::printf("  all: frames dropped per transition %s, longest gap %s ms\n", shown(contentDropped).c_str(),
+              shown(contentGap).c_str());
+  std::printf("  ratio default content / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, "
+              "<= 1.1)\n",
+              shown(contentDroppedRatio).c_str(), shown(contentGapRatio).c_str());
+  std::printf("load average up to %.1f on %d processors\n", load, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  if (beyondItsMedian(refDropped) || beyondItsMedian(refGap))
+    std::printf("TOO LOADED TO JUDGE: a round of the qml runtime went beyond its rounds' median by half\n");
   return blackWorst > 0.02 ? 1 : 0;
 }
