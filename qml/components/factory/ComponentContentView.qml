@@ -345,36 +345,13 @@ Item {
                 }
 
                 Loader {
+                    id: kindView
+                    objectName: "kindView"
                     anchors.fill: parent
-                    sourceComponent: !view.live ? null
-                                   : view.componentModel.componentKind === "image" ? imageView
-                                   : view.componentModel.componentKind === "text" ? textView
-                                   : view.componentModel.componentKind === "htmltext" ? htmlTextView
-                                   : view.componentModel.componentKind === "video" ? videoView
-                                   : view.componentModel.componentKind === "stream" ? streamView
-                                   : view.componentModel.componentKind === "audio" ? audioView
-                                   : (view.componentModel as AudioFolderViewModel) !== null ? audioFolderView
-                                   : (view.componentModel as AudioStreamViewModel) !== null ? audioStreamView
-                                   : view.componentModel.componentKind === "clock" ? clockView
-                                   : view.componentModel.componentKind === "ticker" ? tickerView
-                                   : view.componentModel.componentKind === "weather" ? weatherView
-                                   : (view.componentModel as CalendarWidgetViewModel) !== null ? calendarView
-                                   : view.componentModel.componentKind === "qrcode" ? qrCodeView
-                                   : view.componentModel.componentKind === "line" ? lineView
-                                   : view.componentModel.componentKind === "document" ? pdfView
-                                   : view.componentModel.componentKind === "slider" ? sliderView
-                                   : view.componentModel.componentKind === "website" ? websiteView
-                                   : view.componentModel.componentKind === "dynamic" ? dynamicView
-                                   : view.componentModel.componentKind === "camera" ? cameraView
-                                   : view.componentModel.componentKind === "playlist" ? playlistView
-                                   : view.componentModel.componentKind === "vast" ? vastView
-                                   : view.componentModel.componentKind === "admanager" ? adManagerView
-                                   : view.componentModel.componentKind === "viooh" ? vioohView
-                                   : view.componentModel.componentKind === "iconview" ? iconViewView
-                                   : view.componentModel.componentKind === "menubar" ? menuBarView
-                                   : view.componentModel.componentKind === "listview" ? listViewView
-                                   : view.componentModel.componentKind === "keyboard" ? keyboardView
-                                   : view.componentModel.componentKind === "screenscanner" ? screenScannerView : null
+                    readonly property string address: view.live ? view.kindAddress() : ""
+                    property string loadedAddress: ""
+                    onAddressChanged: view.loadKind()
+                    Component.onCompleted: view.loadKind()
                 }
 
                 Rectangle {
@@ -468,142 +445,60 @@ Item {
         shown: view.visible
     }
 
-    // qmllint disable unqualified
-    Component {
-        id: imageView
-        ImageComponentView { model: view.componentModel as ImageViewModel }
+    // The view of the component's kind, by its file: a kind's view and what it imports (video
+    // and sound the multimedia libraries, a page the web engine) load when the first component of
+    // that kind is made, not with this view, so that a slide pays for the kinds it shows.
+    function kindAddress() {
+        const m = view.componentModel
+        const kind = m.componentKind
+        const file = kind === "image" ? "Media/image/ImageComponentView"
+                   : kind === "text" ? "Widgets/text/TextComponentView"
+                   : kind === "htmltext" ? "Widgets/text/HtmlTextComponentView"
+                   : kind === "video" ? "Media/video/VideoComponentView"
+                   : kind === "stream" ? "Media/stream/StreamComponentView"
+                   : kind === "audio" ? "Media/audio/AudioComponentView"
+                   : (m as AudioFolderViewModel) !== null ? "Media/audio/AudioFolderComponentView"
+                   : (m as AudioStreamViewModel) !== null ? "Media/audio/AudioStreamComponentView"
+                   : kind === "clock" ? "Widgets/clock/ClockWidgetComponentView"
+                   : kind === "ticker" ? "Widgets/ticker/TickerComponentView"
+                   : kind === "weather" ? "Widgets/weather/WeatherWidgetComponentView"
+                   : (m as CalendarWidgetViewModel) !== null ? "Widgets/calendar/CalendarWidgetComponentView"
+                   : kind === "qrcode" ? "Widgets/qr/QRCodeComponentView"
+                   : kind === "line" ? "Widgets/line/LineComponentView"
+                   : kind === "document" ? "Media/pdf/PDFComponentView"
+                   : kind === "slider" ? "Media/slider/SliderComponentView"
+                   : kind === "website" ? "Media/web/WebsiteComponentView"
+                   : kind === "dynamic" ? "Media/dynamic/DynamicComponentView"
+                   : kind === "camera" ? "Media/camera/CameraComponentView"
+                   : kind === "playlist" ? "Media/playlist/PlaylistComponentView"
+                   : kind === "vast" ? "Programmatic/VastComponentView"
+                   : kind === "admanager" ? "Ads/AdManagerComponentView"
+                   : kind === "viooh" ? "Programmatic/VioohComponentView"
+                   : kind === "iconview" ? "Menu/IconViewComponentView"
+                   : kind === "menubar" ? "Menu/MenuBarComponentView"
+                   : kind === "listview" ? "Menu/ListViewComponentView"
+                   : kind === "keyboard" ? "Widgets/keyboard/KeyboardComponentView"
+                   : kind === "screenscanner" ? "Widgets/scanner/ScreenScannerComponentView" : ""
+        return file !== "" ? "qrc:/Oblanto/" + file + ".qml" : ""
     }
-    Component {
-        id: textView
-        TextComponentView { model: view.componentModel as TextViewModel }
-    }
-    Component {
-        id: htmlTextView
-        HtmlTextComponentView { model: view.componentModel as HTMLTextViewModel }
-    }
-    Component {
-        id: videoView
-        VideoComponentView {
-            model: view.componentModel as VideoViewModel
-            gate: view.entryGate
+    // What each kind's view takes beside its model, bound as the view's own properties.
+    function loadKind() {
+        const address = kindView.address
+        if (address === kindView.loadedAddress) return
+        kindView.loadedAddress = address
+        if (address === "") {
+            kindView.source = ""
+            return
         }
-    }
-    Component {
-        id: streamView
-        StreamComponentView { model: view.componentModel as StreamViewModel }
-    }
-    Component {
-        id: audioView
-        AudioComponentView {
-            model: view.componentModel as AudioViewModel
-            backdrop: view.backdrop
-            backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
+        const kind = view.componentModel.componentKind
+        const properties = {"model": Qt.binding(() => view.componentModel)}
+        if (kind === "video") properties.gate = Qt.binding(() => view.entryGate)
+        if (address.indexOf("/audio/") >= 0) {
+            properties.backdrop = Qt.binding(() => view.backdrop)
+            properties.backdropRect = Qt.binding(() => Qt.rect(view.x, view.y, view.width, view.height))
         }
+        if (kind === "iconview" || kind === "listview") properties.backdrop = Qt.binding(() => view.backdrop)
+        if (kind === "screenscanner") properties.shown = Qt.binding(() => view.visible)
+        kindView.setSource(address, properties)
     }
-    Component {
-        id: audioFolderView
-        AudioFolderComponentView {
-            model: view.componentModel as AudioFolderViewModel
-            backdrop: view.backdrop
-            backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
-        }
-    }
-    Component {
-        id: audioStreamView
-        AudioStreamComponentView {
-            model: view.componentModel as AudioStreamViewModel
-            backdrop: view.backdrop
-            backdropRect: Qt.rect(view.x, view.y, view.width, view.height)
-        }
-    }
-    Component {
-        id: iconViewView
-        IconViewComponentView {
-            model: view.componentModel as IconViewViewModel
-            backdrop: view.backdrop
-        }
-    }
-    Component {
-        id: menuBarView
-        MenuBarComponentView { model: view.componentModel as MenuBarViewModel }
-    }
-    Component {
-        id: listViewView
-        ListViewComponentView {
-            model: view.componentModel as ListViewViewModel
-            backdrop: view.backdrop
-        }
-    }
-    Component {
-        id: keyboardView
-        KeyboardComponentView { model: view.componentModel as KeyboardViewModel }
-    }
-    Component {
-        id: qrCodeView
-        QRCodeComponentView { model: view.componentModel as QRCodeViewModel }
-    }
-    Component {
-        id: lineView
-        LineComponentView { model: view.componentModel as LineViewModel }
-    }
-    Component {
-        id: clockView
-        ClockWidgetComponentView { model: view.componentModel as ClockWidgetViewModel }
-    }
-    Component {
-        id: tickerView
-        TickerComponentView { model: view.componentModel as TickerViewModel }
-    }
-    Component {
-        id: pdfView
-        PDFComponentView { model: view.componentModel as PDFViewModel }
-    }
-    Component {
-        id: sliderView
-        SliderComponentView { model: view.componentModel as SliderComponentViewModel }
-    }
-    Component {
-        id: websiteView
-        WebsiteComponentView { model: view.componentModel as WebViewModel }
-    }
-    Component {
-        id: dynamicView
-        DynamicComponentView { model: view.componentModel as DynamicComponentViewModel }
-    }
-    Component {
-        id: playlistView
-        PlaylistComponentView { model: view.componentModel as PlaylistViewModel }
-    }
-    Component {
-        id: vastView
-        VastComponentView { model: view.componentModel as VastViewModel }
-    }
-    Component {
-        id: adManagerView
-        AdManagerComponentView { model: view.componentModel as AdManagerComponentViewModel }
-    }
-    Component {
-        id: vioohView
-        VioohComponentView { model: view.componentModel as VioohComponentViewModel }
-    }
-    Component {
-        id: cameraView
-        CameraComponentView { model: view.componentModel as CameraViewModel }
-    }
-    Component {
-        id: weatherView
-        WeatherWidgetComponentView { model: view.componentModel as WeatherWidgetViewModel }
-    }
-    Component {
-        id: calendarView
-        CalendarWidgetComponentView { model: view.componentModel as CalendarWidgetViewModel }
-    }
-    Component {
-        id: screenScannerView
-        ScreenScannerComponentView {
-            model: view.componentModel as ScreenScannerViewModel
-            shown: view.visible
-        }
-    }
-    // qmllint enable unqualified
 }
