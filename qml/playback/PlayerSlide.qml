@@ -217,6 +217,7 @@ Item {
                         slideHeight: stack.height
                         backdrop: slideBackdrop
                         frozen: slide.leavingScreen
+                        staged: slide.staged
                         entryGate: gate
                     }
                 }

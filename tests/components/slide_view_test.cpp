@@ -843,6 +843,20 @@ TEST_F(SlideViewTest, PreparedSlideIsBuiltAheadAndTakenAtItsChange) {
   EXPECT_EQ(pictures, 2) << "its background and its picture are not both decoded";
   EXPECT_EQ(qvariant_cast<QObject*>(built->property("model")), layer.prepared());
   EXPECT_FALSE(layer.prepared()->isShown());
+  // Its picture component is drawn where the slide waits, so that the picture reaches the
+  // graphics memory before the change, but it is not on screen for the viewer.
+  std::function<QQuickItem*(QQuickItem*)> componentView = [&](QQuickItem* item) -> QQuickItem* {
+    if (item->property("drawnAhead").isValid()) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = componentView(child)) return found;
+    return nullptr;
+  };
+  QPointer<QQuickItem> corner = componentView(built);
+  ASSERT_FALSE(corner.isNull());
+  EXPECT_TRUE(corner->property("drawnAhead").toBool());
+  EXPECT_TRUE(corner->isVisible());
+  EXPECT_GT(corner->opacity(), 0.99);
+  EXPECT_FALSE(corner->property("seen").toBool());
 
   SlideViewModel* prepared = layer.prepared();
   layer.setElement(blue.get(), false, *control_);
@@ -859,6 +873,9 @@ TEST_F(SlideViewTest, PreparedSlideIsBuiltAheadAndTakenAtItsChange) {
   }
   EXPECT_TRUE(arrived);
   EXPECT_TRUE(closeTo(window.frame().pixelColor(2, 2), Qt::magenta));
+  ASSERT_FALSE(corner.isNull());
+  EXPECT_FALSE(corner->property("drawnAhead").toBool());
+  EXPECT_TRUE(corner->property("seen").toBool());
 
   // A prepared slide that another change passes over goes unused.
   auto other = withPicture("other");

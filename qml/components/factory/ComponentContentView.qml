@@ -30,6 +30,11 @@ Item {
     property bool frozen: false
     // Held by a component that prepares its first picture; the slide enters when none is.
     property EntryGate entryGate: null
+    // Built ahead with its slide, which waits unseen for its change (see PlayerTimeline): a view
+    // that only draws is drawn there whole, so that its pictures reach the graphics memory and its
+    // texts their glyphs before the change rather than in its first frames. It is not on screen.
+    property bool staged: false
+    readonly property bool drawnAhead: staged && live && view.drawsOnly(componentModel.componentKind)
     // The model goes away with its slide, possibly before this view does.
     readonly property bool live: componentModel !== null
     readonly property real unit: slideWidth / Math.max(1, fx.designWidth)
@@ -50,13 +55,20 @@ Item {
     width: live ? componentModel.width * slideWidth : 0
     height: live ? componentModel.height * slideHeight : 0
     // Set by the fade when the model shows or hides the component (fadeTo).
-    opacity: 0
+    property real shownOpacity: 0
+    opacity: drawnAhead ? 1 : shownOpacity
     visible: opacity > 0
-    onLiveChanged: if (!live) { fade.stop(); opacity = 0 }
+    // On screen, for the viewer: not while its slide waits to come on.
+    readonly property bool seen: visible && !staged
+    onLiveChanged: if (!live) { fade.stop(); shownOpacity = 0 }
     NumberAnimation {
         id: fade
         target: view
-        property: "opacity"
+        property: "shownOpacity"
+    }
+    function drawsOnly(kind) {
+        return kind === "image" || kind === "text" || kind === "htmltext" || kind === "qrcode" || kind === "line"
+               || kind === "clock"
     }
     // The fade's length is read when the change comes: the model changes it with its visibility.
     // A component that moves in shows at once and one that moves out goes when its motion ends:
@@ -66,13 +78,13 @@ Item {
         const to = shown ? 1 : 0
         if (!shown && motion(leaveKind)) return
         const ms = motion(shown ? enterKind : leaveKind) ? 0 : view.componentModel.fadeDuration * 1000
-        if (ms > 0 && view.opacity !== to) {
-            fade.from = view.opacity
+        if (ms > 0 && view.shownOpacity !== to) {
+            fade.from = view.shownOpacity
             fade.to = to
             fade.duration = ms
             fade.start()
         } else {
-            view.opacity = to
+            view.shownOpacity = to
         }
     }
 
@@ -85,7 +97,7 @@ Item {
         id: appearance
         component: view.componentModel
     }
-    onVisibleChanged: visible ? appearance.appeared() : appearance.disappeared()
+    onSeenChanged: seen ? appearance.appeared() : appearance.disappeared()
 
     // Coming and going: besides the fade, a move from or to the slide's edge, a zoom or a flip
     // about the centre, or a wipe, by the element's in- and out-transition.
@@ -154,11 +166,11 @@ Item {
         to: 1
         duration: view.outT.duration * 1000
         easing.type: view.outT.easing
-        onFinished: if (view.live && !view.componentModel.visible && !view.frozen) view.opacity = 0
+        onFinished: if (view.live && !view.componentModel.visible && !view.frozen) view.shownOpacity = 0
     }
     Component.onCompleted: {
-        opacity = live && componentModel.visible ? 1 : 0
-        if (!visible) return
+        shownOpacity = live && componentModel.visible ? 1 : 0
+        if (!seen) return
         appearance.appeared()
         fadeInSound()
     }
@@ -442,7 +454,7 @@ Item {
     ListenerGestureSet {
         anchors.fill: parent
         componentModel: view.componentModel
-        shown: view.visible
+        shown: view.seen
     }
 
     // The view of the component's kind, by its file: a kind's view and what it imports (video
@@ -498,7 +510,7 @@ Item {
             properties.backdropRect = Qt.binding(() => Qt.rect(view.x, view.y, view.width, view.height))
         }
         if (kind === "iconview" || kind === "listview") properties.backdrop = Qt.binding(() => view.backdrop)
-        if (kind === "screenscanner") properties.shown = Qt.binding(() => view.visible)
+        if (kind === "screenscanner") properties.shown = Qt.binding(() => view.seen)
         kindView.setSource(address, properties)
     }
 }
