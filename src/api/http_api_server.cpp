@@ -42,6 +42,10 @@ constexpr std::size_t kKeepAliveRequests = 100;
 thread_local bool tNoWorker = false;
 // Set once the handler has answered the request being served on this thread.
 thread_local bool tHandled = false;
+// Set once the head of the request being served on this thread passed the body check.
+thread_local bool tBodyAllowed = false;
+// Set once that request was answered before its body was read: its connection ends.
+thread_local bool tAnsweredEarly = false;
 
 // The address of a socket's end as text: IPv6 without brackets, IPv4-mapped IPv6 as IPv4.
 void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
@@ -348,7 +352,16 @@ class Server final : public httplib::Server {
     set_read_timeout(kReadTimeout.count());
     set_write_timeout(kWriteTimeout.count());
     // Requests without a body are answered before the routing; those with one after it is read.
+    // A client that waits for the go-ahead before it sends its body (Expect: 100-continue, as curl
+    // does beyond 1 MiB) gets the refusal in its place. Told to go ahead, it would send a body
+    // that is then not read, and the connection closed with that body unread is reset, which
+    // can throw away the refusal before the client reads it.
+    set_expect_100_continue_handler([this](const httplib::Request& request, httplib::Response& response) {
+      if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding")) return 100;
+      return checkBody(request, response) == HandlerResponse::Handled ? response.status : 100;
+    });
     set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      if (tBodyAllowed) return HandlerResponse::Unhandled;  // checked before the go-ahead
       if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
         return checkBody(request, response);
       answer(request, response);
@@ -377,6 +390,7 @@ class Server final : public httplib::Server {
     // read as the next request.
     auto early = [&response](int status) {
       tHandled = true;
+      tAnsweredEarly = true;
       response.status = status;
       response.set_header("Connection", "close");
       return HandlerResponse::Handled;
@@ -392,7 +406,10 @@ class Server final : public httplib::Server {
     }
     if (!request.has_header("Content-Length")) {
       // A chunked body shows its size only while it is read, up to the library's large bound.
-      if (limit > HttpApiServer::kMaxBodyBytes) return HandlerResponse::Unhandled;
+      if (limit > HttpApiServer::kMaxBodyBytes) {
+        tBodyAllowed = true;
+        return HandlerResponse::Unhandled;
+      }
       return early(411);
     }
     const std::string text = request.get_header_value("Content-Length");
@@ -403,6 +420,7 @@ class Server final : public httplib::Server {
       LOG_WARNING("refused a request from {}: 413 body too large", request.remote_addr);
       return early(413);
     }
+    tBodyAllowed = true;
     return HandlerResponse::Unhandled;
   }
 
@@ -494,8 +512,10 @@ class Server final : public httplib::Server {
         if (left < kKeepAliveRequests && !stream.waitForRequest(kKeepAliveIdle)) break;
         bool closed = false;
         tHandled = false;
+        tBodyAllowed = false;
+        tAnsweredEarly = false;
         served = process_request(stream, left == 1, closed, [&stream](httplib::Request&) { stream.endHead(); });
-        if (!served || closed || stream.headFailed()) break;
+        if (!served || closed || tAnsweredEarly || stream.headFailed()) break;
       }
     }
     ::shutdown(socket, SHUT_RDWR);

@@ -282,6 +282,54 @@ TEST_F(WebServiceServer, OnlyAHandOverFromAPeerMayBeLarge) {
   EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
 }
 
+// A client that asks before it sends its body (Expect: 100-continue) hears a refusal in place of
+// the go-ahead, and the connection ends; a body within its bound gets the go-ahead and, once sent,
+// its answer.
+TEST_F(WebServiceServer, AClientAskingFirstHearsTheRefusalInPlaceOfTheGoAhead) {
+  home_.write({.enabled = true, .flingoType = "actor"});
+  auto service = started();
+  auto head = [&](const char* target, const std::string& length) {
+    return std::string("POST ") + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service->port()) +
+           "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n" + length + "\r\n\r\n";
+  };
+  struct Refused {
+    const char* what;
+    std::string head;
+    const char* status;
+  };
+  const std::vector<Refused> refused = {
+      {"a megabyte for another word", head("/play", "Content-Length: 1048587"), "HTTP/1.1 413"},
+      {"beyond 64 MiB for the hand-over", head("/flingo", "Content-Length: 73400331"), "HTTP/1.1 413"},
+      {"a chunked body for another word", head("/play", "Transfer-Encoding: chunked"), "HTTP/1.1 411"},
+  };
+  for (const Refused& row : refused) {
+    RawClient client(service->port());
+    ASSERT_TRUE(client.connected()) << row.what;
+    client.send(row.head);
+    EXPECT_TRUE(eventually([&] { return client.closedWithin(50ms); })) << row.what;
+    EXPECT_TRUE(client.received().starts_with(row.status)) << row.what << ": " << client.received();
+    EXPECT_EQ(client.received().find("100 Continue"), std::string::npos) << row.what;
+  }
+  EXPECT_THAT(player_.calls(), ::testing::IsEmpty());
+
+  const std::string body = R"({"id":"x"})";
+  RawClient client(service->port());
+  ASSERT_TRUE(client.connected());
+  client.send(head("/play", "Content-Length: " + std::to_string(body.size())));
+  auto answers = [&] {
+    std::size_t n = 0;
+    for (auto at = client.received().find("HTTP/1.1 "); at != std::string::npos;
+         at = client.received().find("HTTP/1.1 ", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(eventually([&] { return client.closedWithin(50ms) || answers() > 0; }));
+  EXPECT_TRUE(client.received().starts_with("HTTP/1.1 100 Continue\r\n\r\n")) << client.received();
+  client.send(body);
+  EXPECT_TRUE(eventually([&] { return client.closedWithin(50ms) || answers() > 1; })) << client.received();
+  EXPECT_EQ(answers(), 2u) << client.received();
+}
+
 TEST_F(WebServiceServer, ASlowHeadIsCutAndOthersAreStillServed) {
   auto service = started();
   RawClient slow(service->port());
