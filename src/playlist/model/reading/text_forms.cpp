@@ -84,22 +84,21 @@ std::optional<Number> shortDecimal(const char* at) {
   while (isAsciiBlank(*at)) ++at;
   const bool negative = *at == '-';
   if (negative) ++at;
+  // The integer digits, then the fraction's: a digit costs a compare and a multiply-add. More than
+  // 19 digits could overflow the integer, and are left to the full rule.
   std::uint64_t digits = 0;
-  std::size_t count = 0, scale = 0;
-  bool point = false;
-  for (;; ++at) {
-    const char c = *at;
-    if (c >= '0' && c <= '9') {
-      if (++count > 19) return std::nullopt;  // the integer could overflow
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      scale += point ? 1 : 0;
-    } else if (c == '.' && !point && count > 0) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* const first = at;
+  for (; *at >= '0' && *at <= '9'; ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+  const std::size_t whole = static_cast<std::size_t>(at - first);
+  if (whole == 0) return std::nullopt;
+  std::size_t scale = 0;
+  if (*at == '.') {
+    const char* const fraction = ++at;
+    for (; *at >= '0' && *at <= '9'; ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+    scale = static_cast<std::size_t>(at - fraction);
+    if (scale == 0) return std::nullopt;
   }
-  if (count == 0 || (point && scale == 0)) return std::nullopt;
+  if (whole + scale > 19) return std::nullopt;
   while (isAsciiBlank(*at)) ++at;
   if (*at != '\0' || digits > kExactInteger || scale >= kExactPowers) return std::nullopt;
   const Number value = static_cast<Number>(digits) / kPowers[scale];
