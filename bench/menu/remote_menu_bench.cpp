@@ -132,9 +132,34 @@ int main(int argc, char** argv) {
                                      content.toStdString());
   if (!stage.ok()) return 1;
   stage.view().engine()->addImageProvider(QLatin1String(PeerPictureProvider::kName), new PeerPictureProvider);
-  std::atomic<int> swapped{0};
+  // The first frame whose scene held every picture ready: the scene is checked as each frame takes
+  // it over (the items hold still then), and the time is taken as that frame goes out. Checked
+  // afterwards on the main thread, the frame with the pictures may already be out, and the wait
+  // for the next one would add a frame.
+  std::atomic<bool> measuring{false};
+  std::atomic<int> shownAtSync{0};
+  std::atomic<bool> readyAtSync{false}, frameOut{false};
+  std::atomic<qint64> drawnAt{0};
+  QElapsedTimer clock;
+  clock.start();
   QObject::connect(
-      &stage.view(), &QQuickWindow::frameSwapped, &stage.view(), [&] { ++swapped; }, Qt::DirectConnection);
+      &stage.view(), &QQuickWindow::beforeSynchronizing, &stage.view(),
+      [&] {
+        if (!measuring.load() || readyAtSync.load()) return;
+        int shown = 0, ready = 0;
+        pictures(findShown(stage.view().contentItem(), QStringLiteral("iconView")), shown, ready);
+        shownAtSync = shown;
+        if (shown >= kEntries && ready == shown) readyAtSync = true;
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      &stage.view(), &QQuickWindow::frameSwapped, &stage.view(),
+      [&] {
+        if (!readyAtSync.load() || frameOut.load()) return;
+        drawnAt = clock.nsecsElapsed();
+        frameOut = true;
+      },
+      Qt::DirectConnection);
 
   std::vector<double> menu, reference;
   int shownPictures = 0;
@@ -152,35 +177,28 @@ int main(int argc, char** argv) {
       args << QStringLiteral("--next") << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null")
            << QStringLiteral("http://127.0.0.1:8005/getIcon?id=p%1").arg(i);
     }
-    QElapsedTimer clock;
-    clock.start();
+    qint64 started = clock.nsecsElapsed();
     if (QProcess::execute(QStringLiteral("curl"), args) != 0) {
       std::fprintf(stderr, "curl failed\n");
       return 1;
     }
-    reference.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    reference.push_back(static_cast<double>(clock.nsecsElapsed() - started) / 1e6);
 
-    // The slide starts; done once all 20 pictures are drawn and a frame with them went out.
-    clock.restart();
+    // The slide starts; done once a frame with all 20 pictures drawn went out.
+    readyAtSync = false;
+    frameOut = false;
+    measuring = true;
+    started = clock.nsecsElapsed();
     if (!stage.control().play(stage.control().findGroup("x2"), PlaylistLevel::slide, true)) return 1;
-    int shown = 0;
     const bool drawn = waitUntil(
-        stage,
-        [&] {
-          int ready = 0;
-          shown = 0;
-          pictures(findShown(stage.view().contentItem(), QStringLiteral("iconView")), shown, ready);
-          return shown >= kEntries && ready == shown;
-        },
-        60000);
-    const int after = swapped.load();
-    waitUntil(
-        stage, [&] { return swapped.load() > after; }, 5000);
+        stage, [&] { return frameOut.load(); }, 60000);
+    measuring = false;
+    const int shown = shownAtSync.load();
     if (!drawn) {
       std::fprintf(stderr, "round %d: %d pictures shown, not all drawn\n", r, shown);
       return 1;
     }
-    menu.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    menu.push_back(static_cast<double>(drawnAt.load() - started) / 1e6);
     shownPictures = shown;
     // Away to another slide, whose menu is made anew when it comes back.
     stage.control().play(stage.control().findGroup("x1"), PlaylistLevel::slide, true);

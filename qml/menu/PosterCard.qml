@@ -22,7 +22,9 @@ Item {
             objectName: "posterPicture"
             anchors.fill: parent
             visible: false
-            source: card.iconUrl
+            // Asked for once the size it is decoded at follows the card's: asked before, the
+            // picture was decoded for a height of one point and then again.
+            source: sourceSize.height > 1 ? card.iconUrl : ""
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectFit

@@ -31,8 +31,9 @@ QNetworkRequest requestFor(const QUrl& url) {
   return request;
 }
 
-void fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request, std::optional<QByteArray> body,
-                  qint64 limit, QObject* context, std::function<void(std::optional<QByteArray>)> done) {
+QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request,
+                            std::optional<QByteArray> body, qint64 limit, QObject* context,
+                            std::function<void(std::optional<QByteArray>)> done) {
   QNetworkReply* reply = nullptr;
   if (body) {
     QNetworkRequest post(request);
@@ -60,6 +61,7 @@ void fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request
     if (bytes.size() > limit) return done(std::nullopt);
     done(std::move(bytes));
   });
+  return reply;
 }
 
 }  // namespace remote_menu

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QUrl>
@@ -33,9 +34,11 @@ QNetworkRequest requestFor(const QUrl& url);
 
 // Sends `request` (a POST of `body`, or a GET without one) on `network` and calls `done` on the
 // thread of `context` with the answer's body whatever its status, or none when the request
-// failed, timed out or the body passed `limit`. Nothing is called once `context` is gone.
-void fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request, std::optional<QByteArray> body,
-                  qint64 limit, QObject* context, std::function<void(std::optional<QByteArray>)> done);
+// failed, timed out or the body passed `limit`. Nothing is called once `context` is gone. Gives
+// the reply, which an abort ends as failed.
+QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request,
+                            std::optional<QByteArray> body, qint64 limit, QObject* context,
+                            std::function<void(std::optional<QByteArray>)> done);
 
 }  // namespace remote_menu
 

@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <atomic>
 
 #include "base/logging/log.h"
 #include "core/image/picture_decode.h"
@@ -12,13 +15,21 @@
 namespace oblanto {
 namespace {
 
-// One picture, fetched and decoded on the loader's thread.
+// One picture, fetched on the loader's thread and decoded on the shared pool.
 class PeerPictureResponse final : public QQuickImageResponse {
  public:
   QQuickTextureFactory* textureFactory() const override {
     return image_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image_);
   }
   QString errorString() const override { return error_; }
+  // A picture no longer wanted (its card went, or asks again at another size) is neither fetched
+  // on nor decoded. Called on the loader's thread, like the fetch.
+  void cancel() override {
+    canceled_ = true;
+    if (reply_) QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+  }
+  bool canceled() const { return canceled_; }
+  void setReply(QNetworkReply* reply) { reply_ = reply; }
 
   void fail(const QString& error) {
     error_ = error;
@@ -33,6 +44,8 @@ class PeerPictureResponse final : public QQuickImageResponse {
  private:
   QImage image_;
   QString error_;
+  std::atomic<bool> canceled_{false};
+  QPointer<QNetworkReply> reply_;
 };
 
 QNetworkAccessManager& loaderNetwork() {
@@ -60,18 +73,20 @@ QQuickImageResponse* PeerPictureProvider::requestImageResponse(const QString& id
     return response;
   }
   QPointer<PeerPictureResponse> guard(response);
-  remote_menu::fetchBounded(loaderNetwork(), remote_menu::requestFor(address), std::nullopt, remote_menu::kPictureLimit,
-                            response, [guard, requestedSize](std::optional<QByteArray> bytes) {
-                              if (!guard) return;
-                              if (!bytes || bytes->isEmpty()) return guard->fail(QStringLiteral("no picture"));
-                              // Decoded on the shared pool, beside the other pictures of the menu, not
-                              // one after another on the loader's thread: the response lives until it
-                              // has finished, and may finish from any thread.
-                              QThreadPool::globalInstance()->start(
-                                  [response = guard.data(), bytes = std::move(*bytes), requestedSize] {
-                                    response->finish(decodePicture(bytes, requestedSize));
-                                  });
-                            });
+  QNetworkReply* reply = remote_menu::fetchBounded(
+      loaderNetwork(), remote_menu::requestFor(address), std::nullopt, remote_menu::kPictureLimit, response,
+      [guard, requestedSize](std::optional<QByteArray> bytes) {
+        if (!guard) return;
+        if (!bytes || bytes->isEmpty()) return guard->fail(QStringLiteral("no picture"));
+        // Decoded on the shared pool, beside the other pictures of the menu, not
+        // one after another on the loader's thread: the response lives until it
+        // has finished, and may finish from any thread.
+        QThreadPool::globalInstance()->start([response = guard.data(), bytes = std::move(*bytes), requestedSize] {
+          if (response->canceled()) return response->fail(QStringLiteral("not wanted"));
+          response->finish(decodePicture(bytes, requestedSize));
+        });
+      });
+  response->setReply(reply);
   return response;
 }
 
