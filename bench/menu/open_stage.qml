@@ -33,6 +33,7 @@ Item {
         sourceComponent: MenuGrid {
             menu: stage.menu
             backdrop: video
+            opaqueBackdrop: true  // as the overlay draws it
         }
         // qmllint enable unqualified
     }

@@ -7,6 +7,9 @@ Item {
     property Item backdrop: null
     // The frame's place in the backdrop's coordinates.
     property rect sourceRect: Qt.rect(0, 0, width, height)
+    // Drawn without blending what lies below, for a pane that nothing fades and whose backdrop
+    // covers it: the pane is opaque then, and what it covers is not drawn at all.
+    property bool opaque: false
     readonly property color veil: style === "dark" ? Qt.rgba(0, 0, 0, 0.5) : Qt.rgba(1, 1, 1, 0.3)
     // Over a film the pane is drawn again for every frame: what lies behind is taken at a quarter
     // of the size, blurred and veiled at an eighth in one pass, and stretched back to the frame.
@@ -34,10 +37,16 @@ Item {
         fragmentShader: "qrc:/Oblanto/Components/shaders/frosted.frag.qsb"
     }
     ShaderEffectSource {
-        anchors.fill: parent
-        visible: root.backdrop !== null
+        id: frostedLayer
+        visible: false
         sourceItem: root.backdrop !== null && root.visible ? frosted : null
         smooth: true
+    }
+    ShaderEffect {
+        anchors.fill: parent
+        visible: root.backdrop !== null
+        blending: !root.opaque
+        readonly property Item source: frostedLayer
     }
     Rectangle {
         anchors.fill: parent

@@ -8,6 +8,8 @@ Item {
     id: bg
     required property MenuListModel menu
     property Item backdrop: null
+    // The frosted pane covers what lies below it (the overlay's menu, which nothing fades).
+    property bool opaque: false
     readonly property string type: menu !== null ? menu.backgroundType : ""
     clip: true
 
@@ -29,6 +31,7 @@ Item {
         // qmllint disable unqualified
         sourceComponent: TranslucentBackground {
             backdrop: bg.backdrop
+            opaque: bg.opaque
             sourceRect: Qt.rect(bg.x, bg.y, bg.width, bg.height)
         }
         // qmllint enable unqualified

@@ -23,6 +23,7 @@ Item {
         sourceComponent: MenuGrid {
             menu: overlay.model.programMenu
             backdrop: overlay.backdrop
+            opaqueBackdrop: true
         }
         // qmllint enable unqualified
     }
