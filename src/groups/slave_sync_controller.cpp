@@ -425,8 +425,13 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
       SlideState& state = control_.current().layer(*layer);
       // The announced slide is made now, so that it is ready when the change comes.
       if (group->type() == PlaylistLevel::slide) state.prepare(group, control_);
-      if (SlideViewModel* model = state.model()) model->hangSyncAction(id);
-      return std::nullopt;
+      // The change belongs to the slide it replaces. A slave still on an earlier slide (a world
+      // sync document brings the status that catches it up and this change together) keeps it
+      // past that catch-up: left with the slide it is leaving, it would go with it.
+      if (old != nullptr) old->hangSyncAction(id);
+      // A world-sync document lists the change until its moment: scheduled once, and cancelled
+      // when the master no longer lists it.
+      return id;
     }
     case SyncMessage::stop_composition: {
       const bool stop = m.playbackstate() == SyncMessage::stopped;

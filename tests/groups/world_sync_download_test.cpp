@@ -148,6 +148,35 @@ TEST_F(WorldSyncDownloadTest, ScriptedDocuments) {
   EXPECT_TRUE(h.control->syncInfo().syncing);
 }
 
+// A slave one slide behind reads, in one document, the status that brings it to the master's
+// slide and the replacement of that slide: the replacement still comes at its moment. It had been
+// left with the slide shown when it came, and the catch-up a moment later cancelled it, so with no
+// other document before the moment the slave stayed a status behind. Listed again by the next
+// documents, a replacement is scheduled once.
+TEST_F(WorldSyncDownloadTest, AReplacementReadWhileCatchingUpComesAtItsMoment) {
+  h.start();
+  ASSERT_EQ(h.mainSlide(), "m1");
+  SyncMessage toM3 = task(SyncMessage::replace_composition, "s3", 2, "R1");
+  toM3.set_from_id("s2");
+  publish(document("D1", now(), {status("s2", "T1"), toM3}));
+  poll();
+  EXPECT_EQ(h.mainSlide(), "m2");
+  h.advance(2100ms);
+  EXPECT_EQ(h.mainSlide(), "m3");
+
+  SyncMessage toM1 = task(SyncMessage::replace_composition, "s1", 2, "R2");
+  toM1.set_from_id("s3");
+  publish(document("D2", now(), {status("s3", "T2"), toM1}));
+  poll();
+  h.advance(1s);
+  publish(document("D3", now(), {status("s3", "T3"), toM1}));
+  poll();
+  EXPECT_EQ(slave().worldTimerCount(), 1u);
+  EXPECT_EQ(h.mainSlide(), "m3");
+  h.advance(1100ms);
+  EXPECT_EQ(h.mainSlide(), "m1");
+}
+
 TEST_F(WorldSyncDownloadTest, BadDocumentsChangeNothing) {
   h.start();
   testing::LogLines lines;
