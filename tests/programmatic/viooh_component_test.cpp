@@ -238,6 +238,8 @@ TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndLetsTheOldAdGo
     }
   }
   EXPECT_TRUE(cleared);
+  // The proof goes out over HTTP after the display time: wait for the exchange to hold it.
+  ASSERT_TRUE(pumpUntil([&] { return !exchange_.proofsOfPlay().empty(); }, 20000));
   ASSERT_EQ(exchange_.proofsOfPlay().size(), 1u);
   EXPECT_EQ(popRecord(0)["duration_millis"], 10000);
 }
