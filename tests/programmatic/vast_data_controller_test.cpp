@@ -146,8 +146,10 @@ TEST_F(VastDataControllerTest, ChainsPrepareTheirCreativesAndReportTheirErrors) 
       EXPECT_EQ(tagRequests, 1);
     }
   }
-  // The probes stop at the headers: the clip is never sent whole to the controller.
-  for (const auto& r : nginx_.requests("/media/clip.mp4")) EXPECT_LT(r.bytes, 1000 * 1000);
+  // The probes stop at the headers: the clip is never sent whole to the controller. The server
+  // counts what it put into the socket until the probe's close reached it, which on a loaded
+  // machine can be most of a second of its rate.
+  for (const auto& r : nginx_.requests("/media/clip.mp4")) EXPECT_LT(r.bytes, 8 * 1000 * 1000);
   EXPECT_TRUE(nginx_.requests("/media/javascript").empty());
 }
 

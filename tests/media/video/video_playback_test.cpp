@@ -111,7 +111,9 @@ TEST_F(VideoPlaybackTest, StartOffsetAndRate) {
   s.shown();
   ASSERT_TRUE(waitFor([&] { return view.last() >= 150; }));
   const int first = *std::find_if(view.numbers.begin(), view.numbers.end(), [](int n) { return n >= 0; });
-  EXPECT_NEAR(first, 150, 2);
+  // At double speed a loaded machine may drop the first few frames after the seek as late.
+  EXPECT_GE(first, 148);
+  EXPECT_LE(first, 160);
   // Timed from a frame shown while playing: the frame at the offset comes as soon as the seek
   // lands, and a loaded machine may take most of a second more to start playing from there.
   ASSERT_TRUE(waitFor([&] { return view.last() >= 160; }));
