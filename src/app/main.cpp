@@ -146,7 +146,9 @@ int main(int argc, char* argv[]) {
   }
   // A stop that the main thread cannot serve in time still keeps the unsent logs.
   TerminationSignals terminationSignals([] { SystemLogCollector::shared().saveUnsentLogsAndWait(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &terminationSignals] {
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &terminationSignals, &services] {
+    // A heartbeat still starting (a first start's key pair) gives up before the teardown begins.
+    services.abandonHeartbeatStart();
     delegate.applicationWillTerminate();
     terminationSignals.orderlyStopDone();
   });

@@ -390,10 +390,12 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
                                                                           HBScreenshotHelper& screenshots,
                                                                           std::function<void(bool)> switchWebService,
                                                                           std::function<void()> computerNameChanged,
-                                                                          MachineParts machineParts) {
+                                                                          MachineParts machineParts,
+                                                                          const std::atomic<bool>* stopping) {
   auto h = std::make_unique<Heartbeat>();
   // 1. The player key (made on the first start) and the server key it trusts.
-  h->signing = std::make_unique<HBSigningHelper>(usableKeyFolder(), settings::managedConfiguration.text(kPinnedServerKey));
+  h->signing = std::make_unique<HBSigningHelper>(usableKeyFolder(),
+                                                 settings::managedConfiguration.text(kPinnedServerKey), stopping);
   // 2. The request sender.
   h->transport = std::make_unique<QtManagementTransport>();
   // 3. Monitoring: the sessions and the interval, the monitoring section, the system logs.
@@ -623,11 +625,11 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
     };
     auto heartbeat = buildHeartbeat(
         callbacks_.get(), audio_, *pictures, [this](bool start) { switchWebService(start); },
-        [this] { restartDiscoveryForNewName(); }, std::move(parts));
+        [this] { restartDiscoveryForNewName(); }, std::move(parts), &stopping_);
     HBThread* loop = nullptr;
     {
       std::lock_guard lock(mutex_);
-      if (stopped_) return;
+      if (stopped_ || stopping_.load()) return;
       heartbeat_ = std::move(heartbeat);
       loop = heartbeat_->thread.get();
       // The advertising apps sign their web-proxy requests with the player's key.
@@ -646,7 +648,10 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
   });
 }
 
+void PlayerServices::abandonHeartbeatStart() { stopping_.store(true); }
+
 void PlayerServices::stop() {
+  abandonHeartbeatStart();
   // Workers waiting for the main thread let go before the heartbeat is joined.
   if (callbacks_) callbacks_->close();
   {

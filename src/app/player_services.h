@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -80,6 +81,9 @@ class PlayerServices final : public StartupServices {
   // Builds everything on the heartbeat's own thread (the first start makes the player key, which
   // takes a while) and runs the loop there; returns at once.
   void startHeartbeat(MainPlayControl* control);
+  // The player is quitting: a heartbeat still starting gives up (a first start's key generation
+  // at its next step) and never runs its loop; returns at once. stop() still joins it.
+  void abandonHeartbeatStart();
   // Lets go of the callers waiting for the main thread, then stops and joins the heartbeat.
   void stop();
   // None until the heartbeat is built.
@@ -127,8 +131,8 @@ class PlayerServices final : public StartupServices {
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,
                                                    HBScreenshotHelper& screenshots,
                                                    std::function<void(bool)> switchWebService,
-                                                   std::function<void()> computerNameChanged,
-                                                   MachineParts machineParts);
+                                                   std::function<void()> computerNameChanged, MachineParts machineParts,
+                                                   const std::atomic<bool>* stopping = nullptr);
   static void buildMachineControl(Heartbeat& h, PlayerCallbacks* player, const std::filesystem::path& settingsFolder,
                                   std::function<void()> computerNameChanged, MachineParts parts);
   // A renamed computer: discovery starts again under the new name (on the main thread).
@@ -151,6 +155,8 @@ class PlayerServices final : public StartupServices {
   QPointer<MainPlayControl> scannedControl_;    // whose screen scanners take them
   std::mutex mutex_;                            // guards stopped_ and heartbeat_
   bool stopped_ = false;
+  // Set when the player quits: a first start's key generation gives up, so the runner ends soon.
+  std::atomic<bool> stopping_{false};
   std::unique_ptr<Heartbeat> heartbeat_;
   std::thread runner_;
   std::unique_ptr<FlingoHub> flingoHub_;

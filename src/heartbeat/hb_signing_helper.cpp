@@ -17,6 +17,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include "base/atomic_file.h"
@@ -37,24 +38,45 @@ namespace {
 constexpr const char* kPlayerKeyTag = "HeartBeat";
 constexpr int kKeyBits = 4096;
 
+// Called by the library between the steps of the prime search; 0 stops the search.
+int keyGenerationGoesOn(EVP_PKEY_CTX* ctx) {
+  const auto* abandon = static_cast<const std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(ctx));
+  return abandon && abandon->load() ? 0 : 1;
+}
+
+EVP_PKEY* generateKeyPair(const std::atomic<bool>* abandon, unsigned long& error) {
+  EVP_PKEY* key = nullptr;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+  if (ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, kKeyBits) == 1) {
+    EVP_PKEY_CTX_set_app_data(ctx, const_cast<std::atomic<bool>*>(abandon));
+    EVP_PKEY_CTX_set_cb(ctx, keyGenerationGoesOn);
+    if (EVP_PKEY_keygen(ctx, &key) != 1) {
+      EVP_PKEY_free(key);
+      key = nullptr;
+    }
+  }
+  if (!key) error = ERR_get_error();
+  ERR_clear_error();
+  EVP_PKEY_CTX_free(ctx);
+  return key;
+}
+
 // A 4096-bit pair takes a second or more of a processor, and a player makes its pair on its
 // first start, right after its first frame: on a thread of its own at the lowest priority, the
 // pair leaves the processors to the first slide's entry on a two-core box. The caller waits for
-// it as before; `error` is the library's first error when no pair was made.
-EVP_PKEY* generateKeyPairAtLowPriority(unsigned long& error) {
+// it as before; `error` is the library's first error when no pair was made. A stop of the player
+// sets `abandon`: the search ends at its next step, so the process never ends around a thread
+// that is still inside the library.
+EVP_PKEY* generateKeyPairAtLowPriority(const std::atomic<bool>* abandon, unsigned long& error) {
   EVP_PKEY* key = nullptr;
   try {
     std::thread maker([&] {
       setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-      key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t(kKeyBits));
-      if (!key) error = ERR_get_error();
-      ERR_clear_error();
+      key = generateKeyPair(abandon, error);
     });
     maker.join();
   } catch (const std::system_error&) {
-    key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t(kKeyBits));  // no thread: made here
-    if (!key) error = ERR_get_error();
-    ERR_clear_error();
+    key = generateKeyPair(abandon, error);  // no thread: made here
   }
   return key;
 }
@@ -192,8 +214,9 @@ std::optional<std::string> serverKeyBytesFromText(const std::string& keyText) {
   return decodeBase64Lenient(text);
 }
 
-HBSigningHelper::HBSigningHelper(std::optional<std::filesystem::path> keyFolder, std::optional<std::string> pinnedServerKey)
-    : folder_(std::move(keyFolder)) {
+HBSigningHelper::HBSigningHelper(std::optional<std::filesystem::path> keyFolder,
+                                 std::optional<std::string> pinnedServerKey, const std::atomic<bool>* abandon)
+    : folder_(std::move(keyFolder)), abandon_(abandon) {
   LOG_VERBOSE("initiating signing helper");
   if (pinnedServerKey) {
     auto der = serverKeyBytesFromText(*pinnedServerKey);
@@ -267,7 +290,11 @@ void HBSigningHelper::removeKeyPair() {
 
 void HBSigningHelper::createKeyPair() {
   unsigned long error = 0;
-  EVP_PKEY* key = generateKeyPairAtLowPriority(error);
+  EVP_PKEY* key = generateKeyPairAtLowPriority(abandon_, error);
+  if (!key && abandon_ && abandon_->load()) {
+    LOG_INFO("key pair not made: the player is stopping");
+    return;
+  }
   if (!key) {
     LOG_ERROR("could not generate keypair for HeartBeat: {}", error);
     return;

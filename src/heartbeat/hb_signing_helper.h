@@ -11,6 +11,7 @@
 // fall-back to the stored or a new key); without a pin, the first key stored is kept until
 // replaced on purpose.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,9 +24,12 @@ namespace oblanto {
 
 class HBSigningHelper {
  public:
-  // Loads the key pair from the folder, or makes a new one when there is none usable.
+  // Loads the key pair from the folder, or makes a new one when there is none usable. Making a
+  // pair takes seconds; once `abandon` is set (the player is stopping) it gives up within
+  // moments, and the helper is left with no key pair and nothing written.
   explicit HBSigningHelper(std::optional<std::filesystem::path> keyFolder,
-                           std::optional<std::string> pinnedServerKey = std::nullopt);
+                           std::optional<std::string> pinnedServerKey = std::nullopt,
+                           const std::atomic<bool>* abandon = nullptr);
   ~HBSigningHelper();
   HBSigningHelper(const HBSigningHelper&) = delete;
   HBSigningHelper& operator=(const HBSigningHelper&) = delete;
@@ -65,6 +69,7 @@ class HBSigningHelper {
  private:
   struct Key;
   std::optional<std::filesystem::path> folder_;
+  const std::atomic<bool>* abandon_ = nullptr;
   std::shared_ptr<Key> memoryServerKey_;  // without a key folder
   std::shared_ptr<Key> privateKey_;
   std::shared_ptr<Key> publicKey_;

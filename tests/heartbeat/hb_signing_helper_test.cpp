@@ -2,6 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "base/encoding.h"
@@ -22,6 +28,23 @@ unsigned modeOf(const std::filesystem::path& p) {
   struct stat st{};
   stat(p.c_str(), &st);
   return st.st_mode & 0777;
+}
+
+// Some thread of this process runs at the lowest priority: the key maker is at work.
+bool aThreadRunsAtNice19() {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i) {
+      if (i == 19 && field == "19") return true;
+    }
+  }
+  return false;
 }
 
 // One player key and one server key for the whole suite: 4096-bit keys take a while to make.
@@ -78,6 +101,44 @@ TEST_F(SigningHelper, FirstStartMakesAPrivateKeyThatTheNextStartKeeps) {
   EXPECT_EQ(again.getPublicKey(), first.getPublicKey());
   auto r = runCommand("openssl rsa -noout -text -in " + quoted(again.privateKeyFile()) + " | head -n 1");
   EXPECT_NE(r.output.find("4096 bit"), std::string::npos) << r.output;
+}
+
+// A stop during the first start's key generation: the helper gives up instead of keeping the
+// player's stop waiting, and leaves no key file, or, when the pair was done first, a whole one.
+TEST_F(SigningHelper, AStopDuringTheFirstKeyGenerationAbandonsItAndWritesNoPartialKey) {
+  struct Case {
+    const char* name;
+    bool stopBeforeStart;
+  };
+  for (const Case& c : {Case{"stop before the start", true}, Case{"stop while the pair is made", false}}) {
+    SCOPED_TRACE(c.name);
+    oblanto::testing::LogLines log;
+    const auto folder = dir_.path() / c.name;
+    std::atomic<bool> abandon{c.stopBeforeStart};
+    std::thread stopper([&] {
+      // Bounded generously: the maker may start late on a loaded machine.
+      for (int i = 0; i < 6000 && !abandon.load() && !aThreadRunsAtNice19(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      abandon.store(true);
+    });
+    HBSigningHelper helper(folder, std::nullopt, &abandon);
+    stopper.join();
+    const auto keyFile = folder / "HeartBeat.key";
+    if (c.stopBeforeStart || !std::filesystem::exists(keyFile)) {
+      EXPECT_FALSE(std::filesystem::exists(keyFile));
+      EXPECT_EQ(log.count("info key pair not made: the player is stopping"), 1) << log.text();
+      EXPECT_EQ(log.count("error "), 0) << log.text();
+      EXPECT_FALSE(helper.signData("m"));
+    } else {
+      auto r = runCommand("openssl rsa -check -noout -in " + quoted(keyFile));
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_TRUE(helper.signData("m"));
+    }
+    // The next start makes its pair as usual.
+    HBSigningHelper next(folder);
+    EXPECT_TRUE(next.signData("m"));
+    EXPECT_EQ(modeOf(keyFile), 0600u);
+  }
 }
 
 TEST_F(SigningHelper, AMissingKeyOnTheFirstStartIsNoErrorButABrokenOneIs) {
