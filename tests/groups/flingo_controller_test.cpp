@@ -39,12 +39,13 @@ struct Received {
 };
 
 // What the peer's API answers next; `hold` keeps the connection open without a word, `close`
-// ends it at once.
+// ends it at once, `deferred` keeps the answer until releaseDeferred().
 struct Answer {
   int status = 200;
   std::string body = "{}";
   bool hold = false;
   bool close = false;
+  bool deferred = false;
 };
 
 class FakePeerApi : public QObject {
@@ -76,6 +77,14 @@ class FakePeerApi : public QObject {
   }
   bool waitFor(const std::string& path, std::size_t count = 1) {
     return spinUntil([&] { return to(path).size() >= count; }, 30000);
+  }
+  void releaseDeferred() {
+    for (auto& [socket, reply] : deferred_) {
+      if (!socket) continue;
+      socket->write(reply.data(), static_cast<qint64>(reply.size()));
+      socket->disconnectFromHost();
+    }
+    deferred_.clear();
   }
 
  private:
@@ -110,11 +119,16 @@ class FakePeerApi : public QObject {
     const std::string reply = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Type: application/json\r\n" +
                               "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
                               a.body;
+    if (a.deferred) {
+      deferred_.emplace_back(&socket, reply);
+      return;
+    }
     socket.write(reply.data(), static_cast<qint64>(reply.size()));
     socket.disconnectFromHost();
   }
 
   QTcpServer server_;
+  std::vector<std::pair<QPointer<QTcpSocket>, std::string>> deferred_;
 };
 
 // The peer's discovery listener as socat: it runs `script` (a shell command whose output goes to
@@ -376,6 +390,25 @@ TEST_F(FlingoControllerTest, ContainersIdentificationAndTheBackdrop) {
   ASSERT_TRUE(peer.waitFor("/flingoBackground"));
   EXPECT_EQ(peer.to("/flingoBackground")[0].object(), (json{{"background", "white"}}));
   EXPECT_EQ(hub.background(), FlingoBackgrounds::white);
+}
+
+TEST_F(FlingoControllerTest, AClearWhoseAnswerComesLateKeepsTheItemsHandedOverMeanwhile) {
+  peer.answers.push_back({200, placedAnswer("BEFORE")});
+  hub.flingoImage("A");
+  ASSERT_TRUE(spinUntil([&] { return hub.flingoedComponents().size() == 1; }, 30000));
+  peer.byPath["/clearFlingo"] = {200, "{}", false, false, true};
+  bool cleared = false;
+  hub.clearFlingo(std::nullopt, true, [&] { cleared = true; });
+  ASSERT_TRUE(peer.waitFor("/clearFlingo"));
+  // The peer has cleared; what it is handed now it shows, while the clear's answer is on its way.
+  peer.answers.push_back({200, placedAnswer("AFTER")});
+  hub.flingoImage("B");
+  ASSERT_TRUE(spinUntil([&] { return hub.flingoedComponents().size() == 2; }, 30000));
+  peer.releaseDeferred();
+  ASSERT_TRUE(spinUntil([&] { return cleared; }, 30000));
+  ASSERT_EQ(hub.flingoedComponents().size(), 1);
+  EXPECT_EQ(hub.flingoedComponents()[0]->id(), "AFTER");
+  EXPECT_EQ(hub.selectedFlingo(), hub.flingoedComponents()[0]);
 }
 
 TEST_F(FlingoControllerTest, APeerSecretGoesAlongAsTheBearer) {
