@@ -52,20 +52,25 @@ Item {
         dragThreshold: 10
         grabPermissions: PointerHandler.CanTakeOverFromAnything
         // In scene points: the view moves under the finger while it is dragged. The last sample
-        // is kept: the handler's point is gone by the time the drag ends.
+        // is kept: the handler's point is gone by the time the drag ends. The point that starts
+        // the drag is a sample too: a busy window gets the moves of a whole drag as one, which
+        // passes the threshold and is the last before the release.
         property point lastAt
         property point lastTranslation
         property vector2d lastVelocity
-        onCentroidChanged: {
-            if (!active) return
+        function sample() {
             lastAt = centroid.scenePosition
             lastTranslation = Qt.point(lastAt.x - centroid.scenePressPosition.x, lastAt.y - centroid.scenePressPosition.y)
             lastVelocity = centroid.velocity
             draggable.dragChanged(lastAt.x, lastAt.y, lastTranslation.x, lastTranslation.y, lastVelocity.x,
                                   lastVelocity.y, Date.now() / 1000)
         }
+        onCentroidChanged: if (active) sample()
         onActiveChanged: {
-            if (active) return
+            if (active) {
+                sample()
+                return
+            }
             draggable.dragEnded(lastAt.x, lastAt.y, lastTranslation.x, lastTranslation.y, lastVelocity.x,
                                 lastVelocity.y, Date.now() / 1000, handlers.areaWidth, handlers.areaHeight)
         }

@@ -1,5 +1,6 @@
 // The touch handlers of a draggable component in a real window: two fingers sent with
-// QTest::touchEvent pinch and twist it, a double click fills the area with it, a drag moves it.
+// QTest::touchEvent pinch and twist it, a double click fills the area with it, a drag moves it,
+// also when all its motion comes as one move.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,19 @@ TEST_F(DraggableView, DoubleClickFillsAndDragMoves) {
   QTest::qWait(50);
   EXPECT_NEAR(m->positionState().x, 0.25, 0.05) << "100 of 400 points to the right";
   EXPECT_NEAR(m->positionState().y, 0.0, 0.02);
+}
+
+// A busy window gets the queued moves of a whole drag as one: that move starts the drag and is its
+// last before the release, and the component still ends where it was dropped.
+TEST_F(DraggableView, ADragThatComesAsOneMoveMovesIt) {
+  auto m = placed();
+  show(*m);
+  settings::dragFactor.set(0);
+  QTest::mousePress(window(), Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(window(), QPoint(200, 100));
+  QTest::mouseRelease(window(), Qt::LeftButton, {}, QPoint(200, 100));
+  EXPECT_NEAR(m->positionState().y, 0.0, 0.02) << "100 of 400 points up";
+  EXPECT_NEAR(m->positionState().x, 0.25, 0.02);
 }
 
 }  // namespace
