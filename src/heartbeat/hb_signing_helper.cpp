@@ -65,8 +65,7 @@ EVP_PKEY* generateKeyPair(const std::atomic<bool>* abandon, unsigned long& error
 // first start, right after its first frame: on a thread of its own at the lowest priority, the
 // pair leaves the processors to the first slide's entry on a two-core box. The caller waits for
 // it as before; `error` is the library's first error when no pair was made. A stop of the player
-// sets `abandon`: the search ends at its next step, so the process never ends around a thread
-// that is still inside the library.
+// sets `abandon`: the search ends at its next step, so the stop need not wait the pair out.
 EVP_PKEY* generateKeyPairAtLowPriority(const std::atomic<bool>* abandon, unsigned long& error) {
   EVP_PKEY* key = nullptr;
   try {

@@ -56,6 +56,23 @@ QPoint centreOf(const QQuickItem& item) {
   return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
 }
 
+// Plays "Sport picks" and waits for its first card to be laid out and the slide's fade-in to end;
+// nullptr when it does not come.
+QQuickItem* firstCardOfSportPicks(DefaultContentStage& stage) {
+  if (!waitUntil(stage, [&] { return stage.mainSlide() != "-"; })) return nullptr;
+  if (!stage.control().play(stage.control().findGroup("m11"), PlaylistLevel::slide, true)) return nullptr;
+  if (!waitUntil(stage, [&] { return stage.mainSlide() == "m11"; })) return nullptr;
+  QQuickItem* card = nullptr;
+  const bool shown = waitUntil(stage, [&] {
+    QQuickItem* grid = findNamed(stage.view().contentItem(), QStringLiteral("iconView"));
+    card = findNamed(grid, QStringLiteral("posterPicture"));
+    return grid != nullptr && grid->isVisible() && card != nullptr && card->width() > 0;
+  });
+  if (!shown) return nullptr;
+  stage.run(std::chrono::milliseconds(500));  // the slide's fade-in ends
+  return card;
+}
+
 // "Sport picks": a title over an iconview listing the slides of the programme Match. The title
 // has no listeners; the cards play their slides.
 TEST(ComponentTaps, EveryTapRestartsTheTouchTimeoutAndCardsStillPlay) {
@@ -63,16 +80,8 @@ TEST(ComponentTaps, EveryTapRestartsTheTouchTimeoutAndCardsStillPlay) {
                             OBLANTO_SOURCE_DIR "/examples/MenuDemo");
   ASSERT_TRUE(stage.ok());
   settings::touchTimeout.set(600);
-  ASSERT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() != "-"; }));
-  ASSERT_TRUE(stage.control().play(stage.control().findGroup("m11"), PlaylistLevel::slide, true));
-  ASSERT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() == "m11"; }));
-  QQuickItem* card = nullptr;
-  ASSERT_TRUE(waitUntil(stage, [&] {
-    QQuickItem* grid = findNamed(stage.view().contentItem(), QStringLiteral("iconView"));
-    card = findNamed(grid, QStringLiteral("posterPicture"));
-    return grid != nullptr && grid->isVisible() && card != nullptr && card->width() > 0;
-  }));
-  stage.run(std::chrono::milliseconds(500));  // the slide's fade-in ends
+  QQuickItem* card = firstCardOfSportPicks(stage);
+  ASSERT_NE(card, nullptr);
 
   // A tap on the title, which has nothing else to do with it.
   stage.control().cancelTouchTimeoutTimer();
@@ -115,16 +124,8 @@ TEST(ComponentTaps, ATouchListenerOnAMenuLeavesItsCardsTheirTaps) {
   ComponentServices::ofPlayer(stage.control()).runTouchActions = [&](const EventListenerItem&, PlayControl&) {
     ++touches;
   };
-  ASSERT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() != "-"; }));
-  ASSERT_TRUE(stage.control().play(stage.control().findGroup("m11"), PlaylistLevel::slide, true));
-  ASSERT_TRUE(waitUntil(stage, [&] { return stage.mainSlide() == "m11"; }));
-  QQuickItem* card = nullptr;
-  ASSERT_TRUE(waitUntil(stage, [&] {
-    QQuickItem* grid = findNamed(stage.view().contentItem(), QStringLiteral("iconView"));
-    card = findNamed(grid, QStringLiteral("posterPicture"));
-    return grid != nullptr && grid->isVisible() && card != nullptr && card->width() > 0;
-  }));
-  stage.run(std::chrono::milliseconds(500));  // the slide's fade-in ends
+  QQuickItem* card = firstCardOfSportPicks(stage);
+  ASSERT_NE(card, nullptr);
 
   QTest::mouseClick(&stage.view(), Qt::LeftButton, {}, centreOf(*card));
   EXPECT_TRUE(waitUntil(stage, [&] { return touches == 1; })) << "the listener did not run";
