@@ -75,10 +75,18 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   QImage red(64, 64, QImage::Format_RGB32);
   red.fill(Qt::red);
   red.save(home.filePath("media/a.png"));
-  const QString display = ":" + QString::number(600 + getpid() % 200);
+  // The actor's X server on a display no other server on the machine holds: one in a namespace that
+  // picked its own number would take that of a server elsewhere.
   QProcess xvfb, actor, media;
-  xvfb.start("ip", onSideB({"Xvfb", display, "-screen", "0", "640x360x24", "-nolisten", "tcp"}));
-  spin([&] { return QFile::exists("/tmp/.X11-unix/X" + display.mid(1)); }, 30000);
+  const QString displayFile = home.filePath("display");
+  xvfb.start("ip", onSideB({OBLANTO_SOURCE_DIR "/scripts/x-server-on-free-display", displayFile, "Xvfb", "-screen", "0",
+                            "640x360x24", "-nolisten", "tcp"}));
+  spin([&] { return QFile::exists(displayFile); }, 90000);
+  QString display;
+  {
+    QFile f(displayFile);
+    if (f.open(QIODevice::ReadOnly)) display = ":" + QString::fromLatin1(f.readAll()).trimmed();
+  }
   actor.start("ip", onSideB({"env", "OBLANTO_HOME=" + home.filePath("actor"),
                              "XDG_RUNTIME_DIR=" + home.filePath("runtime"), "QTWEBENGINE_DISABLE_SANDBOX=1",
                              "DISPLAY=" + display, QString::fromStdString(env("OBLANTO_PLAYER"))}));

@@ -76,19 +76,19 @@ QImage screenOf(int display, char side = 'b') {
   return QImage::fromData(p.readAllStandardOutput(), "PNG");
 }
 
-// An X server of its own on a side, at a display it picks itself, reached only from that side. A
-// server in a namespace picks its number among that namespace's abstract sockets alone, so it may
-// take the number of a server elsewhere on the machine; with a socket file it would replace that
-// server's file in /tmp/.X11-unix (and remove it on exit), and players in other namespaces, which
-// reach their display by that file, would draw here or on nothing.
+// An X server of its own on a side, reached only from that side, on a display number no other
+// server on the machine holds (scripts/x-server-on-free-display): one that picked its own number
+// would see only its namespace's servers, take the number of a server elsewhere and with it the
+// keymap file that server compiles as it starts; with a socket file it would replace that server's
+// file in /tmp/.X11-unix, and players in other namespaces, which reach their display by that file,
+// would draw here or on nothing.
 class SideScreen {
  public:
   SideScreen(char side, const std::filesystem::path& folder, const QString& size)
       : side_(side),
         file_((folder / (std::string("display-") + side)).string()),
-        xvfb_(side, {"sh", "-c",
-                     "exec Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -nolisten unix -noreset 3>\"$0\"",
-                     QString::fromStdString(file_)}) {}
+        xvfb_(side, {OBLANTO_SOURCE_DIR "/scripts/x-server-on-free-display", QString::fromStdString(file_), "Xvfb",
+                     "-screen", "0", size + "x24", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"}) {}
   // The server answers; false when it did not come up.
   bool start() {
     return spinUntil(
@@ -96,7 +96,7 @@ class SideScreen {
                  std::ifstream in(file_);
                  return static_cast<bool>(in >> display_);
                },
-               30000) &&
+               60000) &&
            spinUntil([&] { return !shot().isNull(); }, 30000);
   }
   int display() const { return display_; }

@@ -389,15 +389,17 @@ def main():
     actor_display = None
     passed = False
     try:
-        # The actor's own X server, made in side b: a player's window covers its whole screen. Its
-        # number is chosen here, far from the usual ones: an X server in a namespace does not see
-        # the other namespaces' servers when it looks for a free number, and their socket files
-        # all lie in one folder.
-        actor_display = ":%d" % (400 + os.getpid() % 500)
-        side_b(["Xvfb", actor_display, "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"])
-        if not wait_for(lambda: subprocess.run(["xdpyinfo", "-display", actor_display], stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL).returncode == 0, 60):
+        # The actor's own X server, made in side b: a player's window covers its whole screen. An X
+        # server in a namespace does not see the other namespaces' servers when it looks for a free
+        # number, and their socket files all lie in one folder: its number is one no server on the
+        # machine holds.
+        display_file = os.path.join(work, "actor-display")
+        side_b([os.path.join(HERE, "..", "..", "scripts", "x-server-on-free-display"), display_file, "Xvfb",
+                "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"])
+        if not wait_for(lambda: os.path.exists(display_file), 90):
             fail("the actor's X server does not answer")
+        with open(display_file) as f:
+            actor_display = ":" + f.read().strip()
 
         # Two more screens with numbers to show: their records in side b's daemon, their listeners
         # in a third namespace joined to side a on a subnet of its own (side b's port 8005 is the
