@@ -7,12 +7,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "base/encoding.h"
 #include "base/settings/settings.h"
@@ -132,23 +136,34 @@ class FakePeerApi : public QObject {
 };
 
 // The peer's discovery listener as socat: it runs `script` (a shell command whose output goes to
-// the controller and whose input is what the controller sends) for one connection.
+// the controller and whose input is what the controller sends) for one connection. The case fails
+// at once when socat does not listen.
 class SocatPeer {
  public:
   SocatPeer(quint16 port, const QString& script, const QStringList& options = {}, const QString& listenOptions = {}) {
+    // A listener still on the port would take this one's connections, and socat could not bind it.
+    if (!spinUntil([port] { return !listeningOn(port); }, 30000)) {
+      ADD_FAILURE() << "port " << port << " is still taken by an earlier listener";
+      return;
+    }
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A group of its own, ended whole: socat's shell and what it runs would keep the connection.
+    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
     process_.start("socat", options + QStringList{"TCP-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr" +
                                                       listenOptions,
                                                   "SYSTEM:" + script});
-    process_.waitForStarted(10000);
+    if (!process_.waitForStarted(10000)) {
+      ADD_FAILURE() << "socat did not start: " << process_.errorString().toStdString();
+      return;
+    }
+    group_ = static_cast<pid_t>(process_.processId());
     // A probe connection would be taken for the controller's: the kernel's table tells instead.
-    spinUntil([port] { return listeningOn(port); }, 10000);
+    if (!spinUntil([&] { return listeningOn(port) || finished(); }, 30000) || finished())
+      ADD_FAILURE() << "socat does not listen on port " << port;
   }
   ~SocatPeer() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
+    if (group_ > 0) ::kill(-group_, SIGKILL);
+    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(5000);
   }
   bool finished() const { return process_.state() == QProcess::NotRunning; }
   static bool listeningOn(quint16 port) {
@@ -160,6 +175,7 @@ class SocatPeer {
 
  private:
   QProcess process_;
+  pid_t group_ = 0;
 };
 
 std::string placedAnswer(const std::string& id, json extra = json::object()) {
