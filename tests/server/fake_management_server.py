@@ -41,6 +41,8 @@ import email.parser
 import email.policy
 import json
 import os
+import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -355,7 +357,19 @@ def main():
     parser.add_argument("--public-key-out", help="the server's public key is written here")
     args = parser.parse_args()
 
+    # Scratch for signing and checking signatures, gone when the server ends, by a TERM too (how
+    # the tests stop it).
     folder = tempfile.mkdtemp(prefix="fake-server-")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        serve(args, folder)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def serve(args, folder):
     args.folder = folder
     key = ServerKey(folder, args.key)
     if args.public_key_out:
@@ -376,12 +390,9 @@ def main():
     print(port, flush=True)
     try:
         server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
     finally:
         state.stopping.set()
         server.server_close()
-
 
 if __name__ == "__main__":
     sys.exit(main())
