@@ -6,7 +6,6 @@ import Oblanto.Playback
 import Oblanto.PlaybackViews
 import Oblanto.Input
 import Oblanto.InputViews
-import Oblanto.Menu
 import Oblanto.MenuModels
 import Oblanto.ComponentModels
 import Oblanto.GroupViews
@@ -143,16 +142,21 @@ Item {
             radius: Math.max(0, player.display.blur)
         }
 
-        // The open level's menu and the menu button, over the content.
+        // The open level's menu and the menu button, over the content. Its view is loaded by its
+        // file once menus are first enabled or a menu first opens, and then kept: a player
+        // without menus never compiles the menus' views, and none is on the way to the first frame.
         Loader {
+            id: menuLayer
+            objectName: "menuLayer"
             anchors.fill: parent
-            active: player.menu !== null
-            // qmllint disable unqualified
-            sourceComponent: MenuOverlay {
-                model: player.menu
-                backdrop: content
+            readonly property bool wanted: player.menu !== null
+                                           && (player.menu.enabled || player.menu.levelKind !== "")
+            onWantedChanged: load()
+            Component.onCompleted: load()
+            function load() {
+                if (!wanted || status !== Loader.Null) return
+                setSource("qrc:/Oblanto/Menu/MenuOverlay.qml", {"model": player.menu, "backdrop": content})
             }
-            // qmllint enable unqualified
         }
 
         // The front layer over the visible area, outside the colour filters.
@@ -175,23 +179,29 @@ Item {
                 when: player.flingoHub !== null
                 value: player.flingoHub !== null && player.flingoHub.flingoSettingsEnabled
             }
+            // The remote and its panel are loaded by their files when first shown, not compiled
+            // with this view on the way to the first frame.
             // qmllint disable unqualified
             Component {
                 id: remoteView
-                FlingoRemote {
-                    remote: player.flingoDrawing
-                    actions: player.flingoActions
-                    components: player.flingoHub.flingoedComponents
-                    lineComponents: player.flingoHub.flingoedLineComponents
-                    selected: player.flingoHub.selectedFlingo
-                    backdrop: content
+                Loader {
+                    Component.onCompleted: setSource("qrc:/Oblanto/GroupViews/FlingoRemote.qml", {
+                        "remote": Qt.binding(() => player.flingoDrawing),
+                        "actions": Qt.binding(() => player.flingoActions),
+                        "components": Qt.binding(() => player.flingoHub.flingoedComponents),
+                        "lineComponents": Qt.binding(() => player.flingoHub.flingoedLineComponents),
+                        "selected": Qt.binding(() => player.flingoHub.selectedFlingo),
+                        "backdrop": content
+                    })
                 }
             }
             Component {
                 id: settingsView
-                FlingoRemoteSettings {
-                    screens: player.flingoScreenList
-                    backdrop: content
+                Loader {
+                    Component.onCompleted: setSource("qrc:/Oblanto/GroupViews/FlingoRemoteSettings.qml", {
+                        "screens": Qt.binding(() => player.flingoScreenList),
+                        "backdrop": content
+                    })
                 }
             }
             // qmllint enable unqualified

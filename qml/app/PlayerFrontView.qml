@@ -3,7 +3,6 @@ import QtQuick.Window
 import Oblanto.App
 import Oblanto.Playback
 import Oblanto.PlaybackViews
-import Oblanto.Menu
 import Oblanto.MenuModels
 
 // The front layer of the player, above the played content and the menu overlay: the info bar
@@ -48,16 +47,26 @@ Item {
         width: front.area ? front.area.width : front.width
         height: front.area ? front.area.height : front.height
 
+        // The bar's view is loaded by its file while the bar is shown, not compiled with this view
+        // on the way to the first frame.
         Loader {
+            id: infobarLayer
             objectName: "infobarLayer"
             anchors.fill: parent
-            active: front.model !== null && front.frontStates !== null && front.frontStates.infobarVisible
-            // qmllint disable unqualified
-            sourceComponent: InfobarView {
-                model: front.model.infobar
-                backdrop: front.backdrop
+            readonly property bool shown: front.model !== null && front.frontStates !== null
+                                          && front.frontStates.infobarVisible
+            onShownChanged: show()
+            Component.onCompleted: show()
+            function show() {
+                if (!shown) {
+                    source = ""
+                } else if (status === Loader.Null) {
+                    setSource("qrc:/Oblanto/Menu/InfobarView.qml", {
+                        "model": Qt.binding(() => front.model.infobar),
+                        "backdrop": Qt.binding(() => front.backdrop)
+                    })
+                }
             }
-            // qmllint enable unqualified
         }
 
         Loader {
