@@ -7,7 +7,7 @@ on the key, or the typed key) to the page's report. Prints the medians and their
 at most 1.2).
 
 Usage (as root, for the player's network namespace; the release build's player):
-  tests/support/with-xvfb python3 bench/menu/key_tap_bench.py build/release/src/app/oblanto [rounds, 15]
+  tests/support/with-xvfb python3 bench/menu/key_tap_bench.py build/release/bin/oblanto [rounds, 15]
 """
 
 import os
