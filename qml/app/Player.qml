@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 // The file is loaded by its URL, which does not bring its own module's C++ types with it.
 import Oblanto.App
 import Oblanto.Playback
@@ -119,27 +118,19 @@ Item {
             }
         }
 
-        HueSaturation {
-            id: hue
+        // The colour filters draw the content through textures of its whole area, which costs
+        // every frame: their view is loaded by its file while one of them is not neutral, and
+        // none is on the way to the first frame.
+        Loader {
+            objectName: "colourFilters"
             anchors.fill: parent
-            source: content
-            visible: false
-            hue: player.display.hueRotation / 180
-            saturation: Math.max(-1, Math.min(1, player.display.saturation - 1))
-        }
-        BrightnessContrast {
-            id: contrast
-            anchors.fill: parent
-            source: hue
-            visible: false
-            brightness: Math.max(-1, Math.min(1, player.display.brightness))
-            contrast: Math.max(-1, Math.min(1, player.display.contrast - 1))
-        }
-        FastBlur {
-            anchors.fill: parent
-            source: contrast
-            visible: player.display.filtered
-            radius: Math.max(0, player.display.blur)
+            readonly property bool wanted: player.display.filtered
+            onWantedChanged: load()
+            Component.onCompleted: load()
+            function load() {
+                if (wanted) setSource("qrc:/Oblanto/App/ColourFilters.qml", {"display": player.display, "source": content})
+                else source = ""
+            }
         }
 
         // The open level's menu and the menu button, over the content. Its view is loaded by its
