@@ -67,9 +67,6 @@ constexpr int kFadeMs = 1000;
 constexpr int kPeriodMs = 4000;
 // What a transition's frames are: from the change to a little after its 1 s.
 constexpr double kWindowMs = 1200;
-// A slide change of the player is published after the views took it up: its frames count from
-// this much before the word.
-constexpr double kPublishLeadMs = 250;
 
 void run(std::chrono::milliseconds span) {
   QEventLoop loop;
@@ -357,12 +354,15 @@ struct NamedTransition {
   std::string name;
   TransitionFrames frames;
   double mainThreadStallMs = 0;
+  // From the start of the change until the controller published it: the views took it up first.
+  double takenUpMs = 0;
 };
 
 std::vector<NamedTransition> defaultContent(int changes) {
   // What the stage's signals write to outlives it.
   QElapsedTimer clock;
   clock.start();
+  const auto origin = std::chrono::steady_clock::now();
   std::vector<double> frames;
   double published = 0;
   StallProbe stalls(clock);
@@ -384,12 +384,12 @@ std::vector<NamedTransition> defaultContent(int changes) {
   for (int i = 0; i < changes; ++i) {
     const std::string from = stage.mainSlide();
     if (!stage.nextChange(60s)) break;
-    const double start = published - kPublishLeadMs;
+    // The frames count from the start of the step that made the change, as the reference's count
+    // from its timer's tick, over the same window.
+    const double start = std::chrono::duration<double, std::milli>(stage.changeBegan() - origin).count();
     stage.run(1500ms);
-    // The reference's window, and the lead before the word: no more frames than it counts.
-    const double window = kPublishLeadMs + kWindowMs;
-    out.push_back({from + " -> " + stage.mainSlide(), framesOf(frames, start, window),
-                   stalls.longestStall(start, start + window)});
+    out.push_back({from + " -> " + stage.mainSlide(), framesOf(frames, start),
+                   stalls.longestStall(start, start + kWindowMs), published - start});
   }
   return out;
 }
@@ -423,7 +423,7 @@ int main(int argc, char** argv) {
   std::vector<double> refDropped, refGap, fadeDropped, fadeGap, fadeStall, contentDropped, contentGap;
   std::vector<double> fadeDroppedRatio, fadeGapRatio, contentDroppedRatio, contentGapRatio;
   // Per transition of the default content, by name: its ratios to its round's reference.
-  std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall;
+  std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall, namedTakenUp;
   std::vector<std::string> names;
   double blackWorst = 0;
   double load = loadAverage();
@@ -482,6 +482,7 @@ int main(int argc, char** argv) {
       namedDroppedRatio[t.name].push_back(ratio(static_cast<double>(t.frames.dropped), ref.droppedPerTransition()));
       namedGapRatio[t.name].push_back(ratio(t.frames.longestGapMs, ref.longestGapMs));
       namedStall[t.name].push_back(t.mainThreadStallMs);
+      namedTakenUp[t.name].push_back(t.takenUpMs);
     }
     const double perTransition =
         transitions.empty() ? 0 : static_cast<double>(dropped) / static_cast<double>(transitions.size());
@@ -507,9 +508,9 @@ int main(int argc, char** argv) {
               blackWorst);
   std::printf("default content, per transition (1920 x 1080, real time), ratios to the round's qml runtime:\n");
   for (const auto& name : names)
-    std::printf("  %-22s dropped %s, longest gap %s, longest main-thread stall %s ms\n", name.c_str(),
-                shown(namedDroppedRatio[name]).c_str(), shown(namedGapRatio[name]).c_str(),
-                shown(namedStall[name]).c_str());
+    std::printf("  %-22s dropped %s, longest gap %s, longest main-thread stall %s ms, taken up in %s ms\n",
+                name.c_str(), shown(namedDroppedRatio[name]).c_str(), shown(namedGapRatio[name]).c_str(),
+                shown(namedStall[name]).c_str(), shown(namedTakenUp[name]).c_str());
   std::printf("  all: frames dropped per transition %s, longest gap %s ms\n", shown(contentDropped).c_str(),
               shown(contentGap).c_str());
   std::printf("  ratio default content / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, "

@@ -78,13 +78,16 @@ bool DefaultContentStage::nextChange(std::chrono::milliseconds limit) {
   auto changed = [&] { return control_->current().layer(Timeline::main).model() != before; };
   QElapsedTimer waited;
   waited.start();
+  auto began = std::chrono::steady_clock::now();
   while (!changed()) {
     const bool timed = before != nullptr && std::isfinite(before->duration());
     const auto next = timers_.nextFireTime();
+    began = std::chrono::steady_clock::now();
     if (timed && next) {
       timers_.advanceTo(*next);
       if (changed()) break;
       // What the timer started (a delayed component fading in) comes to rest.
+      began = std::chrono::steady_clock::now();
       if (stepped_) {
         for (int i = 0; i < 60; ++i) step();
       } else {
@@ -96,6 +99,7 @@ bool DefaultContentStage::nextChange(std::chrono::milliseconds limit) {
     run(std::chrono::milliseconds(10));
     timers_.runDue();
   }
+  changeBegan_ = began;
   return true;
 }
 

@@ -39,6 +39,9 @@ class DefaultContentStage {
   // while the slide has a time (the animations brought to rest after each); a slide without end
   // waits in real time, at most `limit`, for its content to end it. False when no change came.
   bool nextChange(std::chrono::milliseconds limit);
+  // When the change nextChange() last found began: the start of the step of the slide clock, or
+  // of the wait in real time, that made it.
+  std::chrono::steady_clock::time_point changeBegan() const { return changeBegan_; }
   // One frame: a stepped animation moves on 16 ms; the window is drawn and grabbed.
   QImage step();
   // The window as drawn now.
@@ -55,6 +58,7 @@ class DefaultContentStage {
   std::unique_ptr<MainPlayControl> control_;
   std::unique_ptr<QQuickView> view_;
   bool stepped_;
+  std::chrono::steady_clock::time_point changeBegan_;
 };
 
 // The share of the image's sample points (every 8th pixel each way) that are near black: no
