@@ -113,8 +113,10 @@ TEST_F(InfobarView, BarsTextsAndPlacesOnAFullHdScreen) {
 TEST_F(InfobarView, TheClockTicksAndOnlyItsBoxChanges) {
   show();
   const QRectF clock = sceneRect("infobarClock");
-  const QString first = textOf("infobarClock");
+  // The text is read after the grab, which handles the events first: a tick waiting among them
+  // would otherwise be in the first picture already, and both pictures would show the same second.
   const QImage before = view_.grab();
+  const QString first = textOf("infobarClock");
   ASSERT_TRUE(waitFor([&] { return textOf("infobarClock") != first; }, 5000));
   const QImage after = view_.grab();
   int differing = 0;
