@@ -495,7 +495,11 @@ class Server final : public httplib::Server {
       return false;
     }
     const bool served = serve(socket);
+    // The place goes before the connection ends: a client that opens its next connection as soon
+    // as it sees this one close must find it free.
     perAddress_.give(address);
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
     return served;
   }
 
@@ -518,8 +522,6 @@ class Server final : public httplib::Server {
         if (!served || closed || tAnsweredEarly || stream.headFailed()) break;
       }
     }
-    ::shutdown(socket, SHUT_RDWR);
-    ::close(socket);
     return served;
   }
 

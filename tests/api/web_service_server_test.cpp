@@ -8,11 +8,13 @@
 #include <QImage>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -389,6 +391,36 @@ TEST_F(WebServiceServer, OneAddressHoldsAtMostItsShareOthersAreStillServed) {
   EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
 }
 
+// While a port is set here, the process's close() of a connection to that port lingers a while
+// once the connection has ended, as a busy machine may put aside the thread that closes it.
+std::atomic<int> lingeringClosePort{0};
+
+// A client that keeps its whole share open, opening the next connection as soon as the server
+// closes one, is always served: the server gives up a connection's place before it closes it.
+TEST_F(WebServiceServer, AClientThatKeepsItsShareOpenIsNeverRefused) {
+  auto service = started();
+  constexpr int kRounds = 10;
+  std::atomic<int> answered{0}, refused{0};
+  lingeringClosePort = service->port();
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < HttpApiServer::kMaxConnectionsPerAddress; ++i)
+    clients.emplace_back([&, port = service->port()] {
+      for (int round = 0; round < kRounds; ++round) {
+        RawClient client(port, "127.0.0.1");
+        client.send("GET /getvolume?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                    "\r\nConnection: close\r\n\r\n");
+        const bool served =
+            client.connected() && client.closedWithin(60s) && client.received().rfind("HTTP/1.1 200", 0) == 0;
+        ++(served ? answered : refused);
+      }
+    });
+  const int allCalls = static_cast<int>(HttpApiServer::kMaxConnectionsPerAddress) * kRounds;
+  EXPECT_TRUE(eventually([&] { return answered + refused == allCalls; }, 300s));
+  for (auto& client : clients) client.join();
+  lingeringClosePort = 0;
+  EXPECT_EQ(refused, 0) << answered << " of " << allCalls << " answered";
+}
+
 TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   auto service = started();
   constexpr std::size_t kExtra = 8;
@@ -491,3 +523,17 @@ TEST(WebServiceMainThread, ABusyMainThreadAnswers503AndStoppingNeverWaitsForAHan
 
 }  // namespace
 }  // namespace oblanto::testing
+
+// The process's close(), which lingers for the connections of the port above: the server's
+// closing calls resolve here, as the test links the server in.
+extern "C" int close(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
+  const int port = oblanto::testing::lingeringClosePort.load();
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  const bool linger = port != 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                      local.sin_family == AF_INET && ntohs(local.sin_port) == port;
+  const int result = real(fd);
+  if (linger) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return result;
+}
