@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -20,10 +21,47 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+// A colon-separated list from the environment, or its default where unset or empty.
+std::vector<std::filesystem::path> folderList(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  std::stringstream list(value != nullptr && *value != '\0' ? value : fallback);
+  std::vector<std::filesystem::path> folders;
+  for (std::string folder; std::getline(list, folder, ':');)
+    if (!folder.empty()) folders.emplace_back(folder);
+  return folders;
+}
+
 }  // namespace
 
-SystemdLoginItem::SystemdLoginItem(Systemctl systemctl, std::filesystem::path cgroupFile)
-    : systemctl_(std::move(systemctl)), cgroupFile_(std::move(cgroupFile)) {}
+SystemdLoginItem::SystemdLoginItem(Systemctl systemctl, std::filesystem::path cgroupFile,
+                                   std::vector<std::filesystem::path> unitFolders)
+    : systemctl_(std::move(systemctl)), cgroupFile_(std::move(cgroupFile)), unitFolders_(std::move(unitFolders)) {}
+
+std::vector<std::filesystem::path> SystemdLoginItem::userUnitFolders() {
+  const char* own = std::getenv("SYSTEMD_UNIT_PATH");
+  if (own != nullptr && *own != '\0') return {};
+  const char* homeValue = std::getenv("HOME");
+  const std::filesystem::path home = homeValue != nullptr ? homeValue : "";
+  auto xdg = [&home](const char* name, const char* below) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::filesystem::path(value) : home / below;
+  };
+  std::vector<std::filesystem::path> folders;
+  // Configuration first, then the runtime folders, then the installed units.
+  folders.push_back(xdg("XDG_CONFIG_HOME", ".config") / "systemd/user");
+  for (const auto& dir : folderList("XDG_CONFIG_DIRS", "/etc/xdg")) folders.push_back(dir / "systemd/user");
+  folders.emplace_back("/etc/systemd/user");
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
+    folders.push_back(std::filesystem::path(runtime) / "systemd/user");
+  folders.emplace_back("/run/systemd/user");
+  folders.push_back(xdg("XDG_DATA_HOME", ".local/share") / "systemd/user");
+  for (const auto& dir : folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    folders.push_back(dir / "systemd/user");
+  folders.emplace_back("/usr/local/lib/systemd/user");
+  folders.emplace_back("/usr/lib/systemd/user");
+  folders.emplace_back("/lib/systemd/user");
+  return folders;
+}
 
 bool SystemdLoginItem::runsInUnit() const {
   std::ifstream in(cgroupFile_);
@@ -38,6 +76,14 @@ bool SystemdLoginItem::runsInUnit() const {
 
 bool SystemdLoginItem::isEnabled() const {
   if (runsInUnit()) return false;
+  if (!unitFolders_.empty()) {
+    bool installed = false;
+    std::error_code ec;
+    // A link to a unit file elsewhere counts: systemctl link puts one in the configuration.
+    for (const auto& folder : unitFolders_)
+      if (std::filesystem::exists(std::filesystem::symlink_status(folder / kServiceUnitName, ec))) installed = true;
+    if (!installed) return false;
+  }
   // Answers "enabled" (status 0) for a unit enabled for this user or for every user.
   const Result result = systemctl_({"--user", "is-enabled", kServiceUnitName});
   return result.status == 0 && trimmed(result.output) == "enabled";

@@ -12,7 +12,9 @@ namespace oblanto {
 // The player's start at log-in is its systemd user unit, enabled in the graphical session. The unit
 // is the one launcher: a player it started is no second launch. A player started any other way
 // while the unit is enabled is one, and the unit counts as the log-in item that would start a
-// second player; unregistering disables the unit (systemctl --user disable).
+// second player; unregistering disables the unit (systemctl --user disable). Where no folder of
+// the user manager's unit search path holds the unit, it cannot be enabled, and systemctl is not
+// asked: a process started on the way to the player's first frame costs more than the check.
 class SystemdLoginItem final : public LoginItem {
  public:
   struct Result {
@@ -22,7 +24,9 @@ class SystemdLoginItem final : public LoginItem {
   // Runs systemctl with its arguments; replaceable for tests.
   using Systemctl = std::function<Result(const std::vector<std::string>&)>;
 
-  explicit SystemdLoginItem(Systemctl systemctl = runSystemctl, std::filesystem::path cgroupFile = "/proc/self/cgroup");
+  // `unitFolders`: where the user manager looks for units; empty for "ask systemctl in any case".
+  explicit SystemdLoginItem(Systemctl systemctl = runSystemctl, std::filesystem::path cgroupFile = "/proc/self/cgroup",
+                            std::vector<std::filesystem::path> unitFolders = userUnitFolders());
 
   bool isEnabled() const override;
   bool unregister(std::string& error) override;
@@ -31,10 +35,14 @@ class SystemdLoginItem final : public LoginItem {
   bool runsInUnit() const;
 
   static Result runSystemctl(const std::vector<std::string>& arguments);
+  // The user manager's unit search path from the environment, as systemd builds it; empty when
+  // SYSTEMD_UNIT_PATH sets one of its own.
+  static std::vector<std::filesystem::path> userUnitFolders();
 
  private:
   Systemctl systemctl_;
   std::filesystem::path cgroupFile_;
+  std::vector<std::filesystem::path> unitFolders_;
 };
 
 }  // namespace oblanto
