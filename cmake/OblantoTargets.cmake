@@ -393,7 +393,7 @@ set(OBLANTO_IN_OWN_MOUNTNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-mountns")
 # oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_DISCOVERY]
 #                  [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL])
 # Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem. XVFB runs
-# the executable (its case listing too) under a private X server and labels it xvfb. NETNS runs it
+# the executable under a private X server (its case listing offscreen) and labels it xvfb. NETNS runs it
 # in a network namespace of its own, for tests that send to the sync group; MOUNTNS in a mount
 # namespace of its own, for tests that mount a small file system to fill. RUN_SERIAL runs
 # each case alone, for a test that times what it hears or sees closer than a busy machine keeps.

@@ -225,8 +225,9 @@ TEST(SleepWake, LogindSleepStopsPlaybackAndWakeStartsItAgain) {
 }  // namespace
 }  // namespace oblanto::testing
 
+// The windows are real ones on the private X server; offscreen while the test runner lists the cases.
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
