@@ -27,6 +27,11 @@ std::optional<QImage> imageFromVideo(const QUrl& url, double seconds, std::chron
   }
   const qint64 targetMs = std::llround(std::round(seconds * kTimeScale) / kTimeScale * 1000.0);
 
+  // The loop comes first: it gives a thread without one an event dispatcher, and with it the
+  // thread's own main context, where the media backend's pipeline then delivers its messages. Made
+  // before it, the pipeline's messages went to the main thread, which could handle one while this
+  // thread destroyed the player.
+  QEventLoop loop;
   // The sink outlives the player: the backend hands frames to it from a thread of its own until
   // the player is gone.
   QVideoSink sink;
@@ -34,7 +39,6 @@ std::optional<QImage> imageFromVideo(const QUrl& url, double seconds, std::chron
   player.setVideoSink(&sink);
   player.setAudioOutput(nullptr);
 
-  QEventLoop loop;
   QDeadlineTimer deadline(timeout);
   QString error;
   QImage image;
