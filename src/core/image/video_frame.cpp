@@ -59,11 +59,20 @@ std::optional<QImage> imageFromVideo(const QUrl& url, double seconds, std::chron
       player.play();
     }
   });
+  // A busy machine plays out frames that come late, the one at the time among them: then the
+  // player is taken back to the time, a few times at most, rather than a later frame being taken.
+  int seeksLeft = 5;
   QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame& frame) {
     if (!seeked || !frame.isValid()) return;
+    const bool timed = frame.startTime() >= 0 && player.duration() > targetMs;
     // Frames from before the seek may still arrive; wait for the one covering the time.
     const qint64 endUs = frame.endTime() > 0 ? frame.endTime() : frame.startTime() + 1;
-    if (frame.startTime() >= 0 && endUs <= targetMs * 1000 && player.duration() > targetMs) return;
+    if (timed && endUs <= targetMs * 1000) return;
+    if (timed && frame.startTime() > targetMs * 1000 && seeksLeft > 0) {
+      --seeksLeft;
+      player.setPosition(targetMs);
+      return;
+    }
     image = frame.toImage();
     if (!image.isNull()) loop.quit();
   });
