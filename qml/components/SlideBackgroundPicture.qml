@@ -42,11 +42,17 @@ Item {
     Component.onCompleted: follow()
     Component.onDestruction: if (holding && gate) gate.waiting--
 
-    HeroImage {
+    // Made only for a hero picture: its colour filters and blurs were built for every slide and
+    // every component, pictures or none, on the way to each slide's first frame.
+    Loader {
         anchors.fill: parent
-        visible: root.hero
-        url: root.hero ? root.source : ""
-        style: root.style === "herodark" ? "dark" : "light"
-        backdrop: root.backdrop
+        active: root.hero && String(root.source) !== ""
+        // qmllint disable unqualified
+        sourceComponent: HeroImage {
+            url: root.source
+            style: root.style === "herodark" ? "dark" : "light"
+            backdrop: root.backdrop
+        }
+        // qmllint enable unqualified
     }
 }

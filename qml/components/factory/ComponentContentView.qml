@@ -282,27 +282,33 @@ Item {
             // qmllint enable unqualified
         }
 
-        // "translucent": a light blur of the slide behind the component's frame.
-        Item {
+        // "translucent": a light blur of the slide behind the component's frame, made only for a
+        // component that has it: a blur made for every component, shown or not, was built with
+        // each of them, on the way to each slide's first frame.
+        Loader {
             anchors.fill: parent
-            visible: fx.translucent && view.backdrop !== null
-            ShaderEffectSource {
-                id: behind
-                anchors.fill: parent
-                visible: false
-                sourceItem: parent.visible ? view.backdrop : null
-                sourceRect: Qt.rect(view.x, view.y, view.width, view.height)
+            active: fx.translucent && view.backdrop !== null
+            // qmllint disable unqualified
+            sourceComponent: Item {
+                ShaderEffectSource {
+                    id: behind
+                    anchors.fill: parent
+                    visible: false
+                    sourceItem: view.backdrop
+                    sourceRect: Qt.rect(view.x, view.y, view.width, view.height)
+                }
+                FastBlur {
+                    anchors.fill: parent
+                    source: behind
+                    radius: 32
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    color: "white"
+                    opacity: 0.3
+                }
             }
-            FastBlur {
-                anchors.fill: parent
-                source: behind
-                radius: 32
-            }
-            Rectangle {
-                anchors.fill: parent
-                color: "white"
-                opacity: 0.3
-            }
+            // qmllint enable unqualified
         }
 
         // "hero": the slide's hero picture, blurred and lightened, behind the component.
