@@ -522,6 +522,10 @@ function(oblanto_add_benchmark name)
   target_compile_definitions(${name} PRIVATE OBLANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OBLANTO_DEFAULT_CONTENT_DIR="${OBLANTO_DEFAULT_CONTENT_STAGE}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+  # As a test's: a benchmark's moc file is mostly empty, and loading the precompiled headers took
+  # it a second where parsing it takes nothing.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 
