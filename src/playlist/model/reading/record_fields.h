@@ -185,7 +185,7 @@ class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, Fiel
     if (value.isAttribute()) value.keyedElement();  // fails: an attribute is no record
     bool keyed = false;
     // Attributes first: when one element carries both, the attribute wins.
-    for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = element_.first_attribute(); refersTo(a); a = a.next_attribute()) {
       keyed = true;
       const std::size_t k = Keys.indexOf(a.name());
       if (k == N || met(k)) continue;
@@ -196,7 +196,7 @@ class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, Fiel
         hand(k, XmlValue(element_, a), visit);
       }
     }
-    for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
       keyed = true;
       const std::size_t k = Keys.indexOf(child.name());

@@ -12,14 +12,14 @@ namespace oblanto {
 namespace {
 
 bool hasElementChild(pugi::xml_node element) {
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = element.first_child(); refersTo(child); child = child.next_sibling())
     if (child.type() == pugi::node_element) return true;
   return false;
 }
 
 std::string rawOwnText(pugi::xml_node element) {
   std::string text;
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = element.first_child(); refersTo(child); child = child.next_sibling())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
   return text;
 }
@@ -38,7 +38,7 @@ std::string_view XmlValue::name() const { return isAttribute_ ? attribute_.name(
 
 bool XmlValue::isKeyed() const {
   if (isAttribute_ || element_.type() != pugi::node_element) return false;
-  if (element_.first_attribute() || hasElementChild(element_)) return true;
+  if (refersTo(element_.first_attribute()) || hasElementChild(element_)) return true;
   return !trimmed(rawOwnText(element_)).empty();
 }
 
@@ -112,7 +112,7 @@ std::int32_t XmlValue::int32() const {
 std::vector<XmlValue> XmlValue::children() const {
   std::vector<XmlValue> result;
   if (isAttribute_) return result;
-  for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling())
     if (child.type() == pugi::node_element) result.emplace_back(child);
   return result;
 }
@@ -139,13 +139,13 @@ void failKeyword(const XmlValue& value, const std::string& text) {
 
 KeyedNode::KeyedNode(pugi::xml_node element) : element_(element) {
   // Attributes first: when one element carries both, the attribute wins.
-  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = element_.first_attribute(); refersTo(a); a = a.next_attribute()) {
     const char* name = a.name();
     const std::size_t length = std::strlen(name);
     Slot& slot = slotFor(name, length, recordKeyHash(name, length));
     slot.at.meetAttribute(a);
   }
-  for (pugi::xml_node child = element_.first_child(); child; child = child.next_sibling()) {
+  for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const char* name = child.name();
     const std::size_t length = std::strlen(name);
@@ -213,7 +213,7 @@ namespace keyed_detail {
 
 std::vector<XmlValue> repeatedIn(pugi::xml_node element, std::string_view key) {
   std::vector<XmlValue> result;
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = element.first_child(); refersTo(child); child = child.next_sibling())
     if (child.type() == pugi::node_element && key == child.name()) result.emplace_back(child);
   return result;
 }

@@ -11,15 +11,27 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace oblanto {
 
 class KeyedNode;
+
+// Whether a pugixml handle (a node or an attribute) refers to something. A handle is one pointer,
+// empty when null (pugixml.hpp), and asking the handle itself is a call into the shared library,
+// made for every name a decode meets.
+template <typename Handle>
+[[gnu::always_inline]] inline bool refersTo(Handle handle) {
+  static_assert(sizeof(Handle) == sizeof(const void*) && std::is_trivially_copyable_v<Handle>,
+                "a pugixml handle is one pointer");
+  return std::bit_cast<const void*>(handle) != nullptr;
+}
 
 class XmlValue {
  public:
