@@ -2,17 +2,19 @@
 
 // The small enumerations of a component configuration, read from keywords (exact, with case).
 
+#include <cstdint>
+
 #include "playlist/model/reading/keyword.h"
 
 namespace oblanto {
 
 // Where a dynamic component takes its media.
-enum class DynamicMediaSource { app, url, folder, multi, noSource };
-enum class CameraAction { all, scancode, takepicture };
-enum class SliderDirection { vertical, horizontal };
-enum class SliderDisplayType { percentage, integer, degree, float_, none };
-enum class SliderIcon { volume, brightness, headset, microphone, none };
-enum class PageControllerMode { none, dots, menu };
+enum class DynamicMediaSource : std::uint8_t { app, url, folder, multi, noSource };
+enum class CameraAction : std::uint8_t { all, scancode, takepicture };
+enum class SliderDirection : std::uint8_t { vertical, horizontal };
+enum class SliderDisplayType : std::uint8_t { percentage, integer, degree, float_, none };
+enum class SliderIcon : std::uint8_t { volume, brightness, headset, microphone, none };
+enum class PageControllerMode : std::uint8_t { none, dots, menu };
 
 template <>
 struct KeywordTable<DynamicMediaSource> {

@@ -61,7 +61,7 @@ std::optional<std::vector<Column>> readColumns(const DataFields& node) {
 }  // namespace
 
 DataType::DataType(ComponentType type_, std::optional<bool> startpaused_, std::optional<float> volume_)
-    : type(type_), volume(volume_), startpaused(startpaused_) {}
+    : volume(volume_), startpaused(startpaused_), type(type_) {}
 
 DataType DataType::decode(const XmlValue& value) {
   DataType d;

@@ -29,80 +29,83 @@ class XmlValue;
 
 class DataType {
  public:
-  ComponentType type = ComponentType::shape;
+  // Laid out by size, not in the keys' reading order (data_type.cpp lists that): a group holds
+  // one of these for each of up to a million content elements. Numbers and records that few
+  // elements set are Sparse too.
   Sparse<std::string> url;
-  std::optional<float> volume;
   Sparse<std::string> media_file;
+  Sparse<std::string> mobileagent;
+  Sparse<std::string> username;
+  Sparse<std::string> password;  // kept in memory only: never written back or logged
+  Sparse<std::string> text;
+  Sparse<std::string> valign;
+  Sparse<std::string> splitter;
+  Sparse<std::string> separator;
+  Sparse<TransitionType> animation;
+  Sparse<FontType> font;
+  Sparse<AlignType> align;
+  Sparse<AudioChannelsType> audiochannel;  // a mapping record, or one channel number
+  Sparse<std::string> audiosource;
+  Sparse<std::int64_t> media_pages;
+  Sparse<std::string> pages;
+  Sparse<std::string> media_folder;
+  Sparse<std::string> media_feed;
+  Sparse<std::string> media_app;
+  Sparse<std::string> contentfit;
+  Sparse<std::string> playorder;
+  Sparse<TransitionType> transition;
+  Sparse<std::string> scrolling;
+  Sparse<std::string> displaytype;
+  Sparse<double> rowheight;
+  Sparse<DataSourceType> datasource;
+  Sparse<IconType> icon;
+  Sparse<std::vector<Column>> columns;
+  Sparse<double> padding;
+  Sparse<std::string> language;
+  Sparse<std::string> color;
+  Sparse<std::string> correctLevel;
+  Sparse<std::string> contentfillmode;
+  Sparse<std::string> device;
+  Sparse<std::string> launch_path;
+  Sparse<std::string> launch_args;
+  Sparse<double> inputMin;
+  Sparse<double> inputMax;
+  Sparse<double> displayMin;
+  Sparse<double> displayMax;
+  Sparse<std::string> valueGetter;
+  Sparse<std::string> valueSetter;
+  std::optional<float> volume;
   std::optional<float> media_width;
   std::optional<float> media_height;
+  std::optional<float> textHeightFactor;
+  std::optional<float> speed;
+  std::optional<float> cutending;
+  std::optional<float> cutbeginning;
+  std::optional<float> itemduration;
+  std::optional<float> scaninterval;
   std::optional<bool> performance;
   std::optional<bool> flash;
   std::optional<bool> dragdrop;
   std::optional<bool> touchscroll;
   std::optional<bool> keyboardActive;
-  Sparse<std::string> mobileagent;
-  Sparse<std::string> username;
-  Sparse<std::string> password;  // kept in memory only: never written back or logged
-  bool controls = false;  // default: true for dynamic only
-  Sparse<std::string> text;
-  Sparse<std::string> valign;
-  std::optional<float> textHeightFactor;
-  Sparse<std::string> splitter;
-  Sparse<std::string> separator;
   std::optional<bool> feedimagesvisible;
-  Sparse<TransitionType> animation;
-  Sparse<FontType> font;
-  Sparse<AlignType> align;
-  std::optional<float> speed;
   std::optional<bool> subtitle;
   std::optional<bool> startpaused;
-  std::optional<float> cutending;
-  std::optional<float> cutbeginning;
-  Sparse<AudioChannelsType> audiochannel;  // a mapping record, or one channel number
-  Sparse<std::string> audiosource;
-  std::optional<std::int64_t> media_pages;
-  Sparse<std::string> pages;
-  Sparse<std::string> media_folder;
-  Sparse<std::string> media_feed;
-  Sparse<std::string> media_app;
   std::optional<DynamicMediaSource> dynamicmediasource;  // derived when decoding if missing
-  Sparse<std::string> contentfit;
-  std::optional<float> itemduration;
-  Sparse<std::string> playorder;
-  Sparse<TransitionType> transition;
-  bool pagecontroller = false;
-  PageControllerMode pagecontrollermode = PageControllerMode::none;
   std::optional<bool> continuous;
-  Sparse<std::string> scrolling;
-  Sparse<std::string> displaytype;
-  std::optional<double> rowheight;
-  Sparse<DataSourceType> datasource;
-  Sparse<IconType> icon;
   std::optional<IconlabelType> iconlabel;
   std::optional<HeadlineType> headline;
-  Sparse<std::vector<Column>> columns;
-  std::optional<double> padding;
-  Sparse<std::string> language;
-  Sparse<std::string> color;
-  Sparse<std::string> correctLevel;
-  Sparse<std::string> contentfillmode;
   std::optional<CameraAction> action;
-  Sparse<std::string> device;
   std::optional<bool> menubar;
   std::optional<bool> cacheActive;
-  std::optional<float> scaninterval;
-  Sparse<std::string> launch_path;
-  Sparse<std::string> launch_args;
   std::optional<bool> hide_mediabrowser;
   std::optional<SliderIcon> sliderIcon;  // read from the key "icon"
   std::optional<SliderDirection> direction;
-  std::optional<double> inputMin;
-  std::optional<double> inputMax;
   std::optional<SliderDisplayType> displayType;
-  std::optional<double> displayMin;
-  std::optional<double> displayMax;
-  Sparse<std::string> valueGetter;
-  Sparse<std::string> valueSetter;
+  ComponentType type = ComponentType::shape;
+  bool controls = false;  // default: true for dynamic only
+  bool pagecontroller = false;
+  PageControllerMode pagecontrollermode = PageControllerMode::none;
 
   DataType() = default;
   // For synthetic content: every other field absent, controls and pagecontroller false, mode none.

@@ -2,6 +2,7 @@
 
 // When a node or content element plays: the "time" record of every parameter record.
 
+#include <cstdint>
 #include <string>
 
 #include "playlist/model/reading/keyword.h"
@@ -12,24 +13,25 @@ class KeyedWriter;
 class XmlValue;
 
 // The end behaviour of a node; derived from start and loop when decoding (`once` only in code).
-enum class PlaybackType { next, once, loop, nostart };
+enum class PlaybackType : std::uint8_t { next, once, loop, nostart };
 
 template <>
 struct KeywordTable<PlaybackType> {
   static constexpr std::array<std::string_view, 4> keywords{"next", "once", "loop", "nostart"};
 };
 
+// Laid out by size: every content element holds one.
 struct TimeType {
   std::string durationtype;  // "absolute" (own duration counts), "infinite" (no end), or other
   std::string childplayback;
-  float duration = 0;  // seconds
+  std::string calculated = "0.0";  // the slide's total duration as text: seconds or "infinite"
+  float duration = 0;              // seconds
+  float delay = 0;                 // seconds
   bool start = false;
-  float delay = 0;  // seconds
   bool loop = false;
   bool leading = false;
-  std::string calculated = "0.0";  // the slide's total duration as text: seconds or "infinite"
-  PlaybackType mode = PlaybackType::nostart;
   bool random = false;
+  PlaybackType mode = PlaybackType::nostart;
 
   // Built in code: loop is true exactly when mode is loop; leading false; calculated "0.0".
   static TimeType make(std::string durationtype, std::string childplayback, float duration, bool start, float delay,

@@ -3,6 +3,7 @@
 // One transition of a node or content element ("in", "out"), or of a component's configuration
 // ("animation", "transition").
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +15,29 @@ namespace oblanto {
 class KeyedWriter;
 class XmlValue;
 
-enum class TimingType { linear, easeIn, easeOut, easeInOut, flingoElasticOut };
+enum class TimingType : std::uint8_t { linear, easeIn, easeOut, easeInOut, flingoElasticOut };
 
-enum class animationType {
-  noAnimation, previous, fade, movein, moveout, shift, zoom, fadeaway, zoomout, zoomin, wipe, curl, flip, flingo,
-  typewriter, scroll, gallery
+enum class animationType : std::uint8_t {
+  noAnimation,
+  previous,
+  fade,
+  movein,
+  moveout,
+  shift,
+  zoom,
+  fadeaway,
+  zoomout,
+  zoomin,
+  wipe,
+  curl,
+  flip,
+  flingo,
+  typewriter,
+  scroll,
+  gallery
 };
 
-enum class directionType { center, centerEnlarge, left, right, top, bottom };
+enum class directionType : std::uint8_t { center, centerEnlarge, left, right, top, bottom };
 
 template <>
 struct KeywordTable<TimingType> {
