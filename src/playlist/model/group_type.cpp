@@ -211,7 +211,7 @@ void GroupType::parseSubelments() {
   // A node of imports only (a channel, program or timeline) decodes them side by side.
   std::vector<const ImportType*> imports;
   for (const ImportOrContent& entry : subelements) {
-    if (const auto* import = std::get_if<ImportType>(&entry)) imports.push_back(import);
+    if (const auto* import = std::get_if<std::shared_ptr<const ImportType>>(&entry)) imports.push_back(import->get());
   }
   if (imports.size() > 1 && imports.size() == subelements.size() && !decodingSideBySide) {
     parseImportsSideBySide(imports);
@@ -219,8 +219,8 @@ void GroupType::parseSubelments() {
     const std::weak_ptr<GroupType> self = weak_from_this();
     ImportedFiles files;
     for (const ImportOrContent& entry : subelements) {
-      if (const auto* import = std::get_if<ImportType>(&entry)) {
-        parseImport(*import, files);
+      if (const auto* import = std::get_if<std::shared_ptr<const ImportType>>(&entry)) {
+        parseImport(**import, files);
         continue;
       }
       const auto& content = std::get<std::shared_ptr<ContentType>>(entry);
