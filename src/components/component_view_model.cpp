@@ -89,7 +89,7 @@ nlohmann::json ComponentViewModel::mustacheData() const {
 }
 
 std::optional<bool> ComponentViewModel::buttonMatches() const {
-  const std::string& link = content_->button.linktag;
+  const std::string& link = content_->button().linktag;
   if (link.empty()) return std::nullopt;
   const std::string text = link.find("{{") != std::string::npos ? link : "{{" + link + "}}";
   const nlohmann::json data = mustacheData();
@@ -99,7 +99,7 @@ std::optional<bool> ComponentViewModel::buttonMatches() const {
   } else if (auto it = data.find(link); it != data.end() && it->is_string()) {
     value = it->get<std::string>();
   }
-  return value == content_->button.state;
+  return value == content_->button().state;
 }
 
 bool ComponentViewModel::buttonAllowsShowing() const { return buttonMatches().value_or(true); }

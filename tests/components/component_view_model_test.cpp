@@ -278,8 +278,7 @@ TEST_F(ComponentsTest, ButtonLinkShowsAndHides) {
     SCOPED_TRACE(delay);
     ElementSlide slide("10", dir_.path());
     auto c = element("a", ComponentType::shape, delay);
-    c->button.linktag = "mode";
-    c->button.state = "on";
+    c->setButton({"mode", "on", ""});
     slide.add(c);
     auto plain = element("b", ComponentType::shape, delay);
     slide.add(plain);

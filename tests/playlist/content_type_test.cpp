@@ -25,7 +25,7 @@ std::string content(const std::string& extra, const std::string& kind = "video")
 TEST(ContentType, MinimalElementDefaults) {
   const auto c = decodeOk<ContentType>(content(""));
   EXPECT_EQ(c.id, "c1");
-  EXPECT_EQ(c.button, ButtonType{});
+  EXPECT_EQ(c.button(), ButtonType{});
   EXPECT_FALSE(c.eventlisteners);
   EXPECT_TRUE(c.effects.empty());
   EXPECT_TRUE(c.metadata.empty());
@@ -64,7 +64,7 @@ TEST(ContentType, OptionalPartsFallBackSilently) {
          <metadata><meta name="a">1</meta></metadata><metadata><meta name="b">2</meta></metadata>
          <transition><in type="fade" duration="x"/><out type="fade"/></transition>
          <datasources><datasource origin="o" source="s"/></datasources>)"));
-  EXPECT_EQ(c.button, (ButtonType{"L", "", ""}));
+  EXPECT_EQ(c.button(), (ButtonType{"L", "", ""}));
   EXPECT_FALSE(c.eventlisteners);  // a listener without dispatch fails the whole record
   EXPECT_TRUE(c.effects.empty());  // one bad entry empties the list
   ASSERT_EQ(c.metadata.size(), 1u);
@@ -160,7 +160,7 @@ TEST(ContentType, DerivedElement) {
   EXPECT_EQ(derived->effects, source->effects);
   EXPECT_TRUE(derived->metadata.empty());
   EXPECT_FALSE(derived->eventlisteners);
-  EXPECT_EQ(derived->button, ButtonType{});
+  EXPECT_EQ(derived->button(), ButtonType{});
   EXPECT_EQ(ContentType::derived(*source, ComponentType::video, 1.0f)->data->volume, 1.0f);
   source->params->name = "renamed";
   EXPECT_EQ(derived->params->name, "renamed");

@@ -30,7 +30,7 @@ EventListener buttonListener(const ContentType& content, EventAction action) {
 
 // A touch on an element with a button runs the button's event through the event machinery.
 void applyButtonRule(ContentType& content) {
-  const ButtonType& button = content.button;
+  const ButtonType& button = content.button();
   if (button.linktag.empty() || button.state == button.ontouch) return;
   EventAction action;
   action.delay = 0;
@@ -91,15 +91,26 @@ void ButtonType::encode(KeyedWriter& writer) const {
 }
 
 ContentType::ContentType(std::string id_, std::shared_ptr<ContentParamsType> params_, std::shared_ptr<DataType> data_,
-                         std::vector<MetaType> metadata_, std::vector<EffectType> effects_,
-                         TransitionsType transition_, ButtonType button_)
+                         std::vector<MetaType> metadata_, std::vector<EffectType> effects_, TransitionsType transition_,
+                         ButtonType button_)
     : id(std::move(id_)),
-      button(std::move(button_)),
       params(std::move(params_)),
       metadata(std::move(metadata_)),
       effects(std::move(effects_)),
       data(std::move(data_)),
-      transition(std::move(transition_)) {}
+      transition(std::move(transition_)) {
+  setButton(std::move(button_));
+}
+
+const ButtonType& ContentType::button() const {
+  static const ButtonType none;
+  return button_ ? *button_ : none;
+}
+
+void ContentType::setButton(ButtonType button) {
+  if (button == ButtonType{}) button_.reset();
+  else button_ = std::move(button);
+}
 
 ContentType ContentType::decode(const XmlValue& value) {
   if (!value.isKeyed()) {
@@ -115,7 +126,7 @@ ContentType ContentType::decode(const XmlValue& value) {
   c.params = node.require<std::shared_ptr<ContentParamsType>>("params");
   c.data = node.require<std::shared_ptr<DataType>>("data");
   // Absent or unreadable, the button and the transitions keep the defaults they were made with.
-  if (auto button = node.attempt<ButtonType>("button")) c.button = std::move(*button);
+  if (auto button = node.attempt<ButtonType>("button")) c.setButton(std::move(*button));
   c.eventlisteners = readEventListeners(node, c.id);
   applyButtonRule(c);
   c.effects = node.listOrEmpty<EffectType>("effects");
@@ -135,7 +146,7 @@ void ContentType::encode(KeyedWriter& writer) const {
   writer.writeList("effects", effects, "effect");
   writer.write("transition", transition);
   writer.writeList("datasources", datasources, "datasource");
-  writer.write("button", button);
+  writer.write("button", button());
 }
 
 std::shared_ptr<ContentType> ContentType::derived(const ContentType& source, ComponentType kind,

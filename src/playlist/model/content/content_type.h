@@ -42,7 +42,6 @@ std::shared_ptr<Group> rootFiveLevelsAbove(std::shared_ptr<Group> slide) {
 class ContentType {
  public:
   std::string id;
-  ButtonType button;
   std::shared_ptr<ContentParamsType> params;
   std::vector<MetaType> metadata;
   std::vector<EffectType> effects;
@@ -88,6 +87,14 @@ class ContentType {
   }
   // The rows of the data sources of the content group named rootId.
   void loadRFIDRows(const std::string& rootId, const std::optional<std::filesystem::path>& contentRoot);
+
+  // The button; without one, the button that links nothing (every text empty).
+  const ButtonType& button() const;
+  void setButton(ButtonType button);
+
+ private:
+  // Few elements have a button, and its three texts in place took 96 bytes of each element.
+  Sparse<ButtonType> button_;
 };
 
 }  // namespace oblanto
