@@ -19,14 +19,15 @@ class ParamsFields;  // an element's fields by the parameters' keys
 class ParamsType {
  public:
   std::string name;
-  bool visible = true;
-  bool locked = false;
   Sparse<std::string> comment;
   Sparse<std::string> rfid;
   std::string syncid;  // normalised by the tree builder
   Sparse<std::string> customerref;
   TimeType time;
   PositionType position;
+  // Last, so that a content element's flags fill the room after them.
+  bool visible = true;
+  bool locked = false;
 
   ParamsType() = default;
   ParamsType(const ParamsType&) = default;
