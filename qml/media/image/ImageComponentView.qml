@@ -31,6 +31,14 @@ Image {
     }
     asynchronous: true
     autoTransform: true
+    // Drawn at its own size on whole pixels, the picture is sampled without filtering, which
+    // gives the same pixels at less cost; moved by part of a pixel, scaled or turned (a slide's
+    // transition), it is filtered again from that frame on.
+    smooth: !alignment.aligned
+    PixelAlignment {
+        id: alignment
+        target: picture
+    }
     cache: true
     clip: mode === "fill"
     fillMode: mode === "fit" ? Image.PreserveAspectFit
