@@ -153,11 +153,13 @@ Item {
             readonly property bool enlarge: slide.inT.startsEnlarged
 
             transform: [
+                // On whole points: the slide's pictures stay on whole pixels while it moves, and are
+                // drawn unfiltered as at rest.
                 Translate {
-                    x: (slide.enterKind === "move" ? (1 - slide.enterProgress) * surface.inEdge.x : 0) * slide.width
-                       + (slide.leaveKind === "move" ? slide.leaveProgress * surface.outEdge.x : 0) * slide.width
-                    y: (slide.enterKind === "move" ? (1 - slide.enterProgress) * surface.inEdge.y : 0) * slide.height
-                       + (slide.leaveKind === "move" ? slide.leaveProgress * surface.outEdge.y : 0) * slide.height
+                    x: Math.round((slide.enterKind === "move" ? (1 - slide.enterProgress) * surface.inEdge.x : 0) * slide.width
+                                  + (slide.leaveKind === "move" ? slide.leaveProgress * surface.outEdge.x : 0) * slide.width)
+                    y: Math.round((slide.enterKind === "move" ? (1 - slide.enterProgress) * surface.inEdge.y : 0) * slide.height
+                                  + (slide.leaveKind === "move" ? slide.leaveProgress * surface.outEdge.y : 0) * slide.height)
                 },
                 Scale {
                     origin.x: slide.width / 2
