@@ -130,14 +130,22 @@ TEST_F(VideoPlaybackTest, PresentedTimeFollowsTheShownFrameAndSeeksAreTimed) {
   MediaVideoPlayer player(QUrl::fromLocalFile(QString::fromStdString((kClips / "count60.mp4").string())), timers_);
   std::vector<std::pair<int, double>> shown;  // frame number, presented time when it came
   FrameLog view;
-  QObject::connect(&view.sink, &QVideoSink::videoFrameChanged, &view.sink,
-                   [&](const QVideoFrame& frame) { shown.emplace_back(frameNumber(frame), player.presentedTime()); });
+  QObject::connect(&view.sink, &QVideoSink::videoFrameChanged, &view.sink, [&](const QVideoFrame& frame) {
+    // The time first: reading the number off the frame takes a while on a loaded machine, and the
+    // presented time goes on meanwhile.
+    const double at = player.presentedTime();
+    shown.emplace_back(frameNumber(frame), at);
+  });
   player.attachView(&view.sink);
   EXPECT_FALSE(player.seekLatency());
   player.playImmediately(1.0);
   ASSERT_TRUE(waitFor([&] { return view.last() >= 60; }, 20000));
   player.playImmediately(1.02);
-  ASSERT_TRUE(waitFor([&] { return view.last() >= 120; }, 20000));
+  // Frames enough to judge past the pipeline's start, however many a loaded machine leaves out.
+  const auto judged = [&] {
+    return std::count_if(shown.begin(), shown.end(), [](const auto& s) { return s.first >= 30; });
+  };
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 120 && judged() >= 60; }, 20000));
   int checked = 0;
   for (auto [number, at] : shown) {
     if (number < 30) continue;  // the first frames come while the pipeline starts
