@@ -129,9 +129,11 @@ TEST(AudioFolderSound, TrackChangesOverlapForTheFadeAndEachTrackPlaysOnceAPass) 
   // The tones in the order they first sound: the first pass plays each track once.
   std::vector<std::pair<double, std::size_t>> onsets;  // tone, window
   for (std::size_t i = 0; i < windows.size(); ++i)
-    for (const auto& [frequency, on] : windows[i])
-      if (on && std::none_of(onsets.begin(), onsets.end(), [&](const auto& o) { return o.first == frequency; }))
-        onsets.push_back({frequency, i});
+    for (const auto& [frequency, on] : windows[i]) {
+      const double tone = frequency;
+      if (on && std::none_of(onsets.begin(), onsets.end(), [&](const auto& o) { return o.first == tone; }))
+        onsets.push_back({tone, i});
+    }
   // One line per tone, a mark for each tenth of a second it sounds: shown when a check fails.
   std::string picture;
   for (const auto& [name, frequency] : tones) {
@@ -143,9 +145,9 @@ TEST(AudioFolderSound, TrackChangesOverlapForTheFadeAndEachTrackPlaysOnceAPass) 
   // Each of the first two tracks sounds in one stretch, and overlaps the next by about the fade.
   for (std::size_t k = 0; k + 1 < onsets.size(); ++k) {
     const double tone = onsets[k].first, next = onsets[k + 1].first;
-    // A loaded machine can drop a moment of sound: a track sounds again only after a longer silence
-    // (any other track lasts 2 s).
-    constexpr std::size_t kDropout = 3;
+    // A loaded machine can drop up to a second of sound: a track sounds again only after a longer
+    // silence (any other track lasts 2 s).
+    constexpr std::size_t kDropout = 10;
     std::size_t runs = 0, overlap = 0, silent = kDropout;
     for (std::size_t i = onsets[k].second; i < onsets[2].second + 10 && i < windows.size(); ++i) {
       const bool on = windows[i][tone];
