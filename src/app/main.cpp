@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,7 @@ void removeAbandonedTemporaryFiles() {
     removeAbandonedTemporaryFilesIn(folder);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int runPlayer(int argc, char* argv[]) {
   using namespace oblanto;
   boundHeapArenas();  // before any thread
   // Answered before Qt starts, so that --help and --version need no display.
@@ -157,4 +156,18 @@ int main(int argc, char* argv[]) {
   LOG_INFO("Oblanto stopped");
   log::flush();
   return status;
+}
+
+}  // namespace
+
+// The player's own objects are gone once runPlayer returns, but threads that no one joins (the
+// log writer, the libraries' pools) still run. Returning from main would destroy the static
+// objects they use, the date formatter and the time zone database of every log line among them,
+// while those threads use them: a use after free that corrupts the heap now and then on a stop.
+// So the process ends here, after the last lines are written, without static destructors.
+int main(int argc, char* argv[]) {
+  const int status = runPlayer(argc, argv);
+  oblanto::log::flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
