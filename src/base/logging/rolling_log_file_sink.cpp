@@ -10,8 +10,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const DateFormatter& fileDateFormatter() {
-  static const DateFormatter formatter("yyyy'-'MM'-'dd'--'HH'-'mm'-'ss'-'SSS", std::nullopt, TimeZone::utc());
-  return formatter;
+  // Never destroyed: the log writer may begin a file while the program ends.
+  static const auto* formatter =
+      new DateFormatter("yyyy'-'MM'-'dd'--'HH'-'mm'-'ss'-'SSS", std::nullopt, TimeZone::utc());
+  return *formatter;
 }
 
 std::optional<TimePoint> creationTimeOf(const fs::path& file, const std::string& prefix) {

@@ -3,8 +3,9 @@
 namespace oblanto {
 
 const SystemClock& SystemClock::shared() {
-  static const SystemClock clock;
-  return clock;
+  // Never destroyed: threads that nobody joins (the log writer) read it while the program ends.
+  static const auto* clock = new SystemClock;
+  return *clock;
 }
 
 }  // namespace oblanto

@@ -16,7 +16,8 @@ std::string_view sourceFileName(std::string_view path) {
 }
 
 std::string formatFileLine(const LogRecord& record) {
-  static const DateFormatter dateFormatter("yyyy-MM-dd HH:mm:ss");
+  // Never destroyed: the log writer formats lines while the program ends.
+  static const DateFormatter& dateFormatter = *new DateFormatter("yyyy-MM-dd HH:mm:ss");
   std::string line = dateFormatter.format(record.timestamp);
   line += ' ';
   line += levelWord(record.flag);

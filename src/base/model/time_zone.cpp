@@ -45,21 +45,22 @@ std::string systemZoneName() {
 
 TimeZone TimeZone::current() {
   // Cache the last lookup: resolving the name is cheap, locating the zone less so.
-  static std::mutex mutex;
-  static std::string lastName;
+  // Never destroyed: every log line reads them, also while the program ends.
+  static auto* mutex = new std::mutex;
+  static auto* lastName = new std::string;
   static const date::time_zone* lastZone = nullptr;
   std::string name = systemZoneName();
-  std::lock_guard lock(mutex);
-  if (lastZone == nullptr || name != lastName) {
+  std::lock_guard lock(*mutex);
+  if (lastZone == nullptr || name != *lastName) {
     const date::time_zone* zone = locate(name);
     if (zone == nullptr) {
       zone = locate("UTC");
       name = "UTC";
     }
-    lastName = name;
+    *lastName = name;
     lastZone = zone;
   }
-  return TimeZone(lastZone, lastName);
+  return TimeZone(lastZone, *lastName);
 }
 
 TimeZone TimeZone::utc() {
