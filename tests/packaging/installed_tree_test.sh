@@ -87,6 +87,6 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=""
-[ "$status" -eq 0 ] || fail "the player without content ended with $status on SIGTERM"
+[ "$status" -eq 0 ] || { tail -n 40 "$work/stderr"; tail -n 20 "$log"; fail "the player without content ended with $status on SIGTERM"; }
 
 echo "installed copy plays the default content and a web page ($hidden); without it: one log line, starry sky, orderly stop"
