@@ -66,24 +66,25 @@ void ComponentViewModel::setSlideModel(SlideViewModel* slide) {
 }
 
 bool ComponentViewModel::selectRFIDEntry(const std::string& tag) {
-  RFIDList& list = content_->rfidList;
-  for (const RFIDEntry& entry : list.rfids) {
+  for (const RFIDEntry& entry : content_->rfidList().rfids) {
     if (entry.rfid() != tag) continue;
-    list.mustacheData[entry.variableName()] = entry.data();
+    content_->editRFIDList().mustacheData[entry.variableName()] = entry.data();
     updateButtonState();  // renders the templates with the new value
     return true;
   }
   return false;
 }
 
-void ComponentViewModel::resetRFIDData() { content_->rfidList.resetMustacheData(); }
+void ComponentViewModel::resetRFIDData() {
+  if (!content_->rfidList().mustacheData.empty()) content_->editRFIDList().resetMustacheData();
+}
 
 nlohmann::json ComponentViewModel::mustacheData() const {
   nlohmann::json data = control_.mustacheData();
   if (!data.is_object()) data = nlohmann::json::object();
   deepMerge(data, slide_ ? slide_->mustacheData() : nlohmann::json::object());
   nlohmann::json rfid = nlohmann::json::object();
-  for (const auto& [key, value] : content_->rfidList.mustacheData) rfid[key] = value;
+  for (const auto& [key, value] : content_->rfidList().mustacheData) rfid[key] = value;
   deepMerge(data, rfid);
   return data;
 }

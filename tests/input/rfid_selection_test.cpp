@@ -14,9 +14,10 @@ class RFIDSelectionTest : public testing::ComponentFixture {
   std::shared_ptr<ContentType> taggedText() {
     auto c = testing::element("t", ComponentType::text);
     c->data->text = "Row: {{RFID_URL}}";
-    c->rfidList.rfids = {RFIDEntry("RFID", "RFID_URL", "RFID_URL"), RFIDEntry("E2801160", "RFID_URL", "first row"),
-                         RFIDEntry("E2801160", "RFID_URL", "second row"), RFIDEntry("AA", "OTHER", "other")};
-    c->rfidList.mustacheData["RFID_URL"] = "";
+    c->editRFIDList().rfids = {RFIDEntry("RFID", "RFID_URL", "RFID_URL"),
+                               RFIDEntry("E2801160", "RFID_URL", "first row"),
+                               RFIDEntry("E2801160", "RFID_URL", "second row"), RFIDEntry("AA", "OTHER", "other")};
+    c->editRFIDList().mustacheData["RFID_URL"] = "";
     return c;
   }
 };
@@ -34,11 +35,11 @@ TEST_F(RFIDSelectionTest, TagSelectsTheFirstRowAndTheTextShowsIt) {
   EXPECT_FALSE(text->selectRFIDEntry("e2801160")) << "case counts";
   EXPECT_FALSE(text->selectRFIDEntry("E28 01160"));
   EXPECT_TRUE(text->selectRFIDEntry("E2801160"));
-  EXPECT_EQ(content->rfidList.mustacheData.at("RFID_URL"), "first row");
+  EXPECT_EQ(content->rfidList().mustacheData.at("RFID_URL"), "first row");
   EXPECT_EQ(text->text(), "Row: first row");
   text->resetRFIDData();
-  EXPECT_EQ(content->rfidList.mustacheData.at("RFID_URL"), "");
-  EXPECT_EQ(content->rfidList.mustacheData.count("OTHER"), 0u) << "reset adds no variable";
+  EXPECT_EQ(content->rfidList().mustacheData.at("RFID_URL"), "");
+  EXPECT_EQ(content->rfidList().mustacheData.count("OTHER"), 0u) << "reset adds no variable";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(ContentType, MinimalElementDefaults) {
   EXPECT_EQ(c.transition.out.duration, 0.0f);
   EXPECT_EQ(c.transition.out.type, animationType::noAnimation);
   EXPECT_TRUE(c.parent.expired());
-  EXPECT_TRUE(c.rfidList.rfids.empty());
+  EXPECT_TRUE(c.rfidList().rfids.empty());
   EXPECT_FALSE(c.flingoData);
 }
 
@@ -267,11 +267,11 @@ TEST(ContentType, RFIDDataOfTheContentGroup) {
   const std::vector<RFIDEntry> expected{{"RFID", "RFID_URL", "RFID_URL"},
                                         {"04A1B2", "RFID_URL", "https://x.invalid/a b"},
                                         {"X", "RFID_URL", "one"}};
-  EXPECT_EQ(c.rfidList.rfids, expected);
-  EXPECT_EQ(c.rfidList.mustacheData, (std::map<std::string, std::string>{{"RFID_URL", ""}}));
-  c.rfidList.mustacheData["RFID_URL"] = "chosen";
-  c.rfidList.resetMustacheData();
-  EXPECT_EQ(c.rfidList.mustacheData.at("RFID_URL"), "");
+  EXPECT_EQ(c.rfidList().rfids, expected);
+  EXPECT_EQ(c.rfidList().mustacheData, (std::map<std::string, std::string>{{"RFID_URL", ""}}));
+  c.editRFIDList().mustacheData["RFID_URL"] = "chosen";
+  c.editRFIDList().resetMustacheData();
+  EXPECT_EQ(c.rfidList().mustacheData.at("RFID_URL"), "");
 
   // No content root, a missing file, a name leaving the folder: no rows.
   EXPECT_TRUE(c.datasources[0].loadRFIDEntries("group1", std::nullopt).empty());

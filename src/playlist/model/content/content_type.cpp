@@ -112,6 +112,16 @@ void ContentType::setButton(ButtonType button) {
   else button_ = std::move(button);
 }
 
+const RFIDList& ContentType::rfidList() const {
+  static const RFIDList none;
+  return rfidList_ ? *rfidList_ : none;
+}
+
+RFIDList& ContentType::editRFIDList() {
+  if (!rfidList_) rfidList_ = RFIDList{};
+  return *rfidList_;
+}
+
 ContentType ContentType::decode(const XmlValue& value) {
   if (!value.isKeyed()) {
     LOG_VERBOSE("unable to get container, probably empty content Tag");
@@ -200,8 +210,9 @@ void ContentType::loadRFIDRows(const std::string& rootId, const std::optional<st
   for (const auto& source : datasources) {
     auto rows = source.loadRFIDEntries(rootId, contentRoot);
     if (rows.empty()) continue;
-    rfidList.mustacheData[rows.front().variableName()] = "";
-    for (auto& row : rows) rfidList.rfids.push_back(std::move(row));
+    RFIDList& list = editRFIDList();
+    list.mustacheData[rows.front().variableName()] = "";
+    for (auto& row : rows) list.rfids.push_back(std::move(row));
   }
 }
 

@@ -50,7 +50,6 @@ class ContentType {
   TransitionsType transition;
   Sparse<EventListeners> eventlisteners;
   std::vector<ContentDataSourceType> datasources;
-  RFIDList rfidList;
   Sparse<FlingoData> flingoData;
 
   ContentType() = default;
@@ -78,7 +77,7 @@ class ContentType {
   static std::shared_ptr<ContentType> makeFlingoContent(const std::string& name, ComponentType kind, bool draggable,
                                                         bool reappear, float x, float y, float width, float height);
 
-  // Loads the rows of the data sources into rfidList when the element hangs exactly five levels
+  // Loads the rows of the data sources into its RFID list when the element hangs exactly five levels
   // below a root (element, slide, timeline, program, channel, root). Group is the tree's node
   // type; it needs `parent` (std::weak_ptr), `type` (std::optional<PlaylistLevel>) and `id`.
   template <typename Group = GroupType>
@@ -91,10 +90,16 @@ class ContentType {
   // The button; without one, the button that links nothing (every text empty).
   const ButtonType& button() const;
   void setButton(ButtonType button);
+  // The rows of the data sources and the template values a presented tag set; empty without
+  // data sources. editRFIDList() makes the list when the element has none yet.
+  const RFIDList& rfidList() const;
+  RFIDList& editRFIDList();
 
  private:
-  // Few elements have a button, and its three texts in place took 96 bytes of each element.
+  // Few elements have a button or data sources: the button's three texts and an empty RFID list
+  // in place took 168 bytes of each element.
   Sparse<ButtonType> button_;
+  Sparse<RFIDList> rfidList_;
 };
 
 }  // namespace oblanto
