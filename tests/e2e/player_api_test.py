@@ -37,7 +37,7 @@ import time
 import urllib.parse
 
 from default_content_screen_test import near, pixel, read_ppm, screen
-from player_harness import SOURCE, fail, wait_for
+from player_harness import SOURCE, fail, veth_pair, wait_for
 
 WIDTH, HEIGHT = 1920, 1080
 ABOUT = (0x5A, 0x1E, 0x3A)
@@ -290,11 +290,8 @@ class PeerNamespace:
     def __init__(self, player, peer_address="10.77.0.2/24"):
         self.name = "oblanto-peer-%d" % os.getpid()
         subprocess.run(["ip", "netns", "add", self.name], check=True)
-        a, b = "obl%da" % (os.getpid() % 10000), "obl%db" % (os.getpid() % 10000)
+        a, b = veth_pair(player.process.pid, self.name)
         self.player, self.device = player, a
-        subprocess.run(["ip", "link", "add", a, "type", "veth", "peer", "name", b], check=True)
-        subprocess.run(["ip", "link", "set", a, "netns", str(player.process.pid)], check=True)
-        subprocess.run(["ip", "link", "set", b, "netns", self.name], check=True)
         player.inside(["ip", "addr", "add", "10.77.0.1/24", "dev", a], check=True)
         player.inside(["ip", "link", "set", a, "up"], check=True)
         self.run(["ip", "addr", "add", peer_address, "dev", b], check=True)

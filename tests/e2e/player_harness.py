@@ -62,6 +62,34 @@ def end_processes(*processes):
                 p.kill()
 
 
+def veth_pair(first, second):
+    """A veth pair with one end in each of two namespaces (a process id or a namespace's name);
+    returns the ends' names. The pair is named after this test's process, with a number after it
+    when a run killed before its clean-up left a pair of that name; a pair whose ends cannot be
+    moved is removed again, so that it does not stay behind for a later run."""
+    base = "obl%d" % (os.getpid() % 10000)
+    for attempt in range(20):
+        stem = base if attempt == 0 else "%sx%d" % (base, attempt)
+        a, b = stem + "a", stem + "b"
+        added = subprocess.run(["ip", "link", "add", a, "type", "veth", "peer", "name", b],
+                               capture_output=True, text=True)
+        if added.returncode == 0:
+            break
+        if "File exists" not in added.stderr:
+            raise RuntimeError("no veth pair: " + added.stderr.strip())
+    else:
+        raise RuntimeError("no free veth pair name after %s" % base)
+    try:
+        subprocess.run(["ip", "link", "set", a, "netns", str(first)], check=True)
+        subprocess.run(["ip", "link", "set", b, "netns", str(second)], check=True)
+    except subprocess.CalledProcessError:
+        # Whichever end is still here takes its peer with it.
+        for end in (b, a):
+            subprocess.run(["ip", "link", "del", end], capture_output=True)
+        raise
+    return a, b
+
+
 def start_s3rver(folder, address="127.0.0.1", prefix=(), bucket="content"):
     """s3rver on `address` (in a network namespace when `prefix` is `ip netns exec <name>`), with
     one bucket; its process and its endpoint on that address."""

@@ -15,7 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from player_harness import fail, screen_pixels, wait_for  # noqa: E402
+from player_harness import fail, screen_pixels, veth_pair, wait_for  # noqa: E402
 from player_api_test import Player, skip  # noqa: E402
 from menu_screen_support import at, menu_demo_copy, near, shot_where, white_runs  # noqa: E402
 
@@ -77,10 +77,7 @@ def main():
         finally:
             os.environ["DISPLAY"] = a_display
         a = Player(binary, settings, content_naming("10.77.0.2"))
-        pair = ("obl%da" % (os.getpid() % 10000), "obl%db" % (os.getpid() % 10000))
-        subprocess.run(["ip", "link", "add", pair[0], "type", "veth", "peer", "name", pair[1]], check=True)
-        subprocess.run(["ip", "link", "set", pair[0], "netns", str(a.process.pid)], check=True)
-        subprocess.run(["ip", "link", "set", pair[1], "netns", str(b.process.pid)], check=True)
+        pair = veth_pair(a.process.pid, b.process.pid)
         for player, device, address in ((a, pair[0], "10.77.0.1/24"), (b, pair[1], "10.77.0.2/24")):
             player.inside(["ip", "addr", "add", address, "dev", device], check=True)
             player.inside(["ip", "link", "set", device, "up"], check=True)

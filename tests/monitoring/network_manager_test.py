@@ -31,14 +31,20 @@ try:
     address = f"unix:path={work}/bus"
     bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address={address}"])
     processes.append(bus_daemon)
-    for _ in range(100):
-        if os.path.exists(f"{work}/bus"):
+    # The socket file appears when the daemon binds it, a moment before it listens: wait until
+    # a connection is taken.
+    bus = None
+    for _ in range(300):
+        try:
+            bus = dbus.bus.BusConnection(address)
             break
-        time.sleep(0.1)
+        except dbus.exceptions.DBusException:
+            time.sleep(0.1)
+    if bus is None:
+        fail("the private bus did not answer within 30 s")
     env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address, DBUS_SESSION_BUS_ADDRESS=address)
     mock = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "networkmanager"], env=env)
     processes.append(mock)
-    bus = dbus.bus.BusConnection(address)
     for _ in range(100):
         if bus.name_has_owner("org.freedesktop.NetworkManager"):
             break
