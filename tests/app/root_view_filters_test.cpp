@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -19,6 +18,7 @@
 #include "app/player_display.h"
 #include "base/settings/settings.h"
 #include "support/component_fixture.h"
+#include "support/event_loop_wait.h"
 
 namespace oblanto {
 namespace {
@@ -48,15 +48,6 @@ class RootViewFilters : public testing::ComponentFixture {
     }
   }
 
-  bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-      if (waited.elapsed() > 20000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-  }
   QQuickItem* find(const char* name) const {
     return view_.rootObject() ? view_.rootObject()->findChild<QQuickItem*>(name) : nullptr;
   }
@@ -94,7 +85,7 @@ Look lookOf(const QImage& image) {
 }
 
 TEST_F(RootViewFilters, TheFiltersAreMadeOnlyWhileOneIsSetAndDrawTheContentAsSet) {
-  ASSERT_TRUE(waitFor([this] { return view_.isExposed(); }));
+  ASSERT_TRUE(testing::spinUntil([this] { return view_.isExposed(); }, 20000));
   ASSERT_NE(picture_, nullptr);
   EXPECT_EQ(filters(), nullptr);
   EXPECT_TRUE(content_->isVisible());
@@ -129,10 +120,12 @@ TEST_F(RootViewFilters, TheFiltersAreMadeOnlyWhileOneIsSetAndDrawTheContentAsSet
     EXPECT_FALSE(content_->isVisible());
     QImage frame;
     // The filters take the content's picture on their first frames.
-    ASSERT_TRUE(waitFor([&] {
-      frame = view_.grabWindow();
-      return !frame.isNull() && lookOf(frame).lightness > 1;
-    }));
+    ASSERT_TRUE(testing::spinUntil(
+        [&] {
+          frame = view_.grabWindow();
+          return !frame.isNull() && lookOf(frame).lightness > 1;
+        },
+        20000));
     c.check(lookOf(frame));
     if (std::string(c.name) == "blurred") {
       EXPECT_GT(QColor(frame.pixel(nearEdge)).blue(), QColor(plainFrame.pixel(nearEdge)).blue() + 30);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include "support/event_loop_wait.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_MediaModelsPlugin)
 
@@ -56,15 +57,6 @@ class PixelAlignmentTest : public ::testing::Test {
     picture_ = view_.rootObject() ? view_.rootObject()->findChild<QQuickItem*>("picture") : nullptr;
   }
 
-  bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-      if (waited.elapsed() > 20000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-  }
   bool aligned() const { return picture_->property("aligned").toBool(); }
 
   QTemporaryDir dir_;
@@ -119,10 +111,10 @@ TEST_F(PixelAlignmentTest, APictureIsAlignedOnlyWhileDrawnOneTexelAPixelOnWholeP
     holder_->setVisible(true);
     picture_->setProperty("fillMode", 0);
     picture_->setSize({100, 50});
-    ASSERT_TRUE(waitFor([this] { return aligned(); })) << "at its own size at (10, 20)";
+    ASSERT_TRUE(testing::spinUntil([this] { return aligned(); }, 20000)) << "at its own size at (10, 20)";
     c.set(*holder_, *picture_);
     // Found on the frame the change brings.
-    EXPECT_TRUE(waitFor([&] { return aligned() == c.aligned; }));
+    EXPECT_TRUE(testing::spinUntil([&] { return aligned() == c.aligned; }, 20000));
   }
 }
 
