@@ -2,11 +2,16 @@
 
 #include <spdlog/details/log_msg.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "base/logging/log.h"
 #include "base/logging/log_formatters.h"
+#include "base/logging/rolling_log_file_sink.h"
+#include "base/model/log_line_format.h"
+#include "base/model/time_zone.h"
 
 namespace oblanto {
 namespace {
@@ -14,28 +19,50 @@ namespace {
 // How long the writer gathers lines once one is queued.
 constexpr auto kGathering = std::chrono::milliseconds(10);
 
+// Makes the static objects that writing a line uses, the date library's zone database first: made
+// before the exit handler is registered, they are destroyed after it has run.
+void makeWhatLinesUse() {
+  LogRecord record;
+  record.text = "-";
+  (void)formatFileLine(record);
+  (void)formatConsoleLine(record);
+  (void)RollingLogFileSink::fileNameFor("-", record.timestamp);
+  (void)TimeZone::utc();
+}
+
 }  // namespace
 
 LogCenter& LogCenter::shared() {
-  // Never destroyed: code may log from static destructors. Pending lines are written at exit.
+  // Never destroyed: code may log from static destructors. At exit the pending lines are written
+  // and the writer is stopped, before the static objects it formats lines with are destroyed.
   static LogCenter* center = [] {
+    makeWhatLinesUse();
     auto* c = new LogCenter();
-    std::atexit([] { LogCenter::shared().flush(); });
+    std::atexit([] { LogCenter::shared().stop(); });
     return c;
   }();
   return *center;
 }
 
-LogCenter::LogCenter() : writer_([this] { run(); }) {}
+LogCenter::LogCenter() : ownerProcess_(::getpid()), writer_([this] { run(); }) {}
 
-LogCenter::~LogCenter() {
-  flush();
+LogCenter::~LogCenter() { stop(); }
+
+void LogCenter::stop() {
   {
+    // The lines written so far are the last: a thread that goes on logging while the writer
+    // catches up would keep it from ever catching up.
     std::lock_guard lock(queueMutex_);
+    if (stopping_) return;
     stopping_ = true;
   }
   queueChanged_.notify_all();
-  if (writer_.joinable()) writer_.join();
+  // The writer writes what is queued and ends. A child forked from this process has no writer to
+  // join, and the writer cannot join itself.
+  if (writer_.joinable() && ::getpid() == ownerProcess_ && writer_.get_id() != std::this_thread::get_id())
+    writer_.join();
+  std::lock_guard sinks(sinksMutex_);
+  for (auto& target : targets_) target.sink->flush();
 }
 
 void LogCenter::addSink(std::shared_ptr<spdlog::sinks::sink> sink, int mask) {
@@ -56,6 +83,8 @@ void LogCenter::removeAllSinks() {
 
 void LogCenter::write(int flag, std::string text, const char* file, const char* function, int line) {
   std::unique_lock lock(queueMutex_);
+  // After the stop at exit a line could be formatted with objects already destroyed.
+  if (stopping_) return;
   const std::uint64_t sequence = nextSequence_++;
   queue_.push_back({flag, std::move(text), file, function, line, std::chrono::system_clock::now(), sequence});
   if (flag == 1) {

@@ -32,6 +32,9 @@ class LogCenter {
 
   void write(int flag, std::string text, const char* file, const char* function, int line);
   void flush();
+  // Writes the pending lines and ends the writer; the lines written after it are dropped. The
+  // shared center stops so at exit.
+  void stop();
 
   // Lines written while no sink was there (the start, before logging is set up) are kept, at
   // most kEarlyLines of them; this hands them to the sinks there now, once. Later lines without a
@@ -74,6 +77,7 @@ class LogCenter {
   std::deque<Entry> early_;
   std::size_t earlyDropped_ = 0;
 
+  const int ownerProcess_;
   std::thread writer_;
 };
 
