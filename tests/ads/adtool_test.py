@@ -9,6 +9,8 @@ Usage: adtool_test.py <oblanto-adtool binary>
 
 import os
 import select
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -118,9 +120,14 @@ def check_run(tool, env):
 def main():
     tool = sys.argv[1]
     home = tempfile.mkdtemp(prefix="oblanto-adtool-")
-    env = dict(os.environ, OBLANTO_HOME=home)
-    check_plans(tool, env)
-    check_run(tool, env)
+    # The tool's run makes a scratch folder in TMPDIR, and the test ends it with SIGKILL.
+    env = dict(os.environ, OBLANTO_HOME=home, TMPDIR=home)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        check_plans(tool, env)
+        check_run(tool, env)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
     print("PASS")
 
 

@@ -8,11 +8,10 @@ Usage: infobar_address_test.py <infobar_probe>   (as root)
 """
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "monitoring"))
-from namespace_harness import Probe, fail, make_namespaces, remove_namespaces, run  # noqa: E402
+from namespace_harness import Probe, fail, make_namespaces, remove_namespaces, run, scratch_folder  # noqa: E402
 
 probe = sys.argv[1]
 tag = str(os.getpid())
@@ -26,7 +25,7 @@ def in_ns(name, *args, check=True):
 
 make_namespaces(ns, peer, here, there)
 try:
-    home = tempfile.mkdtemp()
+    home = scratch_folder("oblanto-infobar-address-")
     managed = os.path.join(home, "managed.json")
     with open(managed, "w") as f:
         f.write('{"MDMSerial": "ADDRESS-TEST"}')

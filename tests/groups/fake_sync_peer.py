@@ -24,12 +24,13 @@ SOURCE = os.environ.get("OBLANTO_SOURCE_DIR", os.path.join(os.path.dirname(os.pa
 
 def generated_module():
     """sync_pb2, generated from the schema into a scratch folder."""
-    out = tempfile.mkdtemp(prefix="fake-sync-peer-")
-    src = os.path.join(SOURCE, "src")
-    subprocess.run(["protoc", "--python_out=" + out, "-I", src, os.path.join(src, "groups", "model", "sync.proto")],
-                   check=True)
-    sys.path.insert(0, os.path.join(out, "groups", "model"))
-    import sync_pb2  # noqa: E402
+    # Once imported the module is loaded: its scratch folder goes at once.
+    with tempfile.TemporaryDirectory(prefix="fake-sync-peer-") as out:
+        src = os.path.join(SOURCE, "src")
+        subprocess.run(["protoc", "--python_out=" + out, "-I", src, os.path.join(src, "groups", "model", "sync.proto")],
+                       check=True)
+        sys.path.insert(0, os.path.join(out, "groups", "model"))
+        import sync_pb2  # noqa: E402
     return sync_pb2
 
 

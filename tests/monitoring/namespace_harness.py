@@ -1,8 +1,15 @@
 """What the network tests share: commands with bounded waits, a pair of network namespaces joined
 by a veth link, and the monitoring probe that prints one section a line."""
+import atexit
 import json
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+
+# A test stopped with SIGTERM ends through its clean-up, as one that fails does.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
 
 def run(*args, check=True):
@@ -12,6 +19,13 @@ def run(*args, check=True):
 def fail(message):
     print("FAIL:", message)
     sys.exit(1)
+
+
+def scratch_folder(prefix):
+    """A scratch folder that goes when the test ends."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    return folder
 
 
 def make_namespaces(ns, peer, here, there):

@@ -5,13 +5,12 @@ device with its access point. NetworkManager going away leaves the section whole
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from namespace_harness import Probe, fail, make_namespaces, remove_namespaces, run  # noqa: E402
+from namespace_harness import Probe, fail, make_namespaces, remove_namespaces, run, scratch_folder  # noqa: E402
 
 probe = sys.argv[1]
 tag = str(os.getpid())
@@ -20,7 +19,7 @@ here, there = "nm" + tag, "np" + tag
 
 
 make_namespaces(ns, peer, here, there)
-work = tempfile.mkdtemp()
+work = scratch_folder("oblanto-network-manager-")
 processes = []
 try:
     run("ip", "netns", "exec", ns, "ip", "addr", "add", "10.78.0.1/24", "dev", here)
@@ -64,7 +63,8 @@ try:
     wifi_connection = nm.AddWiFiConnection(wifi, "cafe", "Café", "wpa-psk")
     nm.AddActiveConnection([wifi], wifi_connection, ap, "wifiactive", 2)
 
-    home = tempfile.mkdtemp()
+    home = os.path.join(work, "home")
+    os.makedirs(home)
     player = Probe(probe, ns, dict(env, OBLANTO_HOME=home, QT_QPA_PLATFORM="offscreen"), "--network-manager")
     processes.append(player.process)
     section = player.refresh()

@@ -7,11 +7,10 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from namespace_harness import Probe, fail, make_namespaces, remove_namespaces, run  # noqa: E402
+from namespace_harness import Probe, fail, make_namespaces, remove_namespaces, run, scratch_folder  # noqa: E402
 
 probe = sys.argv[1]
 tag = str(os.getpid())
@@ -37,7 +36,7 @@ try:
             break
         time.sleep(0.1)
 
-    home = tempfile.mkdtemp()
+    home = scratch_folder("oblanto-network-namespace-")
     env = dict(os.environ, OBLANTO_HOME=home, QT_QPA_PLATFORM="offscreen")
     player = Probe(probe, ns, env)
 

@@ -103,12 +103,13 @@ def main():
     second = Server(("127.0.0.1", 0), handler("second", args.folder, expected, second_port))
     second_port[0] = second.server_address[1]
     tls = Server(("127.0.0.1", 0), handler("tls", args.folder, expected, second_port))
-    keys = tempfile.mkdtemp()
-    key, cert = os.path.join(keys, "key.pem"), os.path.join(keys, "cert.pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                    "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
+    # The context holds the key pair once loaded: its files go at once.
+    with tempfile.TemporaryDirectory(prefix="web-peer-") as keys:
+        key, cert = os.path.join(keys, "key.pem"), os.path.join(keys, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+        context.load_cert_chain(cert, key)
     tls.socket = context.wrap_socket(tls.socket, server_side=True)
     for s in (main_server, second, tls):
         threading.Thread(target=s.serve_forever, daemon=True).start()
