@@ -18,6 +18,7 @@
 #include "base/model/time_zone.h"
 #include "base/settings/settings.h"
 #include "core/files/hb_file_management_helper.h"
+#include "heartbeat/test_keys.h"
 #include "playback/main_play_control.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -44,6 +45,9 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
 TEST(PlaybackPower, TheComposedControllerKnowsTodaysOffTimeAndSleepsThroughThePowerCommands) {
   testing::TempDir dir;
   testing::ScopedEnv home("OBLANTO_HOME", dir.path().string());
+  // The player's key is there: making a 4096-bit one at the lowest priority took over a minute
+  // on a loaded machine.
+  testing::preparedKeyFolder(dir.path() / "config" / "keys");
   testing::RecordingTools tools;
   SystemBusMock mock;
   ASSERT_TRUE(mock.ready());

@@ -6,16 +6,19 @@
 #include <fstream>
 
 #include "content/model/iso8601.h"
+#include "heartbeat/test_keys.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {
 
 namespace {
 
-// Making a key pair takes a while: one per test process.
+// The player's fixed test key: making a 4096-bit pair at the lowest priority took over a minute
+// on a loaded machine.
 const std::filesystem::path& sharedKeyFolder() {
   static oblanto::testing::TempDir folder;
-  return folder.path();
+  static const std::filesystem::path keys = preparedKeyFolder(folder.path());
+  return keys;
 }
 
 }  // namespace
