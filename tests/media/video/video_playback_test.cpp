@@ -129,23 +129,25 @@ TEST_F(VideoPlaybackTest, StartOffsetAndRate) {
 TEST_F(VideoPlaybackTest, PresentedTimeFollowsTheShownFrameAndSeeksAreTimed) {
   MediaVideoPlayer player(QUrl::fromLocalFile(QString::fromStdString((kClips / "count60.mp4").string())), timers_);
   std::vector<std::pair<int, double>> shown;  // frame number, presented time when it came
-  FrameLog view;
-  QObject::connect(&view.sink, &QVideoSink::videoFrameChanged, &view.sink, [&](const QVideoFrame& frame) {
-    // The time first: reading the number off the frame takes a while on a loaded machine, and the
-    // presented time goes on meanwhile.
+  // The sink's one receiver: the presented time goes on from the frame's own while anything before
+  // it reads (a number read off the frame takes tens of milliseconds on a loaded machine), so it is
+  // read first, as the frame comes.
+  QVideoSink sink;
+  QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame& frame) {
     const double at = player.presentedTime();
     shown.emplace_back(frameNumber(frame), at);
   });
-  player.attachView(&view.sink);
+  const auto last = [&] { return shown.empty() ? -1 : shown.back().first; };
+  player.attachView(&sink);
   EXPECT_FALSE(player.seekLatency());
   player.playImmediately(1.0);
-  ASSERT_TRUE(waitFor([&] { return view.last() >= 60; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return last() >= 60; }, 20000));
   player.playImmediately(1.02);
   // Frames enough to judge past the pipeline's start, however many a loaded machine leaves out.
   const auto judged = [&] {
     return std::count_if(shown.begin(), shown.end(), [](const auto& s) { return s.first >= 30; });
   };
-  ASSERT_TRUE(waitFor([&] { return view.last() >= 120 && judged() >= 60; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return last() >= 120 && judged() >= 60; }, 20000));
   int checked = 0;
   for (auto [number, at] : shown) {
     if (number < 30) continue;  // the first frames come while the pipeline starts
@@ -154,11 +156,11 @@ TEST_F(VideoPlaybackTest, PresentedTimeFollowsTheShownFrameAndSeeksAreTimed) {
   }
   EXPECT_GE(checked, 60);
   player.seek(8.0, true);
-  ASSERT_TRUE(waitFor([&] { return view.last() >= 480 && view.last() < 500; }, 20000)) << view.last();
+  ASSERT_TRUE(waitFor([&] { return last() >= 480 && last() < 500; }, 20000)) << last();
   ASSERT_TRUE(player.seekLatency());
   EXPECT_GT(*player.seekLatency(), 0.0);
   EXPECT_LT(*player.seekLatency(), 10.0);
-  EXPECT_NEAR(player.presentedTime() * 60.0, view.last(), 3.0);
+  EXPECT_NEAR(player.presentedTime() * 60.0, last(), 3.0);
 }
 
 // A looping clip of 1 s plays from its start again after its end; the component stays shown.
