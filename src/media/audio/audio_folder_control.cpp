@@ -42,7 +42,8 @@ AudioFolderControl::AudioFolderControl(std::shared_ptr<ContentType> content, Con
 
 AudioFolderControl::~AudioFolderControl() {
   cancelTimer();
-  for (const EndingTrack& e : ending_) control_.timers().cancel(e.stopTimer);
+  for (const EndingTrack& e : ending_)
+    if (e.timer) control_.timers().cancel(*e.timer);
 }
 
 std::shared_ptr<AudioViewModel> AudioFolderControl::makeTrack(const std::optional<QUrl>& url) {
@@ -104,28 +105,53 @@ void AudioFolderControl::fadeOut() {
     model_->stop();
     return;
   }
-  retire(model_, kFadeDuration);
+  const std::shared_ptr<AudioViewModel> ending = model_;
   nextTrack();
+  retireWhenHeard(ending, model_ != ending ? model_.get() : nullptr);
 }
 
 void AudioFolderControl::retire(const std::shared_ptr<AudioViewModel>& track, double fade) {
-  track->fade(track->currentVolume(), 0.0f, fade);
-  AudioViewModel* raw = track.get();
-  const PlaybackTimers::Id timer = control_.timers().start(millisecondsOf(fade + kStopAfterFade), [this, raw] {
-    auto it = std::find_if(ending_.begin(), ending_.end(), [raw](const EndingTrack& e) { return e.track.get() == raw; });
-    if (it == ending_.end()) return;
-    std::shared_ptr<AudioViewModel> track = std::move(it->track);
-    ending_.erase(it);
+  const std::uint64_t serial = nextEndingSerial_++;
+  ending_.push_back({serial, track, std::nullopt, false});
+  beginFade(serial, fade);
+}
+
+void AudioFolderControl::retireWhenHeard(const std::shared_ptr<AudioViewModel>& track, AudioViewModel* next) {
+  // Faded out as the next track starts, the ending one could be gone before the next was heard.
+  if (next == nullptr || !next->hasSound() || !next->isPlaying() || next->isSounding()) {
+    retire(track, kFadeDuration);
+    return;
+  }
+  const std::uint64_t serial = nextEndingSerial_++;
+  const PlaybackTimers::Id timer = control_.timers().start(millisecondsOf(kLongestWaitForSound),
+                                                           [this, serial] { beginFade(serial, kFadeDuration); });
+  ending_.push_back({serial, track, timer, false});
+  connect(
+      next, &AudioViewModel::soundStarted, this, [this, serial] { beginFade(serial, kFadeDuration); },
+      Qt::SingleShotConnection);
+}
+
+void AudioFolderControl::beginFade(std::uint64_t serial, double fade) {
+  auto it = std::find_if(ending_.begin(), ending_.end(), [serial](const EndingTrack& e) { return e.serial == serial; });
+  if (it == ending_.end() || it->fading) return;
+  if (it->timer) control_.timers().cancel(*it->timer);
+  it->fading = true;
+  it->track->fade(it->track->currentVolume(), 0.0f, fade);
+  it->timer = control_.timers().start(millisecondsOf(fade + kStopAfterFade), [this, serial] {
+    auto done =
+        std::find_if(ending_.begin(), ending_.end(), [serial](const EndingTrack& e) { return e.serial == serial; });
+    if (done == ending_.end()) return;
+    std::shared_ptr<AudioViewModel> track = std::move(done->track);
+    ending_.erase(done);
     track->stop();
   });
-  ending_.push_back({track, timer});
 }
 
 void AudioFolderControl::stopEndingTracks() {
   std::vector<EndingTrack> ending = std::move(ending_);
   ending_.clear();
   for (EndingTrack& e : ending) {
-    control_.timers().cancel(e.stopTimer);
+    if (e.timer) control_.timers().cancel(*e.timer);
     e.track->stop();
   }
 }

@@ -19,7 +19,8 @@ namespace oblanto {
 
 // The playlist of a sound folder and the track that plays now. Tracks play one after the other
 // in random order; a track fades out over the last second of its file while the next one starts,
-// and sounds on until its fade has ended. After the last track the playlist is shuffled again.
+// and sounds on until its fade has ended. The fade begins once the next track is heard, which
+// takes a while after it starts. After the last track the playlist is shuffled again.
 class AudioFolderControl : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -30,6 +31,8 @@ class AudioFolderControl : public QObject {
 
  public:
   static constexpr double kFadeDuration = 1.0;
+  // The longest an ending track waits at its level for the next one to be heard.
+  static constexpr double kLongestWaitForSound = 2.0;
 
   // The tracks are the sound files of the content's `media_folder` in the media library, found in
   // `mediaFolder`; none without either. `random` shuffles them (the controller's when empty).
@@ -51,7 +54,7 @@ class AudioFolderControl : public QObject {
 
   // Arms the change to the next track for the current track's length.
   void scheduleNextTrack();
-  // The current track fades out, the next one starts at once.
+  // The next track starts at once; the current one fades out once the next is heard.
   void fadeOut();
   void nextTrack();
 
@@ -66,8 +69,11 @@ class AudioFolderControl : public QObject {
 
  private:
   struct EndingTrack {
+    std::uint64_t serial;
     std::shared_ptr<AudioViewModel> track;
-    PlaybackTimers::Id stopTimer;
+    // The start of its fade while it waits for the next track, then its stop.
+    std::optional<PlaybackTimers::Id> timer;
+    bool fading = false;
   };
   std::shared_ptr<AudioViewModel> makeTrack(const std::optional<QUrl>& url);
   void loadTrack();
@@ -77,6 +83,9 @@ class AudioFolderControl : public QObject {
   void rearm();
   // Keeps `track` sounding while it fades out over `fade` seconds, then stops it.
   void retire(const std::shared_ptr<AudioViewModel>& track, double fade);
+  // Keeps `track` sounding at its level until `next` is heard, then retires it with the fade.
+  void retireWhenHeard(const std::shared_ptr<AudioViewModel>& track, AudioViewModel* next);
+  void beginFade(std::uint64_t ending, double fade);
   void stopEndingTracks();
 
   std::shared_ptr<ContentType> content_;
@@ -89,6 +98,7 @@ class AudioFolderControl : public QObject {
   QString trackId_;
   std::shared_ptr<AudioViewModel> model_;
   std::vector<EndingTrack> ending_;
+  std::uint64_t nextEndingSerial_ = 1;
   std::optional<PlaybackTimers::Id> nextTrackTimer_;
   double remainingDuration_ = 0;
   AudioFolderPace pace_;

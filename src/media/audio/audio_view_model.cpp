@@ -72,6 +72,11 @@ AudioViewModel::AudioViewModel(std::shared_ptr<ContentType> content, ContentRef 
     }
     if (status == QMediaPlayer::EndOfMedia && !loops_) endOfFile();
   });
+  connect(&player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+    if (sounding_ || !isPlaying_ || ms <= startPosition_) return;
+    sounding_ = true;
+    emit soundStarted();
+  });
   connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
     LOG_WARNING("Audio {}: {} cannot be played: {}", id(), url_.toString().toStdString(), text.toStdString());
   });
@@ -106,12 +111,14 @@ void AudioViewModel::seekTo(double seconds) {
 }
 
 void AudioViewModel::play() {
+  sounding_ = false;
   if (engine_) {
     engine_->play();
   } else if (playable_) {
     // A seek into a file still being opened races the decoder's new pads in the media backend,
     // which can lock the main thread for good; a file at its start needs none.
     const double from = cutBeginning();
+    startPosition_ = millisecondsOf(from).count();
     if (from > 0 || player_.position() != 0) {
       seekTo(from);
     } else {
@@ -122,6 +129,11 @@ void AudioViewModel::play() {
   VolumeViewModel::play();
   if (loops_) startLoop();
   setPlaying(true);
+  if (engine_ && !sounding_) {
+    // The channel-mapped player tells nothing of its progress.
+    sounding_ = true;
+    emit soundStarted();
+  }
 }
 
 void AudioViewModel::resume() {

@@ -57,6 +57,9 @@ class AudioViewModel : public oblanto::VolumeViewModel {
   const QImage& image() const { return image_; }
   bool hasImage() const { return !image_.isNull(); }
   bool isPlaying() const { return isPlaying_; }
+  // Its sound is heard: the file has moved on since it was played from its start. A started
+  // file takes a while to sound, on a loaded machine more than a second.
+  bool isSounding() const { return sounding_; }
   const QUrl& url() const { return url_; }
   bool hasSound() const { return playable_; }
   bool loops() const { return loops_; }
@@ -70,6 +73,8 @@ class AudioViewModel : public oblanto::VolumeViewModel {
 
  signals:
   void isPlayingChanged();
+  // Once for each play from the start, as it begins to be heard.
+  void soundStarted();
 
  private:
   void setPlaying(bool v);
@@ -92,6 +97,8 @@ class AudioViewModel : public oblanto::VolumeViewModel {
   bool playable_ = false;
   bool loops_ = false;
   bool isPlaying_ = false;
+  bool sounding_ = false;
+  qint64 startPosition_ = 0;
   QAudioOutput output_;
   QMediaPlayer player_;
   std::optional<qint64> pendingPosition_;

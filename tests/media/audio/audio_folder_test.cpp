@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <cmath>
 #include <fstream>
 
@@ -147,22 +149,23 @@ TEST_F(AudioFolderTest, TracksPlayShuffledAndChangeWithAFadeOneSecondBeforeTheEn
   EXPECT_NEAR(untilChange(control), 3.0, 0.15);
 
   const QString firstId = control.trackId();
-  AudioViewModel* first = control.model();
+  QPointer<AudioViewModel> first = control.model();
   seconds(untilChange(control));
-  // The next track starts at once; the ending one sounds on while it fades.
+  // The next track starts at once; the ending one sounds on, and fades once the next is heard.
   EXPECT_EQ(changes, 1);
   EXPECT_NE(control.trackId(), firstId);
   EXPECT_EQ(fileOf(control), "c.mp3");
   EXPECT_TRUE(control.model()->isPlaying());
   ASSERT_EQ(control.endingTracks(), 1u);
   EXPECT_TRUE(first->isPlaying());
+  emit control.model()->soundStarted();
   EXPECT_TRUE(first->isFading());
   EXPECT_NEAR(untilChange(control), 4.0, 0.15);
   seconds(0.9);
   EXPECT_EQ(control.endingTracks(), 1u);
   seconds(0.3);
-  EXPECT_EQ(control.endingTracks(), 0u);  // stopped once its fade has ended
-  EXPECT_FALSE(first->isPlaying());
+  EXPECT_EQ(control.endingTracks(), 0u);  // stopped once its fade has ended, and let go
+  EXPECT_TRUE(first.isNull());
 
   seconds(untilChange(control));
   EXPECT_EQ(fileOf(control), "a.mp3");
@@ -176,6 +179,39 @@ TEST_F(AudioFolderTest, TracksPlayShuffledAndChangeWithAFadeOneSecondBeforeTheEn
   EXPECT_FALSE(control.nextTrackTime());
   EXPECT_FALSE(control.model()->isPlaying());
   EXPECT_EQ(control.endingTracks(), 0u);
+}
+
+// A started track takes a while to be heard: the ending one sounds on at its level until then, at
+// most kLongestWaitForSound, so that the listener hears the two cross-fade.
+TEST_F(AudioFolderTest, AnEndingTrackFadesOnceTheNextIsHeard) {
+  // Long enough that the next change comes after the first track has gone.
+  makeTone(dir_.path(), "a.mp3", 5);
+  makeTone(dir_.path(), "b.mp3", 5);
+  const MediaType media =
+      library({{"music", {record("a.mp3", MediaTypeEnum::AUDIO), record("b.mp3", MediaTypeEnum::AUDIO)}}});
+  for (const std::optional<double> heardAfter : {std::optional<double>(0.6), std::optional<double>()}) {
+    SCOPED_TRACE(heardAfter ? "heard after 0.6 s" : "never heard");
+    auto m = folder(media);
+    AudioFolderControl& control = *m->playlistControl();
+    m->play();
+    QPointer<AudioViewModel> first = control.model();
+    seconds(untilChange(control));
+    ASSERT_NE(control.model(), first);
+    const float level = first->currentVolume();
+    const double waited = heardAfter.value_or(AudioFolderControl::kLongestWaitForSound);
+    seconds(waited - 0.1);
+    EXPECT_FALSE(first->isFading());
+    EXPECT_FLOAT_EQ(first->currentVolume(), level);
+    seconds(0.1);
+    if (heardAfter) emit control.model()->soundStarted();
+    EXPECT_TRUE(first->isFading());
+    seconds(AudioFolderControl::kFadeDuration - 0.1);
+    EXPECT_EQ(control.endingTracks(), 1u);
+    seconds(0.3);
+    EXPECT_EQ(control.endingTracks(), 0u);
+    EXPECT_TRUE(first.isNull()) << "the ending track was kept after its fade";
+    m->stop();
+  }
 }
 
 TEST_F(AudioFolderTest, OneFileStartsAgainAtEveryEnd) {
