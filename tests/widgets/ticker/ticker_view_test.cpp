@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 
 #include <chrono>
+#include <cmath>
 
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
@@ -22,8 +23,6 @@ namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
-
-const QColor kFont(0xFF, 0x00, 0x00);
 
 class TickerView : public ::testing::Test {
  protected:
@@ -70,6 +69,21 @@ class TickerView : public ::testing::Test {
     waited.start();
     while ((!window_->isExposed() || waited.elapsed() < ms) && waited.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  // Handles events until `done` holds, at most 20 s: a card change is animated on the window's
+  // clock, which a loaded machine slows.
+  template <class Condition>
+  bool settleUntil(Condition done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  // A change of cards is over: one card is left, inside the frame.
+  bool changeIsOver() {
+    QQuickItem* cards = item_->findChild<QQuickItem*>(QStringLiteral("tickerCards"));
+    return cards != nullptr && cards->childItems().size() == 1 &&
+           std::abs(sceneRect(cards->childItems().last()).left()) <= 1;
   }
   // The visible item of that name in the card shown last.
   QQuickItem* shown(const char* name) {
@@ -164,15 +178,13 @@ TEST_F(TickerView, ChangesCardsOnTheTimers) {
   settle(50);
   EXPECT_EQ(shownTitle(), QStringLiteral("one"));
   timers_.advance(1ms);
-  settle(1300);
-  EXPECT_EQ(shownTitle(), QStringLiteral("two"));
-  // The old card has gone once the change is over; the new one stands inside the frame.
-  EXPECT_EQ(item_->findChild<QQuickItem*>(QStringLiteral("tickerCards"))->childItems().size(), 1);
-  QQuickItem* card = item_->findChild<QQuickItem*>(QStringLiteral("tickerCards"))->childItems().last();
-  EXPECT_NEAR(sceneRect(card).left(), 0, 1);
+  // The old card goes once the change is over; the new one stands inside the frame.
+  EXPECT_TRUE(settleUntil([&] { return shownTitle() == QStringLiteral("two") && changeIsOver(); }))
+      << shownTitle().toStdString() << ", "
+      << item_->findChild<QQuickItem*>(QStringLiteral("tickerCards"))->childItems().size() << " cards";
   timers_.advance(6s);
-  settle(1300);
-  EXPECT_EQ(shownTitle(), QStringLiteral("one"));
+  EXPECT_TRUE(settleUntil([&] { return shownTitle() == QStringLiteral("one") && changeIsOver(); }))
+      << shownTitle().toStdString();
 }
 
 TEST_F(TickerView, ShowsNothingWithoutItems) {
