@@ -81,6 +81,18 @@ def drag(x0, y, dx, steps=15):
     xdotool("mouseup", 1)
 
 
+def resting(read):
+    """A condition for wait_for: what `read` gives, once two reads in a row give the same."""
+    last = [None]
+
+    def condition():
+        value = read()
+        agreed = value is not None and value == last[0]
+        last[0] = value
+        return value if agreed else None
+    return condition
+
+
 def wheel(x, y, button, times=1):
     xdotool("mousemove", int(x), int(y))
     for _ in range(times):
@@ -213,14 +225,22 @@ def main():
             return None
         top = wait_for(top_of_first_card, 5)
         wheel(1000, row_card + CARD_H / 2, 5)
-        moved = wait_for(lambda: top_of_first_card() is not None and top - top_of_first_card() >= 40 and
-                         top_of_first_card(), 10)
+
+        def moved_page():
+            y = top_of_first_card()
+            return y if y is not None and top - y >= 40 else None
+        # The page glides on for a while after the wheel, longer on a loaded machine: the row is
+        # measured, and wheeled, once the page rests.
+        moved = wait_for(resting(moved_page), 10)
         if not moved:
             fail("the vertical wheel over a row did not move the page (%s, %s)" % (top, top_of_first_card()), log)
         left = Screen().runs(moved + 10, M["m01"])[0][0]
         wheel(1000, moved + CARD_H / 2, 7)
-        if not wait_for(lambda: Screen().runs(moved + 10, M["m01"]) and
-                        left - Screen().runs(moved + 10, M["m01"])[0][0] >= 40, 10):
+
+        def row_moved():
+            runs = Screen().runs(moved + 10, M["m01"])   # one picture: the row may move between two
+            return bool(runs) and left - runs[0][0] >= 40
+        if not wait_for(row_moved, 10):
             fail("the horizontal wheel did not move the row", log)
         wheel(1000, moved + CARD_H / 2, 4)
 
