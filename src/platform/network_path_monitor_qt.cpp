@@ -1,17 +1,46 @@
 #include "platform/network_path_monitor_qt.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QNetworkInformation>
 #include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 #include "base/logging/log.h"
 
 namespace oblanto {
 
-QtNetworkPathMonitor::QtNetworkPathMonitor(QObject* parent) : QObject(parent) {}
+QtNetworkPathMonitor::QtNetworkPathMonitor(std::chrono::milliseconds latestLoad, QObject* parent)
+    : QObject(parent), latestLoad_(latestLoad) {}
 
 void QtNetworkPathMonitor::start(std::function<void(const NetworkPath&)> update) {
   update_ = std::move(update);
-  if (!QNetworkInformation::loadDefaultBackend() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+  // Loading the backend (a plugin, and its first reading of the system's network state) takes
+  // the main thread 5 to 15 ms, which the first frame need not wait for: it loads once the event
+  // loop is back from the first window's exposure, when that frame is being drawn.
+  LOG_INFO("network path monitor starting; its backend loads once the first window is shown");
+  QCoreApplication::instance()->installEventFilter(this);
+  // A program that shows no window still watches the path.
+  QTimer::singleShot(latestLoad_, this, &QtNetworkPathMonitor::loadBackend);
+}
+
+bool QtNetworkPathMonitor::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose) {
+    if (auto* window = qobject_cast<QWindow*>(watched); window != nullptr && window->isExposed()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+      QMetaObject::invokeMethod(this, &QtNetworkPathMonitor::loadBackend, Qt::QueuedConnection);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtNetworkPathMonitor::loadBackend() {
+  if (std::exchange(backendLoaded_, true)) return;
+  QCoreApplication::instance()->removeEventFilter(this);
+  if (!QNetworkInformation::loadDefaultBackend() &&
+      !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     LOG_WARNING("network path: no network information backend, the path is not watched");
     return;
   }
