@@ -26,6 +26,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "components/icon_font.h"
 #include "groups/frame_log.h"
 #include "media/image/inline_pictures.h"
 #include "menu/views/peer_picture_provider.h"
@@ -138,6 +139,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   control_->setWindowKeeper(*this);
   display_ = std::make_unique<PlayerDisplay>();
   if (!env_.playerView.isEmpty()) {
+    // The views draw their symbols in it (a load begun earlier is waited for).
+    loadIconFont();
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
     // The views' own modules are compiled into the program, under qrc:/.
     window_->engine()->addImportPath(QStringLiteral("qrc:/"));

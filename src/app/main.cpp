@@ -86,7 +86,8 @@ int runPlayer(int argc, char* argv[]) {
   QGuiApplication::setApplicationName("oblanto");
   QGuiApplication::setApplicationVersion(OBLANTO_VERSION);
   QGuiApplication::setDesktopFileName("oblanto");
-  loadIconFont();
+  // Ready before the root view is built, which waits for it.
+  startLoadingIconFont();
 
   // One player per set of player folders.
   InstanceLock lock(dataRoot() / "oblanto.lock");
