@@ -212,7 +212,7 @@ bool MediaVideoPlayer::isDecoding() const { return decoder_ != nullptr && decodi
 
 void MediaVideoPlayer::setPosition(qint64 ms) {
   send([ms](MediaDecoder& d) { d.player().setPosition(ms); });
-  seekWait_.started(ms);
+  seekWait_.started(ms, std::max(toMs(currentTime()), shownStartTime_ / 1000));
   seekSent_ = sent_;
   positionMs_ = ms;
   positionClock_.start();

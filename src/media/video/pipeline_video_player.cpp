@@ -366,7 +366,7 @@ void PipelineVideoPlayer::flushTo(qint64 us) {
     return;
   }
   atFileEnd_ = false;
-  seekWait_.started(us / 1000);
+  seekWait_.started(us / 1000, std::max<qint64>(std::llround(currentTime() * 1000), shownStartTime_ / 1000));
 }
 
 void PipelineVideoPlayer::changeRate(double rate) {

@@ -13,14 +13,19 @@ namespace oblanto {
 // median of the last ones. Main thread only.
 class SeekWait {
  public:
-  // A seek to `ms` went out.
-  void started(qint64 ms) {
+  // A seek to `ms` went out from `fromMs`, the latest time the player had shown or decoded.
+  void started(qint64 ms, qint64 fromMs) {
     target_ = ms;
+    forward_ = ms > fromMs + kLandingMs;
     clock_.start();
   }
-  // A frame of stream time `ms` was shown: the first one near the target ends the wait.
+  // A frame of stream time `ms` was shown: the first one near the target ends the wait, and after
+  // a seek forward any one past the target, as the frames from before the seek all lie behind it.
+  // A loaded machine may leave out the first frames of the seek, which then lands further on.
   void shown(qint64 ms) {
-    if (!awaited() || std::llabs(ms - *target_) > kLandingMs) return;
+    if (!awaited()) return;
+    const bool landed = std::llabs(ms - *target_) <= kLandingMs || (forward_ && ms >= *target_);
+    if (!landed) return;
     samples_.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e9);
     if (samples_.size() > kSamples) samples_.erase(samples_.begin());
     target_.reset();
@@ -45,6 +50,7 @@ class SeekWait {
   static constexpr qint64 kGiveUpMs = 2000;
 
   std::optional<qint64> target_;
+  bool forward_ = false;
   QElapsedTimer clock_;
   std::vector<double> samples_;  // seconds, oldest first
 };
