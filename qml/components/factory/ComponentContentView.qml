@@ -68,7 +68,7 @@ Item {
     }
     function drawsOnly(kind) {
         return kind === "image" || kind === "text" || kind === "htmltext" || kind === "qrcode" || kind === "line"
-               || kind === "clock"
+               || kind === "clock" || kind === "video"
     }
     // The fade's length is read when the change comes: the model changes it with its visibility.
     // A component that moves in shows at once and one that moves out goes when its motion ends:
@@ -510,7 +510,10 @@ Item {
         }
         const kind = view.componentModel.componentKind
         const properties = {"model": Qt.binding(() => view.componentModel)}
-        if (kind === "video") properties.gate = Qt.binding(() => view.entryGate)
+        if (kind === "video") {
+            properties.gate = Qt.binding(() => view.entryGate)
+            properties.staged = view.staged
+        }
         if (address.indexOf("/audio/") >= 0) {
             properties.backdrop = Qt.binding(() => view.backdrop)
             properties.backdropRect = Qt.binding(() => Qt.rect(view.x, view.y, view.width, view.height))

@@ -6,10 +6,14 @@ import Oblanto.Components
 // The picture of a video element, drawn from its model's player. The player starts when the
 // element comes on screen (unless it starts paused); when the view goes, the model lets the
 // decoder go. Until its first picture (or its failure) the view holds its slide's entry.
+// Built ahead with its slide (see PlayerTimeline), the view has the player stand still on the
+// start's picture: the file is opened and its first picture decoded and drawn before the change,
+// which then only starts it, and the slide enters at once.
 VideoFrameView {
     id: output
     required property VideoViewModel model
     property EntryGate gate: null
+    property bool staged: false
     property bool started: false
     property bool released: false
 
@@ -39,6 +43,7 @@ VideoFrameView {
     Component.onCompleted: {
         if (gate) gate.waiting++
         model.attachView(output.videoSink)
+        if (staged) model.cue()
         startWhenShown()
     }
     Component.onDestruction: {

@@ -27,6 +27,7 @@
 #include "media/video/video_frame_view.h"
 #include "media/video/video_view_model.h"
 #include "playback/main_play_control.h"
+#include "playback/slide_state.h"
 #include "playback/slide_view_model.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
@@ -42,9 +43,10 @@ Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
 namespace oblanto {
 namespace {
 
+using testing::colourEffect;
+using testing::ElementSlide;
 using testing::frameNumber;
 using testing::videoElement;
-using testing::ElementSlide;
 using testing::VideoSpec;
 
 const std::filesystem::path kClips = OBLANTO_VIDEO_CLIPS;
@@ -429,6 +431,99 @@ TEST_F(VideoPlaybackTest, ViewShowsFramesAndReleasesTheDecoder) {
   EXPECT_EQ(MediaVideoPlayer::liveDecoders() - before, 0);
   EXPECT_FALSE(l->player()->isDecoding());
   EXPECT_FALSE(l->player()->hasDecoder());
+}
+
+// The first item below `item` that is a T, or none.
+template <typename T>
+T* firstBelow(QQuickItem* item) {
+  if (item == nullptr) return nullptr;
+  if (auto* found = qobject_cast<T*>(item)) return found;
+  for (QQuickItem* child : item->childItems())
+    if (T* found = firstBelow<T>(child)) return found;
+  return nullptr;
+}
+
+// A slide with a video, built ahead of its change: the file is opened and its first picture
+// decoded and drawn while the slide waits unseen, the player standing still. The change shows that
+// picture at once, with no wait for the decoder, and starts it; its time counts from the change,
+// however long the picture stood before.
+TEST_F(VideoPlaybackTest, AStagedVideoStandsOnItsFirstPictureAndPlaysFromTheChange) {
+  ElementSlide red("infinite", kClips, "red");
+  red.effects.push_back(colourEffect("FF0000"));
+  ElementSlide film("infinite", kClips, "film");
+  film.add(videoElement("v", {.url = clipUrl("count.mp4")}));
+  SlideState layer(Timeline::main);
+  layer.setElement(&red, false, *control_);
+  QQuickView view;
+  view.engine()->addImportPath(QStringLiteral("qrc:/"));
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setInitialProperties({{"slideState", QVariant::fromValue<QObject*>(&layer)}});
+  view.setSource(QUrl(QStringLiteral("qrc:/Oblanto/PlaybackViews/PlayerTimeline.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready);
+  for (const auto& e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
+  view.resize(320, 64);
+  view.show();
+  // The window draws on and on, as a player's does.
+  int swapped = 0;
+  QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+    ++swapped;
+    view.update();
+  });
+  QObject* timeline = view.rootObject();
+  auto item = [&](const char* name) { return qvariant_cast<QQuickItem*>(timeline->property(name)); };
+
+  layer.prepare(&film, *control_);
+  SlideViewModel* prepared = layer.prepared();
+  ASSERT_NE(prepared, nullptr);
+  auto* video = dynamic_cast<VideoViewModel*>(prepared->componentModels().at(0));
+  ASSERT_NE(video, nullptr);
+  VideoFrameView* output = nullptr;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        output = firstBelow<VideoFrameView>(item("staged"));
+        return output != nullptr && !output->picture().isNull();
+      },
+      20000))
+      << "the staged video did not show its first picture";
+  EXPECT_EQ(frameNumber(output->picture()), 0);
+  // It stands still while the slide waits, for 30 frames or more, unseen.
+  const int from = swapped;
+  ASSERT_TRUE(waitFor([&] { return swapped >= from + 30; }, 20000));
+  EXPECT_FALSE(video->player()->isDecoding());
+  EXPECT_EQ(frameNumber(output->picture()), 0);
+  EXPECT_FALSE(prepared->isShown());
+  QQuickItem* component = output->parentItem();
+  while (component != nullptr && !component->property("seen").isValid()) component = component->parentItem();
+  ASSERT_NE(component, nullptr);
+  EXPECT_FALSE(component->property("seen").toBool());
+  const QImage before = view.grabWindow();
+  EXPECT_GT(qRed(before.pixel(160, 32)), 200) << "the staged slide showed";
+
+  QElapsedTimer sinceChange;
+  sinceChange.start();
+  layer.setElement(&film, false, *control_);
+  ASSERT_EQ(layer.model(), prepared);
+  QQuickItem* shown = item("current");
+  ASSERT_NE(shown, nullptr);
+  // At once: the slide enters on the change, its picture there already.
+  EXPECT_EQ(firstBelow<VideoFrameView>(shown), output);
+  EXPECT_FALSE(shown->property("waitingToEnter").toBool());
+  EXPECT_EQ(frameNumber(output->picture()), 0);
+  EXPECT_EQ(frameNumber(view.grabWindow()), 0);
+  EXPECT_TRUE(component->property("seen").toBool());
+  // Played from the change: its time, read again and again, is never further on than the time
+  // since the change (a decoder on a loaded machine may start late, never early).
+  double furthestAhead = -1e9;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const double ahead = video->player()->presentedTime() - static_cast<double>(sinceChange.nsecsElapsed()) / 1e9;
+        furthestAhead = std::max(furthestAhead, ahead);
+        return frameNumber(output->picture()) >= 25;
+      },
+      20000));
+  EXPECT_TRUE(video->player()->isDecoding());
+  EXPECT_LT(furthestAhead, 0.15);
+  EXPECT_LE(video->player()->currentTime(), static_cast<double>(sinceChange.nsecsElapsed()) / 1e9 + 0.15);
 }
 
 // The system clock moved to a morning, so the default content's evening program stays off.
