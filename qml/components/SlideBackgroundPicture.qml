@@ -1,4 +1,5 @@
 import QtQuick
+import Oblanto.MediaModels
 
 // A slide's picture background: fitted ("contain"), cropped ("cover"), stretched, or the hero
 // picture, lightened or darkened ("herolight", "herodark").
@@ -26,6 +27,15 @@ Item {
         sourceSize.height: root.style === "stretch" ? -1 : height * Screen.devicePixelRatio
         asynchronous: true
         visible: !root.hero
+        // Drawn at its own size on whole pixels (decoded at the slide's size, and a cover centred
+        // on whole pixels), the picture is sampled without filtering, as the pictures of
+        // components are: the same pixels at less cost; moved by part of a pixel, scaled or
+        // turned, it is filtered again from that frame on.
+        smooth: !alignment.aligned
+        PixelAlignment {
+            id: alignment
+            target: picture
+        }
         fillMode: root.style === "contain" ? Image.PreserveAspectFit
                 : root.style === "stretch" ? Image.Stretch : Image.PreserveAspectCrop
     }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "base/settings/settings.h"
 #include "components/component_hand_over.h"
@@ -534,17 +535,18 @@ TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
 }
 
 // A slide's picture background is decoded at the size of the slide, fitted or cropped; a
-// stretched one at its own size.
+// stretched one at its own size. Fitted or cropped, it is drawn one texel a pixel, unfiltered;
+// stretched, filtered.
 TEST_F(SlideViewTest, BackgroundPictureIsDecodedAtTheSlideSize) {
   QImage large(3000, 3000, QImage::Format_RGB32);
   large.fill(Qt::green);
   ASSERT_TRUE(large.save(QString::fromStdString((dir_.path() / "square.png").string())));
-  const std::pair<EffectType::ImageStyle, QSize> cases[] = {
-      {EffectType::ImageStyle::cover, {400, 400}},
-      {EffectType::ImageStyle::contain, {200, 200}},
-      {EffectType::ImageStyle::stretch, {3000, 3000}},
+  const std::tuple<EffectType::ImageStyle, QSize, bool> cases[] = {
+      {EffectType::ImageStyle::cover, {400, 400}, false},
+      {EffectType::ImageStyle::contain, {200, 200}, false},
+      {EffectType::ImageStyle::stretch, {3000, 3000}, true},
   };
-  for (const auto& [style, decoded] : cases) {
+  for (const auto& [style, decoded, filtered] : cases) {
     SCOPED_TRACE(static_cast<int>(style));
     ElementSlide slide("10", dir_.path(), "s");
     EffectType background("image");
@@ -561,6 +563,10 @@ TEST_F(SlideViewTest, BackgroundPictureIsDecodedAtTheSlideSize) {
     ASSERT_NE(shown, nullptr) << "no background picture loaded";
     EXPECT_EQ(QSize(shown->implicitWidth(), shown->implicitHeight()), decoded);
     EXPECT_TRUE(closeTo(window.frame().pixelColor(kWidth / 2, kHeight / 2), Qt::green));
+    // Found on a frame after the picture came (bounded at 20 s).
+    waited.restart();
+    while (shown->smooth() != filtered && waited.elapsed() < 20000) window.step();
+    EXPECT_EQ(shown->smooth(), filtered);
   }
 }
 
