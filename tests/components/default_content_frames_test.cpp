@@ -37,6 +37,7 @@ constexpr double kBlackLimit = 0.02;
 
 struct Change {
   std::string from, to;
+  bool prepared = false;  // the slide shown was built ahead of the change
   double worst = 0;  // the largest black share over its frames
   int at = -1;       // the frame of it
 };
@@ -56,6 +57,7 @@ std::vector<Change> playChanges(TimePoint start, int changes) {
       break;
     }
     c.to = stage.mainSlide();
+    c.prepared = stage.changeWasPrepared();
     for (int f = 0; f < kFrames; ++f) {
       const double share = blackShare(stage.step());
       if (share > c.worst) {
@@ -91,6 +93,9 @@ TEST(DefaultContentFrames, NoChangeShowsBlack) {
     for (std::size_t i = 0; i < seen.size(); ++i) {
       EXPECT_EQ(seen[i].from, run.changes[i].first);
       EXPECT_EQ(seen[i].to, run.changes[i].second);
+      // Every change of a loop shows the slide made ahead, also where the loop starts again after
+      // a slide without end; the change only swaps it in.
+      EXPECT_TRUE(seen[i].prepared) << seen[i].from << " -> " << seen[i].to << " made its slide at the change";
       EXPECT_LE(seen[i].worst, kBlackLimit)
           << seen[i].from << " -> " << seen[i].to << ": frame " << seen[i].at << " (-1: at rest before) black at "
           << seen[i].worst * 100 << " % of the frame";

@@ -54,6 +54,13 @@ DefaultContentStage::DefaultContentStage(QSize size, TimePoint start, bool stepp
     QThread::msleep(2);
   }
   if (stepped_) SteppedAnimationDriver::shared().installOnce();
+  // Whether each change of the main slide shows the model prepared ahead of it. The layer says
+  // so first, then drops its prepared model; a model dropped unused is no longer the one prepared.
+  SlideState& main = control_->current().observableMainSlide();
+  QObject::connect(&main, &SlideState::preparedChanged, &main, [this, &main] { lastPrepared_ = main.prepared(); });
+  QObject::connect(&main, &SlideState::modelChanged, &main, [this](SlideViewModel*, SlideViewModel* shown) {
+    changeWasPrepared_ = shown != nullptr && shown == lastPrepared_;
+  });
   control_->start();
   timers_.runDue();
   // The first slide fully in.
@@ -96,8 +103,14 @@ bool DefaultContentStage::nextChange(std::chrono::milliseconds limit) {
       continue;
     }
     if (waited.elapsed() > limit.count()) return false;
+    // A slide without end waits in real time, its clock going with it, as in the player: what it
+    // prepares a little after it came on is prepared then.
+    const auto from = std::chrono::steady_clock::now();
     run(std::chrono::milliseconds(10));
-    timers_.runDue();
+    if (changed()) break;
+    // What the content's end posted (the slide moves on) runs here.
+    began = std::chrono::steady_clock::now();
+    timers_.advance(began - from);
   }
   changeBegan_ = began;
   return true;

@@ -42,6 +42,9 @@ class DefaultContentStage {
   // When the change nextChange() last found began: the start of the step of the slide clock, or
   // of the wait in real time, that made it.
   std::chrono::steady_clock::time_point changeBegan() const { return changeBegan_; }
+  // Whether the slide the last change showed was built ahead of it (its layer's prepared model),
+  // rather than made at the change.
+  bool changeWasPrepared() const { return changeWasPrepared_; }
   // One frame: a stepped animation moves on 16 ms; the window is drawn and grabbed.
   QImage step();
   // The window as drawn now.
@@ -59,6 +62,8 @@ class DefaultContentStage {
   std::unique_ptr<QQuickView> view_;
   bool stepped_;
   std::chrono::steady_clock::time_point changeBegan_;
+  const SlideViewModel* lastPrepared_ = nullptr;
+  bool changeWasPrepared_ = false;
 };
 
 // The share of the image's sample points (every 8th pixel each way) that are near black: no
