@@ -17,6 +17,7 @@
 //   transition_frames_bench [cross-fades per round, 10] [default content changes per round, 8] [rounds, 3]
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -40,11 +41,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "components/factory/default_component_factory.h"
@@ -123,6 +127,14 @@ class StallProbe {
   std::vector<double> ticks_;
 };
 
+// Processor seconds used so far by this process, every thread.
+double cpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
 double loadAverage() {
   double load[1] = {0};
   return getloadavg(load, 1) == 1 ? load[0] : -1;
@@ -188,7 +200,7 @@ void makePicture(const QString& file, QColor from, QColor to, quint32 seed) {
 }
 
 // The minimal program: both pictures loaded once; at each change the hidden one comes on top and
-// fades in over the other, which then hides. It prints its frame and change times (ms).
+// fades in over the other, which then hides under it. It prints its frame and change times (ms).
 const char* kReferenceQml = R"(import QtQuick
 import QtQuick.Window
 Window {
@@ -203,7 +215,7 @@ Window {
     Image { id: a; anchors.fill: parent; source: "a.jpg"; sourceSize.width: 1920; sourceSize.height: 1080; asynchronous: true }
     Image { id: b; anchors.fill: parent; source: "b.jpg"; sourceSize.width: 1920; sourceSize.height: 1080; asynchronous: true; opacity: 0 }
     NumberAnimation { id: fade; property: "opacity"; from: 0; to: 1; duration: %2
-        onFinished: { window.next.opacity = 0; const t = window.shown; window.shown = window.next; window.next = t } }
+        onFinished: { window.shown.opacity = 0; const t = window.shown; window.shown = window.next; window.next = t } }
     Rectangle { width: 1; height: 1; color: "black"; z: 10
         RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
     Timer {
@@ -225,7 +237,36 @@ Window {
 }
 )";
 
-bool reference(const QString& folder, int changes, std::vector<double>& frames, std::vector<double>& starts) {
+// Processor seconds used so far by process `pid` (every thread); negative when it cannot be read.
+double cpuSecondsOf(qint64 pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // After the command's name in brackets: state, then utime and stime are the 12th and 13th fields.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i)
+    if (i >= 12) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time (ms) per frame drawn between two moments, from (time, processor seconds) samples
+// in order and the frames' times: a renderer that keeps up draws more frames than one that falls
+// behind, and so takes more time a second for the same scene.
+double cpuPerFrame(const std::vector<std::pair<double, double>>& samples, const std::vector<double>& frames,
+                   double from, double to) {
+  const auto first = std::find_if(samples.begin(), samples.end(), [from](const auto& s) { return s.first >= from; });
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), [to](const auto& s) { return s.first <= to; });
+  if (first == samples.end() || last == samples.rend() || last->first <= first->first) return 0;
+  const auto drawn =
+      std::count_if(frames.begin(), frames.end(), [&](double f) { return f > first->first && f <= last->first; });
+  return drawn > 0 ? (last->second - first->second) * 1000.0 / static_cast<double>(drawn) : 0;
+}
+
+bool reference(const QString& folder, int changes, std::vector<double>& frames, std::vector<double>& starts,
+               double& cpu) {
   const QString file = folder + "/crossfade.qml";
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return false;
@@ -234,10 +275,19 @@ bool reference(const QString& folder, int changes, std::vector<double>& frames, 
   QProcess qml;
   qml.setProcessChannelMode(QProcess::MergedChannels);
   qml.start(QStringLiteral("/usr/lib/qt6/bin/qml"), {file});
-  if (!qml.waitForFinished(static_cast<int>(changes + 3) * kPeriodMs + 60000)) {
-    qml.kill();
-    qml.waitForFinished();
-    return false;
+  // Its processor time is read as it runs, on its own clock (Date.now()).
+  std::vector<std::pair<double, double>> used;
+  const qint64 pid = qml.processId();
+  QElapsedTimer waited;
+  waited.start();
+  while (!qml.waitForFinished(50)) {
+    if (waited.elapsed() > static_cast<qint64>(changes + 3) * kPeriodMs + 60000) {
+      qml.kill();
+      qml.waitForFinished();
+      return false;
+    }
+    if (const double seconds = cpuSecondsOf(pid); seconds >= 0)
+      used.emplace_back(static_cast<double>(QDateTime::currentMSecsSinceEpoch()), seconds);
   }
   auto numbers = [](const QByteArray& json) {
     std::vector<double> v;
@@ -250,6 +300,8 @@ bool reference(const QString& folder, int changes, std::vector<double>& frames, 
     if (at >= 0) frames = numbers(line.mid(at + 7));
     if (c >= 0) starts = numbers(line.mid(c + 8));
   }
+  // From the first change that counts to the last: the same periods as the player's.
+  cpu = starts.size() > 2 ? cpuPerFrame(used, frames, starts[1], starts.back()) : 0;
   return !frames.empty() && !starts.empty();
 }
 
@@ -287,6 +339,33 @@ void writeGroup(const std::filesystem::path& group) {
   }
 }
 
+// The player's real timers, noting when the callback that runs now began: a change is made in a
+// step of the slide clock, and its frames count from that step's start, as the reference's from
+// its timer's tick (the views take the change up before the controller publishes it).
+class StepTimers final : public PlaybackTimers {
+ public:
+  explicit StepTimers(const QElapsedTimer& clock) : clock_(clock) {}
+  const Clock& clock() const override { return timers_.clock(); }
+  Id start(std::chrono::milliseconds delay, std::function<void()> callback) override {
+    return timers_.start(delay, [this, callback = std::move(callback)] {
+      const double outer = stepBegan_;
+      stepBegan_ = now();
+      callback();
+      stepBegan_ = outer;
+    });
+  }
+  void cancel(Id id) override { timers_.cancel(id); }
+  std::optional<TimePoint> fireTime(Id id) const override { return timers_.fireTime(id); }
+  // When the step that runs now began; now, outside one.
+  double stepBegan() const { return stepBegan_ >= 0 ? stepBegan_ : now(); }
+
+ private:
+  double now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+  const QElapsedTimer& clock_;
+  QtPlaybackTimers timers_;
+  double stepBegan_ = -1;
+};
+
 // The player's program view over the group, on real timers.
 class PlayerCrossFade {
  public:
@@ -301,7 +380,11 @@ class PlayerCrossFade {
     control_ = std::make_unique<MainPlayControl>(env);
     clock_.start();
     changed_ = QObject::connect(&control_->current().observableMainSlide(), &SlideState::modelChanged,
-                                [this](SlideViewModel*, SlideViewModel*) { changes_.push_back(now()); });
+                                [this](SlideViewModel*, SlideViewModel*) {
+                                  changes_.push_back(timers_.stepBegan());
+                                  takenUp_.push_back(now() - timers_.stepBegan());
+                                  cpu_.emplace_back(timers_.stepBegan(), cpuSeconds());
+                                });
     view_.engine()->addImportPath(QStringLiteral("qrc:/"));
     view_.setResizeMode(QQuickView::SizeRootObjectToView);
     view_.setColor(Qt::black);
@@ -333,19 +416,27 @@ class PlayerCrossFade {
   double now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
   const std::vector<double>& frames() const { return frames_; }
   const std::vector<double>& changes() const { return changes_; }
+  // From the start of each change until the controller published it.
+  const std::vector<double>& takenUp() const { return takenUp_; }
+  // The process's processor seconds at each change (stamped with its start; drawing included: the software
+  // renderer's threads are this process's).
+  const std::vector<std::pair<double, double>>& cpu() const { return cpu_; }
   QImage grab() { return view_.grabWindow(); }
 
  private:
-  QtPlaybackTimers timers_;
+  // Before the timers, which read it.
+  QElapsedTimer clock_;
+  StepTimers timers_{clock_};
   VolumeState volume_;
   DefaultComponentFactory factory_;
   std::unique_ptr<MainPlayControl> control_;
   QQuickView view_;
   std::unique_ptr<QQuickItem> heartbeat_;
-  QElapsedTimer clock_;
   std::unique_ptr<StallProbe> stalls_;
   std::vector<double> frames_;
   std::vector<double> changes_;
+  std::vector<double> takenUp_;
+  std::vector<std::pair<double, double>> cpu_;
   QMetaObject::Connection changed_, swapped_;
 };
 
@@ -422,6 +513,9 @@ int main(int argc, char** argv) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); };
   std::vector<double> refDropped, refGap, fadeDropped, fadeGap, fadeStall, contentDropped, contentGap;
   std::vector<double> fadeDroppedRatio, fadeGapRatio, contentDroppedRatio, contentGapRatio;
+  // Processor time per frame drawn over the counted cross-fades and the rest between them (drawing
+  // and the program itself), and how long the player took a cross-fade's change up.
+  std::vector<double> refCpu, fadeCpu, fadeCpuRatio, fadeTakenUp;
   // Per transition of the default content, by name: its ratios to its round's reference.
   std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall, namedTakenUp;
   std::vector<std::string> names;
@@ -429,7 +523,10 @@ int main(int argc, char** argv) {
   double load = loadAverage();
   for (int round = 0; round < rounds; ++round) {
     std::vector<double> refFrames, refChanges;
-    if (!reference(media, fades + 1, refFrames, refChanges)) {
+    double referenceCpu = 0;
+    const bool referenceRan = reference(media, fades + 1, refFrames, refChanges, referenceCpu);
+    refCpu.push_back(referenceCpu);
+    if (!referenceRan) {
       std::fprintf(stderr, "the qml runtime did not run the cross-fade (/usr/lib/qt6/bin/qml, package qml-qt6)\n");
       return 1;
     }
@@ -455,6 +552,11 @@ int main(int argc, char** argv) {
                                   fade.changes().end());
       player.add(fade.frames(), changes);
       for (double c : changes) playerStall = std::max(playerStall, fade.stalls().longestStall(c, c + kWindowMs));
+      fadeTakenUp.insert(fadeTakenUp.end(), fade.takenUp().begin() + std::min<std::size_t>(2, fade.takenUp().size()),
+                         fade.takenUp().end());
+      fadeCpu.push_back(changes.size() > 1 ? cpuPerFrame(fade.cpu(), fade.frames(), changes.front(), changes.back())
+                                           : 0);
+      fadeCpuRatio.push_back(ratio(fadeCpu.back(), refCpu.back()));
       // Then one more change, grabbed through its fade: no point of the window goes black.
       if (round + 1 == rounds) {
         const std::size_t seen = fade.changes().size();
@@ -504,6 +606,9 @@ int main(int argc, char** argv) {
               shown(fadeDropped).c_str(), shown(fadeGap).c_str(), shown(fadeStall).c_str());
   std::printf("  ratio player / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, <= 1.1)\n",
               shown(fadeDroppedRatio).c_str(), shown(fadeGapRatio).c_str());
+  std::printf("  player's change taken up in %s ms\n", shown(fadeTakenUp).c_str());
+  std::printf("  processor time per frame drawn: qml runtime %s ms, player %s ms, ratio %s\n", shown(refCpu).c_str(),
+              shown(fadeCpu).c_str(), shown(fadeCpuRatio).c_str());
   std::printf("  black frame during a cross-fade: %s (largest black share %.3f)\n", blackWorst > 0.02 ? "YES" : "no",
               blackWorst);
   std::printf("default content, per transition (1920 x 1080, real time), ratios to the round's qml runtime:\n");
