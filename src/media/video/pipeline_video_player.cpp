@@ -8,6 +8,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -33,6 +34,9 @@ qint64 monotonicNs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+
+// Counted up when a playbin is made and down when GStreamer frees it.
+std::atomic<int> livePipelineCount{0};
 
 qint64 wholeUs(double seconds) { return std::isfinite(seconds) ? std::llround(seconds * 1e6) : 0; }
 
@@ -120,6 +124,8 @@ struct PipelineVideoPlayer::Pipeline {
   }
 };
 
+int PipelineVideoPlayer::livePipelines() { return livePipelineCount.load(); }
+
 bool PipelineVideoPlayer::isAvailable() {
   if (!gstReady()) return false;
   guint major = 0, minor = 0, micro = 0, nano = 0;
@@ -157,7 +163,12 @@ void PipelineVideoPlayer::load() {
   }
   auto pipeline = std::make_unique<Pipeline>();
   pipeline->playbin = gst_element_factory_make("playbin", nullptr);
-  if (pipeline->playbin != nullptr) gst_object_ref_sink(pipeline->playbin);
+  if (pipeline->playbin != nullptr) {
+    gst_object_ref_sink(pipeline->playbin);
+    livePipelineCount.fetch_add(1);
+    g_object_weak_ref(
+        G_OBJECT(pipeline->playbin), [](gpointer, GObject*) { livePipelineCount.fetch_sub(1); }, nullptr);
+  }
   GError* error = nullptr;
   GstElement* videoBin = gst_parse_bin_from_description(
       "videoconvert ! video/x-raw,format=BGRx ! appsink name=frames sync=true max-buffers=2 enable-last-sample=false",
@@ -268,6 +279,9 @@ void PipelineVideoPlayer::load() {
             break;
           default: break;
         }
+        // A handler that drops a message owns it. Each message holds its source element, so one
+        // left unreferenced keeps the whole pipeline, its threads and its buffers alive.
+        gst_message_unref(message);
         return GST_BUS_DROP;
       },
       new std::shared_ptr<Relay>(relay_), [](gpointer data) { delete static_cast<std::shared_ptr<Relay>*>(data); });

@@ -53,6 +53,8 @@ class PipelineVideoPlayer final : public VideoPlayer {
 
   // Whether this GStreamer can change a rate instantly (1.18 and later).
   static bool isAvailable();
+  // Pipelines made by any player and not yet freed: a released one is freed once stopped.
+  static int livePipelines();
 
  protected:
   void backendPlay(double rate) override;

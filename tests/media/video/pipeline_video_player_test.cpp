@@ -201,6 +201,44 @@ TEST_F(PipelineVideoPlayerTest, EndOfFileHoldsTheLastFrameAndASeekBackPlaysOn) {
   EXPECT_EQ(view.breaks(atEnd, view.numbers.size()), 0) << view.text(atEnd);
 }
 
+// A player let go frees its pipeline, whatever it was doing: every message the pipeline posted
+// holds it, so one message left unreleased keeps the pipeline, its threads and its pictures.
+TEST_F(PipelineVideoPlayerTest, APlayerLetGoFreesItsPipeline) {
+  struct Case {
+    const char* name;
+    std::function<void(PipelineVideoPlayer&, FrameLog&)> use;
+  };
+  const Case cases[] = {
+      {"while opening", [](PipelineVideoPlayer&, FrameLog&) {}},
+      {"paused on its first frame",
+       [](PipelineVideoPlayer&, FrameLog& view) { ASSERT_TRUE(waitFor([&] { return view.last() == 0; })); }},
+      {"played to its end and back",
+       [](PipelineVideoPlayer& player, FrameLog& view) {
+         auto ends = std::make_shared<int>(0);
+         QObject::connect(&player, &VideoPlayer::playedToEnd, [ends] { ++*ends; });
+         player.playImmediately(4.0);
+         ASSERT_TRUE(waitFor([&] { return *ends == 1; }));
+         player.seek(0.5, true);
+         ASSERT_TRUE(waitFor([&] { return *ends == 2; }));
+         EXPECT_EQ(view.last(), 24);
+       }},
+  };
+  ASSERT_TRUE(waitFor([] { return PipelineVideoPlayer::livePipelines() == 0; }))
+      << PipelineVideoPlayer::livePipelines() << " pipelines of earlier tests are still held";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      FrameLog view;
+      PipelineVideoPlayer player(clip("second.mp4"), timers_);
+      player.attachView(&view.sink);
+      EXPECT_EQ(PipelineVideoPlayer::livePipelines(), 1);
+      c.use(player, view);
+    }
+    EXPECT_TRUE(waitFor([] { return PipelineVideoPlayer::livePipelines() == 0; }))
+        << PipelineVideoPlayer::livePipelines() << " pipelines held after the player went";
+  }
+}
+
 // A file that is missing, empty or garbage: one log line, the component shows its error.
 TEST_F(PipelineVideoPlayerTest, FilesThatCannotBePlayedGiveTheComponentsError) {
   struct Case {
