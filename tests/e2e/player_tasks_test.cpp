@@ -204,8 +204,13 @@ TEST_F(PlayerTasks, ServerMoveSendsTheMoveToTheOldServerThenBeatsGoToTheNewOneAn
       << player_.reportedTask("mv").dump();
   EXPECT_EQ(player_.reportedTask("mv")["message"], "Updated heartbeat url");
   ASSERT_TRUE(eventually([&] { return settings::serverHost.get() == next.baseUrl(); }));
+  // The new server was tried with a beat of its own before the switch. Beats go one after the
+  // other: once the new server has had one of them, a beat begun before the switch (with the old
+  // address) has been heard by the old server.
+  const std::size_t triedBeats = player_.heartbeats(next).size();
+  ASSERT_TRUE(eventually([&] { return player_.heartbeats(next).size() > triedBeats; }));
   const std::size_t oldBeats = player_.heartbeats().size();
-  ASSERT_TRUE(eventually([&] { return player_.heartbeats(next).size() >= 3; }));
+  ASSERT_TRUE(eventually([&] { return player_.heartbeats(next).size() >= triedBeats + 3; }));
   EXPECT_EQ(player_.heartbeats().size(), oldBeats);  // the old server hears no more
   for (const auto& beat : player_.heartbeats(next)) EXPECT_TRUE(beat["verified"].get<bool>());
 
