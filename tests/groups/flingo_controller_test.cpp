@@ -501,14 +501,16 @@ TEST_F(FlingoConnectionTest, UnfinishedLinesAndControlsTakeTheConnectionWithTheS
 }
 
 TEST_F(FlingoConnectionTest, AnswersOnTheConnectionAreFramedWhateverTheirCuts) {
-  // A 2 MB answer written a byte at a time, then two answers in one write.
-  const std::string big = placedAnswer("BIG", {{"data", encodeBase64(std::string(1500000, 'J'))}}) + "\r\n";
+  // A 200 kB answer, beyond the size from which a message leaves in the buffer itself, written a
+  // byte at a time, then two answers in one write. (Each byte is a write of the peer and a read of
+  // the player: 2 MB took 55 s of a loaded machine and more than two minutes of a busier one.)
+  const std::string big = placedAnswer("BIG", {{"data", encodeBase64(std::string(150000, 'J'))}}) + "\r\n";
   write(file("big"), big);
   {
     SocatPeer socat(kPort, QString::fromStdString("cat " + file("big") + "; sleep 30"), {"-b", "1"});
     select();
     ASSERT_TRUE(spinUntil([&] { return hub.flingoedComponents().size() == 1; }, 120000));
-    EXPECT_EQ(hub.flingoedComponents()[0]->data().size(), 1500000);
+    EXPECT_EQ(hub.flingoedComponents()[0]->data().size(), 150000);
   }
   hub.clearAll();
   hub.setSelectedFlingoScreen(std::nullopt);
