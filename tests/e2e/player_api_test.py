@@ -197,6 +197,10 @@ def scenario_screen(player):
     expect(player, "/identifyScreen?id=1", 200)
     if not wait_for(lambda: strokes(screen()) == 1, 20):
         fail("no 1 on a black disc at the top left after identifyScreen: %s strokes" % strokes(screen()), player.log)
+    # The number goes after its few seconds; a number asked while one is shown would share its
+    # time, which a loaded machine can spend on the pictures above.
+    if not wait_for(lambda: strokes(screen()) is None, 30):
+        fail("the number stayed on screen: %s strokes" % strokes(screen()), player.log)
     expect(player, "/identifyScreen?id=3", 200)
     if not wait_for(lambda: strokes(screen()) == 3, 20):
         fail("no 3 on the disc after identifyScreen?id=3: %s strokes" % strokes(screen()), player.log)
