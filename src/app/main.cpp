@@ -34,6 +34,7 @@
 #include "platform/login_item_systemd.h"
 #include "platform/network_path_monitor_qt.h"
 #include "platform/push_notifications.h"
+#include "platform/render_thread_probe.h"
 #include "platform/screen_saver_x11.h"
 #include "platform/session_bus.h"
 #include "platform/sleep_wake_monitor_logind.h"
@@ -77,6 +78,7 @@ int runPlayer(int argc, char* argv[]) {
   }
 
   useSessionBusOnlyWhenOneExists();
+  skipRenderThreadProbe();
   // Before the application object; the engine itself is loaded only when a slide first shows a
   // web page.
   prepareWebEngine();
