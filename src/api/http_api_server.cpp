@@ -196,6 +196,17 @@ class ConnectionPool final : public httplib::TaskQueue {
  public:
   explicit ConnectionPool(std::size_t limit) : limit_(limit) {}
 
+  // Called by a connection's job before it closes the connection: its place is free from here, so
+  // a client that connects again as soon as it sees the close is not refused. The job's worker
+  // takes the next connection once the job has returned.
+  static void giveUpPlace() {
+    ConnectionPool* pool = tHeldPlace;
+    if (pool == nullptr) return;
+    tHeldPlace = nullptr;
+    std::lock_guard lock(pool->mutex_);
+    --pool->busy_;
+  }
+
   void enqueue(std::function<void()> fn) override {
     std::unique_lock lock(mutex_);
     if (busy_ + jobs_.size() >= limit_) {
@@ -240,10 +251,12 @@ class ConnectionPool final : public httplib::TaskQueue {
       auto job = std::move(jobs_.front());
       jobs_.pop_front();
       ++busy_;
+      tHeldPlace = this;
       lock.unlock();
       job();
       lock.lock();
-      --busy_;
+      if (tHeldPlace != nullptr) --busy_;
+      tHeldPlace = nullptr;
     }
     if (shutdown_) return;
     // The thread ends now; its handle is joined by whoever comes next.
@@ -271,6 +284,9 @@ class ConnectionPool final : public httplib::TaskQueue {
     return done;
   }
 
+  // The pool whose place this thread's job holds; none once the job gave it up.
+  static thread_local ConnectionPool* tHeldPlace;
+
   const std::size_t limit_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -280,6 +296,8 @@ class ConnectionPool final : public httplib::TaskQueue {
   std::size_t busy_ = 0;
   bool shutdown_ = false;
 };
+
+thread_local ConnectionPool* ConnectionPool::tHeldPlace = nullptr;
 
 // How many connections each remote address has open; at most kMaxConnectionsPerAddress.
 class AddressCounts {
@@ -490,14 +508,16 @@ class Server final : public httplib::Server {
       if (crowdLog_.admit())
         LOG_WARNING("local API: {} has {} connections open, one more closed", address,
                     HttpApiServer::kMaxConnectionsPerAddress);
+      ConnectionPool::giveUpPlace();
       ::shutdown(socket, SHUT_RDWR);
       ::close(socket);
       return false;
     }
     const bool served = serve(socket);
-    // The place goes before the connection ends: a client that opens its next connection as soon
-    // as it sees this one close must find it free.
+    // The places go before the connection ends: a client that opens its next connection as soon
+    // as it sees this one close must find them free.
     perAddress_.give(address);
+    ConnectionPool::giveUpPlace();
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
     return served;

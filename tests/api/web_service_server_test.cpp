@@ -395,30 +395,43 @@ TEST_F(WebServiceServer, OneAddressHoldsAtMostItsShareOthersAreStillServed) {
 // once the connection has ended, as a busy machine may put aside the thread that closes it.
 std::atomic<int> lingeringClosePort{0};
 
-// A client that keeps its whole share open, opening the next connection as soon as the server
-// closes one, is always served: the server gives up a connection's place before it closes it.
+// Clients that keep their whole share open, opening the next connection as soon as the server
+// closes one, are always served: the server gives up a connection's places (among its caller's
+// and among all) before it closes it.
 TEST_F(WebServiceServer, AClientThatKeepsItsShareOpenIsNeverRefused) {
-  auto service = started();
-  constexpr int kRounds = 10;
-  std::atomic<int> answered{0}, refused{0};
-  lingeringClosePort = service->port();
-  std::vector<std::thread> clients;
-  for (std::size_t i = 0; i < HttpApiServer::kMaxConnectionsPerAddress; ++i)
-    clients.emplace_back([&, port = service->port()] {
-      for (int round = 0; round < kRounds; ++round) {
-        RawClient client(port, "127.0.0.1");
-        client.send("GET /getvolume?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                    "\r\nConnection: close\r\n\r\n");
-        const bool served =
-            client.connected() && client.closedWithin(60s) && client.received().rfind("HTTP/1.1 200", 0) == 0;
-        ++(served ? answered : refused);
-      }
-    });
-  const int allCalls = static_cast<int>(HttpApiServer::kMaxConnectionsPerAddress) * kRounds;
-  EXPECT_TRUE(eventually([&] { return answered + refused == allCalls; }, 300s));
-  for (auto& client : clients) client.join();
-  lingeringClosePort = 0;
-  EXPECT_EQ(refused, 0) << answered << " of " << allCalls << " answered";
+  struct Case {
+    const char* what;
+    std::size_t addresses;
+  };
+  const Case cases[] = {
+      {"one caller with its sixteen", 1},
+      {"callers that fill all the workers", HttpApiServer::kMaxConnections / HttpApiServer::kMaxConnectionsPerAddress},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto service = started();
+    constexpr int kRounds = 10;
+    std::atomic<int> answered{0}, refused{0};
+    lingeringClosePort = service->port();
+    std::vector<std::thread> clients;
+    for (std::size_t a = 0; a < c.addresses; ++a)
+      for (std::size_t i = 0; i < HttpApiServer::kMaxConnectionsPerAddress; ++i)
+        clients.emplace_back([&, port = service->port(), from = "127.0.3." + std::to_string(a + 1)] {
+          for (int round = 0; round < kRounds; ++round) {
+            RawClient client(port, from.c_str());
+            client.send("GET /getvolume?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nConnection: close\r\n\r\n");
+            const bool served =
+                client.connected() && client.closedWithin(60s) && client.received().rfind("HTTP/1.1 200", 0) == 0;
+            ++(served ? answered : refused);
+          }
+        });
+    const int allCalls = static_cast<int>(clients.size()) * kRounds;
+    EXPECT_TRUE(eventually([&] { return answered + refused == allCalls; }, 300s));
+    for (auto& client : clients) client.join();
+    lingeringClosePort = 0;
+    EXPECT_EQ(refused, 0) << answered << " of " << allCalls << " answered";
+  }
 }
 
 TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
