@@ -92,6 +92,9 @@ struct PipelineVideoPlayer::Relay {
   unsigned serial = 0;
   qint64 lastStreamTime = -2;  // of the last picture handed on, so a preroll's is not handed twice
   unsigned seeks = 0;          // flushing seeks sent: what came before the last one is stale
+  // The seek whose flush last reached the frames' sink: the pictures handed on since are of its
+  // segment. A picture the sink took before the flush may be handed on after the seek was sent.
+  unsigned flushed = 0;
 
   // Runs `call` with the player on the main thread, unless the player is gone by then.
   template <typename Call>
@@ -207,6 +210,21 @@ void PipelineVideoPlayer::load() {
   };
   auto destroy = [](gpointer data) { delete static_cast<std::shared_ptr<Relay>*>(data); };
   gst_app_sink_set_callbacks(GST_APP_SINK(pipeline->frames), &callbacks, new std::shared_ptr<Relay>(relay_), destroy);
+  // The flush's end comes in order with the pictures, once the sink has handed on the last one
+  // from before it.
+  GstPad* framesPad = gst_element_get_static_pad(pipeline->frames, "sink");
+  gst_pad_add_probe(
+      framesPad, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+          auto& relay = *static_cast<std::shared_ptr<Relay>*>(data);
+          std::lock_guard lock(relay->mutex);
+          relay->flushed = relay->seeks;
+        }
+        return GST_PAD_PROBE_OK;
+      },
+      new std::shared_ptr<Relay>(relay_), destroy);
+  gst_object_unref(framesPad);
 
   GstAppSinkCallbacks textCallbacks{};
   textCallbacks.new_sample = [](GstAppSink* sink, gpointer data) {
@@ -306,7 +324,7 @@ void PipelineVideoPlayer::handOn(const std::shared_ptr<Relay>& relay, GstSample*
       return;
     }
     relay->lastStreamTime = streamTime;
-    seeks = relay->seeks;
+    seeks = relay->flushed;
   }
   QImage picture = samplePicture(sample);
   gst_sample_unref(sample);

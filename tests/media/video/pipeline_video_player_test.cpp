@@ -7,7 +7,10 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -119,6 +122,31 @@ TEST_F(PipelineVideoPlayerTest, RateChangesShowEveryFrameOnceAndSeeksLandOnTheir
   EXPECT_NEAR(player.presentedTime() * 60.0, view.last(), 3.0);
   // The rate asked before the seek goes on after it.
   EXPECT_EQ(player.rate(), 1.0);
+}
+
+// While set, the frames' sink is slow to hand on each picture it took, as a busy machine may put
+// aside its streaming thread between the two.
+std::atomic<bool> slowHandOn{false};
+
+// A picture the sink took before a flushing seek and handed on while the seek went out does not
+// show after it: after each seek the sought frame shows first.
+TEST_F(PipelineVideoPlayerTest, APictureTakenBeforeASeekNeverShowsAfterIt) {
+  PipelineVideoPlayer player(clip("count60.mp4"), timers_);
+  FrameLog view;
+  player.attachView(&view.sink);
+  player.playImmediately(1.0);
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 10; })) << view.last();
+  slowHandOn = true;
+  for (const int frame : {300, 120, 495, 270, 600}) {
+    const std::size_t before = view.numbers.size();
+    player.seek(frame / 60.0, true);
+    const bool shown = waitFor([&] { return view.numbers.size() > before + 2; });
+    EXPECT_TRUE(shown) << "frame " << frame;
+    if (shown) {
+      EXPECT_EQ(view.numbers[before], frame) << view.text(before);
+    }
+  }
+  slowHandOn = false;
 }
 
 // The presented time is the last picture's plus the time since the sink handed it on, so a main
@@ -270,6 +298,15 @@ TEST_F(PipelineVideoPlayerTest, FilesThatCannotBePlayedGiveTheComponentsError) {
 
 }  // namespace
 }  // namespace oblanto
+
+// The sink's pull of a picture, slowed while asked above: the player's calls resolve here, as the
+// test links the player in.
+extern "C" void* gst_app_sink_pull_sample(void* sink) {  // NOLINT(readability-identifier-naming)
+  static const auto real = reinterpret_cast<void* (*)(void*)>(::dlsym(RTLD_NEXT, "gst_app_sink_pull_sample"));
+  void* sample = real(sink);
+  if (oblanto::slowHandOn) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  return sample;
+}
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "offscreen");
