@@ -140,7 +140,7 @@ TEST_F(AudioStreamRules, ClearingTheErrorOpensTheStreamAnewAndPlaysWhenItWasPlay
 // tone as MP3.
 class Icecast {
  public:
-  Icecast(const TempDir& dir, int port) : dir_(dir), port_(port) {
+  Icecast(const TempDir& dir, int port) : port_(port) {
     const auto logs = dir / "icecast-logs";
     std::filesystem::create_directories(logs);
     // icecast2 refuses to run as root: it then drops to nobody, who must reach its logs.
@@ -190,7 +190,6 @@ class Icecast {
     return commandOutput("curl -s --max-time 5 -u admin:admin-secret 'http://127.0.0.1:" + std::to_string(port_) +
                          "/admin/" + what + "'");
   }
-  const TempDir& dir_;
   int port_;
   std::string config_;
   std::unique_ptr<Server> server_, source_;

@@ -3,6 +3,8 @@
 // Real stream servers on loopback for the stream tests (ffmpeg, cvlc, python3 -m http.server),
 // and a view stand-in that reads the frame numbers of scripts/make-frame-clip.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,8 +14,10 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "media/shared/vlc_stream_player.h"
 #include "playlist/model/content/content_type.h"
 #include "support/event_loop_wait.h"
+#include "support/temp_dir.h"
 
 namespace oblanto::testing {
 
@@ -59,10 +64,11 @@ inline bool listening(int port) {
   return false;
 }
 
-// One server process, killed when it goes.
+// One server process, killed when it goes; `home`, the folder it keeps its files in, goes after it.
 class Server {
  public:
-  Server(const QString& program, const QStringList& arguments) {
+  Server(const QString& program, const QStringList& arguments, std::unique_ptr<TempDir> home = nullptr)
+      : home_(std::move(home)) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start(program, arguments);
@@ -77,6 +83,7 @@ class Server {
   bool running() const { return process_.state() == QProcess::Running; }
 
  private:
+  std::unique_ptr<TempDir> home_;
   QProcess process_;
 };
 
@@ -96,17 +103,37 @@ inline std::unique_ptr<Server> ffmpegHttp(const QString& clip, int port) {
   return s;
 }
 
-// cvlc refuses to run as root: there it runs as nobody.
+// cvlc refuses to run as root: there it runs as nobody. Its home and runtime folder are a folder of
+// its own, gone with it, and it finds no session bus: under a display it would start a bus of its
+// own, which outlives it, and it left the bus's socket, its settings and its sound client's folder
+// in /tmp.
 inline std::unique_ptr<Server> cvlcHttp(const QString& clip, int port) {
-  QStringList args{
-      "-I",     "dummy", "--no-video", "--no-audio",
-      "--loop", clip,    "--sout",     QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
-  QString program = "cvlc";
+  auto home = std::make_unique<TempDir>();
+  const std::filesystem::path runtime = home->path() / "runtime";
+  std::filesystem::create_directory(runtime);
+  const QString homePath = QString::fromStdString(home->path().string());
+  QStringList args{"HOME=" + homePath,
+                   "XDG_RUNTIME_DIR=" + QString::fromStdString(runtime.string()),
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + homePath + "/no-bus",
+                   "cvlc",
+                   "-I",
+                   "dummy",
+                   "--no-video",
+                   "--no-audio",
+                   "--loop",
+                   clip,
+                   "--sout",
+                   QString("#standard{access=http,mux=ts,dst=127.0.0.1:%1/live.ts}").arg(port)};
+  QString program = "env";
   if (geteuid() == 0) {
-    args = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "HOME=/tmp", "cvlc"} + args;
+    if (const passwd* nobody = ::getpwnam("nobody")) {
+      for (const auto& folder : {home->path(), runtime})
+        if (::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) ADD_FAILURE() << "chown " << folder;
+    }
+    args = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"} + args;
     program = "setpriv";
   }
-  auto s = std::make_unique<Server>(program, args);
+  auto s = std::make_unique<Server>(program, args, std::move(home));
   spinUntil([port] { return listening(port); }, 20000);
   return s;
 }
