@@ -48,8 +48,11 @@ done
 if grep -Ev '^/usr(/|$)|^/$' "$work/files" | grep -q .; then fail "files outside /usr: $(grep -Ev '^/usr(/|$)|^/$' "$work/files")"; fi
 if dpkg-deb --contents "$deb" | awk '{print $2}' | grep -vqx 'root/root'; then fail "files not owned by root"; fi
 
-# Lintian: no errors (its warnings are printed).
-lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian" || fail "lintian found errors"
+# Lintian: no errors (its warnings are printed). Its temporary files go in the work folder: it
+# leaves the index of the package's ELF files behind.
+mkdir "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian" \
+  || fail "lintian found errors"
 ! grep -q 'script-not-executable' "$work/lintian" || fail "scripts installed without their executable bit"
 
 # Installed with dpkg into a scratch root, scripts run; then removed and purged.
