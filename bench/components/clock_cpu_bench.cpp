@@ -65,7 +65,7 @@ Run show(bool withClock) {
   testing::ElementSlide slide("infinite", dir.path(), "bench");
   slide.effects.push_back(testing::colourEffect("#203040"));
   auto title = testing::element("title", ComponentType::text, 0.05f, 0.05f, 0.5f, 0.2f);
-  title->data->text = "Opening hours";
+  title->data->setText("Opening hours");
   slide.add(std::move(title));
   if (withClock) {
     auto clock = testing::element("clock", ComponentType::clock, 0.6f, 0.3f, 0.3f, 0.5f);

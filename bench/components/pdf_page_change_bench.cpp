@@ -65,7 +65,7 @@ std::vector<double> viewChanges(const std::filesystem::path& folder) {
   env.contentDirectory = [&folder] { return folder; };
   PlayControl control(env);
   auto c = testing::element("doc", ComponentType::document);
-  c->data->media_file = "fifty.pdf";
+  c->data->setMediaFile("fifty.pdf");
   c->params->time.loop = true;
   PDFViewModel model(c, testing::refOf(*c), control, std::nullopt, std::nullopt, ContentMode::stretch, false,
                      std::nullopt, folder);

@@ -176,7 +176,7 @@ class PhotoChange {
     auto photo = slide(kind == Photo::pictureView ? "photo" : "plain-again", "#203040");
     if (kind == Photo::pictureView) {
       auto picture = testing::element("picture", ComponentType::image, 0, 0, 1, 1);
-      picture->data->media_file = file;
+      picture->data->setMediaFile(file);
       photo->add(picture);
     }
     const double start = frames_->now();

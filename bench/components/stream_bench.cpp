@@ -141,7 +141,7 @@ struct PlayerStage {
     c->params->position = {"relative", 0, 0, 0, 1, 1};
     c->data = std::make_shared<DataType>();
     c->data->type = ComponentType::stream;
-    c->data->url = url;
+    c->data->setUrl(url);
     slide.add(std::move(c));
   }
   // The slide starts; answers its stream model.

@@ -79,10 +79,11 @@ Frames showTicker() {
   testing::ElementSlide slide("infinite", dir.path(), "bench");
   slide.effects.push_back(testing::colourEffect("#FFFFFF"));
   auto ticker = testing::element("ticker", ComponentType::ticker, 0.0f, 0.0f, 1.0f, 1.0f);
-  ticker->data->url = "Harbour opens at eight-Ferry runs again-Market on Sunday";
-  ticker->data->animation = TransitionType{};
-  ticker->data->animation->type = animationType::scroll;
-  ticker->data->animation->speed = 0;
+  ticker->data->setUrl("Harbour opens at eight-Ferry runs again-Market on Sunday");
+  TransitionType scroll;
+  scroll.type = animationType::scroll;
+  scroll.speed = 0;
+  ticker->data->setAnimation(scroll);
   slide.add(std::move(ticker));
   SlideViewModel model(&slide, Timeline::main, control);
   QQuickView view;

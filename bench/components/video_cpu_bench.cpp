@@ -85,7 +85,7 @@ std::optional<fs::path> clip() {
 // One slide with the clip full-screen.
 void addClip(testing::ElementSlide& slide, const fs::path& file) {
   auto c = testing::element("clip", ComponentType::video, 0, 0, 1, 1);
-  c->data->media_file = file.filename().string();
+  c->data->setMediaFile(file.filename().string());
   slide.add(std::move(c));
 }
 

@@ -164,7 +164,7 @@ class PlayerPages {
     for (int i = 0; i < count; ++i) {
       auto c = testing::element("web" + std::to_string(models_.size()), ComponentType::website);
       c->params->position = {"relative", 0, 0, 0, 1, 1};
-      c->data->url = url.toStdString() + (count > 1 ? "-" + std::to_string(i) : "");
+      c->data->setUrl(url.toStdString() + (count > 1 ? "-" + std::to_string(i) : ""));
       c->data->cacheActive = false;
       ContentRef ref = testing::refOf(*c);
       auto m = std::make_shared<WebViewModel>(c, ref, *control_);

@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
   VastServices services = vastComponentServices(
       [](const QUrl& url, PlaybackTimers& t) { return sharedVideoPlayer(new MediaVideoPlayer(url, t)); });
   auto content = testing::element("vast", ComponentType::vast, 0, 0, 1, 1);
-  content->data->url = base + "/wrapper.xml";
+  content->data->setUrl(base + "/wrapper.xml");
   content->data->continuous = true;
-  content->data->contentfit = "stretch";
+  content->data->setContentfit("stretch");
   auto model = std::make_shared<VastViewModel>(content, testing::refOf(*content), control, std::nullopt, true,
                                                std::nullopt, nullptr, services);
 

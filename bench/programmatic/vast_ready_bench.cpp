@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   services.cachedURL = [&cache](const QUrl& remote) { return cache.cachedURL(remote); };
   auto load = [&](bool cacheActive) {
     auto c = testing::element("vast", ComponentType::vast, 0, 0, 1, 1);
-    c->data->url = base + "/wrapper.xml";
+    c->data->setUrl(base + "/wrapper.xml");
     c->data->cacheActive = cacheActive;
     auto m =
         std::make_shared<VastViewModel>(c, testing::refOf(*c), control, std::nullopt, true, false, nullptr, services);

@@ -41,7 +41,7 @@ AdManagerComponentController::AdManagerComponentController(std::shared_ptr<Conte
       ref_(std::move(ref)),
       control_(control),
       services_(std::move(services)),
-      mode_(modeOfFit(content_->data ? content_->data->contentfit : std::nullopt)) {
+      mode_(modeOfFit(content_->data ? content_->data->contentfit() : std::nullopt)) {
   // The content group's scheduler is registered under the group's folder name, the id of the
   // tree's root five levels above the element.
   if (auto root = rootFiveLevelsAbove<GroupType>(content_->parent.lock()); root && services_.findScheduler) {

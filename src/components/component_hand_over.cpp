@@ -62,14 +62,14 @@ void ComponentHandOver::sendFlingo(ScreenRegion region) {
                         : std::nullopt;
   // By reference when the media file is the content group's; else the component hands over what
   // it holds itself.
-  if (root == nullptr || !type || !element.data->media_file) {
+  if (root == nullptr || !type || !element.data->mediaFile()) {
     component_.sendFlingoContent(region);
     return;
   }
   LOG_INFO("{} flingo", caseName(region));
   auto& services = ComponentServices::of(control);
   if (!services.sendFlingo) return;
-  const std::string media = std::filesystem::path(*element.data->media_file).replace_extension().string();
+  const std::string media = std::filesystem::path(*element.data->mediaFile()).replace_extension().string();
   services.sendFlingo(root->id(), media, *type, region);
 }
 

@@ -81,8 +81,8 @@ QUrl SlideContent::heroPicture(const SlideViewModel* model) {
   for (std::size_t i = 0; i < slide->contentCount(); ++i) {
     const auto element = source->contentElement(slide->content(i).id);
     if (!element || !element->params || !element->params->ishero) continue;
-    if (!element->data || !element->data->media_file) continue;
-    if (auto url = fileIn(source->mediaFolder(), *element->data->media_file)) return *url;
+    if (!element->data || !element->data->mediaFile()) continue;
+    if (auto url = fileIn(source->mediaFolder(), *element->data->mediaFile())) return *url;
   }
   return {};
 }

@@ -14,7 +14,7 @@ namespace oblanto {
 VolumeViewModel::VolumeViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                  QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
-  if (element().data && element().data->volume) volume_ = *element().data->volume;
+  if (element().data && element().data->volume()) volume_ = *element().data->volume();
   VolumeState& state = control.volumeState();
   volumeChanged_ = connect(&state, &VolumeState::volumeLevelChanged, this, [this](float level) {
     cancelFade();

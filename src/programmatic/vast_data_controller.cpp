@@ -203,7 +203,7 @@ std::shared_ptr<VastViewModel> VastDataController::nestedModel(const QUrl& url, 
   auto content = ContentType::derived(*content_, ComponentType::vast, std::nullopt);
   // The chain plays as the component it stands in: its fit and its cache go along.
   if (content_->data) {
-    content->data->contentfit = content_->data->contentfit;
+    content->data->setContentfit(content_->data->contentfit());
     content->data->cacheActive = content_->data->cacheActive;
   }
   ContentRef ref = ref_;

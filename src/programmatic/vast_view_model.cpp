@@ -38,13 +38,13 @@ VastViewModel::VastViewModel(std::shared_ptr<ContentType> content, ContentRef re
       chain_(std::move(chain)),
       alternateModel_(std::move(alternateModel)) {
   const DataType* data = element().data.get();
-  mode_ = modeOf(data ? data->contentfit : std::nullopt);
+  mode_ = modeOf(data ? data->contentfit() : std::nullopt);
   if (auto entry = referenceResolutionEntry(element().parent.lock().get(), true)) size_ = {entry->width, entry->height};
   continuous_ = continuous ? *continuous : (data && data->continuous.value_or(false));
 
   std::optional<std::string> tag;
   if (url) tag = url->toString().toStdString();
-  else if (data && data->url) tag = data->url;
+  else if (data && data->url()) tag = data->url();
   if (tag) {
     // The player's own tags may take template data, into the path and query only: the data never
     // picks the host. A document's tags are fetched as written.

@@ -248,7 +248,7 @@ TEST_F(AdManager, TheFitOfTheSlotScalesItsImagesAndFilms) {
   schedule({});
   for (const auto& [fit, mode] : cases) {
     SCOPED_TRACE(fit.value_or("(none)"));
-    content_->data->contentfit = fit;
+    content_->data->setContentfit(fit);
     auto m = slot();
     auto v = m->controller()->makeViewModel(AdschedulerElement(position("media", "image")));
     ASSERT_NE(v, nullptr);

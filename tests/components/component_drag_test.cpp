@@ -26,7 +26,7 @@ class DragAndHandOver : public testing::ComponentFixture {
   std::shared_ptr<ComponentViewModel> media(const std::string& id, ComponentType kind,
                                             std::optional<std::string> file = "pictures/sun.png") {
     auto c = testing::element(id, kind);
-    c->data->media_file = file;
+    c->data->setMediaFile(file);
     return make(c);
   }
   void dragTo(ComponentViewModel& m, double x, double y) { m.handOver().dragTo(x, y); }

@@ -247,15 +247,15 @@ TEST_F(ComponentsTest, BringToFront) {
 TEST_F(ComponentsTest, TextRendersItsTemplateAndFollowsTheData) {
   ElementSlide slide("10", dir_.path());
   auto c = element("t", ComponentType::text);
-  c->data->text = "Hi {{who}}!";
+  c->data->setText("Hi {{who}}!");
   FontType font;
   font.color = "#F00";
   font.lineheight = 1.5;
   font.weight = 700;
-  c->data->font = font;
+  c->data->setFont(font);
   slide.add(c);
   auto broken = element("b", ComponentType::text);
-  broken->data->text = "{{#open}} x";
+  broken->data->setText("{{#open}} x");
   slide.add(broken);
   auto model = show(slide);
   auto* t = at<TextViewModel>(*model, 0);
@@ -311,10 +311,10 @@ TEST_F(ComponentsTest, AMissingPictureIsNamedInTheLog) {
   std::ofstream(dir_.path() / "media" / "here.png") << "png";
   ElementSlide slide("10", dir_.path() / "media");
   auto missing = element("m", ComponentType::image);
-  missing->data->media_file = "gone.png";
+  missing->data->setMediaFile("gone.png");
   slide.add(missing);
   auto present = element("p", ComponentType::image);
-  present->data->media_file = "here.png";
+  present->data->setMediaFile("here.png");
   slide.add(present);
   testing::LogLines log;
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -326,14 +326,14 @@ TEST_F(ComponentsTest, AMissingPictureIsNamedInTheLog) {
 TEST_F(ComponentsTest, ImageSources) {
   ElementSlide slide("10", dir_.path() / "media");
   auto file = element("f", ComponentType::image);
-  file->data->media_file = "pic.png";
+  file->data->setMediaFile("pic.png");
   slide.add(file);
   auto escape = element("e", ComponentType::image);
-  escape->data->media_file = "../secret.png";
+  escape->data->setMediaFile("../secret.png");
   slide.add(escape);
   auto web = element("u", ComponentType::image);
-  web->data->url = "http://127.0.0.1/x.png";
-  web->data->media_file = "pic.png";
+  web->data->setUrl("http://127.0.0.1/x.png");
+  web->data->setMediaFile("pic.png");
   slide.add(web);
   auto bytes = element("b", ComponentType::image);
   bytes->flingoData = FlingoData{};
@@ -359,7 +359,7 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
   ComponentServices::of(*control_).flingoImage = [&sent](const std::string& bytes) { sent.push_back(bytes); };
   ElementSlide slide("10", dir_.path() / "media");
   auto file = element("f", ComponentType::image);
-  file->data->media_file = "pic.png";
+  file->data->setMediaFile("pic.png");
   slide.add(file);
   auto bytes = element("b", ComponentType::image);
   bytes->flingoData = FlingoData{};
@@ -368,10 +368,10 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
       std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
   slide.add(bytes);
   auto missing = element("m", ComponentType::image);
-  missing->data->media_file = "gone.png";
+  missing->data->setMediaFile("gone.png");
   slide.add(missing);
   auto web = element("u", ComponentType::image);
-  web->data->url = "http://127.0.0.1/x.png";
+  web->data->setUrl("http://127.0.0.1/x.png");
   slide.add(web);
   std::filesystem::create_directories(dir_.path() / "media");
   std::ofstream(dir_.path() / "media" / "pic.png", std::ios::binary) << "PICTURE";

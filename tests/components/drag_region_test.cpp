@@ -72,7 +72,7 @@ TEST(SourceURLText, HandOverURLFirstThenTheDataURL) {
   EXPECT_FALSE(sourceURLText(c));
   c.data = std::make_shared<DataType>();
   EXPECT_FALSE(sourceURLText(c));
-  c.data->url = "http://a/{{x}}";
+  c.data->setUrl("http://a/{{x}}");
   EXPECT_EQ(sourceURLText(c), "http://a/{{x}}");
   c.flingoData = FlingoData{};
   EXPECT_EQ(sourceURLText(c), "http://a/{{x}}");  // hand-over data without a URL

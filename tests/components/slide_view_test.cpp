@@ -167,7 +167,7 @@ class SlideViewTest : public ::testing::Test {
     const std::pair<const char*, float> images[] = {{"red.png", red}, {"green.png", green}, {"blue.png", blue}};
     for (const auto& [file, at] : images) {
       auto c = element(file, ComponentType::image, at, 0, 0.5f, 0.9f);
-      c->data->media_file = file;
+      c->data->setMediaFile(file);
       slide.add(c);
     }
   }
@@ -214,11 +214,11 @@ TEST_F(SlideViewTest, ColourBackgroundAndText) {
   ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("0000FF"));
   auto t = element("t", ComponentType::text, 0, 0, 1, 1);
-  t->data->text = "{{big}}";
+  t->data->setText("{{big}}");
   FontType font;
   font.color = "#FF0000";
   font.size = 0.2;
-  t->data->font = font;
+  t->data->setFont(font);
   slide.add(t);
   control_->setState({{"big", "MMMMMMMM"}});
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -250,7 +250,7 @@ TEST_F(SlideViewTest, ImageInEachFitMode) {
     SlideViewModel model(&slide, Timeline::main, *control_);
     // The frame: 120 x 120 pixels at (140, 40).
     auto content = element("img", ComponentType::image, 0.35f, 0.2f, 0.3f, 0.6f);
-    content->data->media_file = "stripes.png";
+    content->data->setMediaFile("stripes.png");
     ContentRef ref;
     ref.id = ref.name = "img";
     ref.kind = "image";
@@ -275,13 +275,13 @@ TEST_F(SlideViewTest, TextFontWeightSizeAndColour) {
     ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect("000000"));
     auto t = element("t", ComponentType::text, 0.1f, 0.25f, 0.8f, 0.5f);
-    t->data->text = "HHHH";
+    t->data->setText("HHHH");
     FontType font;
     font.name = "DejaVu Sans";
     font.color = "#00FF00";
     font.size = size;
     font.weight = weight;
-    t->data->font = font;
+    t->data->setFont(font);
     slide.add(t);
     SlideViewModel model(&slide, Timeline::main, *control_);
     const QImage shot = render(model);
@@ -331,7 +331,7 @@ TEST_F(SlideViewTest, ComponentEffects) {
   slide.add(shape);
   // The stripes, mirrored left to right.
   auto mirrored = element("mirrored", ComponentType::image, 0.55f, 0.1f, 0.4f, 0.8f);
-  mirrored->data->media_file = "stripes.png";
+  mirrored->data->setMediaFile("stripes.png");
   EffectType mirror("mirror");
   mirror.x_bool = true;
   mirrored->effects = {mirror};
@@ -498,14 +498,14 @@ TEST_F(SlideViewTest, PictureIsDecodedAtTheSizeShown) {
     slide.effects.push_back(colourEffect("000000"));
     SlideViewModel model(&slide, Timeline::main, *control_);
     auto content = element("img", ComponentType::image, 0.375f, 0.25f, 0.25f, 0.5f);  // x 150..250, y 50..150
-    content->data->media_file = c.file;
+    content->data->setMediaFile(c.file);
     ContentRef ref;
     ref.id = ref.name = "img";
     ref.kind = "image";
     if (c.asBytes) {
       QFile file(QString::fromStdString((dir_.path() / c.file).string()));
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      content->data->media_file.reset();
+      content->data->setMediaFile(std::nullopt);
       model.appendComponentModel(std::make_unique<ImageViewModel>(content, ref, *control_, std::nullopt, file.readAll(),
                                                                   c.mode, std::nullopt));
     } else {
@@ -598,7 +598,7 @@ TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
     ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect("000000"));
     auto image = element("img", ComponentType::image, 0.1f, 0.1f, 0.8f, 0.8f);  // 40..360 × 20..180
-    image->data->media_file = "quarters.png";
+    image->data->setMediaFile("quarters.png");
     if (c.effect) {
       EffectType mirror("mirror");
       mirror.x_bool = true;
@@ -666,13 +666,13 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
     ElementSlide slide("10", dir_.path(), "s");
     slide.effects.push_back(colourEffect(c.background));
     auto content = element("c", c.kind, 0.1f, 0.25f, 0.6f, 0.5f);
-    if (c.kind == ComponentType::image) content->data->media_file = "stripes.png";
+    if (c.kind == ComponentType::image) content->data->setMediaFile("stripes.png");
     content->effects = c.effects;
     slide.add(content);
     // A hero picture, itself off the slide's visible part.
     auto hero = element("hero", ComponentType::image, 1.0f, 1.0f, 0.1f, 0.1f);
     hero->params->ishero = true;
-    hero->data->media_file = "red.png";
+    hero->data->setMediaFile("red.png");
     slide.add(hero);
     SlideViewModel model(&slide, Timeline::main, *control_);
     const QImage shot = render(model);
@@ -688,8 +688,8 @@ TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
   ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("film", ComponentType::video, 0, 0, 1, 1);
-  c->data->url =
-      QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString();
+  c->data->setUrl(
+      QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString());
   c->transition.in = testing::transition(animationType::fade, 1.0f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -716,7 +716,7 @@ TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
                            {"feed", ComponentType::dynamic, "ad-8"}};
   for (const Entry& e : entries) {
     auto c = element(e.id, e.kind, 0, 0, 0.5f, 0.5f);
-    c->data->media_file = "red.png";
+    c->data->setMediaFile("red.png");
     if (*e.reference != '\0') c->params->customerref = e.reference;
     slide.add(c);
   }
@@ -804,7 +804,7 @@ TEST_F(SlideViewTest, PreparedSlideIsBuiltAheadAndTakenAtItsChange) {
     background.style = EffectType::ImageStyle::cover;
     s->effects.push_back(background);
     auto corner = element(id + "-corner", ComponentType::image, 0, 0, 0.1f, 0.1f);
-    corner->data->media_file = "magenta.png";
+    corner->data->setMediaFile("magenta.png");
     s->add(corner);
     s->in = testing::transition(animationType::fade, 0.4f);
     return s;
@@ -915,7 +915,7 @@ TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
   ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("mover", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
-  c->data->media_file = "red.png";
+  c->data->setMediaFile("red.png");
   c->transition.in = testing::transition(animationType::movein, 0.4f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -941,7 +941,7 @@ TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
   ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("wiper", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
-  c->data->media_file = "red.png";
+  c->data->setMediaFile("red.png");
   c->transition.in = testing::transition(animationType::wipe, 0.4f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -981,7 +981,7 @@ TEST_F(SlideViewTest, AContainerFadesAHandOverInAndOut) {
   ASSERT_TRUE(closeTo(shot.pixelColor(200, 100), Qt::green)) << text(shot.pixelColor(200, 100));
 
   auto handed = element("FLINGO-A", ComponentType::image, 0, 0, 1, 1);
-  handed->data->media_file = "red.png";
+  handed->data->setMediaFile("red.png");
   ContentRef ref;
   ref.id = ref.name = "FLINGO-A";
   ref.kind = "image";
@@ -1044,7 +1044,7 @@ TEST_F(SlideViewTest, ChangesFasterThanTheirTransitions) {
     slide->effects.push_back(colourEffect(colour));
     slide->in = slide->out = testing::transition(animationType::movein, 0.5f);
     auto image = element(std::string("img-") + colour, ComponentType::image, 0.4f, 0.4f, 0.2f, 0.2f);
-    image->data->media_file = "red.png";
+    image->data->setMediaFile("red.png");
     slide->add(image);
     slides.push_back(std::move(slide));
   }

@@ -13,7 +13,7 @@ class VolumeModel : public testing::ComponentFixture {
   VolumeModel() { volume_.setVolume(1.0f, std::chrono::seconds(0)); }
   std::shared_ptr<RecordingSound> sound(std::optional<float> volume = std::nullopt) {
     auto c = testing::element("v", ComponentType::video);
-    c->data->volume = volume;
+    c->data->setVolume(volume);
     return make<RecordingSound>(c);
   }
 };
@@ -136,9 +136,9 @@ TEST_F(VolumeModel, TemplatedURL) {
   auto none = make<RecordingSound>(c);
   EXPECT_FALSE(none->templatedURL());
   control_->setState({{"host", "example.test"}});
-  c->data->url = "http://{{host}}/live";
+  c->data->setUrl("http://{{host}}/live");
   EXPECT_EQ(none->templatedURL(), "http://example.test/live");
-  c->data->url = "http://{{host/live";
+  c->data->setUrl("http://{{host/live");
   EXPECT_EQ(none->templatedURL(), "http://{{host/live");  // does not compile: raw text
 }
 

@@ -20,7 +20,7 @@ class TouchTargetTest : public testing::ComponentFixture {
   }
   std::shared_ptr<ContentType> image(const std::string& id) {
     auto c = testing::element(id, ComponentType::image);
-    c->data->media_file = "pictures/sun.png";
+    c->data->setMediaFile("pictures/sun.png");
     c->params->draggable = true;
     return c;
   }

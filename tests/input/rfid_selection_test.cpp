@@ -13,7 +13,7 @@ class RFIDSelectionTest : public testing::ComponentFixture {
  protected:
   std::shared_ptr<ContentType> taggedText() {
     auto c = testing::element("t", ComponentType::text);
-    c->data->text = "Row: {{RFID_URL}}";
+    c->data->setText("Row: {{RFID_URL}}");
     c->editRFIDList().rfids = {RFIDEntry("RFID", "RFID_URL", "RFID_URL"),
                                RFIDEntry("E2801160", "RFID_URL", "first row"),
                                RFIDEntry("E2801160", "RFID_URL", "second row"), RFIDEntry("AA", "OTHER", "other")};

@@ -183,37 +183,37 @@ TEST(MenuComponentMenu, ConfigurationTable) {
   const Ids allSlides{"p1-s1", "p1-s2", "p1-s3", "p3-s1", "p4-s1", "p4-s2"};
   const std::vector<ComponentRow> rows{
       {"nothing set", [](DataType&) {}, "g1 root", allSlides},
-      {"horizontal", [](DataType& d) { d.scrolling = std::string("horizontal"); }, "g1 root", allSlides,
+      {"horizontal", [](DataType& d) { d.setScrolling(std::string("horizontal")); }, "g1 root", allSlides,
        MenuAxes::horizontal},
-      {"vertical", [](DataType& d) { d.scrolling = std::string("vertical"); }, "g1 root", allSlides,
+      {"vertical", [](DataType& d) { d.setScrolling(std::string("vertical")); }, "g1 root", allSlides,
        MenuAxes::vertical},
-      {"other case", [](DataType& d) { d.scrolling = std::string("Horizontal"); }, "g1 root", allSlides},
-      {"multirow", [](DataType& d) { d.displaytype = std::string("multirow"); }, "g1 root", allSlides, MenuAxes::both,
+      {"other case", [](DataType& d) { d.setScrolling(std::string("Horizontal")); }, "g1 root", allSlides},
+      {"multirow", [](DataType& d) { d.setDisplaytype(std::string("multirow")); }, "g1 root", allSlides, MenuAxes::both,
        0.07},
       {"multirow 0.2",
        [](DataType& d) {
-         d.displaytype = std::string("multirow");
-         d.rowheight = 0.2;
+         d.setDisplaytype(std::string("multirow"));
+         d.setRowheight(0.2);
        },
        "g1 root", allSlides, MenuAxes::both, 0.2},
       {"rowheight without multirow",
        [](DataType& d) {
-         d.displaytype = std::string("single");
-         d.rowheight = 0.2;
+         d.setDisplaytype(std::string("single"));
+         d.setRowheight(0.2);
        },
        "g1 root", allSlides},
-      {"channels", [&](DataType& d) { d.datasource = source("channels", "", ""); }, "g1 root", {"ch1", "ch2", "ch3"}},
+      {"channels", [&](DataType& d) { d.setDatasource(source("channels", "", "")); }, "g1 root", {"ch1", "ch2", "ch3"}},
       {"programs of a channel",
-       [&](DataType& d) { d.datasource = source("programs", "ch1", ""); },
+       [&](DataType& d) { d.setDatasource(source("programs", "ch1", "")); },
        "ch1 name",
        {"p1", "p2"}},
       {"slides of a program",
-       [&](DataType& d) { d.datasource = source("slides", "ch2", "p1"); },
+       [&](DataType& d) { d.setDatasource(source("slides", "ch2", "p1")); },
        "p1 name",
        {"p1-s1", "p1-s2", "p1-s3"}},
-      {"unknown program", [&](DataType& d) { d.datasource = source(std::nullopt, "", "nope"); }, "", {}},
+      {"unknown program", [&](DataType& d) { d.setDatasource(source(std::nullopt, "", "nope")); }, "", {}},
       {"program without leading timeline",
-       [&](DataType& d) { d.datasource = source("slides", "", "p2"); },
+       [&](DataType& d) { d.setDatasource(source("slides", "", "p2")); },
        "p2 name",
        {}},
   };
@@ -237,7 +237,7 @@ TEST(MenuComponentMenu, ConfigurationTable) {
   hidden.data = std::make_shared<DataType>();
   hidden.data->iconlabel = IconlabelType{false};
   hidden.data->headline = HeadlineType{false};
-  hidden.data->icon = IconType{};
+  hidden.data->setIcon(IconType{});
   MenuSettings quiet(hidden, slide, control, nullptr);
   EXPECT_FALSE(quiet.iconLabelVisible || quiet.headlineVisible || quiet.iconVisible);
 
@@ -247,7 +247,7 @@ TEST(MenuComponentMenu, ConfigurationTable) {
   DataSourceType r;
   r.type = DataSourceType::SourceType::remote;
   r.remote = DataSourceType::RemoteType{"10.0.0.9", "main"};
-  remote.data->datasource = r;
+  remote.data->setDatasource(r);
   MenuSettings far(remote, slide, control, nullptr);
   EXPECT_TRUE(far.items.empty());
   ASSERT_TRUE(far.remote.has_value());
@@ -257,7 +257,7 @@ TEST(MenuComponentMenu, ConfigurationTable) {
   MenuTrees other;
   ContentType plain;
   plain.data = std::make_shared<DataType>();
-  plain.data->datasource = source("slides", "", "p1");
+  plain.data->setDatasource(source("slides", "", "p1"));
   MenuSettings stray(plain, &other.node("p1-s1"), control, nullptr);
   EXPECT_TRUE(stray.items.empty());
   EXPECT_TRUE(MenuSettings(plain, nullptr, control, nullptr).items.empty());
@@ -367,7 +367,7 @@ ContentType remoteContent(const std::optional<std::string>& host, const char* da
   source.type = DataSourceType::SourceType::remote;
   source.datatype = std::string(datatype);
   if (host) source.remote = DataSourceType::RemoteType{*host, "news"};
-  content.data->datasource = source;
+  content.data->setDatasource(source);
   return content;
 }
 

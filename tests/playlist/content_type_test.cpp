@@ -150,10 +150,10 @@ TEST(ContentType, ProgrammeGuideRegistration) {
 TEST(ContentType, DerivedElement) {
   auto source = std::make_shared<ContentType>(decodeOk<ContentType>(
       content(R"(<effects><effect type="rotate" z="5"/></effects><metadata><meta name="a">1</meta></metadata><button linktag="L" state="S" ontouch="T"/>)")));
-  source->data->volume = 0.4f;
+  source->data->setVolume(0.4f);
   const auto derived = ContentType::derived(*source, ComponentType::image, std::nullopt);
   EXPECT_EQ(derived->data->type, ComponentType::image);
-  EXPECT_EQ(derived->data->volume, 0.4f);
+  EXPECT_EQ(derived->data->volume(), 0.4f);
   EXPECT_EQ(derived->data->startpaused, false);
   EXPECT_EQ(derived->id, "c1");
   EXPECT_EQ(derived->params, source->params);  // the same object
@@ -161,7 +161,7 @@ TEST(ContentType, DerivedElement) {
   EXPECT_TRUE(derived->metadata.empty());
   EXPECT_FALSE(derived->eventlisteners);
   EXPECT_EQ(derived->button(), ButtonType{});
-  EXPECT_EQ(ContentType::derived(*source, ComponentType::video, 1.0f)->data->volume, 1.0f);
+  EXPECT_EQ(ContentType::derived(*source, ComponentType::video, 1.0f)->data->volume(), 1.0f);
   source->params->name = "renamed";
   EXPECT_EQ(derived->params->name, "renamed");
 }
@@ -176,7 +176,7 @@ TEST(ContentType, HandOverBuilders) {
   EXPECT_EQ(video->params->position, (PositionType{"relative", 0.1f, 0.2f, 0, 1.0f, 0.5f}));
   EXPECT_FALSE(video->params->draggable);
   EXPECT_TRUE(video->params->reappear);
-  EXPECT_EQ(video->data->url, "http://v");
+  EXPECT_EQ(video->data->url(), "http://v");
   EXPECT_EQ(video->data->startpaused, true);
   EXPECT_EQ(video->transition.in.easing, TimingType::flingoElasticOut);
   EXPECT_EQ(video->transition.in.type, animationType::flingo);
@@ -190,7 +190,7 @@ TEST(ContentType, HandOverBuilders) {
   const auto image = ContentType::makeFlingoPlayContent("f2", ComponentType::image, std::nullopt, std::nullopt, 0, 0, 1, 1);
   EXPECT_EQ(image->params->time.mode, PlaybackType::loop);
   EXPECT_TRUE(image->params->time.loop);
-  EXPECT_EQ(image->data->url, std::nullopt);
+  EXPECT_EQ(image->data->url(), std::nullopt);
 
   const auto web = ContentType::makeFlingoPlayContent("f3", ComponentType::website, 8.0f, "http://w", 0, 0, 1, INFINITY);
   EXPECT_EQ(web->params->time.durationtype, "absolute");
@@ -212,7 +212,7 @@ TEST(ContentType, HandOverBuilders) {
   EXPECT_FALSE(photo->params->reappear);
   EXPECT_EQ(photo->params->time.mode, PlaybackType::loop);
   EXPECT_TRUE(photo->effects.empty());
-  EXPECT_EQ(photo->data->url, std::nullopt);
+  EXPECT_EQ(photo->data->url(), std::nullopt);
   EXPECT_EQ(photo->transition.in.type, animationType::flingo);
 }
 

@@ -53,27 +53,27 @@ TEST(DataType, DerivedFields) {
 
 TEST(DataType, AudioChannelRecordOrNumber) {
   const auto fromText = data(R"(type="audio"><audiochannel>3</audiochannel>)");
-  ASSERT_TRUE(fromText.audiochannel);
-  ASSERT_EQ(fromText.audiochannel->channel.size(), 64u);
-  EXPECT_EQ(fromText.audiochannel->channel[0], (AudioChannelType{0, 3}));
+  ASSERT_TRUE(fromText.audiochannel());
+  ASSERT_EQ(fromText.audiochannel()->channel.size(), 64u);
+  EXPECT_EQ(fromText.audiochannel()->channel[0], (AudioChannelType{0, 3}));
   const auto fromAttribute = decodeOk<DataType>(R"(<data type="audio" audiochannel="3"/>)");
-  EXPECT_EQ(fromAttribute.audiochannel, fromText.audiochannel);
+  EXPECT_EQ(fromAttribute.audiochannel(), fromText.audiochannel());
   const auto record = data(R"(type="audio"><audiochannel><channel input="4"/><outputs>1</outputs></audiochannel>)");
-  EXPECT_EQ(record.audiochannel->channel, (std::vector<AudioChannelType>{{4, 1}}));
+  EXPECT_EQ(record.audiochannel()->channel, (std::vector<AudioChannelType>{{4, 1}}));
   // Neither a record with channels nor a whole number: the record read first is kept, nothing fails.
   const auto word = data(R"(type="audio"><audiochannel>left</audiochannel>)");
-  ASSERT_TRUE(word.audiochannel);
-  EXPECT_TRUE(word.audiochannel->channel.empty());
-  EXPECT_EQ(decodeOk<DataType>(R"(<data type="audio" audiochannel="left"/>)").audiochannel, std::nullopt);
-  EXPECT_EQ(decodeOk<DataType>(R"(<data type="audio" audiochannel="2147483600"/>)").audiochannel, std::nullopt);
-  EXPECT_EQ(decodeOk<DataType>(R"(<data type="audio"/>)").audiochannel, std::nullopt);
+  ASSERT_TRUE(word.audiochannel());
+  EXPECT_TRUE(word.audiochannel()->channel.empty());
+  EXPECT_EQ(decodeOk<DataType>(R"(<data type="audio" audiochannel="left"/>)").audiochannel(), std::nullopt);
+  EXPECT_EQ(decodeOk<DataType>(R"(<data type="audio" audiochannel="2147483600"/>)").audiochannel(), std::nullopt);
+  EXPECT_EQ(decodeOk<DataType>(R"(<data type="audio"/>)").audiochannel(), std::nullopt);
 }
 
 TEST(DataType, ColumnsIconAndSliderIcon) {
-  EXPECT_EQ(decodeOk<DataType>(R"(<data type="listview"/>)").columns, std::nullopt);
-  EXPECT_EQ(data(R"(type="listview"><columns><column title="A">Name</column></columns>)").columns,
+  EXPECT_EQ(decodeOk<DataType>(R"(<data type="listview"/>)").columns(), std::nullopt);
+  EXPECT_EQ(data(R"(type="listview"><columns><column title="A">Name</column></columns>)").columns(),
             std::vector<Column>{});
-  EXPECT_EQ(data(R"(type="listview"><columns><column title="A">index</column></columns><columns/>)").columns,
+  EXPECT_EQ(data(R"(type="listview"><columns><column title="A">index</column></columns><columns/>)").columns(),
             (std::vector<Column>{{"A", ColumnValue::index}}));
   EXPECT_EQ(outcome(decodeXml<DataType>(R"(<data type="listview" columns="name"/>)")), "typeMismatch");
 
@@ -81,9 +81,9 @@ TEST(DataType, ColumnsIconAndSliderIcon) {
   EXPECT_EQ(sliderOnly.sliderIcon, std::nullopt);
   const auto childIcon = data(R"(type="slider"><icon>volume</icon>)");
   EXPECT_EQ(childIcon.sliderIcon, SliderIcon::volume);
-  EXPECT_EQ(childIcon.icon, (IconType{"", "", "", false}));  // the same node read as a record
+  EXPECT_EQ(childIcon.icon(), (IconType{"", "", "", false}));  // the same node read as a record
   const auto badIcon = data(R"(type="iconview"><icon visible="perhaps"/>)");
-  EXPECT_EQ(badIcon.icon, std::nullopt);
+  EXPECT_EQ(badIcon.icon(), std::nullopt);
   EXPECT_EQ(decodeOk<DataType>(R"(<data type="slider" displayType="Percentage"/>)").displayType, std::nullopt);
 }
 
@@ -108,15 +108,15 @@ TEST(DataType, MalformedValuesFailTheRecord) {
   // Elements that hold nothing are no value.
   const auto empties = decodeOk<DataType>(R"(<data type="iconview"><iconlabel/><datasource/><font/></data>)");
   EXPECT_EQ(empties.iconlabel, std::nullopt);
-  EXPECT_EQ(empties.datasource, std::nullopt);
-  EXPECT_EQ(empties.font, std::nullopt);
+  EXPECT_EQ(empties.datasource(), std::nullopt);
+  EXPECT_EQ(empties.font(), std::nullopt);
 }
 
 TEST(DataType, SyntheticRecordAndWriting) {
   const DataType d(ComponentType::video, true, 0.4f);
   EXPECT_EQ(d.type, ComponentType::video);
   EXPECT_EQ(d.startpaused, true);
-  EXPECT_EQ(d.volume, 0.4f);
+  EXPECT_EQ(d.volume(), 0.4f);
   EXPECT_FALSE(d.controls);
   EXPECT_FALSE(d.pagecontroller);
   EXPECT_EQ(d.pagecontrollermode, PageControllerMode::none);

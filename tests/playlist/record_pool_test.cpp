@@ -69,8 +69,8 @@ TEST(RecordPool, AnElementKeptPastItsTreeReadsWholeAndHoldsOnlyItsOwnBlocks) {
   EXPECT_EQ(kept->params->name, "c-7-41");
   EXPECT_EQ(kept->params->time.durationtype, "absolute");
   EXPECT_EQ(kept->data->type, ComponentType::image);
-  EXPECT_EQ(kept->data->media_file, "c-7-41.jpg");
-  EXPECT_EQ(kept->data->text, "Item 41");
+  EXPECT_EQ(kept->data->mediaFile(), "c-7-41.jpg");
+  EXPECT_EQ(kept->data->text(), "Item 41");
   EXPECT_FALSE(kept->parent.lock());
   kept.reset();
 }
@@ -85,7 +85,7 @@ TEST(RecordPool, WithoutAPoolRecordsComeFromTheHeap) {
   ASSERT_TRUE(content.ok());
   EXPECT_EQ(RecordPool::mappedBlocks(), mapped);
   EXPECT_EQ(blocksInUse(), inUse);
-  EXPECT_EQ(content.value()->data->text, "hello");
+  EXPECT_EQ(content.value()->data->text(), "hello");
 }
 
 TEST(RecordPool, GivesAlignedRoomAndLeavesLargeObjectsToTheHeap) {

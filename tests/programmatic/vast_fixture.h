@@ -97,9 +97,9 @@ class VastFixture : public ::testing::Test {
 
   std::shared_ptr<ContentType> vastContent(const std::string& tag, bool continuous) {
     auto c = element("vast1", ComponentType::vast, 0, 0, 1, 1);
-    c->data->url = tag;
+    c->data->setUrl(tag);
     c->data->continuous = continuous;
-    c->data->contentfit = "stretch";
+    c->data->setContentfit("stretch");
     return c;
   }
 

@@ -63,9 +63,9 @@ inline std::shared_ptr<ContentType> videoElement(const std::string& id, const Vi
   c->params->position = {"relative", 0, 0, 0, 1, 1};
   c->data = std::make_shared<DataType>();
   c->data->type = ComponentType::video;
-  c->data->url = spec.url;
-  c->data->cutbeginning = spec.cut;
-  c->data->speed = spec.speed;
+  c->data->setUrl(spec.url);
+  c->data->setCutbeginning(spec.cut);
+  c->data->setSpeed(spec.speed);
   c->data->startpaused = spec.startPaused;
   c->data->subtitle = spec.subtitle;
   return c;

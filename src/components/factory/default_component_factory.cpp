@@ -68,8 +68,8 @@ std::shared_ptr<ContentType> recordFromRef(const ContentRef& ref) {
 std::optional<QUrl> mediaUrl(const ContentType& content) {
   if (content.flingoData) {
     if (content.flingoData->url) return QUrl(QString::fromStdString(*content.flingoData->url));
-  } else if (content.data && content.data->url) {
-    QUrl u(QString::fromStdString(*content.data->url), QUrl::StrictMode);
+  } else if (content.data && content.data->url()) {
+    QUrl u(QString::fromStdString(*content.data->url()), QUrl::StrictMode);
     if (u.isValid() && !u.scheme().isEmpty()) return u;
   }
   return std::nullopt;
@@ -181,8 +181,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
           bytesOwner = shared;
         }
         mode = ContentMode::fit;
-      } else if (content->data && content->data->url) {
-        QUrl u(QString::fromStdString(*content->data->url), QUrl::StrictMode);
+      } else if (content->data && content->data->url()) {
+        QUrl u(QString::fromStdString(*content->data->url()), QUrl::StrictMode);
         if (u.isValid() && !u.scheme().isEmpty()) url = u;
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
@@ -194,8 +194,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       auto url = mediaUrl(*content);
       if (content->flingoData) {
         mode = ContentMode::fit;
-      } else if (!mode && content->data && content->data->contentfit) {
-        mode = contentModeOf(*content->data->contentfit);  // the element's own fit
+      } else if (!mode && content->data && content->data->contentfit()) {
+        mode = contentModeOf(*content->data->contentfit());  // the element's own fit
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       const VideoPlayerMaker& maker = corrected.syncId.empty() ? makeVideoPlayer_ : makeSyncedVideoPlayer_;
@@ -233,7 +233,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::audiostream: {
       // A stream from a URL, unless the content names another source: then a folder of the
       // media library.
-      const auto& audioSource = content->data ? content->data->audiosource : std::nullopt;
+      const auto& audioSource = content->data ? content->data->audiosource() : std::nullopt;
       if (!audioSource || *audioSource == "url")
         return std::make_unique<AudioStreamViewModel>(std::move(content), corrected, control, makeStreamPlayer_);
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
@@ -286,8 +286,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       std::optional<std::string> path, arguments;
       bool hidePlayer = true;
       if (content->data) {
-        path = content->data->launch_path;
-        arguments = content->data->launch_args;
+        path = content->data->launchPath();
+        arguments = content->data->launchArgs();
         hidePlayer = content->data->hide_mediabrowser.value_or(true);
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;

@@ -12,7 +12,7 @@ namespace oblanto {
 double fadeInDuration(const ContentType& content, double fadeDurationOnAppear);
 
 // The URL text of a sounding component before template rendering: the hand-over URL, else
-// data.url; none without either.
+// data.url(); none without either.
 std::optional<std::string> sourceURLText(const ContentType& content);
 
 }  // namespace oblanto

@@ -32,8 +32,8 @@ AudioFolderControl::AudioFolderControl(std::shared_ptr<ContentType> content, Con
       random_(random ? std::move(random) : control.environment().random ? control.environment().random : systemRandom()),
       trackId_(QString::fromStdString(makeUuidV4())) {
   const auto& data = content_->data;
-  if (mediaFolder && data && data->media_folder) {
-    for (const std::string& name : audioFolderFileNames(library_, *data->media_folder))
+  if (mediaFolder && data && data->mediaFolder()) {
+    for (const std::string& name : audioFolderFileNames(library_, *data->mediaFolder()))
       playlist_.push_back(QUrl::fromLocalFile(QString::fromStdString((*mediaFolder / name).string())));
   }
   shuffleWith(playlist_, random_);

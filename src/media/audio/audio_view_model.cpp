@@ -31,7 +31,7 @@ AudioViewModel::AudioViewModel(std::shared_ptr<ContentType> content, ContentRef 
   if (url && url->isValid()) {
     url_ = *url;
   } else if (mediaFolder) {
-    const std::string file = data && data->media_file ? *data->media_file : std::string();
+    const std::string file = data && data->mediaFile() ? *data->mediaFile() : std::string();
     if (isPlainName(file)) {
       url_ = QUrl::fromLocalFile(QString::fromStdString((*mediaFolder / file).string()));
     } else if (!file.empty()) {
@@ -47,17 +47,17 @@ AudioViewModel::AudioViewModel(std::shared_ptr<ContentType> content, ContentRef 
   if (!playable_) {
     LOG_WARNING("could not create AudioPlayer for url {}", url_.toString().toStdString());
   }
-  const std::string folderId = data && data->media_folder ? *data->media_folder : std::string();
+  const std::string folderId = data && data->mediaFolder() ? *data->mediaFolder() : std::string();
   title_ = QString::fromStdString(audioTitle(fileName, libraryOriginalName(library, folderId, fileName), tags_));
   if (!tags_.artwork.isEmpty()) image_ = QImage::fromData(tags_.artwork);
 
   player_.setAudioOutput(&output_);
   output_.setVolume(volume() * playerLevel());
-  if (data && data->audiochannel && !data->audiochannel->channel.empty()) {
+  if (data && data->audiochannel() && !data->audiochannel()->channel.empty()) {
     if (playable_) {
       std::vector<ChannelRoute> routes;
-      for (const auto& entry : data->audiochannel->channel) routes.push_back({entry.input, entry.output});
-      engine_ = std::make_unique<ChannelMappedPlayer>(url_, std::move(routes), data->speed);
+      for (const auto& entry : data->audiochannel()->channel) routes.push_back({entry.input, entry.output});
+      engine_ = std::make_unique<ChannelMappedPlayer>(url_, std::move(routes), data->speed());
       engine_->setVolume(volume() * playerLevel());
     } else {
       LOG_ERROR("AudioChannel canot create AVAudioFile {}: not a sound file", url_.toString().toStdString());
@@ -90,7 +90,7 @@ AudioViewModel::~AudioViewModel() {
 
 double AudioViewModel::cutBeginning() const {
   const auto& data = element().data;
-  return data && data->cutbeginning ? std::max(0.0, static_cast<double>(*data->cutbeginning)) : 0.0;
+  return data && data->cutbeginning() ? std::max(0.0, static_cast<double>(*data->cutbeginning())) : 0.0;
 }
 
 void AudioViewModel::setPlaying(bool v) {

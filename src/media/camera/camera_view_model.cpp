@@ -19,7 +19,7 @@ bool allowsPictures(const ContentType& content) {
 }
 
 std::string configuredDevice(const ContentType& content) {
-  if (content.data && content.data->device) return *content.data->device;
+  if (content.data && content.data->device()) return *content.data->device();
   if (const MetaType* meta = MetaType::first("devicename", content.metadata); meta && meta->value) return *meta->value;
   return {};
 }
@@ -33,7 +33,7 @@ CameraViewModel::CameraViewModel(std::shared_ptr<ContentType> content, ContentRe
       permission_(permission),
       makePhotoModel_(std::move(makePhotoModel)),
       canTakePicture_(allowsPictures(element())),
-      fillMode_(cameraFillModeOf(element().data ? element().data->contentfillmode.value_or("") : "")),
+      fillMode_(cameraFillModeOf(element().data ? element().data->contentfillmode().value_or("") : "")),
       deviceName_(configuredDevice(element())),
       level_(volume() * playerLevel()) {
   std::optional<CaptureDeviceInfo> camera;

@@ -42,13 +42,13 @@ std::optional<ContentMode> modeOf(const std::optional<std::string>& fit) {
 }
 
 double itemDuration(const ContentType& content) {
-  if (content.data && content.data->itemduration && std::isfinite(*content.data->itemduration) &&
-      *content.data->itemduration > 0)
-    return *content.data->itemduration;
+  if (content.data && content.data->itemduration() && std::isfinite(*content.data->itemduration()) &&
+      *content.data->itemduration() > 0)
+    return *content.data->itemduration();
   return kDefaultItemDuration;
 }
 
-bool randomOrder(const ContentType& content) { return content.data && content.data->playorder == "random"; }
+bool randomOrder(const ContentType& content) { return content.data && content.data->playorder() == "random"; }
 
 // The files of the first folder with that id in the library: images, videos and documents.
 std::vector<std::shared_ptr<MediaFileType>> folderFiles(const MediaType* library, const std::optional<std::string>& id) {
@@ -115,7 +115,7 @@ DynamicComponentViewModel::DynamicComponentViewModel(std::shared_ptr<ContentType
   continuous_ = continuous.value_or(data != nullptr && data->continuous.value_or(false));
   if (data != nullptr) {
     pageControllerMode_ = data->pagecontrollermode;
-    mode_ = modeOf(data->contentfit);
+    mode_ = modeOf(data->contentfit());
   } else {
     mode_ = ContentMode::fill;
   }
@@ -154,7 +154,7 @@ void DynamicComponentViewModel::prepareSource() {
   // over on the main thread, where every later change of them happens.
   std::vector<std::shared_ptr<MediaFileType>> files;
   if (*src == DynamicMediaSource::folder || *src == DynamicMediaSource::multi)
-    files = folderFiles(library_.get(), element().data->media_folder);
+    files = folderFiles(library_.get(), element().data->mediaFolder());
   const bool probe = std::any_of(files.begin(), files.end(), [](const auto& f) {
     return f->fileData->mediatype == MediaTypeEnum::VIDEO || f->fileData->mediatype == MediaTypeEnum::AUDIO;
   });
@@ -219,7 +219,7 @@ void DynamicComponentViewModel::loadSource() {
 }
 
 void DynamicComponentViewModel::loadFeed() {
-  const auto& text = element().data->media_feed;
+  const auto& text = element().data->mediaFeed();
   if (!text) return;
   const QUrl url = urlOfText(*text);
   if (url.isEmpty()) return;
@@ -255,7 +255,7 @@ void DynamicComponentViewModel::loadFeed() {
 }
 
 void DynamicComponentViewModel::connectApp() {
-  const auto& text = element().data->media_app;
+  const auto& text = element().data->mediaApp();
   if (!text) return;
   std::vector<std::string> pieces;
   std::size_t start = 0;
@@ -384,7 +384,7 @@ std::shared_ptr<ComponentViewModel> DynamicComponentViewModel::makeElementModel(
   ref.start = true;
   ref.delay = 0;
   ref.absoluteDuration.reset();
-  const std::optional<float> volume = element().data ? element().data->volume : std::nullopt;
+  const std::optional<float> volume = element().data ? element().data->volume() : std::nullopt;
   std::shared_ptr<ComponentViewModel> model;
   switch (data.mediatype) {
     case MediaTypeEnum::IMAGE: {
@@ -464,9 +464,9 @@ void DynamicComponentViewModel::refresh() {
 
 double DynamicComponentViewModel::transitionTime() const {
   const DataType* data = element().data.get();
-  if (data == nullptr || !data->transition) return kDefaultTransitionSeconds;
-  if (data->transition->type && *data->transition->type == animationType::noAnimation) return 0;
-  const auto d = data->transition->duration;
+  if (data == nullptr || !data->transition()) return kDefaultTransitionSeconds;
+  if (data->transition()->type && *data->transition()->type == animationType::noAnimation) return 0;
+  const auto d = data->transition()->duration;
   return d && std::isfinite(*d) ? *d : kDefaultTransitionSeconds;
 }
 
@@ -745,7 +745,7 @@ namespace {
 // The configured transition with the view's defaults: a fade, 0.5 s; zooms from the centre.
 std::optional<TransitionType> elementTransition(const ContentType& content) {
   TransitionType t;
-  if (content.data && content.data->transition) t = *content.data->transition;
+  if (content.data && content.data->transition()) t = *content.data->transition();
   if (!t.type) t.type = animationType::fade;
   if (!t.duration) t.duration = static_cast<float>(kDefaultTransitionSeconds);
   const auto keyword = keywordOf(*t.type);

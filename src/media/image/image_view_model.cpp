@@ -29,15 +29,15 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
     lentKey_ = inline_pictures::lend({*data_, dataOwner_});
   } else if (url && url->isValid()) {
     url_ = std::move(url);
-  } else if (const auto& d = element().data; d && d->media_file && mediaFolder) {
-    if (isPlainMediaName(*d->media_file)) {
-      const std::filesystem::path file = *mediaFolder / *d->media_file;
+  } else if (const auto& d = element().data; d && d->mediaFile() && mediaFolder) {
+    if (isPlainMediaName(*d->mediaFile())) {
+      const std::filesystem::path file = *mediaFolder / *d->mediaFile();
       url_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
       std::error_code error;
       if (!std::filesystem::is_regular_file(file, error))
         LOG_WARNING("Image {}: media file {} is missing; not shown", id(), file.string());
     } else {
-      LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->media_file);
+      LOG_WARNING("Image {}: media file name {} leaves its folder; not shown", id(), *d->mediaFile());
     }
   }
 }

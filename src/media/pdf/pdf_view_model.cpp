@@ -35,8 +35,8 @@ PDFViewModel::~PDFViewModel() { cancelAutoPlay(); }
 
 std::optional<std::filesystem::path> PDFViewModel::mediaFilePath(
     const ContentType& content, const std::optional<std::filesystem::path>& mediaFolder) {
-  if (!mediaFolder || !content.data || !content.data->media_file) return std::nullopt;
-  const std::string& name = *content.data->media_file;
+  if (!mediaFolder || !content.data || !content.data->mediaFile()) return std::nullopt;
+  const std::string& name = *content.data->mediaFile();
   if (!isPlainMediaName(name)) {
     LOG_WARNING("PDF: media file name {} leaves its folder; not opened", name);
     return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> PDFViewModel::mediaFilePath(
 void PDFViewModel::load(std::optional<QUrl> url, std::optional<QByteArray> data,
                         std::optional<std::vector<PageSpan>> pages,
                         const std::optional<std::filesystem::path>& mediaFolder) {
-  if (!pages) pages = parsePageSelection(element().data ? element().data->pages : std::nullopt, warnPage);
+  if (!pages) pages = parsePageSelection(element().data ? element().data->pages() : std::nullopt, warnPage);
   if (data) {
     file_ = PdfFile::fromData(*data);
     if (!file_) {
@@ -91,7 +91,8 @@ std::optional<int> PDFViewModel::getCurrentPage() const {
 
 std::chrono::milliseconds PDFViewModel::autoPlayInterval() const {
   double seconds = 10.0;
-  if (const auto& d = element().data; d && d->speed && std::isfinite(*d->speed) && *d->speed >= 0) seconds = *d->speed;
+  if (const auto& d = element().data; d && d->speed() && std::isfinite(*d->speed()) && *d->speed() >= 0)
+    seconds = *d->speed();
   return std::chrono::milliseconds(std::llround((seconds + kAnimationDuration) * 1000));
 }
 

@@ -31,7 +31,7 @@ StreamViewModel::StreamViewModel(std::shared_ptr<ContentType> content, ContentRe
   } else {
     LOG_WARNING("could not create media with url {}", text.value_or("(none)"));
   }
-  player_->setRate(data && data->speed ? *data->speed : 1.0f);
+  player_->setRate(data && data->speed() ? *data->speed() : 1.0f);
   if (settings::advancedLogging.get()) player_->logToConsole();
   connect(player_.get(), &StreamPlayer::stateChanged, this, &StreamViewModel::mediaPlayerStateChanged);
   loadEPG();

@@ -50,7 +50,7 @@ VideoViewModel::VideoViewModel(std::shared_ptr<ContentType> content, ContentRef 
     url_ = *url;
   } else {
     const std::filesystem::path folder = mediaFolder.value_or(std::filesystem::path());
-    const std::string file = data && data->media_file ? *data->media_file : std::string();
+    const std::string file = data && data->mediaFile() ? *data->mediaFile() : std::string();
     if (file.empty()) {
       url_ = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
     } else if (isPlainName(file)) {

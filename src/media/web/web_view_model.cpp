@@ -75,14 +75,14 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
     if (auto shim = resource(QStringLiteral(":/Oblanto/Web/bridge.js")); shim)
       scripts_.push_back({QStringLiteral("bridge"), channel + QLatin1Char('\n') + *shim, false, false});
   }
-  if (data && present(data->username) && present(data->password)) {
+  if (data && present(data->username()) && present(data->password())) {
     const auto configured = templatedURL();
     const QUrl site(QString::fromStdString(websiteAddress(urlString_.value_or(configured.value_or("")))));
     autofillOrigin_ = originOf(site);
     scripts_.push_back(
         {QStringLiteral("autofill"),
-         QString::fromStdString(autofillScript(*data->username, *data->password, autofillOrigin_.toStdString())), false,
-         true});
+         QString::fromStdString(autofillScript(*data->username(), *data->password(), autofillOrigin_.toStdString())),
+         false, true});
   }
   if (auto main = resource(QStringLiteral(":/Oblanto/Web/main.js")); main)
     scripts_.push_back({QStringLiteral("main"), *main, false, true});
@@ -135,8 +135,8 @@ void WebViewModel::close() { stop(); }
 
 std::optional<std::pair<std::string, std::string>> WebViewModel::credentials() const {
   const DataType* data = element().data.get();
-  if (!data || !present(data->username) || !present(data->password)) return std::nullopt;
-  return std::make_pair(*data->username, *data->password);
+  if (!data || !present(data->username()) || !present(data->password())) return std::nullopt;
+  return std::make_pair(*data->username(), *data->password());
 }
 
 void WebViewModel::loadWebsite() {
@@ -346,7 +346,7 @@ MultiWebView* WebViewModel::makePopupPage(MultiWebView& parent) {
 QVariantMap WebViewModel::layout(double width, double height) const {
   const DataType* data = element().data.get();
   const WebsiteLayout l =
-      websiteLayout(width, height, data ? data->media_width : std::nullopt, data ? data->media_height : std::nullopt,
+      websiteLayout(width, height, data ? data->mediaWidth() : std::nullopt, data ? data->mediaHeight() : std::nullopt,
                     EffectsItem::resolve(element().effects, width, height).cropEffect, menubar());
   QVariantMap map{{QStringLiteral("pageWidth"), l.pageWidth}, {QStringLiteral("pageHeight"), l.pageHeight},
                   {QStringLiteral("scaleX"), l.scaleX},       {QStringLiteral("scaleY"), l.scaleY},

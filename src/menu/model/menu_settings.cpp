@@ -134,14 +134,14 @@ MenuSettings::MenuSettings(const ContentType& content, const PlayNode* slide, Me
     : control(&control_) {
   static const DataType kNoData;
   const DataType& data = content.data ? *content.data : kNoData;
-  const DataSourceType* source = data.datasource ? &*data.datasource : nullptr;
+  const DataSourceType* source = data.datasource() ? &*data.datasource() : nullptr;
   const PlaylistLevel kind = listedLevel(source != nullptr ? source->datatype : std::nullopt);
   backgroundtype = "";
-  scrollDirection = axesOf(data.scrolling ? std::optional<std::string>(*data.scrolling) : std::nullopt);
+  scrollDirection = axesOf(data.scrolling() ? std::optional<std::string>(*data.scrolling()) : std::nullopt);
   iconLabelVisible = !data.iconlabel || data.iconlabel->visible;
   headlineVisible = !data.headline || data.headline->visible;
-  iconVisible = !data.icon || data.icon->visible;
-  rowHeight = data.displaytype && *data.displaytype == "multirow" ? data.rowheight.value_or(0.07) : 1.0;
+  iconVisible = !data.icon() || data.icon()->visible;
+  rowHeight = data.displaytype() && *data.displaytype() == "multirow" ? data.rowheight().value_or(0.07) : 1.0;
   MenuControl* c = control;
   if (source != nullptr && source->type == DataSourceType::SourceType::remote) {
     // Another player's menu: its entries come from that player; until they do it lists nothing.

@@ -30,8 +30,8 @@ ListViewViewModel::ListViewViewModel(std::shared_ptr<ContentType> content, Conte
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
   const DataType* data = element().data.get();
   const auto has = [data](ColumnValue kind) {
-    if (data == nullptr || !data->columns) return false;
-    return std::any_of(data->columns->begin(), data->columns->end(),
+    if (data == nullptr || !data->columns()) return false;
+    return std::any_of(data->columns()->begin(), data->columns()->end(),
                        [kind](const Column& column) { return column.value == kind; });
   };
   if (has(ColumnValue::preview)) columns_ << QStringLiteral("preview");

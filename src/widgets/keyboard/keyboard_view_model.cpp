@@ -33,7 +33,7 @@ KeyboardViewModel::KeyboardViewModel(std::shared_ptr<ContentType> content, Conte
                                      QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
   const DataType* data = element().data.get();
-  language_ = data != nullptr && data->language ? std::string(*data->language) : std::string("en");
+  language_ = data != nullptr && data->language() ? std::string(*data->language()) : std::string("en");
   pList_ = loadKeys(language_);
 }
 

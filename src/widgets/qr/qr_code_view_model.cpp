@@ -12,8 +12,8 @@ QRCodeViewModel::QRCodeViewModel(std::shared_ptr<ContentType> content, ContentRe
                                  QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
   if (const auto& d = element().data) {
-    if (d->correctLevel) correctionLevel_ = *d->correctLevel;
-    if (d->color) color_ = *d->color;
+    if (d->correctLevel()) correctionLevel_ = *d->correctLevel();
+    if (d->color()) color_ = *d->color();
   }
   updateText();
 }
@@ -26,7 +26,7 @@ void QRCodeViewModel::updateButtonState() {
 void QRCodeViewModel::updateText() {
   // No HTML escaping here: a link with "&" in its query must reach the code as written.
   std::string next;
-  if (const auto& d = element().data; d && d->text) next = renderTemplatedTextUnescaped(*d->text, mustacheData());
+  if (const auto& d = element().data; d && d->text()) next = renderTemplatedTextUnescaped(*d->text(), mustacheData());
   if (next == text_) return;
   text_ = std::move(next);
   emit textChanged();

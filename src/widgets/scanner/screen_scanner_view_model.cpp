@@ -93,8 +93,8 @@ constexpr float kDefaultScanInterval = 1.0f;
 constexpr double kLongestWaitMs = std::numeric_limits<int>::max();
 
 float scanIntervalOf(const ContentType& content) {
-  if (!content.data || !content.data->scaninterval) return kDefaultScanInterval;
-  const float interval = *content.data->scaninterval;
+  if (!content.data || !content.data->scaninterval()) return kDefaultScanInterval;
+  const float interval = *content.data->scaninterval();
   if (std::isnan(interval)) return kDefaultScanInterval;
   return interval;
 }

@@ -18,10 +18,11 @@ HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<ContentType> content, Conte
       designWidth_(designWidth > 0 ? designWidth : 1920),
       designHeight_(designHeight > 0 ? designHeight : 1080) {
   if (const auto& d = element().data) {
-    rawText_ = d->text.value_or("");
+    rawText_ = d->text().value_or("");
     // Compared exactly: "Middle" is drawn at the top.
-    if (d->valign && (*d->valign == "middle" || *d->valign == "bottom")) valign_ = QString::fromStdString(*d->valign);
-    padding_ = d->padding.value_or(0);
+    if (d->valign() && (*d->valign() == "middle" || *d->valign() == "bottom"))
+      valign_ = QString::fromStdString(*d->valign());
+    padding_ = d->padding().value_or(0);
   }
   if (element().params) isInput_ = element().params->isinput;
   updateTemplate();

@@ -17,7 +17,7 @@ TextViewModel::TextViewModel(std::shared_ptr<ContentType> content, ContentRef re
   std::string color = "000000";
   double weight = 400;
   if (const auto& d = element().data) {
-    if (const auto& f = d->font) {
+    if (const auto& f = d->font()) {
       if (f->name) fontName_ = QString::fromStdString(*f->name);
       italic_ = f->italic.value_or(false);
       underline_ = f->underline.value_or(false);
@@ -28,9 +28,9 @@ TextViewModel::TextViewModel(std::shared_ptr<ContentType> content, ContentRef re
       if (f->weight) weight = static_cast<double>(*f->weight);
       if (f->color) color = *f->color;
     }
-    padding_ = d->padding.value_or(0);
-    if (d->align) {
-      const std::string& h = d->align->horizontal;
+    padding_ = d->padding().value_or(0);
+    if (d->align()) {
+      const std::string& h = d->align()->horizontal;
       alignment_ = h == "left" || h == "right" ? QString::fromStdString(h) : QStringLiteral("center");
     }
   }
@@ -51,7 +51,7 @@ void TextViewModel::updateButtonState() {
 
 void TextViewModel::updateText() {
   std::optional<std::string> next;
-  if (const auto& d = element().data; d && d->text) next = renderTemplatedText(*d->text, mustacheData());
+  if (const auto& d = element().data; d && d->text()) next = renderTemplatedText(*d->text(), mustacheData());
   if (next) {
     if (auto cut = cutAfterCharacters(*next, kLongestLaidOutText)) {
       if (!cutLogged_)

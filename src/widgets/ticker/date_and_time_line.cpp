@@ -60,8 +60,8 @@ QString DateAndTimeLine::timeColour() const { return ComponentEffects::colour(kD
 QString DateAndTimeLine::fontName() const {
   if (component_) {
     const ContentType& content = component_->element();
-    if (content.data && content.data->font && content.data->font->name && !content.data->font->name->empty())
-      return QString::fromStdString(*content.data->font->name);
+    if (content.data && content.data->font() && content.data->font()->name && !content.data->font()->name->empty())
+      return QString::fromStdString(*content.data->font()->name);
   }
   return QString::fromLatin1(kDateAndTimeDefaultFont);
 }

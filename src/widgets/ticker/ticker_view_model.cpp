@@ -57,7 +57,7 @@ TickerViewModel::TickerViewModel(std::shared_ptr<ContentType> content, ContentRe
                                  std::optional<std::filesystem::path> mediaFolder, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       container_(new TickerContainer(this->control().timers(),
-                                     element().data ? element().data->animation : std::nullopt, this)),
+                                     element().data ? element().data->animation() : std::nullopt, this)),
       mediaFolder_(std::move(mediaFolder)) {
   brenwick_ = isBrenwickStyle(element().metadata);
   loadFeed();
@@ -67,12 +67,12 @@ TickerViewModel::~TickerViewModel() = default;
 
 void TickerViewModel::loadFeed() {
   const DataType* data = element().data.get();
-  const std::string separator = tickerSeparator(data ? data->separator : std::nullopt);
-  if (data == nullptr || !data->url) {
+  const std::string separator = tickerSeparator(data ? data->separator() : std::nullopt);
+  if (data == nullptr || !data->url()) {
     DDLogCloud("Failed to initiate ticker: URL empty", LogLevel::failure, name());
     return;
   }
-  const std::string& text = *data->url;
+  const std::string& text = *data->url();
   if (!isFeedAddress(text)) {
     FeedItems items = literalFeedItems(text, separator);
     applySingleItemRule(items);
@@ -136,29 +136,29 @@ double TickerViewModel::positionHeight() const {
 
 QString TickerViewModel::fontName() const {
   const DataType* data = element().data.get();
-  if (data && data->font && data->font->name && !data->font->name->empty())
-    return QString::fromStdString(*data->font->name);
+  if (data && data->font() && data->font()->name && !data->font()->name->empty())
+    return QString::fromStdString(*data->font()->name);
   return QStringLiteral("Arial");
 }
 
 QString TickerViewModel::fontColour() const {
   const DataType* data = element().data.get();
-  const std::string colour = data && data->font && data->font->color ? *data->font->color : "000000";
+  const std::string colour = data && data->font() && data->font()->color ? *data->font()->color : "000000";
   return ComponentEffects::colour(colour, 1.0);
 }
 
 bool TickerViewModel::bold() const {
   const DataType* data = element().data.get();
-  return data && data->font && data->font->bold.value_or(false);
+  return data && data->font() && data->font()->bold.value_or(false);
 }
 
 bool TickerViewModel::italic() const {
   const DataType* data = element().data.get();
-  return data && data->font && data->font->italic.value_or(false);
+  return data && data->font() && data->font()->italic.value_or(false);
 }
 
 QVariantMap TickerViewModel::cardChange() const {
-  const TickerCardChange c = tickerCardChange(element().data ? element().data->animation : std::nullopt);
+  const TickerCardChange c = tickerCardChange(element().data ? element().data->animation() : std::nullopt);
   return {{QStringLiteral("fromX"), c.fromX},
           {QStringLiteral("fromY"), c.fromY},
           {QStringLiteral("fromInPoints"), c.fromInPoints},
@@ -180,7 +180,7 @@ QString TickerViewModel::layoutFor(double w, double h) const {
 }
 
 QString TickerViewModel::textAlignment(bool hasMedia) const {
-  switch (tickerTextAlignment(hasMedia, element().data ? element().data->animation : std::nullopt)) {
+  switch (tickerTextAlignment(hasMedia, element().data ? element().data->animation() : std::nullopt)) {
     case TickerTextAlignment::leading: return QStringLiteral("left");
     case TickerTextAlignment::trailing: return QStringLiteral("right");
     case TickerTextAlignment::centre: return QStringLiteral("center");

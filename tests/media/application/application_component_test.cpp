@@ -114,8 +114,8 @@ class ApplicationComponent : public testing::ComponentFixture {
   std::shared_ptr<ContentType> content(const std::string& path, std::optional<std::string> arguments = std::nullopt,
                                        std::optional<bool> hide = std::nullopt) {
     auto c = testing::element("app", ComponentType::application);
-    c->data->launch_path = path;
-    c->data->launch_args = std::move(arguments);
+    c->data->setLaunchPath(path);
+    c->data->setLaunchArgs(std::move(arguments));
     c->data->hide_mediabrowser = hide;
     return c;
   }

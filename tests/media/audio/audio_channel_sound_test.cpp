@@ -114,8 +114,8 @@ class AudioChannelSoundTest : public testing::ComponentFixture {
 
   std::shared_ptr<AudioViewModel> routed(const std::string& file, bool loop = false) {
     auto c = testing::element("sound", ComponentType::audio);
-    c->data->media_file = file;
-    c->data->audiochannel = AudioChannelsType{{{0, 2}, {1, 3}}, {}};
+    c->data->setMediaFile(file);
+    c->data->setAudiochannel(AudioChannelsType{{{0, 2}, {1, 3}}, {}});
     c->params->time.loop = loop;
     ContentRef ref = testing::refOf(*c);
     return std::make_shared<AudioViewModel>(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);

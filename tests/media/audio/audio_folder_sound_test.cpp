@@ -98,8 +98,8 @@ TEST(AudioFolderSound, TrackChangesOverlapForTheFadeAndEachTrackPlaysOnceAPass) 
   PlayControl control(env);
 
   auto c = element("folder", ComponentType::audiostream);
-  c->data->audiosource = "mediafolder";
-  c->data->media_folder = "music";
+  c->data->setAudiosource("mediafolder");
+  c->data->setMediaFolder("music");
   ContentRef ref = refOf(*c);
   auto m = std::make_shared<AudioFolderViewModel>(std::move(c), ref, control, media.path(), &library);
 

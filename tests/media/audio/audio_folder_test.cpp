@@ -104,8 +104,8 @@ class AudioFolderTest : public testing::ComponentFixture {
   std::shared_ptr<AudioFolderViewModel> folder(const MediaType& media, RandomBelow random = firstIndex,
                                                bool startPaused = false) {
     auto c = testing::element("folder", ComponentType::audiostream);
-    c->data->audiosource = "mediafolder";
-    c->data->media_folder = "music";
+    c->data->setAudiosource("mediafolder");
+    c->data->setMediaFolder("music");
     if (startPaused) c->data->startpaused = true;
     ContentRef ref = testing::refOf(*c);
     return std::make_shared<AudioFolderViewModel>(std::move(c), ref, *control_, dir_.path(), &media, std::move(random));
@@ -331,8 +331,8 @@ TEST_F(AudioFolderTest, TheFactoryMakesAStreamOrAFolderByTheSource) {
   } cases[] = {{std::nullopt, false}, {"url", false}, {"mediafolder", true}, {"", true}};
   for (const auto& c : cases) {
     auto content = testing::element("sound", ComponentType::audiostream);
-    content->data->audiosource = c.source;
-    content->data->url = "http://127.0.0.1:9/none.mp3";
+    content->data->setAudiosource(c.source);
+    content->data->setUrl("http://127.0.0.1:9/none.mp3");
     auto made = factory_.make(content, testing::refOf(*content), *control_, nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(dynamic_cast<AudioFolderViewModel*>(made.get()) != nullptr, c.folder) << c.source.value_or("none");

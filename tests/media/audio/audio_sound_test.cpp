@@ -47,8 +47,8 @@ TEST_F(AudioSoundTest, ASoundFileSoundsWhilePlayingAndIsSilentWhenPaused) {
   makeTone(dir_.path(), "tone.wav", 20);
 
   auto c = testing::element("sound", ComponentType::audio);
-  c->data->media_file = "tone.wav";
-  c->data->cutbeginning = 2.0f;
+  c->data->setMediaFile("tone.wav");
+  c->data->setCutbeginning(2.0f);
   ContentRef ref = testing::refOf(*c);
   auto m = std::make_shared<AudioViewModel>(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
   ASSERT_TRUE(m->hasSound());

@@ -31,7 +31,7 @@ using namespace oblanto::testing;
 std::shared_ptr<ContentType> streamContent(std::optional<std::string> url) {
   auto c = element("radio", ComponentType::audiostream);
   c->params->name = "radio";
-  c->data->url = std::move(url);
+  c->data->setUrl(std::move(url));
   return c;
 }
 

@@ -111,8 +111,8 @@ class AudioViewModelTest : public testing::ComponentFixture {
  protected:
   std::shared_ptr<AudioViewModel> audio(const std::string& file, bool loop, std::optional<float> cut = {}) {
     auto c = testing::element("sound", ComponentType::audio);
-    c->data->media_file = file;
-    c->data->cutbeginning = cut;
+    c->data->setMediaFile(file);
+    c->data->setCutbeginning(cut);
     c->params->time.loop = loop;
     ContentRef ref = testing::refOf(*c);
     return std::make_shared<AudioViewModel>(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
@@ -142,8 +142,8 @@ TEST_F(AudioViewModelTest, ARoutedFileThatIsNoSoundIsSilentAndSaysSo) {
   for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3"}) {
     testing::LogLines log;
     auto c = testing::element("sound", ComponentType::audio);
-    c->data->media_file = name;
-    c->data->audiochannel = AudioChannelsType{{{0, 2}, {1, 3}}, {}};
+    c->data->setMediaFile(name);
+    c->data->setAudiochannel(AudioChannelsType{{{0, 2}, {1, 3}}, {}});
     ContentRef ref = testing::refOf(*c);
     auto m = std::make_shared<AudioViewModel>(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
     const std::string url = "file://" + (dir_ / name).string();
@@ -160,8 +160,8 @@ TEST_F(AudioViewModelTest, ARoutedFileThatIsNoSoundIsSilentAndSaysSo) {
 TEST_F(AudioViewModelTest, AnEmptyChannelListPlaysOnTheFilePath) {
   makeTone(dir_.path(), "tone.wav", 2);
   auto c = testing::element("sound", ComponentType::audio);
-  c->data->media_file = "tone.wav";
-  c->data->audiochannel = AudioChannelsType{};
+  c->data->setMediaFile("tone.wav");
+  c->data->setAudiochannel(AudioChannelsType{});
   ContentRef ref = testing::refOf(*c);
   AudioViewModel m(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
   EXPECT_TRUE(m.hasSound());
@@ -198,7 +198,7 @@ TEST_F(AudioViewModelTest, TheLooperRestartsAfterTheRestOfTheFileAndKeepsItsTime
 
 TEST_F(AudioViewModelTest, TheFactoryMakesTheAudioModel) {
   auto c = testing::element("sound", ComponentType::audio);
-  c->data->media_file = "song.mp3";
+  c->data->setMediaFile("song.mp3");
   auto made = DefaultComponentFactory().make(c, testing::refOf(*c), *control_, nullptr);
   auto* m = dynamic_cast<AudioViewModel*>(made.get());
   ASSERT_NE(m, nullptr);

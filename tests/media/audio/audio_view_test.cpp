@@ -22,7 +22,7 @@ class AudioPanelView : public testing::ComponentFixture {
   AudioPanelView() { loadIconFont(); }
   std::shared_ptr<AudioViewModel> sound(const std::string& file) {
     auto c = testing::element("sound", ComponentType::audio);
-    c->data->media_file = file;
+    c->data->setMediaFile(file);
     ContentRef ref = testing::refOf(*c);
     return std::make_shared<AudioViewModel>(std::move(c), ref, *control_, std::nullopt, dir_.path(), nullptr);
   }
@@ -97,7 +97,7 @@ TEST_F(AudioPanelView, ArtworkCarriesTheWhiteGlyph) {
 
 TEST_F(AudioPanelView, TheStreamPanelIsLaidOutByFractionsOfItsFrame) {
   auto c = testing::element("radio", ComponentType::audiostream);
-  c->data->url = "http://127.0.0.1:9/radio.mp3";
+  c->data->setUrl("http://127.0.0.1:9/radio.mp3");
   ContentRef ref = testing::refOf(*c);
   std::shared_ptr<testing::FakeStreamPlayer> player;
   auto m = std::make_shared<AudioStreamViewModel>(std::move(c), ref, *control_, [&] {

@@ -61,9 +61,9 @@ struct CameraSpec {
 std::shared_ptr<ContentType> cameraElement(const std::string& id, const CameraSpec& spec, float x = 0, float y = 0,
                                            float w = 1, float h = 1) {
   auto c = testing::element(id, ComponentType::camera, x, y, w, h);
-  c->data->device = spec.device;
+  c->data->setDevice(spec.device);
   c->data->action = spec.action;
-  c->data->contentfillmode = spec.fill;
+  c->data->setContentfillmode(spec.fill);
   if (spec.deviceMetadata) {
     MetaType meta;
     meta.name = "devicename";
@@ -305,7 +305,7 @@ TEST_F(CameraTest, TapAddsThePhotoInFront) {
   redPicture.fill(Qt::red);
   ASSERT_TRUE(redPicture.save(QString::fromStdString((dir_.path() / "red.png").string())));
   auto background = testing::element("red", ComponentType::image, 0, 0, 1, 1);
-  background->data->media_file = "red.png";
+  background->data->setMediaFile("red.png");
   auto& s = slide("infinite", {std::move(background),
                                cameraElement("cam", {.action = CameraAction::all}, 0.75f, 0.75f, 0.25f, 0.25f)});
   window_ = std::make_unique<QQuickView>();

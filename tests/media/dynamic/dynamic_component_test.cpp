@@ -49,12 +49,12 @@ class DynamicComponent : public testing::DynamicFixture {
     auto c = testing::element("dyn", ComponentType::dynamic);
     c->params->name = "dynamic1";
     c->data->dynamicmediasource = s.source;
-    c->data->media_folder = s.folder;
-    if (!s.feed.empty()) c->data->media_feed = s.feed;
-    c->data->itemduration = s.itemduration;
-    c->data->transition = s.transition;
+    c->data->setMediaFolder(s.folder);
+    if (!s.feed.empty()) c->data->setMediaFeed(s.feed);
+    c->data->setItemduration(s.itemduration);
+    c->data->setTransition(s.transition);
     c->data->continuous = s.continuous;
-    if (!s.playorder.empty()) c->data->playorder = s.playorder;
+    if (!s.playorder.empty()) c->data->setPlayorder(s.playorder);
     c->data->controls = true;
     DynamicComponentViewModel::Services services = testing::imageAndVideoElements();
     services.assetDuration = [](const std::filesystem::path&) { return std::optional<double>(7.0); };
@@ -355,8 +355,8 @@ TEST_F(DynamicComponent, ADocumentShowsItsFirstPageTurnedByHand) {
   library({mediaFile("ten.pdf", MediaTypeEnum::PDF), mediaFile("song.mp3", MediaTypeEnum::AUDIO)});
   auto c = testing::element("dyn", ComponentType::dynamic);
   c->data->dynamicmediasource = DynamicMediaSource::folder;
-  c->data->media_folder = "f";
-  c->data->contentfit = "contain";
+  c->data->setMediaFolder("f");
+  c->data->setContentfit("contain");
   auto m = std::make_shared<DynamicComponentViewModel>(c, testing::refOf(*c), *control_, std::nullopt, mediaFolder(),
                                                        DefaultComponentFactory::dynamicServices({}));
   timers_.runDue();
@@ -397,7 +397,7 @@ TEST_F(DynamicComponent, AppSourceFindsNoAppOnThisPlayer) {
   for (const Case& c : cases) {
     auto content = testing::element("dyn", ComponentType::dynamic);
     content->data->dynamicmediasource = DynamicMediaSource::app;
-    content->data->media_app = c.app;
+    content->data->setMediaApp(c.app);
     LogLines logs;
     auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
                                                          std::nullopt, testing::imageAndVideoElements());
@@ -437,7 +437,7 @@ TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessCo
     };
     auto content = testing::element("dyn", ComponentType::dynamic);
     content->data->dynamicmediasource = DynamicMediaSource::app;
-    content->data->media_app = "advertising.X";
+    content->data->setMediaApp("advertising.X");
     content->data->continuous = continuous;
     auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
                                                          std::nullopt, testing::imageAndVideoElements());

@@ -56,16 +56,16 @@ class DynamicView : public testing::DynamicFixture {
   QImage show(PageControllerMode mode, bool controls = true) {
     auto c = testing::element("dyn", ComponentType::dynamic);
     c->data->dynamicmediasource = DynamicMediaSource::folder;
-    c->data->media_folder = "f";
-    c->data->itemduration = 5;
-    c->data->contentfit = "stretch";
+    c->data->setMediaFolder("f");
+    c->data->setItemduration(5);
+    c->data->setContentfit("stretch");
     c->data->continuous = true;
     c->data->controls = controls;
     c->data->pagecontrollermode = mode;
     TransitionType fade;
     fade.type = animationType::fade;
     fade.duration = 1.0f;
-    c->data->transition = fade;
+    c->data->setTransition(fade);
     model_ = std::make_shared<DynamicComponentViewModel>(c, testing::refOf(*c), *control_, std::nullopt, mediaFolder(),
                                                          testing::imageAndVideoElements());
     timers_.runDue();

@@ -30,8 +30,8 @@ class PdfModel : public testing::ComponentFixture {
   std::shared_ptr<ContentType> document(std::optional<std::string> pages = std::nullopt,
                                         std::optional<std::string> file = "ten.pdf", bool loop = false) {
     auto c = testing::element("doc", ComponentType::document);
-    c->data->pages = std::move(pages);
-    c->data->media_file = std::move(file);
+    c->data->setPages(std::move(pages));
+    c->data->setMediaFile(std::move(file));
     c->params->time.loop = loop;
     return c;
   }
@@ -162,7 +162,7 @@ TEST_F(PdfModel, AutoPlayTurnsEveryIntervalWhileShownAndNotPaused) {
 
 TEST_F(PdfModel, TheContentsSpeedSetsTheIntervalAndTheLastPageStaysWithoutLoop) {
   auto c = document("1-2");
-  c->data->speed = 5;
+  c->data->setSpeed(5);
   auto m = model(c);
   EXPECT_EQ(m->autoPlayInterval(), std::chrono::milliseconds(5350));
   int announced = 0;

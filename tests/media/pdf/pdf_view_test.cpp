@@ -26,8 +26,8 @@ class PdfView : public testing::ComponentFixture {
   std::shared_ptr<PDFViewModel> model(const std::string& file, ContentMode mode, std::optional<std::string> pages,
                                       bool loop = false) {
     auto c = testing::element("doc", ComponentType::document);
-    c->data->media_file = file;
-    c->data->pages = std::move(pages);
+    c->data->setMediaFile(file);
+    c->data->setPages(std::move(pages));
     c->params->time.loop = loop;
     ContentRef ref = testing::refOf(*c);
     models_.push_back(std::make_shared<PDFViewModel>(c, ref, *control_, std::nullopt, std::nullopt, mode, true,

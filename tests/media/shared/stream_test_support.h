@@ -182,8 +182,8 @@ inline std::shared_ptr<ContentType> streamElement(const std::string& id, const S
   c->params->position = {"relative", 0, 0, 0, 1, 1};
   c->data = std::make_shared<DataType>();
   c->data->type = ComponentType::stream;
-  c->data->url = spec.url;
-  c->data->speed = spec.speed;
+  c->data->setUrl(spec.url);
+  c->data->setSpeed(spec.speed);
   c->data->subtitle = spec.subtitle;
   if (spec.epgid) c->metadata.push_back(MetaType{*spec.epgid, "epgid", std::nullopt});
   return c;

@@ -26,8 +26,8 @@ TEST(VideoTiming, SettingsFromTheContent) {
   EXPECT_EQ(s.playbackRate, 1.0);
   EXPECT_FALSE(s.subtitle);
   EXPECT_FALSE(s.loop);
-  c->data->cutbeginning = 5.5f;
-  c->data->speed = 0.5f;
+  c->data->setCutbeginning(5.5f);
+  c->data->setSpeed(0.5f);
   c->data->subtitle = true;
   c->data->startpaused = true;
   c->params->time.loop = true;
@@ -35,7 +35,7 @@ TEST(VideoTiming, SettingsFromTheContent) {
   EXPECT_EQ(s.startingPosition, 5.5);
   EXPECT_EQ(s.playbackRate, 0.5);
   EXPECT_TRUE(s.subtitle && s.loop && s.pausedAtStart);
-  c->data->speed = std::numeric_limits<float>::quiet_NaN();
+  c->data->setSpeed(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(videoSettingsOf(*c).playbackRate, 1.0);
 }
 

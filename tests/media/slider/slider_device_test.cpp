@@ -69,10 +69,10 @@ class SliderDevice : public testing::ComponentFixture {
   std::shared_ptr<SliderComponentViewModel> slider(const QString& getter, const QString& setter = {},
                                                    std::string user = "operator") {
     auto c = testing::element("dimmer", ComponentType::slider);
-    c->data->inputMin = 0;
-    c->data->inputMax = 100;
-    if (!getter.isEmpty()) c->data->valueGetter = getter.toStdString();
-    if (!setter.isEmpty()) c->data->valueSetter = setter.toStdString();
+    c->data->setInputMin(0);
+    c->data->setInputMax(100);
+    if (!getter.isEmpty()) c->data->setValueGetter(getter.toStdString());
+    if (!setter.isEmpty()) c->data->setValueSetter(setter.toStdString());
     c->metadata = {MetaType{"250", "getFrequency", ""}, MetaType{user, "username", ""},
                    MetaType{"s3cr3t-pw", "password", ""}};
     return make<SliderComponentViewModel>(c);

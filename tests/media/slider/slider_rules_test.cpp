@@ -41,10 +41,10 @@ TEST(SliderSettingsTable, DataKeysComeFirstThenMetadataThenDefaults) {
   EXPECT_EQ(s.setter, "http://a/set");
 
   c->data->sliderIcon = SliderIcon::volume;
-  c->data->valueGetter = "http://c/get";
-  c->data->color = "80FF0000";
-  c->data->inputMin = 5;
-  c->data->inputMax = 5;
+  c->data->setValueGetter("http://c/get");
+  c->data->setColor("80FF0000");
+  c->data->setInputMin(5);
+  c->data->setInputMax(5);
   c->data->direction = SliderDirection::horizontal;
   c->data->displayType = SliderDisplayType::none;
   s = readSliderSettings(*c);

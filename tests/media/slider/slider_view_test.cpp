@@ -18,9 +18,9 @@ class SliderView : public testing::ComponentFixture {
   std::shared_ptr<SliderComponentViewModel> slider(SliderDirection direction) {
     auto c = testing::element("dimmer", ComponentType::slider);
     c->data->direction = direction;
-    c->data->color = "FF0000";
-    c->data->inputMin = 0;
-    c->data->inputMax = 100;
+    c->data->setColor("FF0000");
+    c->data->setInputMin(0);
+    c->data->setInputMax(100);
     models_.push_back(make<SliderComponentViewModel>(c));
     return models_.back();
   }

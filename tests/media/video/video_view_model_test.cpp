@@ -88,11 +88,11 @@ TEST_F(VideoViewModelTest, FactoryMakesAVideoModel) {
 
 TEST_F(VideoViewModelTest, MediaFileInTheSlideFolder) {
   auto c = videoElement("v", {});
-  c->data->url.reset();
-  c->data->media_file = "intro.mp4";
+  c->data->setUrl(std::nullopt);
+  c->data->setMediaFile("intro.mp4");
   auto escape = videoElement("e", {});
-  escape->data->url.reset();
-  escape->data->media_file = "../intro.mp4";
+  escape->data->setUrl(std::nullopt);
+  escape->data->setMediaFile("../intro.mp4");
   show("20", {c, escape});
   EXPECT_EQ(video(0)->url(), QUrl::fromLocalFile("/media/intro.mp4"));
   EXPECT_TRUE(video(1)->url().isEmpty());

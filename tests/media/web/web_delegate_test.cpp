@@ -44,9 +44,9 @@ class WebDelegate : public testing::ComponentFixture {
   std::shared_ptr<WebViewModel> web(const std::string& url, std::optional<std::string> user = std::nullopt,
                                     std::optional<std::string> password = std::nullopt) {
     auto c = testing::element("web", ComponentType::website);
-    c->data->url = url;
-    c->data->username = user;
-    c->data->password = password;
+    c->data->setUrl(url);
+    c->data->setUsername(user);
+    c->data->setPassword(password);
     return make<WebViewModel>(c);
   }
 };

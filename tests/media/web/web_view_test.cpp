@@ -182,7 +182,7 @@ class WebView : public testing::ComponentFixture {
   std::shared_ptr<ContentType> content(const std::string& url) {
     auto c = testing::element("web", ComponentType::website);
     c->params->position = {"relative", 0, 0, 0, 1, 1};
-    c->data->url = url;
+    c->data->setUrl(url);
     return c;
   }
 
@@ -649,22 +649,22 @@ TEST_F(WebView, TheSiteSpeaksFromWhereItsFirstRedirectsEnd) {
   EXPECT_TRUE(flingo_->calls.empty());
 
   auto c = content(through(at("www.site.test", "login.html")));
-  c->data->username = "ann";
-  c->data->password = "it's secret";
+  c->data->setUsername("ann");
+  c->data->setPassword("it's secret");
   show(c);
   EXPECT_TRUE(loadedFrom(at("www.site.test", "talk.html?user=ann&pw=it%27s+secret")));
 }
 
 TEST_F(WebView, CredentialsReachOnlyTheConfiguredOrigin) {
   auto c = content(peer().url(peer().main, "/basic/"));
-  c->data->username = "ann";
-  c->data->password = "it's secret";
+  c->data->setUsername("ann");
+  c->data->setPassword("it's secret");
   show(c);
   EXPECT_TRUE(showsColour(Qt::green));
   // A redirect to another site is asked again there, and not answered.
   auto r = content(peer().url(peer().main, "/redirect"));
-  r->data->username = "ann";
-  r->data->password = "it's secret";
+  r->data->setUsername("ann");
+  r->data->setPassword("it's secret");
   show(r);
   EXPECT_TRUE(loadedFrom("http://localhost:" + std::to_string(peer().second) + "/basic/"));
   bool mainGotThem = false;
@@ -688,13 +688,13 @@ TEST_F(WebView, LoginFormsOfTheConfiguredSiteAreFilledAndPosted) {
   page("pw-only.html",
        "<html><body><form method='post' action='/pin'><input type='password' name='pin'></form></body></html>");
   auto c = content(peer().url(peer().main, "/login.html"));
-  c->data->username = "ann";
-  c->data->password = "it's secret";
+  c->data->setUsername("ann");
+  c->data->setPassword("it's secret");
   show(c);
   EXPECT_TRUE(showsColour(Qt::yellow));
   auto p = content(peer().url(peer().main, "/pw-only.html"));
-  p->data->username = "ann";
-  p->data->password = "it's secret";
+  p->data->setUsername("ann");
+  p->data->setPassword("it's secret");
   show(p);
   EXPECT_TRUE(showsColour(Qt::yellow));
   testing::spinUntil([] { return false; }, 1000);

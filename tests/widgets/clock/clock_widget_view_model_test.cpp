@@ -311,7 +311,7 @@ TEST_F(DateAndTimeRefresh, FirstRefreshAfterTheRestOfTheMinuteAndTheFontOfTheCon
   auto c = clockElement();
   FontType font;
   font.name = "DejaVu Serif";
-  c->data->font = font;
+  c->data->setFont(font);
   auto ticker = std::make_unique<ClockWidgetViewModel>(c, testing::refOf(*c), *control_);
   ticker->stop(0.0);
   DateAndTimeLine line;

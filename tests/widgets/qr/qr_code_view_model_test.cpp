@@ -14,9 +14,9 @@ class QRCodeModel : public testing::ComponentFixture {
   std::shared_ptr<QRCodeViewModel> model(std::optional<std::string> text, std::optional<std::string> color = {},
                                          std::optional<std::string> level = {}) {
     auto c = testing::element("qr", ComponentType::qrcode);
-    c->data->text = std::move(text);
-    c->data->color = std::move(color);
-    c->data->correctLevel = std::move(level);
+    c->data->setText(std::move(text));
+    c->data->setColor(std::move(color));
+    c->data->setCorrectLevel(std::move(level));
     return make<QRCodeViewModel>(c);
   }
 };
@@ -89,7 +89,7 @@ TEST_F(QRCodeModel, NonAsciiGivesNoCodeWithOneWarningUntilTheTextFits) {
 
 TEST_F(QRCodeModel, TheFactoryMakesItForTheKind) {
   auto c = testing::element("qr", ComponentType::qrcode);
-  c->data->text = "x";
+  c->data->setText("x");
   ContentRef ref = testing::refOf(*c);
   auto made = factory_.make(c, ref, *control_, nullptr);
   EXPECT_NE(dynamic_cast<QRCodeViewModel*>(made.get()), nullptr);

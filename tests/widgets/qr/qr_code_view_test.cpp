@@ -15,7 +15,7 @@ class QRCodeView : public testing::ComponentFixture {
  protected:
   std::shared_ptr<QRCodeViewModel> model(const std::string& text) {
     auto c = testing::element("qr", ComponentType::qrcode);
-    c->data->text = text;
+    c->data->setText(text);
     models_.push_back(make<QRCodeViewModel>(c));
     return models_.back();
   }

@@ -104,7 +104,7 @@ class ScreenScanner : public testing::ComponentFixture {
                                                   std::optional<float> interval = std::nullopt) {
     auto c = testing::element("scanner", ComponentType::screenscanner);
     c->params->position = {"relative", x, 0.1f, 0, 0.3f, 0.8f};
-    c->data->scaninterval = interval;
+    c->data->setScaninterval(interval);
     EventListener listener;
     listener.event = EventListener::EventType::scancolor;
     listener.actions.action = std::move(actions);

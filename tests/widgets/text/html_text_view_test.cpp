@@ -25,9 +25,9 @@ class HtmlTextView : public testing::ComponentFixture {
     auto c = testing::element("h", ComponentType::htmltext);
     c->params->position = {"relative", 0, 0, 0, 1, 1};
     c->params->isinput = input;
-    c->data->text = text;
-    c->data->valign = valign;
-    if (padding > 0) c->data->padding = padding;
+    c->data->setText(text);
+    c->data->setValign(valign);
+    if (padding > 0) c->data->setPadding(padding);
     ContentRef ref = testing::refOf(*c);
     models_.push_back(std::make_shared<HTMLTextViewModel>(c, ref, *control_, 1920, 1080));
     return models_.back();

@@ -33,7 +33,7 @@ class LongTextView : public testing::ComponentFixture {
   std::shared_ptr<ContentType> element(ComponentType kind, const std::string& text) {
     auto c = testing::element("long", kind);
     c->params->position = {"relative", 0, 0, 0, 1, 1};
-    c->data->text = text;
+    c->data->setText(text);
     return c;
   }
   // Shows the view over the model beside a spinning square; the frames swapped while the view

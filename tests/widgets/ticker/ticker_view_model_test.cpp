@@ -44,9 +44,9 @@ class Ticker : public ::testing::Test {
   std::unique_ptr<TickerViewModel> ticker(std::optional<std::string> url, std::optional<bool> images = {},
                                           std::optional<std::string> separator = {}) {
     auto c = testing::element("ticker-" + std::to_string(++made_), ComponentType::ticker);
-    c->data->url = std::move(url);
+    c->data->setUrl(std::move(url));
     c->data->feedimagesvisible = images;
-    c->data->separator = std::move(separator);
+    c->data->setSeparator(std::move(separator));
     return std::make_unique<TickerViewModel>(c, testing::refOf(*c), *control_);
   }
   static std::vector<std::string> titles(const TickerViewModel& t) {
@@ -261,9 +261,10 @@ TEST_F(Ticker, StepsThroughItemsOnTheTimers) {
   EXPECT_FALSE(c.cycling());
 
   auto c2 = testing::element("speed", ComponentType::ticker);
-  c2->data->url = "p-q";
-  c2->data->animation = TransitionType{};
-  c2->data->animation->speed = 4;
+  c2->data->setUrl("p-q");
+  TransitionType quick;
+  quick.speed = 4;
+  c2->data->setAnimation(quick);
   TickerViewModel fast(c2, testing::refOf(*c2), *control_);
   fast.container()->startCycling();
   timers_.advance(4999ms);

@@ -41,10 +41,11 @@ class TickerView : public ::testing::Test {
   std::unique_ptr<TickerViewModel> ticker(const std::string& list, float positionHeight = 0.2f,
                                           std::optional<std::string> style = {}) {
     auto c = testing::element("ticker", ComponentType::ticker);
-    c->data->url = list;
-    c->data->font = FontType{};
-    c->data->font->color = "FF0000";
-    c->data->font->name = "DejaVu Sans";
+    c->data->setUrl(list);
+    FontType font;
+    font.color = "FF0000";
+    font.name = "DejaVu Sans";
+    c->data->setFont(font);
     c->params->position.height = positionHeight;
     if (style) c->metadata.push_back(MetaType{style, "STYLE", std::string()});
     return std::make_unique<TickerViewModel>(c, testing::refOf(*c), *control_);
@@ -167,10 +168,11 @@ TEST_F(TickerView, TheNewsStyleAddsTheDateLine) {
 
 TEST_F(TickerView, ChangesCardsOnTheTimers) {
   auto c = testing::element("ticker", ComponentType::ticker);
-  c->data->url = "one-two-three";
-  c->data->animation = TransitionType{};
-  c->data->animation->type = animationType::scroll;
-  c->data->animation->speed = 2;
+  c->data->setUrl("one-two-three");
+  TransitionType scroll;
+  scroll.type = animationType::scroll;
+  scroll.speed = 2;
+  c->data->setAnimation(scroll);
   TickerViewModel model(c, testing::refOf(*c), *control_);
   draw(model, 1920, 200);
   EXPECT_EQ(shownTitle(), QStringLiteral("one"));

@@ -16,8 +16,8 @@ std::string primaryLanguage(const std::string& tag) { return lowerAscii(tag.subs
 VideoSettings videoSettingsOf(const ContentType& content) {
   VideoSettings s;
   if (const auto& d = content.data) {
-    if (d->cutbeginning && std::isfinite(*d->cutbeginning)) s.startingPosition = *d->cutbeginning;
-    if (d->speed && std::isfinite(*d->speed)) s.playbackRate = *d->speed;
+    if (d->cutbeginning() && std::isfinite(*d->cutbeginning())) s.startingPosition = *d->cutbeginning();
+    if (d->speed() && std::isfinite(*d->speed())) s.playbackRate = *d->speed();
     s.subtitle = d->subtitle.value_or(false);
     s.pausedAtStart = d->startpaused.value_or(false);
   }

@@ -24,17 +24,17 @@ SliderSettings readSliderSettings(const ContentType& content) {
   } else {
     s.icon = keywordCase<SliderIcon>(metadataText(content, "icon")).value_or(SliderIcon::none);
   }
-  if (d && d->color) s.color = colorFromHex(*d->color);
+  if (d && d->color()) s.color = colorFromHex(*d->color());
   if (d) {
     s.displayType = d->displayType.value_or(s.displayType);
-    s.displayMin = d->displayMin.value_or(s.displayMin);
-    s.displayMax = d->displayMax.value_or(s.displayMax);
-    s.inputMin = d->inputMin.value_or(s.inputMin);
-    s.inputMax = d->inputMax.value_or(s.inputMax);
+    s.displayMin = d->displayMin().value_or(s.displayMin);
+    s.displayMax = d->displayMax().value_or(s.displayMax);
+    s.inputMin = d->inputMin().value_or(s.inputMin);
+    s.inputMax = d->inputMax().value_or(s.inputMax);
     s.direction = d->direction.value_or(s.direction);
   }
-  s.setter = d && d->valueSetter ? *d->valueSetter : metadataText(content, "setter");
-  s.getter = d && d->valueGetter ? *d->valueGetter : metadataText(content, "getter");
+  s.setter = d && d->valueSetter() ? *d->valueSetter() : metadataText(content, "setter");
+  s.getter = d && d->valueGetter() ? *d->valueGetter() : metadataText(content, "getter");
   return s;
 }
 

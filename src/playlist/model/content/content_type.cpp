@@ -161,7 +161,8 @@ void ContentType::encode(KeyedWriter& writer) const {
 
 std::shared_ptr<ContentType> ContentType::derived(const ContentType& source, ComponentType kind,
                                                   std::optional<float> volume) {
-  auto data = std::make_shared<DataType>(kind, false, volume ? volume : (source.data ? source.data->volume : std::nullopt));
+  auto data =
+      std::make_shared<DataType>(kind, false, volume ? volume : (source.data ? source.data->volume() : std::nullopt));
   auto content = std::make_shared<ContentType>(source.id, source.params, std::move(data), std::vector<MetaType>{},
                                                source.effects, TransitionsType{}, ButtonType{});
   content->parent = source.parent;
@@ -181,7 +182,7 @@ std::shared_ptr<ContentType> ContentType::makeFlingoPlayContent(const std::strin
   }
   auto params = std::make_shared<ContentParamsType>(id, time, handOverPosition(x, y, width, height), false, true);
   auto data = std::make_shared<DataType>(kind, true, std::nullopt);
-  data->url = std::move(url);
+  data->setUrl(std::move(url));
   TransitionsType transitions;
   transitions.in = kind == ComponentType::line ? makeTransition(TimingType::linear, 0.5f, animationType::noAnimation)
                                                : makeTransition(TimingType::flingoElasticOut, 1, animationType::flingo);

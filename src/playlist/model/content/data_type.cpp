@@ -27,8 +27,8 @@ using DataFields = RecordWalk<kDataKeys, kDataIndexed, kDataRequired>;
 bool given(const Sparse<std::string>& field) { return field && !field->empty(); }
 
 DynamicMediaSource derivedSource(const DataType& d) {
-  if (given(d.media_folder)) return given(d.media_feed) ? DynamicMediaSource::multi : DynamicMediaSource::folder;
-  return given(d.media_feed) ? DynamicMediaSource::url : DynamicMediaSource::noSource;
+  if (given(d.mediaFolder())) return given(d.mediaFeed()) ? DynamicMediaSource::multi : DynamicMediaSource::folder;
+  return given(d.mediaFeed()) ? DynamicMediaSource::url : DynamicMediaSource::noSource;
 }
 
 // Rule 3: a mapping record, else a single channel number; neither fails the record.
@@ -61,7 +61,9 @@ std::optional<std::vector<Column>> readColumns(const DataFields& node) {
 }  // namespace
 
 DataType::DataType(ComponentType type_, std::optional<bool> startpaused_, std::optional<float> volume_)
-    : volume(volume_), startpaused(startpaused_), type(type_) {}
+    : startpaused(startpaused_), type(type_) {
+  setVolume(volume_);
+}
 
 DataType DataType::decode(const XmlValue& value) {
   DataType d;
@@ -80,63 +82,63 @@ DataType DataType::decode(const XmlValue& value) {
       case kDataKeys.at("pagecontrollermode"): pagecontrollermode = readAs<PageControllerMode>(v); break;
       case kDataKeys.at("dynamicmediasource"): d.dynamicmediasource = readAs<DynamicMediaSource>(v); break;
       case kDataKeys.at("displayType"): d.displayType = tolerantRead<SliderDisplayType>(v); break;
-      case kDataKeys.at("url"): d.url = readAs<std::string>(v); break;
-      case kDataKeys.at("volume"): d.volume = readAs<float>(v); break;
-      case kDataKeys.at("media_file"): d.media_file = readAs<std::string>(v); break;
-      case kDataKeys.at("media_width"): d.media_width = readAs<float>(v); break;
-      case kDataKeys.at("media_height"): d.media_height = readAs<float>(v); break;
+      case kDataKeys.at("url"): d.setUrl(readAs<std::string>(v)); break;
+      case kDataKeys.at("volume"): d.setVolume(readAs<float>(v)); break;
+      case kDataKeys.at("media_file"): d.setMediaFile(readAs<std::string>(v)); break;
+      case kDataKeys.at("media_width"): d.setMediaWidth(readAs<float>(v)); break;
+      case kDataKeys.at("media_height"): d.setMediaHeight(readAs<float>(v)); break;
       case kDataKeys.at("performance"): d.performance = readAs<bool>(v); break;
       case kDataKeys.at("flash"): d.flash = readAs<bool>(v); break;
       case kDataKeys.at("dragdrop"): d.dragdrop = readAs<bool>(v); break;
       case kDataKeys.at("touchscroll"): d.touchscroll = readAs<bool>(v); break;
       case kDataKeys.at("keyboardActive"): d.keyboardActive = readAs<bool>(v); break;
-      case kDataKeys.at("mobileagent"): d.mobileagent = readAs<std::string>(v); break;
-      case kDataKeys.at("username"): d.username = readAs<std::string>(v); break;
-      case kDataKeys.at("password"): d.password = readAs<std::string>(v); break;
-      case kDataKeys.at("text"): d.text = readAs<std::string>(v); break;
-      case kDataKeys.at("valign"): d.valign = readAs<std::string>(v); break;
-      case kDataKeys.at("textHeightFactor"): d.textHeightFactor = readAs<float>(v); break;
-      case kDataKeys.at("splitter"): d.splitter = readAs<std::string>(v); break;
-      case kDataKeys.at("separator"): d.separator = readAs<std::string>(v); break;
+      case kDataKeys.at("mobileagent"): d.setMobileagent(readAs<std::string>(v)); break;
+      case kDataKeys.at("username"): d.setUsername(readAs<std::string>(v)); break;
+      case kDataKeys.at("password"): d.setPassword(readAs<std::string>(v)); break;
+      case kDataKeys.at("text"): d.setText(readAs<std::string>(v)); break;
+      case kDataKeys.at("valign"): d.setValign(readAs<std::string>(v)); break;
+      case kDataKeys.at("textHeightFactor"): d.setTextHeightFactor(readAs<float>(v)); break;
+      case kDataKeys.at("splitter"): d.setSplitter(readAs<std::string>(v)); break;
+      case kDataKeys.at("separator"): d.setSeparator(readAs<std::string>(v)); break;
       case kDataKeys.at("feedimagesvisible"): d.feedimagesvisible = readAs<bool>(v); break;
-      case kDataKeys.at("speed"): d.speed = readAs<float>(v); break;
+      case kDataKeys.at("speed"): d.setSpeed(readAs<float>(v)); break;
       case kDataKeys.at("subtitle"): d.subtitle = readAs<bool>(v); break;
       case kDataKeys.at("startpaused"): d.startpaused = readAs<bool>(v); break;
-      case kDataKeys.at("cutending"): d.cutending = readAs<float>(v); break;
-      case kDataKeys.at("cutbeginning"): d.cutbeginning = readAs<float>(v); break;
-      case kDataKeys.at("audiosource"): d.audiosource = readAs<std::string>(v); break;
-      case kDataKeys.at("media_pages"): d.media_pages = readAs<std::int64_t>(v); break;
-      case kDataKeys.at("pages"): d.pages = readAs<std::string>(v); break;
-      case kDataKeys.at("media_folder"): d.media_folder = readAs<std::string>(v); break;
-      case kDataKeys.at("media_feed"): d.media_feed = readAs<std::string>(v); break;
-      case kDataKeys.at("media_app"): d.media_app = readAs<std::string>(v); break;
-      case kDataKeys.at("contentfit"): d.contentfit = readAs<std::string>(v); break;
-      case kDataKeys.at("itemduration"): d.itemduration = readAs<float>(v); break;
-      case kDataKeys.at("playorder"): d.playorder = readAs<std::string>(v); break;
+      case kDataKeys.at("cutending"): d.setCutending(readAs<float>(v)); break;
+      case kDataKeys.at("cutbeginning"): d.setCutbeginning(readAs<float>(v)); break;
+      case kDataKeys.at("audiosource"): d.setAudiosource(readAs<std::string>(v)); break;
+      case kDataKeys.at("media_pages"): d.setMediaPages(readAs<std::int64_t>(v)); break;
+      case kDataKeys.at("pages"): d.setPages(readAs<std::string>(v)); break;
+      case kDataKeys.at("media_folder"): d.setMediaFolder(readAs<std::string>(v)); break;
+      case kDataKeys.at("media_feed"): d.setMediaFeed(readAs<std::string>(v)); break;
+      case kDataKeys.at("media_app"): d.setMediaApp(readAs<std::string>(v)); break;
+      case kDataKeys.at("contentfit"): d.setContentfit(readAs<std::string>(v)); break;
+      case kDataKeys.at("itemduration"): d.setItemduration(readAs<float>(v)); break;
+      case kDataKeys.at("playorder"): d.setPlayorder(readAs<std::string>(v)); break;
       case kDataKeys.at("continuous"): d.continuous = readAs<bool>(v); break;
-      case kDataKeys.at("scrolling"): d.scrolling = readAs<std::string>(v); break;
-      case kDataKeys.at("displaytype"): d.displaytype = readAs<std::string>(v); break;
-      case kDataKeys.at("rowheight"): d.rowheight = readAs<double>(v); break;
-      case kDataKeys.at("padding"): d.padding = readAs<double>(v); break;
-      case kDataKeys.at("language"): d.language = readAs<std::string>(v); break;
-      case kDataKeys.at("color"): d.color = readAs<std::string>(v); break;
-      case kDataKeys.at("correctLevel"): d.correctLevel = readAs<std::string>(v); break;
-      case kDataKeys.at("contentfillmode"): d.contentfillmode = readAs<std::string>(v); break;
+      case kDataKeys.at("scrolling"): d.setScrolling(readAs<std::string>(v)); break;
+      case kDataKeys.at("displaytype"): d.setDisplaytype(readAs<std::string>(v)); break;
+      case kDataKeys.at("rowheight"): d.setRowheight(readAs<double>(v)); break;
+      case kDataKeys.at("padding"): d.setPadding(readAs<double>(v)); break;
+      case kDataKeys.at("language"): d.setLanguage(readAs<std::string>(v)); break;
+      case kDataKeys.at("color"): d.setColor(readAs<std::string>(v)); break;
+      case kDataKeys.at("correctLevel"): d.setCorrectLevel(readAs<std::string>(v)); break;
+      case kDataKeys.at("contentfillmode"): d.setContentfillmode(readAs<std::string>(v)); break;
       case kDataKeys.at("action"): d.action = readAs<CameraAction>(v); break;
-      case kDataKeys.at("device"): d.device = readAs<std::string>(v); break;
+      case kDataKeys.at("device"): d.setDevice(readAs<std::string>(v)); break;
       case kDataKeys.at("menubar"): d.menubar = readAs<bool>(v); break;
       case kDataKeys.at("cacheActive"): d.cacheActive = readAs<bool>(v); break;
-      case kDataKeys.at("scaninterval"): d.scaninterval = readAs<float>(v); break;
-      case kDataKeys.at("launch_path"): d.launch_path = readAs<std::string>(v); break;
-      case kDataKeys.at("launch_args"): d.launch_args = readAs<std::string>(v); break;
+      case kDataKeys.at("scaninterval"): d.setScaninterval(readAs<float>(v)); break;
+      case kDataKeys.at("launch_path"): d.setLaunchPath(readAs<std::string>(v)); break;
+      case kDataKeys.at("launch_args"): d.setLaunchArgs(readAs<std::string>(v)); break;
       case kDataKeys.at("hide_mediabrowser"): d.hide_mediabrowser = readAs<bool>(v); break;
       case kDataKeys.at("direction"): d.direction = readAs<SliderDirection>(v); break;
-      case kDataKeys.at("inputMin"): d.inputMin = readAs<double>(v); break;
-      case kDataKeys.at("inputMax"): d.inputMax = readAs<double>(v); break;
-      case kDataKeys.at("displayMin"): d.displayMin = readAs<double>(v); break;
-      case kDataKeys.at("displayMax"): d.displayMax = readAs<double>(v); break;
-      case kDataKeys.at("valueGetter"): d.valueGetter = readAs<std::string>(v); break;
-      case kDataKeys.at("valueSetter"): d.valueSetter = readAs<std::string>(v); break;
+      case kDataKeys.at("inputMin"): d.setInputMin(readAs<double>(v)); break;
+      case kDataKeys.at("inputMax"): d.setInputMax(readAs<double>(v)); break;
+      case kDataKeys.at("displayMin"): d.setDisplayMin(readAs<double>(v)); break;
+      case kDataKeys.at("displayMax"): d.setDisplayMax(readAs<double>(v)); break;
+      case kDataKeys.at("valueGetter"): d.setValueGetter(readAs<std::string>(v)); break;
+      case kDataKeys.at("valueSetter"): d.setValueSetter(readAs<std::string>(v)); break;
       default: break;
     }
   });
@@ -147,21 +149,21 @@ DataType DataType::decode(const XmlValue& value) {
     LOG_WARNING("component of type {} is not implemented", kindText.value_or("unknown"));
   }
   // The records and lists in their order; each first reports a failure of a key before it.
-  d.animation = node.optional<TransitionType>("animation");
-  d.font = node.optional<FontType>("font");
-  d.align = node.optional<AlignType>("align");
-  d.audiochannel = readAudioChannel(node);
+  d.setAnimation(node.optional<TransitionType>("animation"));
+  d.setFont(node.optional<FontType>("font"));
+  d.setAlign(node.optional<AlignType>("align"));
+  d.setAudiochannel(readAudioChannel(node));
   d.controls = controls.value_or(d.type == ComponentType::dynamic);
   if (!d.dynamicmediasource) d.dynamicmediasource = derivedSource(d);
-  d.transition = node.optional<TransitionType>("transition");
+  d.setTransition(node.optional<TransitionType>("transition"));
   d.pagecontroller = pagecontroller.value_or(false);
   d.pagecontrollermode =
       pagecontrollermode.value_or(d.pagecontroller ? PageControllerMode::dots : PageControllerMode::none);
-  d.datasource = node.optional<DataSourceType>("datasource");
-  d.icon = node.attempt<IconType>("icon");
+  d.setDatasource(node.optional<DataSourceType>("datasource"));
+  d.setIcon(node.attempt<IconType>("icon"));
   d.iconlabel = node.optional<IconlabelType>("iconlabel");
   d.headline = node.optional<HeadlineType>("headline");
-  d.columns = readColumns(node);
+  d.setColumns(readColumns(node));
   node.settle();
   // Rule 9: the slider's icon keyword shares the key of the menu icon record.
   d.sliderIcon = node.attempt<SliderIcon>("icon");
@@ -170,79 +172,79 @@ DataType DataType::decode(const XmlValue& value) {
 
 void DataType::encode(KeyedWriter& writer) const {
   writer.write("type", type);
-  writer.write("url", url);
-  writer.write("volume", volume);
-  writer.write("media_file", media_file);
-  writer.write("media_width", media_width);
-  writer.write("media_height", media_height);
+  writer.write("url", url());
+  writer.write("volume", volume());
+  writer.write("media_file", mediaFile());
+  writer.write("media_width", mediaWidth());
+  writer.write("media_height", mediaHeight());
   writer.write("performance", performance);
   writer.write("flash", flash);
   writer.write("dragdrop", dragdrop);
   writer.write("touchscroll", touchscroll);
   writer.write("keyboardActive", keyboardActive);
-  writer.write("mobileagent", mobileagent);
-  writer.write("username", username);
+  writer.write("mobileagent", mobileagent());
+  writer.write("username", username());
   // "password" is left out on purpose: a credential never travels back out of the player.
   writer.write("controls", controls);
-  writer.write("text", text);
-  writer.write("valign", valign);
-  writer.write("textHeightFactor", textHeightFactor);
-  writer.write("splitter", splitter);
-  writer.write("separator", separator);
+  writer.write("text", text());
+  writer.write("valign", valign());
+  writer.write("textHeightFactor", textHeightFactor());
+  writer.write("splitter", splitter());
+  writer.write("separator", separator());
   writer.write("feedimagesvisible", feedimagesvisible);
-  writer.write("animation", animation);
-  writer.write("font", font);
-  writer.write("align", align);
-  writer.write("speed", speed);
+  writer.write("animation", animation());
+  writer.write("font", font());
+  writer.write("align", align());
+  writer.write("speed", speed());
   writer.write("subtitle", subtitle);
   writer.write("startpaused", startpaused);
-  writer.write("cutending", cutending);
-  writer.write("cutbeginning", cutbeginning);
-  writer.write("audiochannel", audiochannel);
-  writer.write("audiosource", audiosource);
-  writer.write("media_pages", media_pages);
-  writer.write("pages", pages);
-  writer.write("media_folder", media_folder);
-  writer.write("media_feed", media_feed);
-  writer.write("media_app", media_app);
+  writer.write("cutending", cutending());
+  writer.write("cutbeginning", cutbeginning());
+  writer.write("audiochannel", audiochannel());
+  writer.write("audiosource", audiosource());
+  writer.write("media_pages", mediaPages());
+  writer.write("pages", pages());
+  writer.write("media_folder", mediaFolder());
+  writer.write("media_feed", mediaFeed());
+  writer.write("media_app", mediaApp());
   writer.write("dynamicmediasource", dynamicmediasource);
-  writer.write("contentfit", contentfit);
-  writer.write("itemduration", itemduration);
-  writer.write("playorder", playorder);
-  writer.write("transition", transition);
+  writer.write("contentfit", contentfit());
+  writer.write("itemduration", itemduration());
+  writer.write("playorder", playorder());
+  writer.write("transition", transition());
   writer.write("pagecontroller", pagecontroller);
   writer.write("pagecontrollermode", pagecontrollermode);
   writer.write("continuous", continuous);
-  writer.write("scrolling", scrolling);
-  writer.write("displaytype", displaytype);
-  writer.write("rowheight", rowheight);
-  writer.write("datasource", datasource);
-  writer.write("icon", icon);
+  writer.write("scrolling", scrolling());
+  writer.write("displaytype", displaytype());
+  writer.write("rowheight", rowheight());
+  writer.write("datasource", datasource());
+  writer.write("icon", icon());
   writer.write("iconlabel", iconlabel);
   writer.write("headline", headline);
-  if (columns) writer.writeList("columns", *columns, "column");
-  writer.write("padding", padding);
-  writer.write("language", language);
-  writer.write("color", color);
-  writer.write("correctLevel", correctLevel);
-  writer.write("contentfillmode", contentfillmode);
+  if (columns()) writer.writeList("columns", *columns(), "column");
+  writer.write("padding", padding());
+  writer.write("language", language());
+  writer.write("color", color());
+  writer.write("correctLevel", correctLevel());
+  writer.write("contentfillmode", contentfillmode());
   writer.write("action", action);
-  writer.write("device", device);
+  writer.write("device", device());
   writer.write("menubar", menubar);
   writer.write("cacheActive", cacheActive);
-  writer.write("scaninterval", scaninterval);
-  writer.write("launch_path", launch_path);
-  writer.write("launch_args", launch_args);
+  writer.write("scaninterval", scaninterval());
+  writer.write("launch_path", launchPath());
+  writer.write("launch_args", launchArgs());
   writer.write("hide_mediabrowser", hide_mediabrowser);
   writer.write("sliderIcon", sliderIcon);
   writer.write("direction", direction);
-  writer.write("inputMin", inputMin);
-  writer.write("inputMax", inputMax);
+  writer.write("inputMin", inputMin());
+  writer.write("inputMax", inputMax());
   writer.write("displayType", displayType);
-  writer.write("displayMin", displayMin);
-  writer.write("displayMax", displayMax);
-  writer.write("valueGetter", valueGetter);
-  writer.write("valueSetter", valueSetter);
+  writer.write("displayMin", displayMin());
+  writer.write("displayMax", displayMax());
+  writer.write("valueGetter", valueGetter());
+  writer.write("valueSetter", valueSetter());
 }
 
 }  // namespace oblanto
