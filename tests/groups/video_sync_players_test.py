@@ -147,8 +147,10 @@ def main():
         started = time.monotonic()
         watch = MarkWatch()
 
-        # Within 30 s of its start the slave has corrected: five grabs in a row within two frames
-        # (each nested screen reaches the display on a tick of its own, a frame late at times).
+        # The slave corrects: five grabs in a row within two frames (each nested screen reaches the
+        # display on a tick of its own, a frame late at times). A loaded machine takes its time to
+        # start the slave, load its clip and seek it: 25 s on two cores at three tests a core, more
+        # than 30 s in a full run at load about 95, so the wait is bounded at 120 s.
         def settled():
             run = 0
             while run < 5:
@@ -158,7 +160,7 @@ def main():
                 run += 1
             return True
 
-        if not wait_for(settled, 30):
+        if not wait_for(settled, 120):
             fail("the slave did not catch up with the master (grab %r)" % (grab(),), b.stderr)
         print("the slave caught up %.1f s after its start" % (time.monotonic() - started))
 
