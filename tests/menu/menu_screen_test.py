@@ -218,8 +218,10 @@ def main():
 
         # The vertical wheel over a row moves the page, the horizontal one the row.
         def top_of_first_card():
+            # The wheel moves the page up; a loaded window takes the wheel's clicks in a burst and
+            # glides further, by more than a card.
             s = Screen()
-            for y in range(int(row_card) - 120, int(row_card) + 120):
+            for y in range(max(0, int(row_card - 3 * CARD_H)), int(row_card) + 120):
                 if near(s.at(200, y), M["m01"], 10):
                     return y
             return None
@@ -250,7 +252,12 @@ def main():
         # where the timeout starts (a loaded machine may show the rows seconds later).
         tapped = time.time()
         click(mark_end + 40, bar_y)
-        if not wait_for(lambda: Screen().runs(row_picture, M["g2"]) or Screen().runs(row_picture, M["g1"]), 20):
+        def sport_rows():
+            # Where the first row stood before the wheel, or where the wheel left it.
+            s = Screen()
+            return any(s.runs(y, M[card]) for y in (row_picture, moved + CARD_H * 180 / 230 * 0.15)
+                       for card in ("g1", "g2"))
+        if not wait_for(sport_rows, 20):
             fail("the rows did not switch to the Sport channel", log)
 
         # The touch timeout (restarted by the label's tap) closes the menu.
