@@ -52,7 +52,8 @@ class FieldReports:
         with open(page, "rb") as f:
             html = f.read().replace(b"</body>", b"""<script>
 const f = document.getElementById("field");
-f.addEventListener("input", () => fetch("/report?value=" + encodeURIComponent(f.value)));
+let sent = 0;
+f.addEventListener("input", () => fetch("/report?n=" + (++sent) + "&value=" + encodeURIComponent(f.value)));
 </script></body>""")
         reports = self.values
 
@@ -62,7 +63,8 @@ f.addEventListener("input", () => fetch("/report?value=" + encodeURIComponent(f.
 
             def do_GET(self):
                 if self.path.startswith("/report?"):
-                    reports.append(urllib.parse.parse_qs(self.path.split("?", 1)[1]).get("value", [""])[0])
+                    query = urllib.parse.parse_qs(self.path.split("?", 1)[1])
+                    reports.append((int(query.get("n", ["0"])[0]), query.get("value", [""])[0]))
                     body = b""
                 else:
                     body = html
@@ -76,7 +78,9 @@ f.addEventListener("input", () => fetch("/report?value=" + encodeURIComponent(f.
         self.process = player_side_server(player, Handler)
 
     def last(self):
-        return self.values[-1] if self.values else None
+        # The field's latest value: the page's reports go out on several connections at once, so
+        # they can come in out of order.
+        return max(self.values)[1] if self.values else None
 
 
 def player_side_server(player, handler):
