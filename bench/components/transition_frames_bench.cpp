@@ -7,8 +7,10 @@
 //  3. the player on the default content: every transition of its day loop, in real time.
 // Per transition: the frames dropped (a gap between two frames longer than 1.5 frames at 60 Hz
 // counts the frames that would have fitted in it) and the longest gap, each set against the
-// reference's; then whether a frame of the player's cross-fade showed black. Every window keeps
-// drawing (a one-point item turning), so a gap is a frame that came late, not a rest.
+// reference's; the longest stall of the player's main thread and how much of it that thread spent
+// working (the rest it waited for the renderer); then whether a frame of the player's cross-fade
+// showed black. Every window keeps drawing (a one-point item turning), so a gap is a frame that
+// came late, not a rest.
 //
 // The three take turns round by round, and every figure is set against its own round's reference;
 // the summary gives min / median / max over the rounds, the load average, and says when the
@@ -40,6 +42,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -101,30 +104,67 @@ TransitionFrames framesOf(const std::vector<double>& frames, double start, doubl
 // How long the main thread was kept from its event loop, by a 2 ms timer's ticks: its own work at
 // the change (making views, decoding) or its wait for the render thread to take the frame's scene
 // (the threaded render loop syncs every frame), so a stall about as long as the frame gap is a
-// frame the renderer took long to draw.
+// frame the renderer took long to draw. Each tick also reads the main thread's own processor
+// time, which tells the two apart: a stall the main thread spent working, or one it spent waiting.
+struct Stall {
+  double ms = 0;
+  // The main thread's processor time within it.
+  double busyMs = 0;
+};
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 class StallProbe {
  public:
   explicit StallProbe(const QElapsedTimer& clock) : clock_(clock) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6); });
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      ticks_.push_back({static_cast<double>(clock_.nsecsElapsed()) / 1e6, threadCpuMs()});
+    });
     timer_.start();
   }
-  double longestStall(double from, double to) const {
-    double last = from, worst = 0;
-    for (double t : ticks_) {
-      if (t <= from) continue;
-      if (t > to) break;
-      worst = std::max(worst, t - last);
-      last = t;
+  Stall longestStall(double from, double to) const {
+    Stall worst;
+    const Tick* last = nullptr;
+    for (const Tick& t : ticks_) {
+      if (t.at <= from) {
+        last = &t;
+        continue;
+      }
+      if (t.at > to) break;
+      const double since = last != nullptr ? std::max(from, last->at) : from;
+      if (t.at - since > worst.ms)
+        worst = {t.at - since, last != nullptr ? std::min(t.at - since, t.cpuMs - last->cpuMs) : 0};
+      last = &t;
     }
     return worst;
   }
+  // The main thread's processor time from the first tick after `from` to the last before `to`.
+  double busyBetween(double from, double to) const {
+    const Tick* first = nullptr;
+    const Tick* last = nullptr;
+    for (const Tick& t : ticks_) {
+      if (t.at <= from) continue;
+      if (t.at > to) break;
+      if (first == nullptr) first = &t;
+      last = &t;
+    }
+    return first != nullptr ? last->cpuMs - first->cpuMs : 0;
+  }
 
  private:
+  struct Tick {
+    double at;
+    double cpuMs;
+  };
   const QElapsedTimer& clock_;
   QTimer timer_;
-  std::vector<double> ticks_;
+  std::vector<Tick> ticks_;
 };
 
 // Processor seconds used so far by this process, every thread.
@@ -444,7 +484,9 @@ class PlayerCrossFade {
 struct NamedTransition {
   std::string name;
   TransitionFrames frames;
-  double mainThreadStallMs = 0;
+  Stall mainThreadStall;
+  // The main thread's processor time over the transition.
+  double mainThreadBusyMs = 0;
   // From the start of the change until the controller published it: the views took it up first.
   double takenUpMs = 0;
 };
@@ -480,7 +522,8 @@ std::vector<NamedTransition> defaultContent(int changes) {
     const double start = std::chrono::duration<double, std::milli>(stage.changeBegan() - origin).count();
     stage.run(1500ms);
     out.push_back({from + " -> " + stage.mainSlide(), framesOf(frames, start),
-                   stalls.longestStall(start, start + kWindowMs), published - start});
+                   stalls.longestStall(start, start + kWindowMs), stalls.busyBetween(start, start + kWindowMs),
+                   published - start});
   }
   return out;
 }
@@ -511,13 +554,14 @@ int main(int argc, char** argv) {
   // 1, 2 and 3 in turns, so that a machine whose load changes over the run weighs on all alike;
   // each round's figures are set against that round's reference.
   auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); };
-  std::vector<double> refDropped, refGap, fadeDropped, fadeGap, fadeStall, contentDropped, contentGap;
+  std::vector<double> refDropped, refGap, fadeDropped, fadeGap, fadeStall, fadeBusy, contentDropped, contentGap;
   std::vector<double> fadeDroppedRatio, fadeGapRatio, contentDroppedRatio, contentGapRatio;
   // Processor time per frame drawn over the counted cross-fades and the rest between them (drawing
   // and the program itself), and how long the player took a cross-fade's change up.
   std::vector<double> refCpu, fadeCpu, fadeCpuRatio, fadeTakenUp;
   // Per transition of the default content, by name: its ratios to its round's reference.
-  std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall, namedTakenUp;
+  std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall, namedBusy, namedWork,
+      namedTakenUp;
   std::vector<std::string> names;
   double blackWorst = 0;
   double load = loadAverage();
@@ -538,7 +582,7 @@ int main(int argc, char** argv) {
     refGap.push_back(ref.longestGapMs);
 
     Summary player;
-    double playerStall = 0;
+    Stall playerStall;
     {
       // The player's first change is its start, the second shows a picture for the first time.
       PlayerCrossFade fade(groups);
@@ -551,7 +595,10 @@ int main(int argc, char** argv) {
       std::vector<double> changes(fade.changes().begin() + std::min<std::size_t>(2, fade.changes().size()),
                                   fade.changes().end());
       player.add(fade.frames(), changes);
-      for (double c : changes) playerStall = std::max(playerStall, fade.stalls().longestStall(c, c + kWindowMs));
+      for (double c : changes) {
+        const Stall stall = fade.stalls().longestStall(c, c + kWindowMs);
+        if (stall.ms > playerStall.ms) playerStall = stall;
+      }
       fadeTakenUp.insert(fadeTakenUp.end(), fade.takenUp().begin() + std::min<std::size_t>(2, fade.takenUp().size()),
                          fade.takenUp().end());
       fadeCpu.push_back(changes.size() > 1 ? cpuPerFrame(fade.cpu(), fade.frames(), changes.front(), changes.back())
@@ -570,7 +617,8 @@ int main(int argc, char** argv) {
     }
     fadeDropped.push_back(player.droppedPerTransition());
     fadeGap.push_back(player.longestGapMs);
-    fadeStall.push_back(playerStall);
+    fadeStall.push_back(playerStall.ms);
+    fadeBusy.push_back(playerStall.busyMs);
     fadeDroppedRatio.push_back(ratio(player.droppedPerTransition(), ref.droppedPerTransition()));
     fadeGapRatio.push_back(ratio(player.longestGapMs, ref.longestGapMs));
 
@@ -583,7 +631,9 @@ int main(int argc, char** argv) {
       if (!namedDroppedRatio.contains(t.name)) names.push_back(t.name);
       namedDroppedRatio[t.name].push_back(ratio(static_cast<double>(t.frames.dropped), ref.droppedPerTransition()));
       namedGapRatio[t.name].push_back(ratio(t.frames.longestGapMs, ref.longestGapMs));
-      namedStall[t.name].push_back(t.mainThreadStallMs);
+      namedStall[t.name].push_back(t.mainThreadStall.ms);
+      namedBusy[t.name].push_back(t.mainThreadStall.busyMs);
+      namedWork[t.name].push_back(t.mainThreadBusyMs);
       namedTakenUp[t.name].push_back(t.takenUpMs);
     }
     const double perTransition =
@@ -594,16 +644,17 @@ int main(int argc, char** argv) {
     contentGapRatio.push_back(ratio(worst, ref.longestGapMs));
     load = std::max(load, loadAverage());
     std::printf("round %d: qml runtime %.2f dropped per transition, longest gap %.1f ms; player's cross-fade %.2f, "
-                "%.1f ms (stall %.1f ms); default content %.2f, %.1f ms\n",
+                "%.1f ms (stall %.1f ms, %.1f of it busy); default content %.2f, %.1f ms\n",
                 round + 1, ref.droppedPerTransition(), ref.longestGapMs, player.droppedPerTransition(),
-                player.longestGapMs, playerStall, perTransition, worst);
+                player.longestGapMs, playerStall.ms, playerStall.busyMs, perTransition, worst);
   }
 
   std::printf("cross-fade of two 1920 x 1080 pictures, 1 s every 4 s, %d rounds (min / median / max):\n", rounds);
   std::printf("  qml runtime: frames dropped per transition %s, longest gap %s ms\n", shown(refDropped).c_str(),
               shown(refGap).c_str());
-  std::printf("  player:      frames dropped per transition %s, longest gap %s ms, longest main-thread stall %s ms\n",
-              shown(fadeDropped).c_str(), shown(fadeGap).c_str(), shown(fadeStall).c_str());
+  std::printf("  player:      frames dropped per transition %s, longest gap %s ms, longest main-thread stall %s ms "
+              "(the main thread busy in it %s ms)\n",
+              shown(fadeDropped).c_str(), shown(fadeGap).c_str(), shown(fadeStall).c_str(), shown(fadeBusy).c_str());
   std::printf("  ratio player / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, <= 1.1)\n",
               shown(fadeDroppedRatio).c_str(), shown(fadeGapRatio).c_str());
   std::printf("  player's change taken up in %s ms\n", shown(fadeTakenUp).c_str());
@@ -613,9 +664,11 @@ int main(int argc, char** argv) {
               blackWorst);
   std::printf("default content, per transition (1920 x 1080, real time), ratios to the round's qml runtime:\n");
   for (const auto& name : names)
-    std::printf("  %-22s dropped %s, longest gap %s, longest main-thread stall %s ms, taken up in %s ms\n",
+    std::printf("  %-22s dropped %s, longest gap %s, longest main-thread stall %s ms (busy in it %s ms), main "
+                "thread busy %s ms, taken up in %s ms\n",
                 name.c_str(), shown(namedDroppedRatio[name]).c_str(), shown(namedGapRatio[name]).c_str(),
-                shown(namedStall[name]).c_str(), shown(namedTakenUp[name]).c_str());
+                shown(namedStall[name]).c_str(), shown(namedBusy[name]).c_str(), shown(namedWork[name]).c_str(),
+                shown(namedTakenUp[name]).c_str());
   std::printf("  all: frames dropped per transition %s, longest gap %s ms\n", shown(contentDropped).c_str(),
               shown(contentGap).c_str());
   std::printf("  ratio default content / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, "
