@@ -14,6 +14,11 @@ Item {
     required property SlideViewModel model
     // The in-transition's length, taken off the slide's time on screen.
     property real transitionDuration: enterKind !== "none" ? inT.duration : 0
+    // The out-transition's length of the slide this one replaces, which leaves beside it (set by
+    // the timeline): the change lasts as long as the longer of the two, and the slide prepares
+    // the next one only after it.
+    property real leavingFor: 0
+    readonly property real changeDuration: Math.max(transitionDuration, leavingFor)
     // What the timeline reads to choose how this slide takes over from the one before.
     readonly property alias slideContent: content
 
@@ -36,7 +41,7 @@ Item {
     property bool keepsOpaque: false
     // Built ahead of its change and not yet on screen: it tells its model nothing until then.
     property bool staged: false
-    onStagedChanged: if (!staged) content.shown(transitionDuration)
+    onStagedChanged: if (!staged) content.shown(transitionDuration, changeDuration)
 
     // Between enter() and the moment the slide's pictures are ready (at most 3 s): nothing drawn.
     property bool waitingToEnter: false
@@ -227,6 +232,6 @@ Item {
         }
     }
 
-    Component.onCompleted: if (!staged) content.shown(transitionDuration)
+    Component.onCompleted: if (!staged) content.shown(transitionDuration, changeDuration)
     Component.onDestruction: content.left()
 }

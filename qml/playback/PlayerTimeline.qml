@@ -97,7 +97,8 @@ Item {
     }
 
     // The prepared slide of `model`, finished now if it is still being built; none without one.
-    function takeStaged(model) {
+    // The slide it replaces leaves over `leavingFor` seconds.
+    function takeStaged(model, leavingFor) {
         if (staging !== null && stagingModel === model && staging.status === Component.Loading) {
             const incubator = staging
             incubator.forceCompletion()
@@ -111,6 +112,7 @@ Item {
         const item = staged
         staged = null
         item.parent = timeline
+        item.leavingFor = leavingFor
         item.staged = false
         return item
     }
@@ -126,8 +128,13 @@ Item {
             old.dissolveProgress = 1
             old.settle()
         }
-        let incoming = model ? takeStaged(model) : null
-        if (model && incoming === null) incoming = slideView.createObject(timeline, {model: model}) as PlayerSlide
+        // The slide that leaves runs its out-transition beside the new one's in-transition (one
+        // that the new slide covers stays still, and the change may end sooner than this says).
+        const leavingFor = old !== null && old.leaveKind !== "none" ? old.outT.duration : 0
+        let incoming = model ? takeStaged(model, leavingFor) : null
+        if (model && incoming === null) {
+            incoming = slideView.createObject(timeline, {model: model, leavingFor: leavingFor}) as PlayerSlide
+        }
         // Whatever else was prepared will not be shown.
         if (staged !== null || staging !== null) dropStaged()
         current = incoming

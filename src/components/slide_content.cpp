@@ -110,8 +110,8 @@ QString SlideContent::handoverFrom(SlideContent* leaving) const {
   return qtext(keywordOf(slideHandover(out, in)));
 }
 
-void SlideContent::shown(double transitionDuration) {
-  if (model_) model_->shown(transitionDuration);
+void SlideContent::shown(double transitionDuration, double changeDuration) {
+  if (model_) model_->shown(transitionDuration, changeDuration);
 }
 
 void SlideContent::left() {

@@ -51,7 +51,7 @@ class SlideContent : public QObject {
   // The picture of the slide's first hero content; empty without one.
   static QUrl heroPicture(const SlideViewModel* model);
 
-  Q_INVOKABLE void shown(double transitionDuration);
+  Q_INVOKABLE void shown(double transitionDuration, double changeDuration);
   Q_INVOKABLE void left();
 
  signals:

@@ -59,13 +59,13 @@ void SlideViewModel::removeComponentModel(const PlaybackComponent* model) {
   emit componentModelsChanged();
 }
 
-void SlideViewModel::shown(double transitionDuration) {
+void SlideViewModel::shown(double transitionDuration, double changeDuration) {
   if (shown_ || stopped_) return;
   shown_ = true;
   const double span = duration_ - std::max(0.0, transitionDuration);
   if (std::isfinite(span)) startDurationTimer(span);
   if (slide_ != nullptr) {
-    if (auto delay = prepareDelay(span, std::max(0.0, transitionDuration), kPrepareLead)) {
+    if (auto delay = prepareDelay(span, std::max(0.0, transitionDuration), kPrepareLead, changeDuration)) {
       prepareTimer_ = std::make_unique<PausableTimer>(control_.timers(), *delay, [this] {
         control_.prepareNextSlide(*this);
       });
@@ -80,14 +80,19 @@ void SlideViewModel::shown(double transitionDuration) {
   for (const auto& state : viewStates_) state->appear();
 }
 
-std::optional<double> SlideViewModel::prepareDelay(double span, double transitionDuration, double lead) {
-  // The in-transition's frames are the ones to keep free; a little after it, the slide is at rest.
+std::optional<double> SlideViewModel::prepareDelay(double span, double transitionDuration, double lead,
+                                                   double changeDuration) {
+  // The change's frames are the ones to keep free (building a slide takes the main thread for
+  // frames at a time); a little after it, the screen is at rest. A short slide that has no such
+  // moment still prepares once its own transition is over rather than at its end.
   constexpr double kSettle = 0.25;
-  const double earliest = transitionDuration + kSettle;
-  if (!std::isfinite(span)) return earliest;
-  const double at = std::max(span - lead, earliest);
-  if (at >= span) return std::nullopt;
-  return at;
+  for (const double change : {std::max(changeDuration, transitionDuration), transitionDuration}) {
+    const double earliest = change + kSettle;
+    if (!std::isfinite(span)) return earliest;
+    const double at = std::max(span - lead, earliest);
+    if (at < span) return at;
+  }
+  return std::nullopt;
 }
 
 void SlideViewModel::left() {

@@ -50,8 +50,10 @@ class SlideViewModel final : public QObject {
   // Takes a model off the slide and lets it go (the camera's oldest photo); unknown ones are ignored.
   void removeComponentModel(const PlaybackComponent* model);
 
-  // The seam with the slide view. `transitionDuration` is the in-transition's length.
-  void shown(double transitionDuration = 0);
+  // The seam with the slide view. `transitionDuration` is the in-transition's length;
+  // `changeDuration` how long the change that brings the slide on runs, which is longer where the
+  // slide before leaves by a longer out-transition.
+  void shown(double transitionDuration = 0, double changeDuration = 0);
   void left();
   bool isShown() const { return shown_ && !left_; }
 
@@ -60,9 +62,11 @@ class SlideViewModel final : public QObject {
   // Fires when the layer should make the model of the slide that follows (see prepareDelay).
   const PausableTimer* prepareTimer() const { return prepareTimer_.get(); }
   // Seconds after coming on screen at which the next slide is prepared: `lead` before the slide
-  // ends, but never while the slide's own in-transition runs; none when no such moment is left.
-  // A slide without end prepares once it is in.
-  static std::optional<double> prepareDelay(double span, double transitionDuration, double lead);
+  // ends, but not while the change that brought it on runs (`changeDuration`), or where that
+  // leaves no moment before the end, not while its own in-transition runs; none when no such
+  // moment is left. A slide without end prepares once its change is over.
+  static std::optional<double> prepareDelay(double span, double transitionDuration, double lead,
+                                            double changeDuration = 0);
   // How long before its change the next slide is made.
   static constexpr double kPrepareLead = 3.0;
   void pauseSlide();

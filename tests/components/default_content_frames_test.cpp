@@ -40,6 +40,7 @@ struct Change {
   bool prepared = false;  // the slide shown was built ahead of the change
   double worst = 0;  // the largest black share over its frames
   int at = -1;       // the frame of it
+  double prepareIn = -1;  // seconds from the change to the making of the slide after it; -1: none
 };
 
 // Plays `changes` slide changes from `start` and grabs every frame of each, and the slides as
@@ -58,6 +59,9 @@ std::vector<Change> playChanges(TimePoint start, int changes) {
     }
     c.to = stage.mainSlide();
     c.prepared = stage.changeWasPrepared();
+    const SlideViewModel* shown = stage.control().current().layer(Timeline::main).model();
+    if (shown != nullptr && shown->prepareTimer() != nullptr && shown->prepareTimer()->isRunning())
+      c.prepareIn = static_cast<double>(shown->prepareTimer()->remaining().count()) / 1000.0;
     for (int f = 0; f < kFrames; ++f) {
       const double share = blackShare(stage.step());
       if (share > c.worst) {
@@ -96,6 +100,11 @@ TEST(DefaultContentFrames, NoChangeShowsBlack) {
       // Every change of a loop shows the slide made ahead, also where the loop starts again after
       // a slide without end; the change only swaps it in.
       EXPECT_TRUE(seen[i].prepared) << seen[i].from << " -> " << seen[i].to << " made its slide at the change";
+      // Nor is the slide after it made while the change runs: each slide comes on and goes off
+      // in 1 s, and the film, which has no end, comes on in half of that while the slide before
+      // it still fades out.
+      EXPECT_GE(seen[i].prepareIn, 1.0) << seen[i].from << " -> " << seen[i].to << " prepares the next slide "
+                                        << seen[i].prepareIn << " s after the change";
       EXPECT_LE(seen[i].worst, kBlackLimit)
           << seen[i].from << " -> " << seen[i].to << ": frame " << seen[i].at << " (-1: at rest before) black at "
           << seen[i].worst * 100 << " % of the frame";

@@ -437,20 +437,25 @@ bool journalHas(const PlaybackHarness& h, const std::string& line) {
 
 TEST(SlidePreparation, WhenTheNextSlideIsMade) {
   struct Row {
-    double span, transition;
+    double span, transition, change;
     std::optional<double> at;
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Row rows[] = {
-      {10, 1, 7},        // the lead before the end
-      {2, 1, 1.25},      // a short slide: once its own transition is over
-      {1, 1, std::nullopt},  // no moment at rest is left
-      {1.1, 0, 0.25},
-      {inf, 1, 1.25},    // a slide without end: once it is in
+      {10, 1, 0, 7},            // the lead before the end
+      {6, 1, 4, 4.25},          // not before the change is over
+      {2, 1, 0, 1.25},          // a short slide: once its own transition is over
+      {2, 0.5, 1, 1.25},        // once the slide before has left
+      {2, 1, 2, 1.25},          // no moment after the change: once its own transition is over
+      {1, 1, 0, std::nullopt},  // no moment at rest is left
+      {1, 1, 2, std::nullopt},  // nor after the change
+      {1.1, 0, 0, 0.25},        // no transition
+      {inf, 1, 0, 1.25},        // a slide without end: once it is in
+      {inf, 0.5, 1, 1.25},      // and the slide before has left
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.span);
-    EXPECT_EQ(SlideViewModel::prepareDelay(r.span, r.transition, 3.0), r.at);
+    SCOPED_TRACE(::testing::Message() << r.span << " " << r.transition << " " << r.change);
+    EXPECT_EQ(SlideViewModel::prepareDelay(r.span, r.transition, 3.0, r.change), r.at);
   }
 }
 
