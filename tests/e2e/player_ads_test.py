@@ -57,6 +57,28 @@ def plan_of_tool(tool, orders, content, groups, day):
     return out.stdout.splitlines()[:-1]
 
 
+def last_start(plan):
+    """When the last play of a plan starts, in the plan's zone."""
+    start = plan[-1].split(" - ", 1)[0]
+    return datetime.datetime.fromisoformat(start).replace(tzinfo=ZoneInfo(ZONE))
+
+
+def day_plans(tool, orders, content, groups, day):
+    """A judge of the player's plan: today's, until the last play of today has started; from then
+    on the scheduler walks on tomorrow's, which it takes up at once (either within a minute of that
+    start)."""
+    today = plan_of_tool(tool, orders, content, groups, day)
+    following = (datetime.date.fromisoformat(day) + datetime.timedelta(days=1)).isoformat()
+    tomorrow = plan_of_tool(tool, orders, content, groups, following)
+    last = last_start(today)
+
+    def expected(got):
+        now = local_now()
+        return ((got == today and now < last + datetime.timedelta(seconds=60))
+                or (got == tomorrow and now > last - datetime.timedelta(seconds=60)))
+    return today, tomorrow, expected
+
+
 def main():
     in_own_namespace()
     binary, tool = sys.argv[1], sys.argv[2]
@@ -87,9 +109,9 @@ def main():
 
         server.set_script({"answers": [answer(registration_status=0, displaygroups=["demo-display"],
                                               playergroups=["demo-lobby"])]})
-        expected = plan_of_tool(tool, orders, content, "demo-display,demo-lobby", day)
+        expected, _, is_lobby = day_plans(tool, orders, content, "demo-display,demo-lobby", day)
         got = wait_for(lambda: (plan_of_api(player.stderr, "number=0") or None), 90)
-        if got != expected:
+        if not got or not is_lobby(got):
             fail("the player's plan differs from oblanto-adtool's: %r ... against %r ..." % ((got or [])[:3], expected[:3]),
                  player.stderr)
         if not any("Coffee corner" in line for line in got):
@@ -105,10 +127,10 @@ def main():
 
         server.set_script({"answers": [answer(registration_status=0, displaygroups=["demo-display"],
                                               playergroups=["demo-evening"])]})
-        evening = plan_of_tool(tool, orders, content, "demo-display,demo-evening", day)
+        evening, _, is_evening = day_plans(tool, orders, content, "demo-display,demo-evening", day)
         if evening == expected:
             fail("the evening group plans the lobby's day")
-        got = wait_for(lambda: plan_of_api(player.stderr, "number=0") == evening, 90)
+        got = wait_for(lambda: is_evening(plan_of_api(player.stderr, "number=0")), 90)
         if not got:
             fail("new player groups did not rebuild the plan: %r" % plan_of_api(player.stderr, "number=0")[:3],
                  player.stderr)
