@@ -63,18 +63,22 @@ def blue(pixels, i):
 
 
 class MarkWatch:
-    """x11grab of the row MARK_Y across both screens at 60 grabs a second: the time of the first
-    grab in which each shows the blue picture."""
+    """x11grab of both screens from the row MARK_Y down to the clip's frame number, at 60 grabs a
+    second: for each screen the time and the grab in which it first shows the blue picture, and the
+    frame of the clip it shows with it (the first such grab whose number reads)."""
 
     def __init__(self):
         self.width = 970
-        self.size = self.width * 2 * 3
+        self.rows = H // 2 - MARK_Y + 1
+        self.size = self.width * self.rows * 3
         self.first = {}
+        self.frame = {}
         self.grabs = 0
         self.process = subprocess.Popen(
             ["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-framerate", "60", "-video_size",
-             "%dx2" % self.width, "-i", os.environ["DISPLAY"] + "+0,%d" % MARK_Y, "-fps_mode", "passthrough",
-             "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+             "%dx%d" % (self.width, self.rows), "-i", os.environ["DISPLAY"] + "+0,%d" % MARK_Y, "-fps_mode",
+             "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
 
@@ -86,8 +90,13 @@ class MarkWatch:
             self.grabs += 1
             t = time.monotonic()
             for p, left in PLACES.items():
-                if p not in self.first and blue(data, left + W // 2):
+                if p in self.frame or not blue(data, left + W // 2):
+                    continue
+                if p not in self.first:
                     self.first[p] = (t, self.grabs)
+                number = sync_players.frame_number(data, self.width, left, -MARK_Y, W, H)
+                if number is not None:
+                    self.frame[p] = number
 
     def stop(self):
         if self.process.poll() is None:
@@ -204,20 +213,23 @@ def main():
 
         # The delayed picture: on both within a frame, the slave's brought by the master's
         # announcement (its own slide started later).
-        if not wait_for(lambda: len(watch.first) == 2, MARK_DELAY + 60):
-            fail("the delayed picture did not come on both screens: %r" % watch.first, b.stderr)
+        if not wait_for(lambda: len(watch.frame) == 2, MARK_DELAY + 60):
+            fail("the delayed picture did not come on both screens: %r %r" % (watch.first, watch.frame), b.stderr)
         watch.stop()
         (ta, ga), (tb, gb) = watch.first["a"], watch.first["b"]
-        print("the delayed picture came %d grabs (%.0f ms) apart, of %d grabs" % (gb - ga, (tb - ta) * 1000,
-                                                                                 watch.grabs))
+        fa, fb = watch.frame["a"], watch.frame["b"]
+        print("the delayed picture came %d grabs (%.0f ms) apart, of %d grabs, with frames %d and %d of the clip" % (
+            gb - ga, (tb - ta) * 1000, watch.grabs, fa, fb))
         announced = [r for r in FrameLog(b.frame_log).receives if r[1] == "play_component" and r[2] == "mark"]
         if not announced:
             fail("the slave did not hear the master announce the delayed picture", b.stderr)
         # The slave's own slide started 3 s later, so its own timer would bring the picture about
-        # 180 grabs after the master's. How close the two come is printed above: on a quiet machine
-        # within a grab or two, while a loaded one draws either screen late at times.
-        if abs(gb - ga) > 15:
-            fail("the delayed picture came %d grabs apart" % (gb - ga), b.stderr)
+        # 180 frames of the clip after the master's. Each screen is judged by the frame of the clip
+        # it shows the picture with, which the two players keep in step: a loaded machine brings
+        # either screen to the display late at times, by up to a second (the grabs apart, printed
+        # above), but both players show the picture with the same frame.
+        if apart(fa, fb) > 15:
+            fail("the delayed picture came %d frames of the clip apart" % apart(fa, fb), b.stderr)
         for p in (b, a):
             if p.stop() != 0:
                 fail("a player did not end cleanly", p.stderr)
