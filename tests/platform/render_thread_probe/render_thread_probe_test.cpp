@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -10,6 +9,7 @@
 #include <atomic>
 
 #include "platform/render_thread_probe.h"
+#include "support/event_loop_wait.h"
 
 namespace oblanto {
 namespace {
@@ -42,10 +42,7 @@ TEST(RenderThreadProbe, WithoutTheProbeTheDriverStartsWithTheWindowAndDrawsOnIts
       Qt::DirectConnection);
   view.resize(64, 64);
   view.show();
-  QElapsedTimer clock;
-  clock.start();
-  while (renderThread == nullptr && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  ASSERT_NE(renderThread.load(), nullptr) << "no frame drawn";
+  ASSERT_TRUE(testing::spinUntil([&renderThread] { return renderThread != nullptr; }, 60000)) << "no frame drawn";
   EXPECT_NE(renderThread.load(), app.thread());
   EXPECT_TRUE(openGlDriverLoaded());
 }
