@@ -520,7 +520,15 @@ std::vector<NamedTransition> defaultContent(int changes) {
     // The frames count from the start of the step that made the change, as the reference's count
     // from its timer's tick, over the same window.
     const double start = std::chrono::duration<double, std::milli>(stage.changeBegan() - origin).count();
-    stage.run(1500ms);
+    // The slide clock goes with real time over the transition, as the player's timers do: what
+    // the new slide starts a little after it came on (the making of the slide after it, a delayed
+    // component) falls inside the transition's frames as in the player.
+    for (auto last = std::chrono::steady_clock::now(), until = last + 1500ms; last < until;) {
+      stage.run(10ms);
+      const auto now = std::chrono::steady_clock::now();
+      stage.timers().advance(now - last);
+      last = now;
+    }
     out.push_back({from + " -> " + stage.mainSlide(), framesOf(frames, start),
                    stalls.longestStall(start, start + kWindowMs), stalls.busyBetween(start, start + kWindowMs),
                    published - start});
