@@ -131,15 +131,18 @@ void AudioFolderControl::retireWhenHeard(const std::shared_ptr<AudioViewModel>& 
       Qt::SingleShotConnection);
 }
 
+std::vector<AudioFolderControl::EndingTrack>::iterator AudioFolderControl::findEnding(std::uint64_t serial) {
+  return std::find_if(ending_.begin(), ending_.end(), [serial](const EndingTrack& e) { return e.serial == serial; });
+}
+
 void AudioFolderControl::beginFade(std::uint64_t serial, double fade) {
-  auto it = std::find_if(ending_.begin(), ending_.end(), [serial](const EndingTrack& e) { return e.serial == serial; });
+  auto it = findEnding(serial);
   if (it == ending_.end() || it->fading) return;
   if (it->timer) control_.timers().cancel(*it->timer);
   it->fading = true;
   it->track->fade(it->track->currentVolume(), 0.0f, fade);
   it->timer = control_.timers().start(millisecondsOf(fade + kStopAfterFade), [this, serial] {
-    auto done =
-        std::find_if(ending_.begin(), ending_.end(), [serial](const EndingTrack& e) { return e.serial == serial; });
+    auto done = findEnding(serial);
     if (done == ending_.end()) return;
     std::shared_ptr<AudioViewModel> track = std::move(done->track);
     ending_.erase(done);

@@ -86,6 +86,7 @@ class AudioFolderControl : public QObject {
   // Keeps `track` sounding at its level until `next` is heard, then retires it with the fade.
   void retireWhenHeard(const std::shared_ptr<AudioViewModel>& track, AudioViewModel* next);
   void beginFade(std::uint64_t ending, double fade);
+  std::vector<EndingTrack>::iterator findEnding(std::uint64_t serial);
   void stopEndingTracks();
 
   std::shared_ptr<ContentType> content_;
