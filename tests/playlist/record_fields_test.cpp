@@ -28,6 +28,8 @@ TEST(RecordFields, TheHotRecordsReadEveryFormOfTheirKeysAlike) {
       R"(<time durationtype="absolute" childplayback="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5"><duration>8</duration><loop>true</loop><start>false</start></time>)",
       R"(<time durationtype="absolute" childplayback="x" duration="5" duration="9" start="true" delay="0.5" delay="x" loop="false" leading="true" calculated="12.5"/>)",
       R"(<time DurationType="infinite" durationtype="absolute" childplayback="x" DELAY="x" duration="5" start="true" delay="0.5" loop="false" leading="true" calculated="12.5" random="perhaps"/>)",
+      // Once the order above is known, names that begin like the key that came next there, or go on after it.
+      R"(<time durationtyp="infinite" durationtype="absolute" childplaybac="y" childplayback="x" durationtypes="infinite" duratio="7" duration="5" start="true" starts="false" delay="0.5" loop="false" leading="true" calculated="12.5"/>)",
   };
   const auto expected = decodeOk<TimeType>(forms[0]);
   EXPECT_EQ(expected.duration, 5.0f);

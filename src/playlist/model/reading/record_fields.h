@@ -11,6 +11,7 @@
 //   case kTimeKeys.at("duration"): ...  // a name not listed does not compile
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,7 @@ class RecordKeys {
       for (std::size_t other = 0; other < k; ++other)
         if (names_[other] == names_[k]) throw "a key is listed twice";
       if (names_[k].empty() || names_[k].size() > 255) throw "a key is empty or too long";
+      if (names_[k].find('\0') != std::string_view::npos) throw "a key holds a zero character";
       hashes_[k] = recordKeyHash(names_[k].data(), names_[k].size());
       for (std::size_t other = 0; other < k; ++other)
         if (hashes_[other] == hashes_[k]) throw "two keys hash alike: no slot can tell them apart";
@@ -65,6 +67,15 @@ class RecordKeys {
     const std::size_t k = entry - 1;
     if (hashes_[k] != hash || lengths_[k] != length || !sameText(name, names_[k].data(), length)) return N;
     return k;
+  }
+  // Whether a name met on an element is key k: compared a character at a time, so that a shorter
+  // name is never read past its end.
+  [[gnu::always_inline]] bool is(std::size_t k, const char* name) const {
+    const char* key = names_[k].data();
+    const std::size_t length = lengths_[k];
+    for (std::size_t i = 0; i < length; ++i)
+      if (name[i] != key[i]) return false;
+    return name[length] == '\0';
   }
   // The place of a key written in a decoder.
   consteval std::size_t at(std::string_view name) const { return placeOf(name); }
@@ -154,6 +165,30 @@ class FieldKey {
   std::size_t index_;
 };
 
+// The order in which the names of one kind of record came last: after each key (or at the start,
+// N), the key met next. Files are written by tools that keep one order, so a name is most often
+// the key that followed the one before last time, and confirming that costs less than finding it.
+// Shared by the threads of a decode: a stale guess only costs the search.
+template <const auto& Keys>
+class KeyOrder {
+  static constexpr std::size_t N = std::remove_cvref_t<decltype(Keys)>::kCount;
+
+ public:
+  // The place of `name`, met after the key at `previous` (N at the start); kCount when the record
+  // has no such key.
+  [[gnu::always_inline]] static std::size_t placeOf(std::size_t previous, const char* name) {
+    std::atomic<std::uint8_t>& guess = next_[previous];
+    const std::size_t guessed = std::size_t{guess.load(std::memory_order_relaxed)} - 1;  // none: beyond N
+    if (guessed < N && Keys.is(guessed, name)) return guessed;
+    const std::size_t k = Keys.indexOf(name);
+    if (k < N) guess.store(static_cast<std::uint8_t>(k + 1), std::memory_order_relaxed);
+    return k;
+  }
+
+ private:
+  static inline std::array<std::atomic<std::uint8_t>, N + 1> next_{};  // a key's place plus one; 0 is none
+};
+
 // The one-pass decoder of such a record: one walk over the element's attributes and child elements
 // hands each key the record knows to the record as it is met, by its place in the list, once:
 // a scalar key its attribute, else its first child element (so the attribute wins). The keys in
@@ -184,11 +219,14 @@ class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, Fiel
   RecordWalk(const XmlValue& value, Visit&& visit) : element_(value.element()) {
     if (value.isAttribute()) value.keyedElement();  // fails: an attribute is no record
     bool keyed = false;
+    std::size_t previous = N;  // the key met last, for the guess at the next
     // Attributes first: when one element carries both, the attribute wins.
     for (pugi::xml_attribute a = element_.first_attribute(); refersTo(a); a = a.next_attribute()) {
       keyed = true;
-      const std::size_t k = Keys.indexOf(a.name());
-      if (k == N || met(k)) continue;
+      const std::size_t k = KeyOrder<Keys>::placeOf(previous, a.name());
+      if (k == N) continue;
+      previous = k;
+      if (met(k)) continue;
       if (Indexed.has(k)) {
         meet(k).meetAttribute(a);
       } else {
@@ -199,8 +237,9 @@ class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, Fiel
     for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
       keyed = true;
-      const std::size_t k = Keys.indexOf(child.name());
+      const std::size_t k = KeyOrder<Keys>::placeOf(previous, child.name());
       if (k == N) continue;
+      previous = k;
       if (Indexed.has(k)) {
         (met(k) ? places_.at[k] : meet(k)).meetElement(child);
       } else if (!met(k)) {
