@@ -26,6 +26,8 @@ ON_DEMAND_LIBRARIES = (
     ("liboblanto_sound_decoder", "a sound file"),
     ("libavformat", "a sound file"),
     ("libavcodec", "a sound file"),
+    ("liboblanto_sound_tags", "a sound file"),
+    ("libtag.", "a sound file"),
 )
 
 

@@ -42,14 +42,14 @@ AudioViewModel::AudioViewModel(std::shared_ptr<ContentType> content, ContentRef 
   if (url_.isEmpty()) return;
 
   const std::string fileName = url_.fileName().toStdString();
-  if (url_.isLocalFile()) tags_ = readAudioFileTags(std::filesystem::path(url_.toLocalFile().toStdString()));
+  if (url_.isLocalFile()) tags_ = readSoundFileTags(std::filesystem::path(url_.toLocalFile().toStdString()));
   playable_ = tags_.readable;
   if (!playable_) {
     LOG_WARNING("could not create AudioPlayer for url {}", url_.toString().toStdString());
   }
   const std::string folderId = data && data->mediaFolder() ? *data->mediaFolder() : std::string();
   title_ = QString::fromStdString(audioTitle(fileName, libraryOriginalName(library, folderId, fileName), tags_));
-  if (!tags_.artwork.isEmpty()) image_ = QImage::fromData(tags_.artwork);
+  if (!tags_.artwork.empty()) image_ = QImage::fromData(QByteArrayView(tags_.artwork));
 
   player_.setAudioOutput(&output_);
   output_.setVolume(volume() * playerLevel());

@@ -91,7 +91,7 @@ class AudioViewModel : public oblanto::VolumeViewModel {
   double cutBeginning() const;
 
   QUrl url_;
-  AudioFileTags tags_;
+  SoundFileTags tags_;
   QString title_;
   QImage image_;
   bool playable_ = false;

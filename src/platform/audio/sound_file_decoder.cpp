@@ -1,8 +1,5 @@
 #include "platform/audio/sound_file_decoder.h"
 
-#include <dlfcn.h>
-
-#include "base/logging/log.h"
 #include "platform/audio/sound_codec.h"
 #include "platform/plugins/player_plugins.h"
 
@@ -11,21 +8,8 @@ namespace {
 
 // The plugin's entry, loaded on the first sound file; null, logged once, when it cannot be.
 OpenSoundCodec loadCodecs(std::string& whyNot) {
-  const OpenedPlugin plugin = openPlayerPlugin(OBLANTO_SOUND_DECODER_PLUGIN);
-  OpenSoundCodec open = nullptr;
-  if (plugin.handle != nullptr) {
-    open = reinterpret_cast<OpenSoundCodec>(dlsym(plugin.handle, kOpenSoundCodecSymbol));
-    if (open == nullptr) whyNot = std::string("has no ") + kOpenSoundCodecSymbol;
-  } else {
-    whyNot = plugin.error;
-  }
-  if (open != nullptr) {
-    LOG_INFO("sound decoder loaded from {}", plugin.file.string());
-  } else {
-    whyNot = std::string("sound decoder plugin ") + OBLANTO_SOUND_DECODER_PLUGIN + " " + whyNot;
-    LOG_ERROR("{}", whyNot);
-  }
-  return open;
+  return reinterpret_cast<OpenSoundCodec>(
+      openPlayerPluginEntry("sound decoder", OBLANTO_SOUND_DECODER_PLUGIN, kOpenSoundCodecSymbol, whyNot));
 }
 
 struct Codecs {

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include "base/logging/log.h"
 #include "platform/files/executable_path.h"
 
 namespace oblanto {
@@ -42,6 +43,25 @@ OpenedPlugin openPlayerPlugin(const std::string& fileName) {
     plugin.error = why ? why : "not loaded";
   }
   return plugin;
+}
+
+void* openPlayerPluginEntry(const std::string& what, const std::string& fileName, const char* symbol,
+                            std::string& whyNot) {
+  const OpenedPlugin plugin = openPlayerPlugin(fileName);
+  void* entry = nullptr;
+  if (plugin.handle != nullptr) {
+    entry = dlsym(plugin.handle, symbol);
+    if (entry == nullptr) whyNot = std::string("has no ") + symbol;
+  } else {
+    whyNot = plugin.error;
+  }
+  if (entry != nullptr) {
+    LOG_INFO("{} loaded from {}", what, plugin.file.string());
+  } else {
+    whyNot = what + " plugin " + fileName + " " + whyNot;
+    LOG_ERROR("{}", whyNot);
+  }
+  return entry;
 }
 
 }  // namespace oblanto

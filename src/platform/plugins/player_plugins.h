@@ -25,4 +25,9 @@ struct OpenedPlugin {
 };
 OpenedPlugin openPlayerPlugin(const std::string& fileName);
 
+// The entry point `symbol` of the plain plugin `fileName`, opened for the life of the program;
+// null when it cannot be, `whyNot` then saying why. Logged either way as `what` ("sound decoder").
+void* openPlayerPluginEntry(const std::string& what, const std::string& fileName, const char* symbol,
+                            std::string& whyNot);
+
 }  // namespace oblanto

@@ -13,6 +13,7 @@
 #include "media/audio/audio_test_files.h"
 #include "support/component_fixture.h"
 #include "support/log_lines.h"
+#include "support/mapped_libraries.h"
 
 namespace oblanto {
 namespace {
@@ -31,7 +32,7 @@ TEST(AudioTitle, TheFileTitleThenTheLibraryNameThenTheFileName) {
       {"", std::string(""), ""},  // the library's name is taken as it is
   };
   for (const auto& c : cases) {
-    AudioFileTags tags;
+    SoundFileTags tags;
     tags.title = c.tag;
     EXPECT_EQ(audioTitle("a1b2.mp3", c.library, tags), c.expected) << c.tag;
   }
@@ -85,25 +86,36 @@ class AudioFiles : public ::testing::Test {
 TEST_F(AudioFiles, TagsGiveTitleArtworkAndLength) {
   const auto tagged = makeTone(dir_.path(), "tagged.mp3", 2, "Tone Title", true);
   const auto plain = makeTone(dir_.path(), "plain.wav", 1);
-  auto tags = readAudioFileTags(tagged);
+  auto tags = readSoundFileTags(tagged);
   EXPECT_TRUE(tags.readable);
   EXPECT_EQ(tags.title, "Tone Title");
-  EXPECT_FALSE(QImage::fromData(tags.artwork).isNull());
+  EXPECT_FALSE(QImage::fromData(QByteArrayView(tags.artwork)).isNull());
   EXPECT_NEAR(tags.lengthSeconds, 2.0, 0.2);
-  tags = readAudioFileTags(plain);
+  tags = readSoundFileTags(plain);
   EXPECT_TRUE(tags.readable);
   EXPECT_TRUE(tags.title.empty());
-  EXPECT_TRUE(tags.artwork.isEmpty());
+  EXPECT_TRUE(tags.artwork.empty());
   EXPECT_NEAR(tags.lengthSeconds, 1.0, 0.2);
+}
+
+// The tag library comes with the tag reader plugin, loaded by the first file that has tags to read:
+// a player that shows no sound file never maps it. Each test runs in a process of its own.
+TEST_F(AudioFiles, LoadsTheTagLibraryWithTheFirstFile) {
+  const auto tone = makeTone(dir_.path(), "tone.mp3", 1, "Loaded Late");
+  for (const char* library : {"liboblanto_sound_tags", "libtag."})
+    EXPECT_TRUE(testing::mapped(library).empty()) << library << " mapped before any sound file";
+  EXPECT_EQ(readSoundFileTags(tone).title, "Loaded Late");
+  for (const char* library : {"liboblanto_sound_tags", "libtag."})
+    EXPECT_FALSE(testing::mapped(library).empty()) << library << " not mapped after a sound file";
 }
 
 TEST_F(AudioFiles, WhatIsNoSoundFileIsNotReadable) {
   std::ofstream(dir_ / "empty.mp3");
   std::ofstream(dir_ / "text.mp3") << "this is not a sound, only text named like one\n";
   for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3"}) {
-    const auto tags = readAudioFileTags(dir_ / name);
+    const auto tags = readSoundFileTags(dir_ / name);
     EXPECT_FALSE(tags.readable) << name;
-    EXPECT_TRUE(tags.artwork.isEmpty()) << name;
+    EXPECT_TRUE(tags.artwork.empty()) << name;
   }
 }
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/mapped_libraries.h"
 #include "support/pulse_null_sink.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
 
+using testing::mapped;
 using testing::onPath;
 using testing::run;
 using testing::TempDir;
@@ -34,18 +36,6 @@ struct Decoded {
     return to <= from ? 0 : crossings / 2.0 / (double(to - from) / rate);
   }
 };
-
-// The files mapped into this process whose names start with `prefix`.
-std::vector<std::string> mapped(const std::string& prefix) {
-  std::vector<std::string> files;
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    const auto slash = line.rfind('/');
-    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0)
-      files.push_back(line.substr(slash + 1));
-  }
-  return files;
-}
 
 Decoded decodeAll(SoundFileDecoder& decoder) {
   Decoded d;
