@@ -8,7 +8,8 @@ namespace oblanto {
 // included. The delegate sets its flags, frame and content.
 class AlwaysKeyWindow final : public QQuickView {
  public:
-  AlwaysKeyWindow() { setColor(Qt::black); }
+  // The engine is the caller's and outlives the window.
+  explicit AlwaysKeyWindow(QQmlEngine* engine) : QQuickView(engine, nullptr) { setColor(Qt::black); }
 };
 
 }  // namespace oblanto

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -83,10 +84,30 @@ AppDelegate::~AppDelegate() {
   control_.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   window_.reset();
+  preparedRootView_.reset();
+  engine_.reset();
   while (hiddenCursors_ > 0) {
     QGuiApplication::restoreOverrideCursor();
     --hiddenCursors_;
   }
+}
+
+QQmlEngine& AppDelegate::engine() {
+  if (engine_) return *engine_;
+  engine_ = std::make_unique<QQmlEngine>();
+  // The views' own modules are compiled into the program, under qrc:/.
+  engine_->addImportPath(QStringLiteral("qrc:/"));
+  networkAccess_ = std::make_unique<RuledNetworkAccessFactory>();
+  engine_->setNetworkAccessManagerFactory(networkAccess_.get());
+  // Other players' menu pictures come through the menus' own requests, not the web rule.
+  engine_->addImageProvider(QLatin1String(PeerPictureProvider::kName), new PeerPictureProvider);
+  engine_->addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
+  return *engine_;
+}
+
+void AppDelegate::prepareRootView() {
+  if (env_.playerView.isEmpty() || preparedRootView_) return;
+  preparedRootView_ = std::make_unique<QQmlComponent>(&engine(), env_.playerView, QQmlComponent::Asynchronous);
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
@@ -112,8 +133,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
   // 6. The network path.
   env_.network.start([this](const NetworkPath& path) { pathUpdate(path); });
 
+  // The root view's types are finished here, while the graphics driver, which the window waits
+  // for, still loads on another thread: the engine's loader needs this thread for each plugin it
+  // imports.
+  if (preparedRootView_ && preparedRootView_->isLoading())
+    preparedRootView_->loadUrl(env_.playerView, QQmlComponent::PreferSynchronous);
+
   // 7. The window, black, at the frame of the current mode; the display callback; ordered front.
-  window_ = std::make_unique<AlwaysKeyWindow>();
+  window_ = std::make_unique<AlwaysKeyWindow>(&engine());
   window_->setTitle(QStringLiteral("Oblanto"));
   window_->setFlags(kDebugFlags);
   window_->setGeometry(toQRect(playerWindowFrame(debug_, env_.displays.screens())));
@@ -142,13 +169,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The views draw their symbols in it (a load begun earlier is waited for).
     loadIconFont();
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
-    // The views' own modules are compiled into the program, under qrc:/.
-    window_->engine()->addImportPath(QStringLiteral("qrc:/"));
-    networkAccess_ = std::make_unique<RuledNetworkAccessFactory>();
-    window_->engine()->setNetworkAccessManagerFactory(networkAccess_.get());
-    // Other players' menu pictures come through the menus' own requests, not the web rule.
-    window_->engine()->addImageProvider(QLatin1String(PeerPictureProvider::kName), new PeerPictureProvider);
-    window_->engine()->addImageProvider(QLatin1String(inline_pictures::kProviderName), new InlinePictureProvider);
     QVariantMap properties{{QStringLiteral("display"), QVariant::fromValue<QObject*>(display_.get())},
                            {QStringLiteral("playback"), QVariant::fromValue(control_->viewState())},
                            {QStringLiteral("playerState"), QVariant::fromValue(control_->playerState())},
@@ -163,6 +183,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     properties.insert(env_.services.handOverViews());
     window_->setInitialProperties(properties);
     window_->setSource(env_.playerView);
+    preparedRootView_.reset();
     if (window_->status() == QQuickView::Error) {
       for (const QQmlError& error : window_->errors()) LOG_ERROR("root view: {}", error.toString().toStdString());
     }

@@ -12,6 +12,9 @@
 #include "platform/network_path_monitor.h"
 #include "platform/window_keeper.h"
 
+class QQmlComponent;
+class QQmlEngine;
+
 namespace oblanto {
 
 class AlwaysKeyWindow;
@@ -58,6 +61,9 @@ class AppDelegate final : public QObject, public WindowKeeper {
   explicit AppDelegate(AppDelegateEnvironment env, QObject* parent = nullptr);
   ~AppDelegate() override;
 
+  // Starts compiling the root view's types on the engine's loader thread, before the start-up:
+  // they are ready when the root view is built, instead of being waited for then.
+  void prepareRootView();
   // The start-up; false when the player must end at once (the process should then exit).
   bool applicationDidFinishLaunching();
   void applicationWillTerminate();
@@ -106,10 +112,15 @@ class AppDelegate final : public QObject, public WindowKeeper {
   void applyWindowFrame();
   void foregroundStep();
   void resumeAfterWake();
+  QQmlEngine& engine();
 
   AppDelegateEnvironment env_;
   // Outlives the window's engine, which uses it.
   std::unique_ptr<QQmlNetworkAccessManagerFactory> networkAccess_;
+  // The window's; outlives it.
+  std::unique_ptr<QQmlEngine> engine_;
+  // The root view's types, compiling; let go once the root view is built.
+  std::unique_ptr<QQmlComponent> preparedRootView_;
   std::unique_ptr<AlwaysKeyWindow> window_;
   std::unique_ptr<PlaybackControl> control_;
   std::unique_ptr<PlayerDisplay> display_;

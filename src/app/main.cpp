@@ -142,6 +142,7 @@ int runPlayer(int argc, char* argv[]) {
       .makeControl = [&services] { return services.makeControl(); },
       .playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml")),
   });
+  delegate.prepareRootView();
   if (!delegate.applicationDidFinishLaunching()) {
     log::flush();
     return 0;

@@ -64,6 +64,7 @@ class AppDelegateTest : public ::testing::Test {
             },
         .playerView = playerView,
     });
+    if (prepareRootView) delegate->prepareRootView();
     EXPECT_EQ(delegate->applicationDidFinishLaunching(), expectRunning);
     processEvents();
     return *delegate;
@@ -95,6 +96,7 @@ class AppDelegateTest : public ::testing::Test {
   bool appsEmpty = true;
   bool background = false;
   QUrl playerView;
+  bool prepareRootView = false;  // its types compiled from before the start-up, as the player does
   RecordingControl* control = nullptr;
   std::unique_ptr<AppDelegate> delegate;
 };
@@ -128,6 +130,35 @@ TEST_F(AppDelegateTest, WithARootViewTheServicesStartAfterTheFirstFrameOrSoonAft
   EXPECT_THAT(journal, ::testing::IsSupersetOf({"services: HBThread", "services: WebService startServer",
                                                 "services: RFIDReader", "services: loadArrangement"}));
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "services: HBThread"), 1);
+}
+
+// The root view is the same whether its types were compiled beforehand or at its step: built
+// with the delegate's properties, or, when it cannot be loaded, no root view and the services at
+// once.
+TEST_F(AppDelegateTest, ARootViewPreparedBeforeTheStartUpIsBuiltAsOneMadeAtItsStep) {
+  struct Case {
+    const char* view;
+    bool prepared;
+    bool loads;
+  };
+  for (const Case& c :
+       {Case{"qrc:/Oblanto/App/Player.qml", false, true}, Case{"qrc:/Oblanto/App/Player.qml", true, true},
+        Case{"qrc:/Oblanto/App/NoSuchView.qml", false, false}, Case{"qrc:/Oblanto/App/NoSuchView.qml", true, false}}) {
+    SCOPED_TRACE(std::string(c.view) + (c.prepared ? " prepared" : " at its step"));
+    delegate.reset();
+    journal.clear();
+    playerView = QUrl(QString::fromLatin1(c.view));
+    prepareRootView = c.prepared;
+    start();
+    QQuickItem* root = delegate->window()->rootObject();
+    EXPECT_EQ(root != nullptr, c.loads);
+    if (root != nullptr) {
+      EXPECT_NE(root->findChild<QQuickItem*>("playerFrame"), nullptr);
+      EXPECT_NE(root->property("display").value<QObject*>(), nullptr);
+    }
+    // Without a root view nothing waits for a first frame.
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "services: HBThread"), c.loads ? 0 : 1);
+  }
 }
 
 TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
