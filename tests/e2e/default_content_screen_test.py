@@ -28,6 +28,8 @@ ON_DEMAND_LIBRARIES = (
     ("libavcodec", "a sound file"),
     ("liboblanto_sound_tags", "a sound file"),
     ("libtag.", "a sound file"),
+    ("liboblanto_archive_reader", "an archive to unpack"),
+    ("libarchive", "an archive to unpack"),
 )
 
 
