@@ -30,6 +30,8 @@ ON_DEMAND_LIBRARIES = (
     ("libtag.", "a sound file"),
     ("liboblanto_archive_reader", "an archive to unpack"),
     ("libarchive", "an archive to unpack"),
+    ("liboblanto_geocoder", "a place to find"),
+    ("libgeonames", "a place to find"),
 )
 
 

@@ -6,7 +6,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
-#include "platform/geocoder/geonames_geocoder.h"
+#include "platform/geocoder/offline_geocoder.h"
 
 namespace oblanto {
 namespace {
@@ -75,7 +75,7 @@ std::optional<LocationFix> HBLocationService::lastLocation() const {
 std::optional<std::string> HBLocationService::getCurrentLocality() const {
   const auto location = lastLocation();
   if (!location) return std::nullopt;
-  return GeonamesGeocoder::shared().reverseGeocode(location->latitude, location->longitude);
+  return offlineGeocoder().reverseGeocode(location->latitude, location->longitude);
 }
 
 }  // namespace oblanto

@@ -21,7 +21,7 @@
 #include "core/bounded_fetch.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/main_thread.h"
-#include "platform/geocoder/geonames_geocoder.h"
+#include "platform/geocoder/offline_geocoder.h"
 #include "playback/play_control.h"
 #include "widgets/weather/model/range_gauge.h"
 #include "widgets/weather/model/weather_conditions.h"
@@ -85,7 +85,7 @@ std::int64_t epochMilliseconds(TimePoint t) { return duration_cast<milliseconds>
 
 WeatherLoadEnvironment WeatherLoadEnvironment::standard() {
   WeatherLoadEnvironment env;
-  env.geocoder = &GeonamesGeocoder::shared();
+  env.geocoder = &offlineGeocoder();
   env.ownPosition = [] { return HBLocationService::shared().lastLocation(); };
   env.ownLocality = [] { return HBLocationService::shared().getCurrentLocality(); };
   return env;

@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "base/settings/settings.h"
-#include "platform/geocoder/geonames_geocoder.h"
+#include "platform/geocoder/offline_geocoder.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
@@ -79,7 +79,7 @@ class WeatherView : public ::testing::Test {
     c->metadata.push_back(MetaType{std::string("Berlin"), "city", std::string()});
     for (const auto& [name, value] : entries) c->metadata.push_back(MetaType{value, name, std::string()});
     WeatherLoadEnvironment env;
-    env.geocoder = &GeonamesGeocoder::shared();
+    env.geocoder = &offlineGeocoder();
     env.timeout = 2s;
     env.keptAnswers = dir_.path() / "kept";
     models_.push_back(std::make_shared<WeatherWidgetViewModel>(c, testing::refOf(*c), *control_, env));

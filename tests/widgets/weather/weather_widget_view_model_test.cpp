@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/settings/settings.h"
-#include "platform/geocoder/geonames_geocoder.h"
+#include "platform/geocoder/offline_geocoder.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
 #include "support/folder_http_server.h"
@@ -77,11 +77,11 @@ class Weather : public testing::ComponentFixture {
 
   WeatherLoadEnvironment environment() {
     WeatherLoadEnvironment env;
-    env.geocoder = &GeonamesGeocoder::shared();
+    env.geocoder = &offlineGeocoder();
     env.ownPosition = [this] { return ownPosition_; };
     env.ownLocality = [this]() -> std::optional<std::string> {
       if (!ownPosition_) return std::nullopt;
-      return GeonamesGeocoder::shared().reverseGeocode(ownPosition_->latitude, ownPosition_->longitude);
+      return offlineGeocoder().reverseGeocode(ownPosition_->latitude, ownPosition_->longitude);
     };
     env.timeout = 3s;
     env.keptAnswers = dir_.path() / "kept";

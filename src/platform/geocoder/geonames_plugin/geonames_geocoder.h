@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/geocoder/geocoder.h"
+#include "platform/geocoder/offline_geocoder.h"
 
 namespace oblanto {
 

@@ -1,4 +1,4 @@
-#include "platform/geocoder/geonames_geocoder.h"
+#include "platform/geocoder/geonames_plugin/geonames_geocoder.h"
 
 #include <geonames.h>
 
@@ -78,3 +78,7 @@ std::optional<std::string> GeonamesGeocoder::reverseGeocode(double latitude, dou
 }
 
 }  // namespace oblanto
+
+extern "C" __attribute__((visibility("default"))) oblanto::Geocoder* oblantoOpenGeocoder() {
+  return &oblanto::GeonamesGeocoder::shared();
+}
