@@ -32,6 +32,8 @@ ON_DEMAND_LIBRARIES = (
     ("libarchive", "an archive to unpack"),
     ("liboblanto_geocoder", "a place to find"),
     ("libgeonames", "a place to find"),
+    ("liboblanto_public_suffixes", "a web page"),
+    ("libpsl", "a web page"),
 )
 
 

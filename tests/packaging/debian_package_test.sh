@@ -2,7 +2,7 @@
 # Makes the Debian package from the build tree and checks it as a machine would take it:
 # - its control data and files (dpkg-deb), lintian without errors;
 # - installed into a scratch root with dpkg --root (maintainer scripts included), removed, purged;
-# - the libraries the program and its plugins (web engine, sound decoder, sound tags, archive reader, geocoder) load, its Qt platform plugin and the QML
+# - the libraries the program and its plugins (web engine and its public suffix list, sound decoder, sound tags, archive reader, geocoder) load, its Qt platform plugin and the QML
 #   modules its views import all come from packages that apt would install with it on a machine without any package
 #   (apt's own resolver, simulated against an empty package database and this machine's lists);
 # - the user unit passes systemd-analyze verify against the installed tree.
@@ -35,7 +35,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm
 
 # Files.
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for file in /usr/bin/oblanto /usr/lib/oblanto/liboblanto_web_engine.so /usr/lib/oblanto/liboblanto_sound_decoder.so /usr/lib/oblanto/liboblanto_sound_tags.so /usr/lib/oblanto/liboblanto_archive_reader.so /usr/lib/oblanto/liboblanto_geocoder.so /usr/lib/systemd/user/oblanto.service /usr/lib/systemd/user/oblanto-session.target \
+for file in /usr/bin/oblanto /usr/lib/oblanto/liboblanto_web_engine.so /usr/lib/oblanto/liboblanto_sound_decoder.so /usr/lib/oblanto/liboblanto_sound_tags.so /usr/lib/oblanto/liboblanto_archive_reader.so /usr/lib/oblanto/liboblanto_geocoder.so /usr/lib/oblanto/liboblanto_public_suffixes.so /usr/lib/systemd/user/oblanto.service /usr/lib/systemd/user/oblanto-session.target \
             /usr/lib/oblanto/oblanto-openvpn-check /usr/share/oblanto/scripts/installOpenVPN.sh \
             /usr/share/oblanto/scripts/updateSudoers.sh \
             /usr/share/oblanto/kiosk/xinitrc /usr/share/oblanto/DefaultContent/welcome/index.xml \

@@ -20,7 +20,7 @@ rm -rf "$work/prefix"
 player="$work/copy/bin/oblanto"
 [ -f "$work/copy/share/oblanto/DefaultContent/welcome/media/film.mp4" ] || fail "the film was not installed"
 # The plugins the player loads on demand lie beside it, as in the build tree, with every library they need.
-for plugin in liboblanto_web_engine.so liboblanto_sound_decoder.so liboblanto_sound_tags.so liboblanto_archive_reader.so liboblanto_geocoder.so; do
+for plugin in liboblanto_web_engine.so liboblanto_sound_decoder.so liboblanto_sound_tags.so liboblanto_archive_reader.so liboblanto_geocoder.so liboblanto_public_suffixes.so; do
   [ -f "$work/copy/lib/oblanto/$plugin" ] || fail "$plugin was not installed in lib/oblanto"
 done
 if ldd "$work/copy/lib/oblanto/"*.so | grep 'not found'; then fail "a plugin's libraries are missing"; fi
