@@ -9,58 +9,72 @@ Item {
     readonly property string headline: notification ? notification.headline : ""
     readonly property string message: notification ? notification.text : ""
 
+    readonly property bool wanted: notification !== null && notification.shown
+                                   && (headline.length > 0 || message.length > 0)
     visible: opacity > 0
-    opacity: notification && notification.shown && (headline.length > 0 || message.length > 0) ? 1 : 0
+    opacity: wanted ? 1 : 0
+    onWantedChanged: if (wanted) panelLayer.active = true
     Behavior on opacity {
         NumberAnimation {
             duration: 250
         }
     }
 
-    Rectangle {
-        id: panel
-        objectName: "notificationPanel"
-        anchors.top: parent.top
-        anchors.topMargin: parent.height * 0.04
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width * 0.8, Math.max(headlineText.implicitWidth, bodyText.implicitWidth) + 2 * padding)
-        height: column.implicitHeight + 2 * padding
-        radius: padding / 2
-        color: "#e0202020"
-        property real padding: Math.max(8, overlay.height * 0.02)
+    // The panel and its texts are made when a notification first comes, then kept: a player that
+    // shows none never lays their fonts out, and none is on the way to the first frame.
+    Loader {
+        id: panelLayer
+        anchors.fill: parent
+        active: overlay.wanted
+        // qmllint disable unqualified
+        sourceComponent: Item {
+            Rectangle {
+                id: panel
+                objectName: "notificationPanel"
+                anchors.top: parent.top
+                anchors.topMargin: overlay.height * 0.04
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width * 0.8, Math.max(headlineText.implicitWidth, bodyText.implicitWidth) + 2 * padding)
+                height: column.implicitHeight + 2 * padding
+                radius: padding / 2
+                color: "#e0202020"
+                property real padding: Math.max(8, overlay.height * 0.02)
 
-        Column {
-            id: column
-            x: panel.padding
-            y: panel.padding
-            width: panel.width - 2 * panel.padding
-            spacing: panel.padding / 2
+                Column {
+                    id: column
+                    x: panel.padding
+                    y: panel.padding
+                    width: panel.width - 2 * panel.padding
+                    spacing: panel.padding / 2
 
-            Text {
-                id: headlineText
-                objectName: "notificationHeadline"
-                width: parent.width
-                visible: text.length > 0
-                text: overlay.headline
-                color: "white"
-                font.bold: true
-                font.pixelSize: Math.max(14, overlay.height * 0.035)
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-            }
-            Text {
-                id: bodyText
-                objectName: "notificationText"
-                width: parent.width
-                visible: text.length > 0
-                text: overlay.message
-                color: "white"
-                font.pixelSize: Math.max(12, overlay.height * 0.028)
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                maximumLineCount: 12
-                elide: Text.ElideRight
+                    Text {
+                        id: headlineText
+                        objectName: "notificationHeadline"
+                        width: parent.width
+                        visible: text.length > 0
+                        text: overlay.headline
+                        color: "white"
+                        font.bold: true
+                        font.pixelSize: Math.max(14, overlay.height * 0.035)
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        id: bodyText
+                        objectName: "notificationText"
+                        width: parent.width
+                        visible: text.length > 0
+                        text: overlay.message
+                        color: "white"
+                        font.pixelSize: Math.max(12, overlay.height * 0.028)
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        maximumLineCount: 12
+                        elide: Text.ElideRight
+                    }
+                }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -8,65 +8,77 @@ Item {
     property AlertController controller: null
     readonly property bool shown: controller !== null && controller.flingoAlert
     visible: shown
+    onShownChanged: if (shown) content.active = true
 
-    // The alert is modal: what lies under it takes no press while it shows.
-    MouseArea {
+    // What it shows is made when the alert first comes, then kept: a player that never hands over
+    // never lays its texts out, and none is on the way to the first frame.
+    Loader {
+        id: content
         anchors.fill: parent
-        enabled: alertView.shown
-    }
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.4)
-    }
-    Rectangle {
-        id: box
-        objectName: "alertBox"
-        anchors.centerIn: parent
-        width: Math.min(alertView.width * 0.8, 420)
-        height: column.implicitHeight + 40
-        radius: 14
-        color: "#f2f2f2"
-        Column {
-            id: column
-            anchors.centerIn: parent
-            width: box.width - 40
-            spacing: 12
-            Text {
-                objectName: "alertTitle"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: alertView.controller !== null ? alertView.controller.title : ""
-                font.bold: true
-                font.pixelSize: 18
-            }
-            Text {
-                objectName: "alertMessage"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: alertView.controller !== null ? alertView.controller.message : ""
-                font.pixelSize: 15
+        active: alertView.shown
+        // qmllint disable unqualified
+        sourceComponent: Item {
+            // The alert is modal: what lies under it takes no press while it shows.
+            MouseArea {
+                anchors.fill: parent
+                enabled: alertView.shown
             }
             Rectangle {
-                objectName: "alertDefaultButton"
-                width: parent.width
-                height: 44
-                radius: 8
-                color: "#007aff"
-                Text {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.4)
+            }
+            Rectangle {
+                id: box
+                objectName: "alertBox"
+                anchors.centerIn: parent
+                width: Math.min(alertView.width * 0.8, 420)
+                height: column.implicitHeight + 40
+                radius: 14
+                color: "#f2f2f2"
+                Column {
+                    id: column
                     anchors.centerIn: parent
-                    text: alertView.controller !== null && alertView.controller.buttonText !== ""
-                          ? alertView.controller.buttonText : "OK"
-                    color: "white"
-                    font.bold: true
-                    font.pixelSize: 16
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: alertView.controller.pressed(true)
+                    width: box.width - 40
+                    spacing: 12
+                    Text {
+                        objectName: "alertTitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: alertView.controller !== null ? alertView.controller.title : ""
+                        font.bold: true
+                        font.pixelSize: 18
+                    }
+                    Text {
+                        objectName: "alertMessage"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: alertView.controller !== null ? alertView.controller.message : ""
+                        font.pixelSize: 15
+                    }
+                    Rectangle {
+                        objectName: "alertDefaultButton"
+                        width: parent.width
+                        height: 44
+                        radius: 8
+                        color: "#007aff"
+                        Text {
+                            anchors.centerIn: parent
+                            text: alertView.controller !== null && alertView.controller.buttonText !== ""
+                                  ? alertView.controller.buttonText : "OK"
+                            color: "white"
+                            font.bold: true
+                            font.pixelSize: 16
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: alertView.controller.pressed(true)
+                        }
+                    }
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

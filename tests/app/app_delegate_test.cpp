@@ -161,6 +161,20 @@ TEST_F(AppDelegateTest, ARootViewPreparedBeforeTheStartUpIsBuiltAsOneMadeAtItsSt
   }
 }
 
+// Texts cost their fonts' set-up on the way to the first frame: the root view makes none of its
+// own until it shows one (a notification, the hand-over's alert, the screen's number).
+TEST_F(AppDelegateTest, TheRootViewMakesNoTextBeforeItShowsOne) {
+  playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml"));
+  start();
+  QQuickItem* root = delegate->window()->rootObject();
+  ASSERT_NE(root, nullptr);
+  QStringList texts;
+  for (QQuickItem* item : root->findChildren<QQuickItem*>())
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("QQuickText")))
+      texts << item->objectName();
+  EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1String(", ")).toStdString();
+}
+
 TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
   delegate = nullptr;
   appsEmpty = false;
