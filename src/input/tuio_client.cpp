@@ -2,6 +2,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -35,6 +36,11 @@ bool TUIOClient::connect() {
   delete tcp_;
   udp_ = new QUdpSocket(this);
   tcp_ = new QTcpServer(this);
+  // Sources send to these sockets directly; without this, binding them asks the system's proxy
+  // configuration and waits for its answer on the main thread, at the start on the way to the
+  // first frame.
+  udp_->setProxy(QNetworkProxy::NoProxy);
+  tcp_->setProxy(QNetworkProxy::NoProxy);
   const QHostAddress address = listenAddress();
   bool ok = false;
   // For the system's pick (port 0) the number free for UDP may be taken for TCP: pick again.

@@ -4,6 +4,8 @@
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <utility>
+
 #include "base/logging/log.h"
 
 namespace oblanto {
@@ -36,32 +38,36 @@ struct X11ScreenSaver::Connection {
   Display* display = nullptr;
   bool saverExtension = false;
   bool dpmsExtension = false;
+  bool reported = false;
 
   ~Connection() {
     if (display) XCloseDisplay(display);
   }
 };
 
-X11ScreenSaver::X11ScreenSaver() = default;
+// The connection is made here, at the start, where the player waits for the graphics driver in
+// any case, and not in the first suspend(), which comes between the window and the first frame.
+X11ScreenSaver::X11ScreenSaver() : connection_(std::make_unique<Connection>()) {
+  connection_->display = XOpenDisplay(nullptr);
+  if (!connection_->display) return;
+  int event = 0, error = 0, major = 0, minor = 0;
+  connection_->saverExtension = XScreenSaverQueryExtension(connection_->display, &event, &error) &&
+                                XScreenSaverQueryVersion(connection_->display, &major, &minor) &&
+                                (major > 1 || (major == 1 && minor >= 1));
+  connection_->dpmsExtension =
+      DPMSQueryExtension(connection_->display, &event, &error) && DPMSCapable(connection_->display);
+}
 
 X11ScreenSaver::~X11ScreenSaver() { resume(); }
 
 void X11ScreenSaver::suspend() {
   if (suspended_) return;
-  if (!connection_) {
-    connection_ = std::make_unique<Connection>();
-    connection_->display = XOpenDisplay(nullptr);
-    if (!connection_->display) {
+  // What the connection lacks is said once, at the first suspension (logging is set up by then).
+  if (!std::exchange(connection_->reported, true)) {
+    if (!connection_->display)
       LOG_WARNING("no X display: the screen saver and display power saving are left as they are");
-      return;
-    }
-    int event = 0, error = 0, major = 0, minor = 0;
-    connection_->saverExtension = XScreenSaverQueryExtension(connection_->display, &event, &error) &&
-                                  XScreenSaverQueryVersion(connection_->display, &major, &minor) &&
-                                  (major > 1 || (major == 1 && minor >= 1));
-    if (!connection_->saverExtension)
+    else if (!connection_->saverExtension)
       LOG_WARNING("the X server cannot suspend its screen saver (no MIT-SCREEN-SAVER 1.1)");
-    connection_->dpmsExtension = DPMSQueryExtension(connection_->display, &event, &error) && DPMSCapable(connection_->display);
   }
   Display* display = connection_->display;
   if (!display) return;
@@ -87,7 +93,7 @@ void X11ScreenSaver::suspend() {
 void X11ScreenSaver::resume() {
   if (!suspended_) return;
   suspended_ = false;
-  Display* display = connection_ ? connection_->display : nullptr;
+  Display* display = connection_->display;
   if (!display) return;
   {
     ErrorGuard guard(display);
