@@ -28,10 +28,10 @@ void ParamsType::readNodeKey(std::size_t key, const XmlValue& value) {
     case kParamsKeys.at("name"): name = readAs<std::string>(value); break;
     case kParamsKeys.at("visible"): visible = readAs<bool>(value); break;
     case kParamsKeys.at("locked"): locked = readAs<bool>(value); break;
-    case kParamsKeys.at("comment"): comment = readAs<std::string>(value); break;
-    case kParamsKeys.at("rfid"): rfid = readAs<std::string>(value); break;
+    case kParamsKeys.at("comment"): comment = readAs<Sparse<std::string>>(value); break;
+    case kParamsKeys.at("rfid"): rfid = readAs<Sparse<std::string>>(value); break;
     case kParamsKeys.at("syncid"): syncid = readAs<std::string>(value); break;
-    case kParamsKeys.at("customerref"): customerref = readAs<std::string>(value); break;
+    case kParamsKeys.at("customerref"): customerref = readAs<Sparse<std::string>>(value); break;
     default: break;
   }
 }
@@ -83,7 +83,7 @@ ContentParamsType ContentParamsType::decode(const XmlValue& value) {
       case kParamsKeys.at("draggable"): params.draggable = readAs<bool>(v); break;
       case kParamsKeys.at("isinput"): params.isinput = readAs<bool>(v); break;
       case kParamsKeys.at("ishero"): params.ishero = readAs<bool>(v); break;
-      case kParamsKeys.at("containerid"): params.containerid = readAs<std::string>(v); break;
+      case kParamsKeys.at("containerid"): params.containerid = readAs<Sparse<std::string>>(v); break;
       case kParamsKeys.at("reappear"): params.reappear = readAs<bool>(v); break;
       default: params.readNodeKey(key, v);
     }

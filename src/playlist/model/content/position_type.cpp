@@ -18,7 +18,7 @@ PositionType PositionType::decode(const XmlValue& value) {
   PositionType p;
   const auto read = [&](std::size_t key, const XmlValue& v) {
     switch (key) {
-      case kPositionKeys.at("type"): p.type = readAs<std::string>(v); break;
+      case kPositionKeys.at("type"): p.type = readAs<SharedText<>>(v); break;
       case kPositionKeys.at("x"): p.x = readAs<float>(v); break;
       case kPositionKeys.at("y"): p.y = readAs<float>(v); break;
       case kPositionKeys.at("z"): p.z = readAs<float>(v); break;

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "playlist/model/reading/shared_text.h"
+
 namespace oblanto {
 
 class KeyedWriter;
 class XmlValue;
 
 struct PositionType {
-  std::string type;  // carried ("relative" in the player's own builders); placement ignores it
+  SharedText<> type;  // carried ("relative" in the player's own builders); placement ignores it
   float x = 0;
   float y = 0;
   float z = 0;  // kept, not used for stacking

@@ -31,15 +31,15 @@ TimeType TimeType::decode(const XmlValue& value) {
   TimeType t;
   const auto read = [&](std::size_t key, const XmlValue& v) {
     switch (key) {
-      case kTimeKeys.at("durationtype"): t.durationtype = readAs<std::string>(v); break;
-      case kTimeKeys.at("childplayback"): t.childplayback = readAs<std::string>(v); break;
+      case kTimeKeys.at("durationtype"): t.durationtype = readAs<SharedText<>>(v); break;
+      case kTimeKeys.at("childplayback"): t.childplayback = readAs<SharedText<>>(v); break;
       case kTimeKeys.at("duration"): t.duration = readAs<float>(v); break;
       case kTimeKeys.at("start"): t.start = readAs<bool>(v); break;
       case kTimeKeys.at("delay"): t.delay = readAs<float>(v); break;
       case kTimeKeys.at("loop"): t.loop = readAs<bool>(v); break;
       case kTimeKeys.at("leading"): t.leading = readAs<bool>(v); break;
       case kTimeKeys.at("calculated"):
-        if (auto calculated = tolerantRead<std::string>(v)) t.calculated = std::move(*calculated);
+        if (auto calculated = tolerantRead<SharedText<"0.0">>(v)) t.calculated = std::move(*calculated);
         break;
       case kTimeKeys.at("random"): t.random = tolerantRead<bool>(v).value_or(false); break;
     }

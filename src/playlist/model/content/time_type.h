@@ -6,6 +6,7 @@
 #include <string>
 
 #include "playlist/model/reading/keyword.h"
+#include "playlist/model/reading/shared_text.h"
 
 namespace oblanto {
 
@@ -22,11 +23,12 @@ struct KeywordTable<PlaybackType> {
 
 // Laid out by size: every content element holds one.
 struct TimeType {
-  std::string durationtype;  // "absolute" (own duration counts), "infinite" (no end), or other
-  std::string childplayback;
-  std::string calculated = "0.0";  // the slide's total duration as text: seconds or "infinite"
-  float duration = 0;              // seconds
-  float delay = 0;                 // seconds
+  // The texts are shared: a group's elements hold the same few.
+  SharedText<> durationtype;  // "absolute" (own duration counts), "infinite" (no end), or other
+  SharedText<> childplayback;
+  SharedText<"0.0"> calculated;  // the slide's total duration as text: seconds or "infinite"
+  float duration = 0;            // seconds
+  float delay = 0;               // seconds
   bool start = false;
   bool loop = false;
   bool leading = false;

@@ -41,6 +41,8 @@
 #include "playlist/model/reading/playlist_error.h"
 #include "playlist/model/reading/record_key.h"
 #include "playlist/model/reading/record_pool.h"
+#include "playlist/model/reading/shared_text.h"
+#include "playlist/model/reading/sparse.h"
 #include "playlist/model/reading/xml_value.h"
 
 namespace oblanto {
@@ -58,6 +60,23 @@ template <>
 struct XmlRead<std::string> {
   static constexpr bool scalar = true;
   static std::string read(const XmlValue& v) { return v.text(); }
+};
+// A text held out of line: read in place and shared without a copy when an equal one is.
+template <>
+struct XmlRead<Sparse<std::string>> {
+  static constexpr bool scalar = true;
+  static Sparse<std::string> read(const XmlValue& v) {
+    std::string storage;
+    return Sparse<std::string>(v.textView(storage));
+  }
+};
+template <TextLiteral Default>
+struct XmlRead<SharedText<Default>> {
+  static constexpr bool scalar = true;
+  static SharedText<Default> read(const XmlValue& v) {
+    std::string storage;
+    return SharedText<Default>(v.textView(storage));
+  }
 };
 template <>
 struct XmlRead<bool> {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "playlist/model/reading/keyword.h"
+#include "playlist/model/reading/shared_text.h"
 #include "playlist/model/reading/sparse.h"
 #include "playlist/model/reading/text_forms.h"
 
@@ -31,6 +32,10 @@ class KeyedWriter {
   void write(std::string_view key, std::string_view text) { child(key).text().set(std::string(text).c_str()); }
   void write(std::string_view key, const std::string& text) { write(key, std::string_view(text)); }
   void write(std::string_view key, const char* text) { write(key, std::string_view(text)); }
+  template <TextLiteral Default>
+  void write(std::string_view key, const SharedText<Default>& text) {
+    write(key, std::string_view(text.str()));
+  }
   void write(std::string_view key, bool flag) { write(key, std::string_view(flag ? "true" : "false")); }
   void write(std::string_view key, float number) { write(key, formatFloat(number)); }
   void write(std::string_view key, double number) { write(key, formatDouble(number)); }

@@ -53,6 +53,9 @@ struct TextInterning::Table {
   };
   Slot slots[kSlots];
   std::vector<TextNode*> replaced;
+
+  template <typename Text>
+  TextNode* intern(Text&& text);
 };
 
 namespace {
@@ -75,19 +78,27 @@ TextInterning::~TextInterning() {
 
 bool TextInterning::active() { return current != nullptr; }
 
-TextNode* TextInterning::intern(std::string&& text) {
-  if (!current) return nullptr;
+// The shared node of a text, made from `text` (a std::string to move, or a view to copy) when the
+// slot holds another.
+template <typename Text>
+TextNode* TextInterning::Table::intern(Text&& text) {
   const std::size_t hash = textHash(text);
-  Table::Slot& slot = current->table_->slots[hash % Table::kSlots];
+  Slot& slot = slots[hash % kSlots];
   if (slot.node && slot.hash == hash && slot.node->value == text) {
     slot.node->refs.fetch_add(1, std::memory_order_relaxed);
     return slot.node;
   }
-  auto* node = sparse_detail::makeNode<std::string>(std::move(text));
+  auto* node = sparse_detail::makeNode<std::string>(std::forward<Text>(text));
   node->refs.store(2, std::memory_order_relaxed);  // the table's and the caller's
-  if (slot.node) current->table_->replaced.push_back(slot.node);
+  if (slot.node) replaced.push_back(slot.node);
   slot = {hash, node};
   return node;
 }
+
+TextNode* TextInterning::intern(std::string&& text) {
+  return current ? current->table_->intern(std::move(text)) : nullptr;
+}
+
+TextNode* TextInterning::intern(std::string_view text) { return current ? current->table_->intern(text) : nullptr; }
 
 }  // namespace oblanto

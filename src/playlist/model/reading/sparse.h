@@ -78,6 +78,10 @@ struct IsOptionalLike<std::nullopt_t> : std::true_type {};
 template <typename U>
 concept Plain = !IsOptionalLike<std::remove_cvref_t<U>>::value;
 
+// What a Sparse<T> is made from: a plain value a T is made of.
+template <typename U, typename T>
+concept ValueOf = Plain<U> && std::constructible_from<T, U&&>;
+
 }  // namespace sparse_detail
 
 // While it lives, a text made on this thread shares the value of an equal one made shortly before
@@ -89,8 +93,10 @@ class TextInterning {
   TextInterning(const TextInterning&) = delete;
   TextInterning& operator=(const TextInterning&) = delete;
 
-  // The shared node of `text`, one more reference taken; none when no interning is active.
+  // The shared node of `text`, one more reference taken; none when no interning is active. A text
+  // read in place is looked up before it is copied, so one met again costs no copy.
   static sparse_detail::Node<std::string>* intern(std::string&& text);
+  static sparse_detail::Node<std::string>* intern(std::string_view text);
   // Whether an interning lives on this thread.
   static bool active();
 
@@ -110,9 +116,8 @@ class Sparse {
 
   Sparse() noexcept = default;
   Sparse(std::nullopt_t) noexcept {}
-  template <sparse_detail::Plain U = T>
-    requires std::constructible_from<T, U&&>
-  Sparse(U&& value) : node_(make(T(std::forward<U>(value)))) {}
+  template <sparse_detail::ValueOf<T> U = T>
+  Sparse(U&& value) : node_(makeFrom(std::forward<U>(value))) {}
   Sparse(const std::optional<T>& value) : node_(value ? make(T(*value)) : nullptr) {}
   Sparse(std::optional<T>&& value) : node_(value ? make(std::move(*value)) : nullptr) {}
   Sparse(const Sparse& other) : node_(other.node_) {
@@ -184,6 +189,15 @@ class Sparse {
   }
 
  private:
+  template <typename U>
+  static Node* makeFrom(U&& value) {
+    if constexpr (kShared && std::is_convertible_v<const U&, std::string_view> &&
+                  !std::is_same_v<std::remove_cvref_t<U>, std::string>) {
+      // A text not yet held as a std::string: none is made when an equal one is shared.
+      if (Node* shared = TextInterning::intern(std::string_view(value))) return shared;
+    }
+    return make(T(std::forward<U>(value)));
+  }
   static Node* make(T&& value) {
     if constexpr (std::is_same_v<T, std::string>) {
       if (Node* shared = TextInterning::intern(std::move(value))) return shared;
