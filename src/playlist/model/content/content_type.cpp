@@ -152,10 +152,10 @@ void ContentType::encode(KeyedWriter& writer) const {
   writer.write("params", params);
   writer.write("data", data);
   writer.write("eventlisteners", eventlisteners);
-  writer.writeList("metadata", metadata, "meta");
-  writer.writeList("effects", effects, "effect");
+  writer.writeList("metadata", metadata.vector(), "meta");
+  writer.writeList("effects", effects.vector(), "effect");
   writer.write("transition", transition);
-  writer.writeList("datasources", datasources, "datasource");
+  writer.writeList("datasources", datasources.vector(), "datasource");
   writer.write("button", button());
 }
 

@@ -22,6 +22,7 @@
 #include "playlist/model/meta_type.h"
 #include "playlist/model/playlist_level.h"
 #include "playlist/model/reading/sparse.h"
+#include "playlist/model/reading/sparse_list.h"
 
 namespace oblanto {
 
@@ -43,13 +44,13 @@ class ContentType {
  public:
   std::string id;
   std::shared_ptr<ContentParamsType> params;
-  std::vector<MetaType> metadata;
-  std::vector<EffectType> effects;
+  SparseList<MetaType> metadata;
+  SparseList<EffectType> effects;
   std::shared_ptr<DataType> data;
   std::weak_ptr<GroupType> parent;  // the slide; set by the tree builder
   TransitionsType transition;
   Sparse<EventListeners> eventlisteners;
-  std::vector<ContentDataSourceType> datasources;
+  SparseList<ContentDataSourceType> datasources;
   Sparse<FlingoData> flingoData;
 
   ContentType() = default;
