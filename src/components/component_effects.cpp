@@ -64,11 +64,11 @@ QUrl ComponentEffects::heroImage() const {
 }
 
 TransitionLook ComponentEffects::transitionIn() const {
-  return TransitionLook(model_ ? std::optional(model_->element().transition.in) : std::nullopt, false);
+  return TransitionLook(model_ ? std::optional(model_->element().transition().in) : std::nullopt, false);
 }
 
 TransitionLook ComponentEffects::transitionOut() const {
-  return TransitionLook(model_ ? std::optional(model_->element().transition.out) : std::nullopt, true);
+  return TransitionLook(model_ ? std::optional(model_->element().transition().out) : std::nullopt, true);
 }
 
 }  // namespace oblanto

@@ -117,7 +117,7 @@ void ComponentViewModel::updateButtonState() {
 
 void ComponentViewModel::play() {
   runOnMainSync([this] {
-    const auto& in = content_->transition.in;
+    const auto& in = content_->transition().in;
     setVisible(true, in.duration.value_or(0));
     setPaused(false);
   });
@@ -153,7 +153,7 @@ bool ComponentViewModel::sendToSyncGroup(SyncTaskAction action) {
 }
 
 void ComponentViewModel::stop() {
-  const auto& out = content_->transition.out;
+  const auto& out = content_->transition().out;
   double seconds = out.duration.value_or(0);
   if (out.type && *out.type == animationType::noAnimation) seconds = 0;
   stop(seconds);

@@ -112,8 +112,8 @@ TEST_F(ComponentsTest, TimingOfDelayedAndPlaceholderComponents) {
 TEST_F(ComponentsTest, LifeCycleCommandsAndFade) {
   ElementSlide slide("infinite", dir_.path());
   auto c = element("a", ComponentType::shape);
-  c->transition.out.duration = 0.7f;
-  c->transition.out.type = animationType::fade;
+  c->editTransition().out.duration = 0.7f;
+  c->editTransition().out.type = animationType::fade;
   slide.add(c);
   auto model = show(slide);
   auto* a = at(*model, 0);
@@ -126,7 +126,7 @@ TEST_F(ComponentsTest, LifeCycleCommandsAndFade) {
   EXPECT_FALSE(a->isVisible());
   EXPECT_DOUBLE_EQ(a->fadeDuration(), 0.7f);
   a->play();
-  c->transition.out.type = animationType::noAnimation;
+  c->editTransition().out.type = animationType::noAnimation;
   a->stop();
   EXPECT_DOUBLE_EQ(a->fadeDuration(), 0);
   a->reportError();

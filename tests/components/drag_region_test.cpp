@@ -53,8 +53,8 @@ TEST_P(FadeInDurations, FollowTheDelayAndTheInTransition) {
   ContentType c;
   c.params = std::make_shared<ContentParamsType>();
   c.params->time.delay = GetParam().delay;
-  c.transition.in.duration = GetParam().inDuration;
-  c.transition.in.type = GetParam().inType;
+  c.editTransition().in.duration = GetParam().inDuration;
+  c.editTransition().in.type = GetParam().inType;
   EXPECT_DOUBLE_EQ(fadeInDuration(c, GetParam().appear), GetParam().expected);
 }
 

@@ -690,7 +690,7 @@ TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
   auto c = element("film", ComponentType::video, 0, 0, 1, 1);
   c->data->setUrl(
       QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "film.mp4").string())).toString().toStdString());
-  c->transition.in = testing::transition(animationType::fade, 1.0f);
+  c->editTransition().in = testing::transition(animationType::fade, 1.0f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
   auto* sound = dynamic_cast<VolumeViewModel*>(model.componentModels().at(0));
@@ -916,7 +916,7 @@ TEST_F(SlideViewTest, ComponentMovesInWithItsTransition) {
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("mover", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
   c->data->setMediaFile("red.png");
-  c->transition.in = testing::transition(animationType::movein, 0.4f);
+  c->editTransition().in = testing::transition(animationType::movein, 0.4f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
   ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
@@ -942,7 +942,7 @@ TEST_F(SlideViewTest, ComponentWipesInWithItsTransition) {
   slide.effects.push_back(colourEffect("000000"));
   auto c = element("wiper", ComponentType::image, 0.0f, 0.25f, 0.25f, 0.5f);  // x 0..100, y 50..150
   c->data->setMediaFile("red.png");
-  c->transition.in = testing::transition(animationType::wipe, 0.4f);
+  c->editTransition().in = testing::transition(animationType::wipe, 0.4f);
   slide.add(c);
   SlideViewModel model(&slide, Timeline::main, *control_);
   ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});

@@ -104,8 +104,8 @@ TEST_F(VolumeModel, SetVolumeFadesFromTheOutputToTheNewLevelTimesThePlayerLevel)
 
 TEST_F(VolumeModel, StopFadesTheOutputToSilenceOverTheStopLength) {
   auto c = testing::element("v", ComponentType::video);
-  c->transition.out.duration = 1.0f;
-  c->transition.out.type = animationType::fade;
+  c->editTransition().out.duration = 1.0f;
+  c->editTransition().out.type = animationType::fade;
   auto s = make<RecordingSound>(c);
   s->play();
   s->output = 0.8f;
@@ -118,14 +118,14 @@ TEST_F(VolumeModel, StopFadesTheOutputToSilenceOverTheStopLength) {
 
 TEST_F(VolumeModel, FadeInOnAppearFollowsTheInTransition) {
   auto c = testing::element("v", ComponentType::video);
-  c->transition.in.duration = 1.5f;
-  c->transition.in.type = animationType::fade;
+  c->editTransition().in.duration = 1.5f;
+  c->editTransition().in.type = animationType::fade;
   auto s = make<RecordingSound>(c);
   s->fadeInOnAppear();
   EXPECT_EQ(s->applied.back(), 0.0f);
   seconds(1.5);
   EXPECT_FLOAT_EQ(s->output, 1.0f);
-  c->transition.in.type = animationType::noAnimation;
+  c->editTransition().in.type = animationType::noAnimation;
   s->applied.clear();
   s->fadeInOnAppear();
   EXPECT_EQ(s->applied, std::vector<float>{1.0f});  // full level at once

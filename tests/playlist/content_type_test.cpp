@@ -30,9 +30,9 @@ TEST(ContentType, MinimalElementDefaults) {
   EXPECT_TRUE(c.effects.empty());
   EXPECT_TRUE(c.metadata.empty());
   EXPECT_TRUE(c.datasources.empty());
-  EXPECT_EQ(c.transition.in, TransitionType::defaultTransition());
-  EXPECT_EQ(c.transition.out.duration, 0.0f);
-  EXPECT_EQ(c.transition.out.type, animationType::noAnimation);
+  EXPECT_EQ(c.transition().in, TransitionType::defaultTransition());
+  EXPECT_EQ(c.transition().out.duration, 0.0f);
+  EXPECT_EQ(c.transition().out.type, animationType::noAnimation);
   EXPECT_TRUE(c.parent.expired());
   EXPECT_TRUE(c.rfidList().rfids.empty());
   EXPECT_FALSE(c.flingoData);
@@ -69,8 +69,8 @@ TEST(ContentType, OptionalPartsFallBackSilently) {
   EXPECT_TRUE(c.effects.empty());  // one bad entry empties the list
   ASSERT_EQ(c.metadata.size(), 1u);
   EXPECT_EQ(c.metadata[0].name, "a");
-  EXPECT_EQ(c.transition.in, TransitionType::defaultTransition());
-  EXPECT_EQ(c.transition.out.type, animationType::fade);
+  EXPECT_EQ(c.transition().in, TransitionType::defaultTransition());
+  EXPECT_EQ(c.transition().out.type, animationType::fade);
   EXPECT_TRUE(c.datasources.empty());
 }
 
@@ -147,6 +147,19 @@ TEST(ContentType, ProgrammeGuideRegistration) {
   EPGData::shared().clear();
 }
 
+// A copy of an element changes its transitions without touching the original's.
+TEST(ContentType, ACopysTransitionsAreItsOwn) {
+  const auto original = decodeOk<ContentType>(content(R"(<transition><in type="fade" duration="1"/></transition>)"));
+  for (const ContentType& source : {original, decodeOk<ContentType>(content(""))}) {
+    const TransitionsType before = source.transition();
+    ContentType copy = source;
+    copy.editTransition().out.type = animationType::wipe;
+    EXPECT_EQ(source.transition(), before);
+    EXPECT_EQ(copy.transition().in, before.in);
+    EXPECT_EQ(copy.transition().out.type, animationType::wipe);
+  }
+}
+
 TEST(ContentType, DerivedElement) {
   auto source = std::make_shared<ContentType>(decodeOk<ContentType>(
       content(R"(<effects><effect type="rotate" z="5"/></effects><metadata><meta name="a">1</meta></metadata><button linktag="L" state="S" ontouch="T"/>)")));
@@ -178,10 +191,10 @@ TEST(ContentType, HandOverBuilders) {
   EXPECT_TRUE(video->params->reappear);
   EXPECT_EQ(video->data->url(), "http://v");
   EXPECT_EQ(video->data->startpaused, true);
-  EXPECT_EQ(video->transition.in.easing, TimingType::flingoElasticOut);
-  EXPECT_EQ(video->transition.in.type, animationType::flingo);
-  EXPECT_EQ(video->transition.out.easing, TimingType::easeOut);
-  EXPECT_EQ(video->transition.out.type, animationType::fade);
+  EXPECT_EQ(video->transition().in.easing, TimingType::flingoElasticOut);
+  EXPECT_EQ(video->transition().in.type, animationType::flingo);
+  EXPECT_EQ(video->transition().out.easing, TimingType::easeOut);
+  EXPECT_EQ(video->transition().out.type, animationType::fade);
   ASSERT_EQ(video->effects.size(), 1u);
   EXPECT_EQ(video->effects[0].type(), "color");
   EXPECT_EQ(video->effects[0].color, "000000");
@@ -201,9 +214,9 @@ TEST(ContentType, HandOverBuilders) {
 
   const auto line = ContentType::makeFlingoPlayContent("f4", ComponentType::line, 3.0f, std::nullopt, 0, 0, 1, 1);
   EXPECT_EQ(line->params->time.delay, 0.0f);
-  EXPECT_EQ(line->transition.in.easing, TimingType::linear);
-  EXPECT_EQ(line->transition.in.duration, 0.5f);
-  EXPECT_EQ(line->transition.in.type, animationType::noAnimation);
+  EXPECT_EQ(line->transition().in.easing, TimingType::linear);
+  EXPECT_EQ(line->transition().in.duration, 0.5f);
+  EXPECT_EQ(line->transition().in.type, animationType::noAnimation);
 
   const auto photo = ContentType::makeFlingoContent("uuid", ComponentType::image, true, false, 0.1f, 0.1f, 0.8f, 0.8f);
   EXPECT_EQ(photo->id, "uuid");
@@ -213,7 +226,7 @@ TEST(ContentType, HandOverBuilders) {
   EXPECT_EQ(photo->params->time.mode, PlaybackType::loop);
   EXPECT_TRUE(photo->effects.empty());
   EXPECT_EQ(photo->data->url(), std::nullopt);
-  EXPECT_EQ(photo->transition.in.type, animationType::flingo);
+  EXPECT_EQ(photo->transition().in.type, animationType::flingo);
 }
 
 TEST(ContentType, WritesNineKeysInOrder) {

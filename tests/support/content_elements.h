@@ -38,7 +38,7 @@ inline std::shared_ptr<ContentType> element(const std::string& id, ComponentType
   c->params->position = {"relative", x, y, 0, w, h};
   c->data = std::make_shared<DataType>();
   c->data->type = kind;
-  c->transition.in.type = animationType::noAnimation;
+  c->editTransition().in.type = animationType::noAnimation;
   return c;
 }
 

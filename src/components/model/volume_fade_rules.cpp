@@ -7,7 +7,7 @@ namespace oblanto {
 double fadeInDuration(const ContentType& content, double fadeDurationOnAppear) {
   const float delay = content.params ? content.params->time.delay : 0.0f;
   double d = delay != 0 ? std::max(0.0, fadeDurationOnAppear) : 0.0;
-  const auto& in = content.transition.in;
+  const auto& in = content.transition().in;
   if (in.type && *in.type == animationType::noAnimation) return d;
   return std::max(d, static_cast<double>(in.duration.value_or(0)));
 }

@@ -19,9 +19,9 @@ ContentRef contentRefOf(const ContentType& c) {
     ref.syncId = p.syncid;
   }
   if (c.data) ref.kind = std::string(keywordOf(c.data->type));
-  ref.inType = c.transition.in.type.value_or(animationType::noAnimation);
-  ref.outType = c.transition.out.type;
-  ref.outDuration = c.transition.out.duration.value_or(0);
+  ref.inType = c.transition().in.type.value_or(animationType::noAnimation);
+  ref.outType = c.transition().out.type;
+  ref.outDuration = c.transition().out.duration.value_or(0);
   return ref;
 }
 

@@ -839,8 +839,8 @@ TEST_F(WebView, TheMenuBarGoesBackHandsOverAndCloses) {
   auto c = content(peer().url(peer().main, "/first.html"));
   c->data->menubar = true;
   c->params->closable = true;
-  c->transition.out.duration = 1.5f;
-  c->transition.out.type = animationType::fade;
+  c->editTransition().out.duration = 1.5f;
+  c->editTransition().out.type = animationType::fade;
   auto& m = show(c);
   ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/first.html")));
   // As a viewer's own step (a page's step without a gesture leaves no way back).

@@ -97,8 +97,8 @@ ContentType::ContentType(std::string id_, std::shared_ptr<ContentParamsType> par
       params(std::move(params_)),
       metadata(std::move(metadata_)),
       effects(std::move(effects_)),
-      data(std::move(data_)),
-      transition(std::move(transition_)) {
+      data(std::move(data_)) {
+  setTransition(std::move(transition_));
   setButton(std::move(button_));
 }
 
@@ -122,6 +122,21 @@ RFIDList& ContentType::editRFIDList() {
   return *rfidList_;
 }
 
+const TransitionsType& ContentType::transition() const {
+  static const TransitionsType none;
+  return transition_ ? *transition_ : none;
+}
+
+void ContentType::setTransition(TransitionsType transition) {
+  if (transition == TransitionsType{}) transition_.reset();
+  else transition_ = std::move(transition);
+}
+
+TransitionsType& ContentType::editTransition() {
+  if (!transition_) transition_ = TransitionsType{};
+  return *transition_;
+}
+
 ContentType ContentType::decode(const XmlValue& value) {
   if (!value.isKeyed()) {
     LOG_VERBOSE("unable to get container, probably empty content Tag");
@@ -141,7 +156,7 @@ ContentType ContentType::decode(const XmlValue& value) {
   applyButtonRule(c);
   c.effects = node.listOrEmpty<EffectType>("effects");
   c.metadata = node.listOrEmpty<MetaType>("metadata");
-  if (auto transition = node.attempt<TransitionsType>("transition")) c.transition = *transition;
+  if (auto transition = node.attempt<TransitionsType>("transition")) c.setTransition(std::move(*transition));
   c.datasources = node.listOrEmpty<ContentDataSourceType>("datasources");
   registerProgrammeGuide(c);
   return c;
@@ -154,7 +169,7 @@ void ContentType::encode(KeyedWriter& writer) const {
   writer.write("eventlisteners", eventlisteners);
   writer.writeList("metadata", metadata.vector(), "meta");
   writer.writeList("effects", effects.vector(), "effect");
-  writer.write("transition", transition);
+  writer.write("transition", transition());
   writer.writeList("datasources", datasources.vector(), "datasource");
   writer.write("button", button());
 }

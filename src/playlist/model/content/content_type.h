@@ -48,7 +48,6 @@ class ContentType {
   SparseList<EffectType> effects;
   std::shared_ptr<DataType> data;
   std::weak_ptr<GroupType> parent;  // the slide; set by the tree builder
-  TransitionsType transition;
   Sparse<EventListeners> eventlisteners;
   SparseList<ContentDataSourceType> datasources;
   Sparse<FlingoData> flingoData;
@@ -95,12 +94,19 @@ class ContentType {
   // data sources. editRFIDList() makes the list when the element has none yet.
   const RFIDList& rfidList() const;
   RFIDList& editRFIDList();
+  // The entry and exit transitions; the default ones until set. editTransition() gives this
+  // element its own to change.
+  const TransitionsType& transition() const;
+  void setTransition(TransitionsType transition);
+  TransitionsType& editTransition();
 
  private:
   // Few elements have a button or data sources: the button's three texts and an empty RFID list
   // in place took 168 bytes of each element.
   Sparse<ButtonType> button_;
   Sparse<RFIDList> rfidList_;
+  // Most elements keep the default transitions, which took 48 bytes of each.
+  Sparse<TransitionsType> transition_;
 };
 
 }  // namespace oblanto
