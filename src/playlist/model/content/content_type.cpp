@@ -102,40 +102,39 @@ ContentType::ContentType(std::string id_, std::shared_ptr<ContentParamsType> par
   setButton(std::move(button_));
 }
 
-const ButtonType& ContentType::button() const {
-  static const ButtonType none;
-  return button_ ? *button_ : none;
+namespace {
+
+// The few members most elements leave at their default are held out of line, and not at all while
+// they hold it.
+template <typename T>
+const T& heldOrDefault(const Sparse<T>& held) {
+  static const T none;
+  return held ? *held : none;
 }
 
-void ContentType::setButton(ButtonType button) {
-  if (button == ButtonType{}) button_.reset();
-  else button_ = std::move(button);
+template <typename T>
+void holdUnlessDefault(Sparse<T>& held, T value) {
+  if (value == T{}) held.reset();
+  else held = std::move(value);
 }
 
-const RFIDList& ContentType::rfidList() const {
-  static const RFIDList none;
-  return rfidList_ ? *rfidList_ : none;
+template <typename T>
+T& heldForEditing(Sparse<T>& held) {
+  if (!held) held = T{};
+  return *held;
 }
 
-RFIDList& ContentType::editRFIDList() {
-  if (!rfidList_) rfidList_ = RFIDList{};
-  return *rfidList_;
-}
+}  // namespace
 
-const TransitionsType& ContentType::transition() const {
-  static const TransitionsType none;
-  return transition_ ? *transition_ : none;
-}
+const ButtonType& ContentType::button() const { return heldOrDefault(button_); }
+void ContentType::setButton(ButtonType button) { holdUnlessDefault(button_, std::move(button)); }
 
-void ContentType::setTransition(TransitionsType transition) {
-  if (transition == TransitionsType{}) transition_.reset();
-  else transition_ = std::move(transition);
-}
+const RFIDList& ContentType::rfidList() const { return heldOrDefault(rfidList_); }
+RFIDList& ContentType::editRFIDList() { return heldForEditing(rfidList_); }
 
-TransitionsType& ContentType::editTransition() {
-  if (!transition_) transition_ = TransitionsType{};
-  return *transition_;
-}
+const TransitionsType& ContentType::transition() const { return heldOrDefault(transition_); }
+void ContentType::setTransition(TransitionsType transition) { holdUnlessDefault(transition_, std::move(transition)); }
+TransitionsType& ContentType::editTransition() { return heldForEditing(transition_); }
 
 ContentType ContentType::decode(const XmlValue& value) {
   if (!value.isKeyed()) {
