@@ -1,6 +1,12 @@
 // The floor of the start-up benchmark: a bare Qt Quick program whose screen-sized window holds one
 // rectangle in the welcome slide's colour, fading in as the slide enters, as little as Qt Quick can
 // show. What the player takes beyond it is the player's own.
+// The fade follows the wall clock from the moment the rectangle is made. A NumberAnimation would
+// advance by a fixed step of one refresh (16.7 ms) each frame until Qt notices that the display
+// does not hold frames to its refresh: on a virtual display that draws a frame every 7 to 8 ms,
+// its first 300 ms ran at up to twice the real pace, and the floor was seen about 100 ms early
+// against the player and chromium, whose fades run in real time. On a display with vsync both
+// come to the same.
 //   bare_qt_quick_first_frame
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -16,9 +22,22 @@ int main(int argc, char** argv) {
   view.setColor(Qt::black);
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   QQmlComponent component(view.engine());
-  component.setData(QByteArrayLiteral("import QtQuick\nRectangle { color: \"#1B2A49\"\n"
-                                      "  NumberAnimation on opacity { from: 0; to: 1; duration: 1000; "
-                                      "easing.type: Easing.InOutQuad }\n}\n"),
+  // One second on the quadratic ease-in-out (Easing.InOutQuad).
+  component.setData(QByteArrayLiteral("import QtQuick\n"
+                                      "Rectangle {\n"
+                                      "  id: slide\n"
+                                      "  color: \"#1B2A49\"\n"
+                                      "  opacity: 0\n"
+                                      "  readonly property double made: Date.now()\n"
+                                      "  FrameAnimation {\n"
+                                      "    running: true\n"
+                                      "    onTriggered: {\n"
+                                      "      const t = Math.min(1, (Date.now() - slide.made) / 1000)\n"
+                                      "      slide.opacity = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t)\n"
+                                      "      if (t >= 1) stop()\n"
+                                      "    }\n"
+                                      "  }\n"
+                                      "}\n"),
                     QUrl());
   auto* root = qobject_cast<QQuickItem*>(component.create());
   if (root == nullptr) {

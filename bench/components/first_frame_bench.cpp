@@ -7,11 +7,12 @@
 // a time zone where it is about 10:00, so the welcome slide opens the show whatever the hour (the
 // content's evening schedule shows other slides first).
 // Prints the medians and their ratio (target: 0.5 or less). A bare Qt Quick program showing one
-// rectangle of the slide's colour takes its turn in the same runs: the floor that Qt Quick and the
-// display's renderer set, and what each player takes beyond it. Needs an X display (run it under
-// tests/support/with-xvfb when there is none). Each median comes with its best and worst run and
-// the machine's load average; when a reference run (bare or chromium) took more than 1.5 x its own
-// median, the machine was too loaded to judge and the summary says so.
+// rectangle of the slide's colour, fading in on the wall clock, takes its turn in the same runs:
+// the floor that Qt Quick and the display's renderer set, and what each player takes beyond it.
+// Needs an X display (run it under tests/support/with-xvfb when there is none). Each median comes
+// with its best and worst run and the machine's load average; when a reference run (bare or
+// chromium) took more than 1.5 x its own median, the machine was too loaded to judge and the
+// summary says so.
 //
 //   first_frame_bench [runs of each, 5] [other builds of the player...]
 // Other builds named (an earlier build's program, say) take their turns in the same runs, on the
