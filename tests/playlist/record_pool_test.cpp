@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,6 +110,23 @@ TEST(RecordPool, GivesAlignedRoomAndLeavesLargeObjectsToTheHeap) {
   }
   EXPECT_EQ(blocksInUse(), before);
   EXPECT_EQ(RecordPool::allocate(8, 8), nullptr) << "no pool lives on this thread any more";
+}
+
+TEST(RecordPool, ExtendsTheLastRoomItGaveWhereItLiesAndNoOther) {
+  EXPECT_FALSE(RecordPool::extend(nullptr, 0, 8)) << "no pool lives on this thread";
+  const RecordPool pool;
+  auto* first = static_cast<std::byte*>(RecordPool::allocate(16, 8));
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(RecordPool::extend(first, 16, 16)) << "the last room given";
+  EXPECT_TRUE(RecordPool::extend(first, 32, 0));
+  EXPECT_FALSE(RecordPool::extend(first, 16, 16)) << "not its size any more: not the room given last";
+  auto* second = static_cast<std::byte*>(RecordPool::allocate(8, 8));
+  EXPECT_EQ(second, first + 32) << "the next room lies after the extended one";
+  EXPECT_FALSE(RecordPool::extend(first, 32, 8)) << "another room was given after it";
+  EXPECT_FALSE(RecordPool::extend(second, 8, RecordPool::kBlockBytes)) << "beyond its block";
+  void* third = RecordPool::allocate(8, 8);
+  EXPECT_EQ(third, second + 8) << "a refused extension leaves the pool as it was";
+  for (void* memory : {static_cast<void*>(first), static_cast<void*>(second), third}) RecordPool::release(memory);
 }
 
 }  // namespace

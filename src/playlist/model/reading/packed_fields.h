@@ -75,7 +75,7 @@ class PackedFields {
     if (held(I)) return *at<I>();
     const std::size_t n = count();
     const std::size_t place = rank(I);
-    if (n == capacityFor(n)) {
+    if (n == capacityFor(n) && !extendInPlace(n)) {
       const Array grown = allocate(capacityFor(n + 1));
       // Every field's value is one relocatable word (a pointer or a number): moved bytewise.
       if (n > 0) {
@@ -158,6 +158,13 @@ class PackedFields {
     if (!array.at) return;
     if (array.pooled) RecordPool::release(array.at);
     else ::operator delete (array.at, std::align_val_t{alignof(Slot)});
+  }
+  // Room for the next field where the array lies: a record's fields are mostly set one after
+  // another as it is decoded, each growing the array the pool gave last, which the pool then
+  // extends instead of leaving the old array unused in its block.
+  bool extendInPlace(std::size_t n) noexcept {
+    if (n == 0 || (mask_ & kPooled) == 0) return false;
+    return RecordPool::extend(slots_, n * sizeof(Slot), (capacityFor(n + 1) - n) * sizeof(Slot));
   }
   void adopt(Array array) noexcept {
     slots_ = array.at;

@@ -152,6 +152,17 @@ void* RecordPool::allocate(std::size_t bytes, std::size_t alignment) {
   }
 }
 
+bool RecordPool::extend(void* memory, std::size_t bytes, std::size_t more) noexcept {
+  RecordPool* pool = current;
+  if (!pool || !pool->block_) return false;
+  const auto next = reinterpret_cast<std::uintptr_t>(pool->next_);
+  if (reinterpret_cast<std::uintptr_t>(memory) + bytes != next ||
+      more > reinterpret_cast<std::uintptr_t>(pool->end_) - next)
+    return false;
+  pool->next_ += more;
+  return true;
+}
+
 void RecordPool::release(void* memory) noexcept {
   auto* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(memory) & ~(kBlockBytes - 1));
   if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) recycle(block);

@@ -36,6 +36,9 @@ class RecordPool {
   static void* allocate(std::size_t bytes, std::size_t alignment);
   // Gives back what allocate() answered, from any thread.
   static void release(void* memory) noexcept;
+  // Grows the room of `bytes` at `memory` by `more` bytes where it lies, when it is the last room
+  // this thread's pool gave and its block has that much left; else false, and nothing changes.
+  static bool extend(void* memory, std::size_t bytes, std::size_t more) noexcept;
 
   // For benchmarks and tests: blocks mapped in all (records' and cached), and cached.
   static std::size_t mappedBlocks();
@@ -53,16 +56,18 @@ class RecordPool {
   RecordPool* outer_;
 };
 
-// An allocator for std::allocate_shared: from this thread's pool when one lives as it is made,
-// else from the heap. Each copy remembers which, so the record is freed where it came from.
+// The allocator of a shared record made while a pool lives on this thread: carves it from that
+// pool, or from the heap when it is too large for a block (decided by its size alone, so that it
+// is freed where it came from). It carries nothing, so the record's control block holds no word
+// for it: a word for where each record came from took 8 bytes of each of a group's records.
 template <typename T>
-class RecordAllocator {
+class PooledAllocator {
  public:
   using value_type = T;
 
-  RecordAllocator() : pooled_(RecordPool::active()) {}
+  PooledAllocator() noexcept = default;
   template <typename U>
-  RecordAllocator(const RecordAllocator<U>& other) noexcept : pooled_(other.pooled()) {}
+  PooledAllocator(const PooledAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
     if (!fromPool(n)) return std::allocator<T>{}.allocate(n);
@@ -75,18 +80,17 @@ class RecordAllocator {
     else std::allocator<T>{}.deallocate(memory, n);
   }
 
-  bool pooled() const noexcept { return pooled_; }
-  friend bool operator==(const RecordAllocator& a, const RecordAllocator& b) noexcept { return a.pooled_ == b.pooled_; }
+  friend bool operator==(const PooledAllocator&, const PooledAllocator&) noexcept { return true; }
 
  private:
-  bool fromPool(std::size_t n) const noexcept { return pooled_ && n * sizeof(T) <= RecordPool::kLargestRecord; }
-  bool pooled_;
+  static bool fromPool(std::size_t n) noexcept { return n * sizeof(T) <= RecordPool::kLargestRecord; }
 };
 
-// A shared record, in this thread's pool when one lives.
+// A shared record, in this thread's pool when one lives, else on the heap.
 template <typename T, typename... Args>
 std::shared_ptr<T> makeRecord(Args&&... args) {
-  return std::allocate_shared<T>(RecordAllocator<T>{}, std::forward<Args>(args)...);
+  if (RecordPool::active()) return std::allocate_shared<T>(PooledAllocator<T>{}, std::forward<Args>(args)...);
+  return std::make_shared<T>(std::forward<Args>(args)...);
 }
 
 }  // namespace oblanto
