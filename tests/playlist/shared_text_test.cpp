@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "playlist/model/reading/shared_text.h"
 #include "playlist/model/reading/sparse.h"
@@ -40,6 +41,42 @@ TEST(SparseText, ATextReadInPlaceSharesAsAMadeOneDoes) {
       EXPECT_EQ(*second, text);
       EXPECT_EQ(*other, text + "x");
     }
+  }
+}
+
+// However often a text is shared and however long after the interning let go of it, its count of
+// holders comes back to one: the last holder changes it in place, where a count left too high
+// would have it copied first.
+TEST(SparseText, TheLastHolderOfASharedTextIsItsOnlyOne) {
+  struct Row {
+    const char* named;
+    int copies;      // holders made of the text while the interning lives
+    int otherTexts;  // distinct texts met after it, which take the slots of the table
+  };
+  const Row rows[] = {
+      {"met once", 1, 0},
+      {"met twice, kept in its slot", 2, 0},
+      {"met twice, then let go of for other texts", 2, 5000},
+      {"met more often than a slot holds references at once", 200'000, 0},
+      {"met very often, then let go of", 200'000, 5000},
+  };
+  for (const Row& row : rows) {
+    std::vector<Sparse<std::string>> holders;
+    std::vector<Sparse<std::string>> others;
+    {
+      const TextInterning interning;
+      for (int i = 0; i < row.copies; ++i) holders.emplace_back(std::string_view("picture.jpg"));
+      for (int i = 0; i < row.otherTexts; ++i) others.emplace_back(std::string_view("other-" + std::to_string(i)));
+    }
+    ASSERT_EQ(holders.size(), static_cast<std::size_t>(row.copies));
+    for (std::size_t i = 1; i < holders.size(); ++i) ASSERT_EQ(&*holders[i], &*holders[0]) << row.named;
+    Sparse<std::string> last = holders.back();
+    holders.clear();
+    others.clear();
+    const std::string* before = &*last;
+    last.edit() += "!";
+    EXPECT_EQ(&*last, before) << row.named;
+    EXPECT_EQ(*last, "picture.jpg!") << row.named;
   }
 }
 

@@ -138,8 +138,8 @@ concept XmlReadable = requires(const XmlValue& v) { XmlRead<T>::read(v); };
 // Each handle has its flag: asking a pugixml handle whether it is empty is a call into the library,
 // and the reads ask it for every key met.
 struct KeyPlaces {
-  pugi::xml_attribute attribute;
-  pugi::xml_node element;
+  pugi::xml_attribute attribute = emptyHandle<pugi::xml_attribute>();
+  pugi::xml_node element = emptyHandle<pugi::xml_node>();
   bool hasAttribute = false;
   bool hasElement = false;
 

@@ -18,6 +18,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "playlist/model/reading/keyed_node.h"
 
@@ -67,15 +68,6 @@ class RecordKeys {
     const std::size_t k = entry - 1;
     if (hashes_[k] != hash || lengths_[k] != length || !sameText(name, names_[k].data(), length)) return N;
     return k;
-  }
-  // Whether a name met on an element is key k: compared a character at a time, so that a shorter
-  // name is never read past its end.
-  [[gnu::always_inline]] bool is(std::size_t k, const char* name) const {
-    const char* key = names_[k].data();
-    const std::size_t length = lengths_[k];
-    for (std::size_t i = 0; i < length; ++i)
-      if (name[i] != key[i]) return false;
-    return name[length] == '\0';
   }
   // The place of a key written in a decoder.
   consteval std::size_t at(std::string_view name) const { return placeOf(name); }
@@ -179,13 +171,29 @@ class KeyOrder {
   [[gnu::always_inline]] static std::size_t placeOf(std::size_t previous, const char* name) {
     std::atomic<std::uint8_t>& guess = next_[previous];
     const std::size_t guessed = std::size_t{guess.load(std::memory_order_relaxed)} - 1;  // none: beyond N
-    if (guessed < N && Keys.is(guessed, name)) return guessed;
+    if (guessed < N && kIs[guessed](name)) return guessed;
     const std::size_t k = Keys.indexOf(name);
     if (k < N) guess.store(static_cast<std::uint8_t>(k + 1), std::memory_order_relaxed);
     return k;
   }
 
  private:
+  // Whether a name met on an element is key k, its characters compared with the key's as written
+  // in the code, a character at a time so that a shorter name is never read past its end: a loop
+  // over a key chosen while running cost more than the rest of finding the key.
+  template <std::size_t k>
+  static bool is(const char* name) {
+    static constexpr std::string_view key = Keys.name(k);
+    return [name]<std::size_t... i>(std::index_sequence<i...>) {
+      return ((name[i] == key[i]) && ...) && name[key.size()] == '\0';
+    }
+    (std::make_index_sequence<key.size()>{});
+  }
+  static constexpr auto kIs = []<std::size_t... k>(std::index_sequence<k...>) {
+    return std::array<bool (*)(const char*), N>{&is<k>...};
+  }
+  (std::make_index_sequence<N>{});
+
   static inline std::array<std::atomic<std::uint8_t>, N + 1> next_{};  // a key's place plus one; 0 is none
 };
 

@@ -25,10 +25,15 @@ std::uint64_t textHash(std::string_view text) {
     std::memcpy(&word, at, 8);
     mix(word);
   }
-  if (left > 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, left);
-    mix(word);
+  // The last bytes in at most two loads, overlapping (a copy of a variable length is a call).
+  if (left >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + left - 4, 4);
+    mix(low | std::uint64_t{high} << 32);
+  } else if (left > 0) {
+    const auto byte = [at](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+    mix(byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16);
   }
   h *= 0xC4CEB9FE1A85EC53u;
   return h ^ (h >> 32);
@@ -45,14 +50,20 @@ std::uint64_t textHash(std::string_view text) {
 // the cache while a decode writes its records: a slot is taken by every text met, so one of 4096
 // slots was met again only after thousands of texts, by then out of the cache (its load was most of
 // the cost of interning), while the texts that repeat come back within a slide or two.
+//
+// A slot holds a bank of references to its text, taken in one atomic add when the text is made:
+// a text met again is handed one of them without an atomic operation (on every field that repeats
+// through a group, and those are most). What is left of a bank goes back with the slot.
 struct TextInterning::Table {
   static constexpr std::size_t kSlots = 1024;
+  static constexpr std::uint32_t kBank = 1u << 16;
   struct Slot {
-    std::size_t hash = 0;
+    std::uint32_t hash = 0;    // the text's hash, its low half
+    std::uint32_t banked = 0;  // references held for the texts to come, the table's own among them
     TextNode* node = nullptr;
   };
   Slot slots[kSlots];
-  std::vector<TextNode*> replaced;
+  std::vector<TextNode*> replaced;  // each with a whole bank
 
   template <typename Text>
   TextNode* intern(Text&& text);
@@ -60,8 +71,13 @@ struct TextInterning::Table {
 
 namespace {
 
-void releaseShared(TextNode* node) noexcept {
-  if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) sparse_detail::destroyNode(node);
+void releaseShared(TextNode* node, std::uint32_t references) noexcept {
+  if (node && node->refs.fetch_sub(references, std::memory_order_acq_rel) == references)
+    sparse_detail::destroyNode(node);
+}
+
+bool sameText(const std::string& held, std::string_view text) {
+  return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -70,9 +86,9 @@ TextInterning::TextInterning() : table_(new Table), outer_(current) { current = 
 
 TextInterning::~TextInterning() {
   current = outer_;
-  // The table's own reference goes; the values live on in the records that hold them.
-  for (const Table::Slot& slot : table_->slots) releaseShared(slot.node);
-  for (TextNode* node : table_->replaced) releaseShared(node);
+  // The table's own references go; the values live on in the records that hold them.
+  for (const Table::Slot& slot : table_->slots) releaseShared(slot.node, slot.banked);
+  for (TextNode* node : table_->replaced) releaseShared(node, Table::kBank);
   delete table_;
 }
 
@@ -82,16 +98,26 @@ bool TextInterning::active() { return current != nullptr; }
 // slot holds another.
 template <typename Text>
 TextNode* TextInterning::Table::intern(Text&& text) {
-  const std::size_t hash = textHash(text);
+  const auto hash = static_cast<std::uint32_t>(textHash(text));
   Slot& slot = slots[hash % kSlots];
-  if (slot.node && slot.hash == hash && slot.node->value == text) {
-    slot.node->refs.fetch_add(1, std::memory_order_relaxed);
+  if (slot.node && slot.hash == hash && sameText(slot.node->value, text)) {
+    if (slot.banked == 1) {  // only the table's own is left: a new bank
+      slot.node->refs.fetch_add(kBank, std::memory_order_relaxed);
+      slot.banked += kBank;
+    }
+    --slot.banked;
     return slot.node;
   }
   auto* node = sparse_detail::makeNode<std::string>(std::forward<Text>(text));
-  node->refs.store(2, std::memory_order_relaxed);  // the table's and the caller's
-  if (slot.node) replaced.push_back(slot.node);
-  slot = {hash, node};
+  node->refs.store(1 + kBank, std::memory_order_relaxed);  // the caller's and the bank
+  if (slot.node) {
+    // Most texts let go were met once and hold their whole bank; one met again is topped up to it
+    // (its node was read for that, and is in the cache more often than not), so that the list
+    // holds pointers only.
+    if (slot.banked != kBank) slot.node->refs.fetch_add(kBank - slot.banked, std::memory_order_relaxed);
+    replaced.push_back(slot.node);
+  }
+  slot = {hash, kBank, node};
   return node;
 }
 

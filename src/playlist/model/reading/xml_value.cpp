@@ -6,7 +6,6 @@
 #include "base/text.h"
 #include "playlist/model/reading/keyed_node.h"
 #include "playlist/model/reading/playlist_error.h"
-#include "playlist/model/reading/text_forms.h"
 
 namespace oblanto {
 namespace {
@@ -62,33 +61,21 @@ std::string XmlValue::text() const {
   return std::string(scalarText("a text", storage));
 }
 
-bool XmlValue::flag() const {
-  if (isAttribute_) {
-    // The usual forms, as written by the tools, before the whole rule.
-    const std::string_view written = attribute_.value();
-    if (written == "true") return true;
-    if (written == "false") return false;
-  }
+bool XmlValue::anyFlag() const {
   std::string storage;
   const std::string_view text = scalarText("a flag", storage);
   if (auto value = parseFlag(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a flag, found " + inQuotes(text));
 }
 
-float XmlValue::float32() const {
-  if (isAttribute_) {
-    if (auto value = parseShortDecimal32(attribute_.value())) return *value;
-  }
+float XmlValue::anyFloat32() const {
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat32(text)) return *value;
   fail(DecodingError::Kind::typeMismatch, path(), "expected a 32-bit float, found " + inQuotes(text));
 }
 
-double XmlValue::float64() const {
-  if (isAttribute_) {
-    if (auto value = parseShortDecimal64(attribute_.value())) return *value;
-  }
+double XmlValue::anyFloat64() const {
   std::string storage;
   const std::string_view text = scalarText("a number", storage);
   if (auto value = parseFloat64(text)) return *value;

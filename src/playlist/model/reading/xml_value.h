@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "playlist/model/reading/text_forms.h"
+
 namespace oblanto {
 
 class KeyedNode;
@@ -31,6 +33,14 @@ template <typename Handle>
   static_assert(sizeof(Handle) == sizeof(const void*) && std::is_trivially_copyable_v<Handle>,
                 "a pugixml handle is one pointer");
   return std::bit_cast<const void*>(handle) != nullptr;
+}
+
+// An empty pugixml handle, made without the call into the shared library its default constructor is.
+template <typename Handle>
+[[gnu::always_inline]] inline Handle emptyHandle() {
+  static_assert(sizeof(Handle) == sizeof(const void*) && std::is_trivially_copyable_v<Handle>,
+                "a pugixml handle is one pointer");
+  return std::bit_cast<Handle>(static_cast<const void*>(nullptr));
 }
 
 class XmlValue {
@@ -52,9 +62,30 @@ class XmlValue {
   std::string text() const;
   // The same text without a copy where it can be read in place; `storage` holds it otherwise.
   std::string_view textView(std::string& storage) const { return scalarText("a text", storage); }
-  bool flag() const;
-  float float32() const;
-  double float64() const;
+  // The flags and numbers of an attribute in their usual forms are read inline: a record reads
+  // most of its values so, and a call per value cost as much as the reading. Everything else is
+  // read out of line.
+  bool flag() const {
+    if (isAttribute_) {
+      // The usual forms, as written by the tools, before the whole rule.
+      const char* written = attribute_.value();
+      if (isWord(written, "true")) return true;
+      if (isWord(written, "false")) return false;
+    }
+    return anyFlag();
+  }
+  float float32() const {
+    if (isAttribute_) {
+      if (auto value = parseShortDecimal32(attribute_.value())) return *value;
+    }
+    return anyFloat32();
+  }
+  double float64() const {
+    if (isAttribute_) {
+      if (auto value = parseShortDecimal64(attribute_.value())) return *value;
+    }
+    return anyFloat64();
+  }
   std::int64_t int64() const;
   std::int32_t int32() const;
 
@@ -70,9 +101,21 @@ class XmlValue {
  private:
   // The trimmed text of a scalar; `storage` holds it when it has to be joined from an element's parts.
   std::string_view scalarText(const char* expected, std::string& storage) const;
+  // Whether a C string is `word`, compared a character at a time so that a shorter text is never
+  // read past its end.
+  template <std::size_t N>
+  static bool isWord(const char* text, const char (&word)[N]) {
+    for (std::size_t i = 0; i + 1 < N; ++i)
+      if (text[i] != word[i]) return false;
+    return text[N - 1] == '\0';
+  }
+  // The reads by the whole rule, of an element or of an attribute in another form.
+  bool anyFlag() const;
+  float anyFloat32() const;
+  double anyFloat64() const;
 
   pugi::xml_node element_;
-  pugi::xml_attribute attribute_;
+  pugi::xml_attribute attribute_ = emptyHandle<pugi::xml_attribute>();
   // Known once: asking the handle is a call into pugixml, and every read asks.
   bool isAttribute_ = false;
 };
