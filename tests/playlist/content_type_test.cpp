@@ -7,6 +7,7 @@
 #include "playlist/model/content/content_type.h"
 #include "playlist/model/epg_data.h"
 #include "playlist/model/reading/keyed_writer.h"
+#include "playlist/model/reading/record_pool.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -52,8 +53,33 @@ TEST(ContentType, FailuresOfTheElement) {
       {R"(<content id="c1">)" + kParams + R"(<data type="video" volume="loud"/></content>)", "typeMismatch"},
       {R"(<content id="c1"><params name="p"><time durationtype="a" childplayback="" duration="1" start="1" delay="0" loop="0"/></params><data type="video"/></content>)",
        "invalidPosition"},
+      // Both records bad: the parameters' failure is the one reported.
+      {R"(<content id="c1"><params name="p"><time durationtype="a" childplayback="" duration="1" start="1" delay="0" loop="0"/></params><data type="video" volume="loud"/></content>)",
+       "invalidPosition"},
   };
   for (const auto& row : rows) EXPECT_EQ(outcome(decodeXml<ContentType>(row.xml)), row.outcome) << row.xml;
+}
+
+TEST(ContentType, ParametersAndDataOutliveTheElementEachOnItsOwn) {
+  for (const bool pooled : {false, true})
+    for (const bool keepParams : {true, false}) {
+      SCOPED_TRACE(std::string(keepParams ? "the parameters kept" : "the data kept") + (pooled ? ", in a pool" : ""));
+      std::optional<RecordPool> pool;
+      if (pooled) pool.emplace();
+      auto element = decodeXml<std::shared_ptr<ContentType>>(content("", "image"));
+      ASSERT_TRUE(element.ok());
+      std::shared_ptr<ContentParamsType> params = keepParams ? element.value()->params : nullptr;
+      std::shared_ptr<DataType> data = keepParams ? nullptr : element.value()->data;
+      element = decodeXml<std::shared_ptr<ContentType>>(content("", "video"));  // the first one freed
+      if (keepParams) EXPECT_EQ(params->name, "Hello");
+      else EXPECT_EQ(data->type, ComponentType::image);
+      // Replaced on a live element, either one reads its new value and leaves the other alone.
+      auto& live = *element.value();
+      if (keepParams) live.params = std::make_shared<ContentParamsType>(*params);
+      else live.data = std::make_shared<DataType>(*data);
+      EXPECT_EQ(live.params->name, "Hello");
+      EXPECT_EQ(live.data->type, keepParams ? ComponentType::video : ComponentType::image);
+    }
 }
 
 TEST(ContentType, OptionalPartsFallBackSilently) {

@@ -5,9 +5,11 @@
 
 #include "base/logging/log.h"
 #include "playlist/model/epg_data.h"
+#include "playlist/model/reading/built_by.h"
 #include "playlist/model/reading/keyed_node.h"
 #include "playlist/model/reading/keyed_writer.h"
 #include "playlist/model/reading/record_fields.h"
+#include "playlist/model/reading/record_pool.h"
 
 namespace oblanto {
 namespace {
@@ -18,6 +20,13 @@ constexpr auto kContentIndexed =
     kContentKeys.set("params", "data", "button", "eventlisteners", "effects", "metadata", "transition", "datasources");
 constexpr auto kContentRequired = kContentKeys.set("id", "params", "data");
 using ContentFields = RecordWalk<kContentKeys, kContentIndexed, kContentRequired>;
+
+// A decoded element's parameters and data, made and freed together: one record and one control
+// block for both, each shared through its own pointer as before.
+struct ContentRecords {
+  ContentParamsType params;
+  DataType data;
+};
 
 EventListener buttonListener(const ContentType& content, EventAction action) {
   EventListener listener;
@@ -147,8 +156,13 @@ ContentType ContentType::decode(const XmlValue& value) {
   };
   const ContentFields node(value, readId);
   node.settle();  // the id, the one key read as it is met, comes first
-  c.params = node.require<std::shared_ptr<ContentParamsType>>("params");
-  c.data = node.require<std::shared_ptr<DataType>>("data");
+  // The parameters first: of two failures, theirs is the one reported.
+  auto records = makeRecord<ContentRecords>(BuiltBy{[&] {
+    return ContentRecords{node.require<ContentParamsType>("params"), node.require<DataType>("data")};
+  }});
+  DataType* data = &records->data;
+  c.params = std::shared_ptr<ContentParamsType>(records, &records->params);
+  c.data = std::shared_ptr<DataType>(std::move(records), data);
   // Absent or unreadable, the button and the transitions keep the defaults they were made with.
   if (auto button = node.attempt<ButtonType>("button")) c.setButton(std::move(*button));
   c.eventlisteners = readEventListeners(node, c.id);
