@@ -24,8 +24,6 @@ constexpr std::uint32_t kOpen = std::uint32_t{1} << 31;
 constexpr std::size_t kHeadBytes = 64;  // the Block, and the records start on a cache line
 constexpr std::size_t kCachedBlocks = RecordPool::kCachedBytes / RecordPool::kBlockBytes;
 
-thread_local RecordPool* current = nullptr;
-
 struct Blocks {
   std::mutex mutex;
   std::vector<void*> cached;
@@ -109,14 +107,12 @@ void recycle(void* block) noexcept {
 
 }  // namespace
 
-RecordPool::RecordPool() : outer_(current) { current = this; }
+RecordPool::RecordPool() : outer_(current_) { current_ = this; }
 
 RecordPool::~RecordPool() {
   close();
-  current = outer_;
+  current_ = outer_;
 }
-
-bool RecordPool::active() { return current != nullptr; }
 
 void RecordPool::open() {
   block_ = new (takeBlock()) Block{kOpen};
@@ -134,26 +130,20 @@ void RecordPool::close() noexcept {
   next_ = end_ = nullptr;
 }
 
-void* RecordPool::allocate(std::size_t bytes, std::size_t alignment) {
-  RecordPool* pool = current;
+void* RecordPool::allocateInNewBlock(std::size_t bytes, std::size_t alignment) {
+  RecordPool* pool = current_;
   if (!pool || bytes > kLargestRecord) return nullptr;
-  for (;;) {
-    if (pool->block_) {
-      const auto at = reinterpret_cast<std::uintptr_t>(pool->next_);
-      const std::uintptr_t aligned = (at + alignment - 1) & ~(alignment - 1);
-      if (aligned + bytes <= reinterpret_cast<std::uintptr_t>(pool->end_)) {
-        pool->next_ = reinterpret_cast<std::byte*>(aligned + bytes);
-        ++pool->given_;
-        return reinterpret_cast<void*>(aligned);
-      }
-      pool->close();
-    }
-    pool->open();
-  }
+  if (pool->block_) pool->close();  // the inline path found no room in it
+  pool->open();
+  // A fresh block has room for any record (kLargestRecord and its alignment fit after the head).
+  const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(pool->next_) + alignment - 1) & ~(alignment - 1);
+  pool->next_ = reinterpret_cast<std::byte*>(aligned + bytes);
+  ++pool->given_;
+  return reinterpret_cast<void*>(aligned);
 }
 
 bool RecordPool::extend(void* memory, std::size_t bytes, std::size_t more) noexcept {
-  RecordPool* pool = current;
+  RecordPool* pool = current_;
   if (!pool || !pool->block_) return false;
   const auto next = reinterpret_cast<std::uintptr_t>(pool->next_);
   if (reinterpret_cast<std::uintptr_t>(memory) + bytes != next ||

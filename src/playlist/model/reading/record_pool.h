@@ -30,10 +30,22 @@ class RecordPool {
   RecordPool& operator=(const RecordPool&) = delete;
 
   // Whether a pool lives on this thread.
-  static bool active();
+  static bool active() noexcept { return current_ != nullptr; }
   // Room for `bytes` (at most kLargestRecord) from this thread's pool; null without one. Throws
-  // std::bad_alloc when no block can be mapped.
-  static void* allocate(std::size_t bytes, std::size_t alignment);
+  // std::bad_alloc when no block can be mapped. Inline while the open block has room: it is
+  // called for every record and text of a decode.
+  static void* allocate(std::size_t bytes, std::size_t alignment) {
+    RecordPool* pool = current_;
+    if (pool && pool->block_ && bytes <= kLargestRecord) {
+      const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(pool->next_) + alignment - 1) & ~(alignment - 1);
+      if (aligned + bytes <= reinterpret_cast<std::uintptr_t>(pool->end_)) {
+        pool->next_ = reinterpret_cast<std::byte*>(aligned + bytes);
+        ++pool->given_;
+        return reinterpret_cast<void*>(aligned);
+      }
+    }
+    return allocateInNewBlock(bytes, alignment);
+  }
   // Gives back what allocate() answered, from any thread.
   static void release(void* memory) noexcept;
   // Grows the room of `bytes` at `memory` by `more` bytes where it lies, when it is the last room
@@ -46,8 +58,11 @@ class RecordPool {
 
  private:
   struct Block;
+  static void* allocateInNewBlock(std::size_t bytes, std::size_t alignment);
   void open();
   void close() noexcept;
+
+  static inline thread_local RecordPool* current_ = nullptr;
 
   Block* block_ = nullptr;
   std::byte* next_ = nullptr;
