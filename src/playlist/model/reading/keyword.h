@@ -15,6 +15,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/equal_bytes.h"
+
 namespace oblanto {
 
 template <typename E>
@@ -27,7 +29,8 @@ template <KeywordEnum E>
 std::optional<E> keywordCase(std::string_view text) {
   const auto& keywords = KeywordTable<E>::keywords;
   for (std::size_t i = 0; i < keywords.size(); ++i)
-    if (keywords[i] == text) return static_cast<E>(i);
+    if (keywords[i].size() == text.size() && equalBytes(keywords[i].data(), text.data(), text.size()))
+      return static_cast<E>(i);
   return std::nullopt;
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/equal_bytes.h"
 #include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
@@ -66,7 +67,7 @@ class RecordKeys {
     const std::size_t entry = table_[slotOf(hash, seed_)];
     if (entry == 0) return N;
     const std::size_t k = entry - 1;
-    if (hashes_[k] != hash || lengths_[k] != length || !sameText(name, names_[k].data(), length)) return N;
+    if (hashes_[k] != hash || lengths_[k] != length || !equalBytes(name, names_[k].data(), length)) return N;
     return k;
   }
   // The place of a key written in a decoder.
@@ -93,29 +94,6 @@ class RecordKeys {
   static constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
   static constexpr std::size_t slotOf(std::uint32_t hash, std::uint32_t seed) {
     return static_cast<std::uint32_t>(hash * seed) >> (32 - kTableBits);
-  }
-  // Whether two texts of `length` bytes are equal: names are short, and comparing them here in
-  // words, overlapping at the end, cost less than a call into the C library.
-  [[gnu::always_inline]] static bool sameText(const char* a, const char* b, std::size_t length) {
-    const auto word = [](const char* at) {
-      std::uint64_t w;
-      std::memcpy(&w, at, sizeof w);
-      return w;
-    };
-    const auto half = [](const char* at) {
-      std::uint32_t w;
-      std::memcpy(&w, at, sizeof w);
-      return w;
-    };
-    if (length >= 8) {
-      for (std::size_t i = 0; i + 8 < length; i += 8)
-        if (word(a + i) != word(b + i)) return false;
-      return word(a + length - 8) == word(b + length - 8);
-    }
-    if (length >= 4) return half(a) == half(b) && half(a + length - 4) == half(b + length - 4);
-    for (std::size_t i = 0; i < length; ++i)
-      if (a[i] != b[i]) return false;
-    return true;
   }
   constexpr std::size_t placeOf(std::string_view name) const {
     for (std::size_t k = 0; k < N; ++k)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/equal_bytes.h"
+
 namespace oblanto {
 namespace {
 
@@ -77,7 +79,7 @@ void releaseShared(TextNode* node, std::uint32_t references) noexcept {
 }
 
 bool sameText(const std::string& held, std::string_view text) {
-  return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size()) == 0;
+  return held.size() == text.size() && equalBytes(held.data(), text.data(), text.size());
 }
 
 }  // namespace

@@ -73,6 +73,24 @@ std::optional<Number> exactShortDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+// The digits from `at` on, appended to `digits`; `at` ends past them. Two a step where there are
+// two (half the steps, and the chain of multiplications a step waits for): the second is read only
+// once the first is a digit, so never past the end of the text.
+[[gnu::always_inline]] inline void readDigits(const char*& at, std::uint64_t& digits) {
+  for (;;) {
+    const unsigned high = static_cast<unsigned char>(at[0]) - unsigned{'0'};
+    if (high > 9) return;
+    const unsigned low = static_cast<unsigned char>(at[1]) - unsigned{'0'};
+    if (low > 9) {
+      digits = digits * 10 + high;
+      ++at;
+      return;
+    }
+    digits = digits * 100 + (high * 10 + low);
+    at += 2;
+  }
+}
+
 template <typename Number>
 std::optional<Number> shortDecimal(const char* at) {
   constexpr bool kFloat = std::is_same_v<Number, float>;
@@ -81,26 +99,32 @@ std::optional<Number> shortDecimal(const char* at) {
   static constexpr std::array<Number, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  while (isAsciiBlank(*at)) ++at;
+  if (isAsciiBlank(*at)) [[unlikely]] {
+    do ++at;
+    while (isAsciiBlank(*at));
+  }
   const bool negative = *at == '-';
-  if (negative) ++at;
-  // The integer digits, then the fraction's: a digit costs a compare and a multiply-add. More than
-  // 19 digits could overflow the integer, and are left to the full rule.
+  at += negative;
+  // The integer digits, then the fraction's, into one integer. More than 19 digits could overflow
+  // it, and are left to the full rule.
   std::uint64_t digits = 0;
   const char* const first = at;
-  for (; *at >= '0' && *at <= '9'; ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
-  const std::size_t whole = static_cast<std::size_t>(at - first);
-  if (whole == 0) return std::nullopt;
-  std::size_t scale = 0;
+  readDigits(at, digits);
+  const char* const whole = at;
+  if (whole == first) return std::nullopt;
+  const char* fraction = at;
   if (*at == '.') {
-    const char* const fraction = ++at;
-    for (; *at >= '0' && *at <= '9'; ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
-    scale = static_cast<std::size_t>(at - fraction);
-    if (scale == 0) return std::nullopt;
+    fraction = ++at;
+    readDigits(at, digits);
+    if (at == fraction) return std::nullopt;
   }
-  if (whole + scale > 19) return std::nullopt;
-  while (isAsciiBlank(*at)) ++at;
-  if (*at != '\0' || digits > kExactInteger || scale >= kExactPowers) return std::nullopt;
+  const auto scale = static_cast<std::size_t>(at - fraction);  // 0 without a point
+  if (*at != '\0') [[unlikely]] {
+    while (isAsciiBlank(*at)) ++at;
+    if (*at != '\0') return std::nullopt;
+  }
+  if (static_cast<std::size_t>(whole - first) + scale > 19 || digits > kExactInteger || scale >= kExactPowers)
+    return std::nullopt;
   const Number value = static_cast<Number>(digits) / kPowers[scale];
   return negative ? -value : value;
 }
