@@ -14,7 +14,7 @@ thread_local TextInterning* current = nullptr;
 
 // A hash of a text read eight bytes at a time: the texts interned are short, and the library's
 // hash, a call for every text a group holds, cost as much as the probe it chooses.
-std::uint64_t textHash(std::string_view text) {
+[[gnu::always_inline]] inline std::uint64_t textHash(std::string_view text) {
   const char* at = text.data();
   std::size_t left = text.size();
   std::uint64_t h = 0x9E3779B97F4A7C15u ^ (left * 0xC2B2AE3D27D4EB4Fu);

@@ -48,8 +48,9 @@ pugi::xml_node XmlValue::keyedElement() const {
 
 KeyedNode XmlValue::keyed() const { return KeyedNode(keyedElement()); }
 
-std::string_view XmlValue::scalarText(const char* expected, std::string& storage) const {
-  if (isAttribute_) return trimmed(attribute_.value());  // an attribute's text needs no copy to be read
+std::string_view XmlValue::attributeText() const { return trimmed(attribute_.value()); }
+
+std::string_view XmlValue::elementText(const char* expected, std::string& storage) const {
   if (hasElementChild(element_))
     fail(DecodingError::Kind::typeMismatch, path(), std::string("expected ") + expected + ", found an element with children");
   storage = rawOwnText(element_);

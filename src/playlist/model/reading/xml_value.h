@@ -100,7 +100,13 @@ class XmlValue {
 
  private:
   // The trimmed text of a scalar; `storage` holds it when it has to be joined from an element's parts.
-  std::string_view scalarText(const char* expected, std::string& storage) const;
+  std::string_view scalarText(const char* expected, std::string& storage) const {
+    return isAttribute_ ? attributeText() : elementText(expected, storage);
+  }
+  // An attribute's text needs no copy to be read; an element's is joined from its parts. Apart, so
+  // that reading an attribute, what most reads are, pays for nothing an element needs.
+  std::string_view attributeText() const;
+  std::string_view elementText(const char* expected, std::string& storage) const;
   // Whether a C string is `word`, compared a character at a time so that a shorter text is never
   // read past its end.
   template <std::size_t N>
