@@ -337,14 +337,20 @@ TEST(ContentDataSourceType, FileShapes) {
     const ContentDataSourceType source{"o", "t.txt", "i", "f", "n", ";"};
     EXPECT_EQ(source.loadRFIDEntries("g", root.path()), row.entries) << row.text;
   }
-  // A file that cannot be read, or is no UTF-8 text, gives no rows and an error in the log.
+  // A file that cannot be read, or is no UTF-8 text, gives no rows and an error in the log:
+  // stray bytes, a sequence cut short, an overlong form, a surrogate, a code point past U+10FFFF.
   oblanto::testing::LogLines log;
   std::filesystem::create_directories(root / "g/media/dir");
   EXPECT_TRUE((ContentDataSourceType{"o", "dir", "i", "f", "n", ";"}).loadRFIDEntries("g", root.path()).empty());
-  std::ofstream(root / "g/media/t.txt", std::ios::trunc) << "h;V\nA;\xff\xfe\n";
-  EXPECT_TRUE((ContentDataSourceType{"o", "t.txt", "i", "f", "n", ";"}).loadRFIDEntries("g", root.path()).empty());
+  const char* const notUtf8[] = {"h;V\nA;\xff\xfe\n", "h;V\nA;\xe2\x82", "h;V\nA;\xc0\xaf\n", "h;V\nA;\xed\xa0\x80\n",
+                                 "h;V\nA;\xf4\x90\x80\x80\n"};
+  for (const char* text : notUtf8) {
+    std::ofstream(root / "g/media/t.txt", std::ios::trunc) << text;
+    EXPECT_TRUE((ContentDataSourceType{"o", "t.txt", "i", "f", "n", ";"}).loadRFIDEntries("g", root.path()).empty())
+        << text;
+  }
   EXPECT_EQ(log.count("error could not read data source file dir"), 1);
-  EXPECT_EQ(log.count("error could not read data source file t.txt"), 1);
+  EXPECT_EQ(log.count("error could not read data source file t.txt"), static_cast<int>(std::size(notUtf8)));
 }
 
 }  // namespace

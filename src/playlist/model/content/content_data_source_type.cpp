@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/logging/log.h"
+#include "base/text.h"
 #include "playlist/model/reading/keyed_node.h"
 #include "playlist/model/reading/keyed_writer.h"
 
@@ -37,19 +38,6 @@ bool isContainedRelative(const std::filesystem::path& path) {
   if (path.empty() || path.is_absolute() || path.has_root_name()) return false;
   for (const auto& part : path)
     if (part == ".." || part == "." || part.empty()) return false;
-  return true;
-}
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-    i += extra + 1;
-  }
   return true;
 }
 
