@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,21 @@ TEST(SparseText, TheLastHolderOfASharedTextIsItsOnlyOne) {
     EXPECT_EQ(&*last, before) << row.named;
     EXPECT_EQ(*last, "picture.jpg!") << row.named;
   }
+}
+
+// A list of texts, some of them none, is walked, searched and compared as any vector is.
+TEST(SparseText, AListOfTextsIsWalkedAndSearchedAsAnyVector) {
+  const std::vector<Sparse<std::string>> texts{
+      Sparse<std::string>(std::string("a")), {}, Sparse<std::string>(std::string("b"))};
+  EXPECT_FALSE(texts.empty());
+  std::vector<std::string> read;
+  for (const auto& text : texts) read.push_back(text.value_or("-"));
+  EXPECT_EQ(read, (std::vector<std::string>{"a", "-", "b"}));
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "b") - texts.begin(), 2);
+  EXPECT_TRUE(texts[0] == "a");
+  EXPECT_TRUE(std::string("a") == texts[0]);
+  EXPECT_FALSE(texts[1] == "a");
+  EXPECT_FALSE(texts[0] == texts[2]);
 }
 
 TEST(SparseText, WithoutAnInterningEachTextHoldsItsOwnValue) {

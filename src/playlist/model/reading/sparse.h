@@ -78,6 +78,12 @@ struct IsOptionalLike<std::nullopt_t> : std::true_type {};
 template <typename U>
 concept Plain = !IsOptionalLike<std::remove_cvref_t<U>>::value;
 
+// A plain value a T compares with.
+template <typename U, typename T>
+concept ComparableTo = Plain<U> && requires(const T& t, const U& u) {
+  { t == u } -> std::convertible_to<bool>;
+};
+
 // What a Sparse<T> is made from: a plain value a T is made of.
 template <typename U, typename T>
 concept ValueOf = Plain<U> && std::constructible_from<T, U&&>;
@@ -180,11 +186,11 @@ class Sparse {
   }
   friend bool operator==(const Sparse& a, std::nullopt_t) noexcept { return !a; }
   friend bool operator==(const Sparse& a, const std::optional<T>& b) { return a && b ? *a == *b : !a && !b; }
-  template <sparse_detail::Plain U>
-    requires requires(const T& t, const U& u) {
-      { t == u } -> std::convertible_to<bool>;
-    }
-  friend bool operator==(const Sparse& a, const U& b) {
+  // The left side is deduced, not converted: a Sparse made on the fly from a T would let this
+  // comparison stand for T == U itself, whose constraint then depends on itself (a vector of
+  // Sparses could not compare its iterators).
+  template <std::derived_from<Sparse> Self, sparse_detail::ComparableTo<T> U>
+  friend bool operator==(const Self& a, const U& b) {
     return a && *a == b;
   }
 
