@@ -1,16 +1,16 @@
 // The floor of the start-up benchmark: a bare Qt Quick program whose screen-sized window holds one
 // rectangle in the welcome slide's colour, fading in as the slide enters, as little as Qt Quick can
 // show. What the player takes beyond it is the player's own.
-// The fade follows the wall clock from the window's first frame, as the player's slide and chromium's
-// page start theirs: the player makes its slide before its window is first drawn, and the slide's
-// animation stands at 0 in that frame. Counted from the moment the rectangle was made, before the
-// window's context and first frame, the floor's fade had run 40-55 ms when that frame was swapped
-// (now 20-30 ms, the frame's own drawing), and the floor was seen that much early. A NumberAnimation would
-// advance by a fixed step of one refresh (16.7 ms) each frame until Qt notices that the display
-// does not hold frames to its refresh: on a virtual display that draws a frame every 7 to 8 ms,
-// its first 300 ms ran at up to twice the real pace, and the floor was seen about 100 ms early
-// against the player and chromium, whose fades run in real time. On a display with vsync both
-// come to the same.
+// The fade follows the wall clock from the window's first frame, as the player's slide and
+// chromium's page start theirs: the player makes its slide before its window is first drawn, and
+// the slide's animation stands at 0 in that frame. Counted from the moment the rectangle was made,
+// before the window's context and first frame, the floor's fade had run 40-55 ms when that frame
+// was swapped (now 20-30 ms, the frame's own drawing), and the floor was seen that much early. A
+// NumberAnimation would advance by a fixed step of one refresh (16.7 ms) each frame until Qt
+// notices that the display does not hold frames to its refresh: on a virtual display that draws a
+// frame every 7 to 8 ms, its first 300 ms ran at up to twice the real pace, and the floor was seen
+// about 100 ms early against the player and chromium, whose fades run in real time. On a display
+// with vsync both come to the same.
 //   bare_qt_quick_first_frame
 #include <QDateTime>
 #include <QGuiApplication>
@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
                                       "  id: slide\n"
                                       "  color: \"#1B2A49\"\n"
                                       "  opacity: 0\n"
-                                      "  property double made: 0\n"
+                                      "  property double fadeStart: 0  // ms since the epoch; 0 until the first frame\n"
                                       "  FrameAnimation {\n"
                                       "    running: true\n"
                                       "    onTriggered: {\n"
-                                      "      if (slide.made === 0) return\n"
-                                      "      const t = Math.min(1, (Date.now() - slide.made) / 1000)\n"
+                                      "      if (slide.fadeStart === 0) return\n"
+                                      "      const t = Math.min(1, (Date.now() - slide.fadeStart) / 1000)\n"
                                       "      slide.opacity = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t)\n"
                                       "      if (t >= 1) stop()\n"
                                       "    }\n"
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   // for it), where the player's slide animation stands at 0.
   QObject::connect(
       &view, &QQuickWindow::beforeSynchronizing, root,
-      [root] { root->setProperty("made", static_cast<double>(QDateTime::currentMSecsSinceEpoch())); },
+      [root] { root->setProperty("fadeStart", static_cast<double>(QDateTime::currentMSecsSinceEpoch())); },
       Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
   // Borderless over the whole screen as the player's window: without a window manager the
   // full-screen state would not resize it.
