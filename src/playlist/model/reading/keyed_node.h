@@ -170,8 +170,7 @@ class KeyedReading {
   [[gnu::always_inline]] std::optional<XmlValue> find(Key key) const {
     const KeyPlaces* at = index().places(key);
     if (!at) return std::nullopt;
-    if (at->hasAttribute) return XmlValue(element(), at->attribute);
-    return XmlValue(at->element);
+    return scalarAt(*at);
   }
   // The first child element of that name (record and list keys).
   [[gnu::always_inline]] std::optional<XmlValue> findElement(Key key) const {
@@ -181,26 +180,40 @@ class KeyedReading {
   }
   // The first child element of that name when it holds something (the value of a record key).
   [[gnu::always_inline]] std::optional<XmlValue> findRecord(Key key) const {
-    auto found = findElement(key);
-    if (found && !found->isKeyed()) return std::nullopt;
-    return found;
+    const KeyPlaces* at = index().places(key);
+    if (!at || !at->hasElement || !XmlValue(at->element).isKeyed()) return std::nullopt;
+    return XmlValue(at->element);
   }
   bool contains(Key key) const { return index().places(key) != nullptr; }
 
   // Required: a missing key fails with keyNotFound, a malformed value with its error.
+  // The reads below go from the key's places to the value without an optional value between:
+  // copied whole, it was read back in wider loads than it was written in, a stall on each key.
   template <XmlReadable T>
   [[gnu::always_inline]] T require(Key key) const {
-    const auto value = XmlRead<T>::scalar ? find(key) : findElement(key);
-    if (!value) keyed_detail::failMissing(element(), key.name());
-    return XmlRead<T>::read(*value);
+    const KeyPlaces* at = index().places(key);
+    if constexpr (XmlRead<T>::scalar) {
+      if (!at) keyed_detail::failMissing(element(), key.name());
+      return XmlRead<T>::read(scalarAt(*at));
+    } else {
+      if (!at || !at->hasElement) keyed_detail::failMissing(element(), key.name());
+      return XmlRead<T>::read(XmlValue(at->element));
+    }
   }
 
   // Optional: a missing key gives none; a present but malformed value fails.
   template <XmlReadable T>
   [[gnu::always_inline]] std::optional<T> optional(Key key) const {
-    const auto value = XmlRead<T>::scalar ? find(key) : findRecord(key);
-    if (!value) return std::nullopt;
-    return XmlRead<T>::read(*value);
+    const KeyPlaces* at = index().places(key);
+    if constexpr (XmlRead<T>::scalar) {
+      if (!at) return std::nullopt;
+      return XmlRead<T>::read(scalarAt(*at));
+    } else {
+      if (!at || !at->hasElement) return std::nullopt;
+      const XmlValue value(at->element);
+      if (!value.isKeyed()) return std::nullopt;
+      return XmlRead<T>::read(value);
+    }
   }
 
   // Tolerant: a missing key or any failure while reading it gives none.
@@ -269,6 +282,10 @@ class KeyedReading {
 
  private:
   const Index& index() const { return static_cast<const Index&>(*this); }
+  // A key met is met as an attribute, as a child element or as both; the attribute wins.
+  [[gnu::always_inline]] XmlValue scalarAt(const KeyPlaces& at) const {
+    return at.hasAttribute ? XmlValue(element(), at.attribute) : XmlValue(at.element);
+  }
   template <typename T>
   static std::vector<T> readAll(const std::vector<XmlValue>& values) {
     std::vector<T> result;
