@@ -1,7 +1,6 @@
 #include "playlist/model/reading/sparse.h"
 
 #include <cstring>
-#include <vector>
 
 #include "base/equal_bytes.h"
 
@@ -47,8 +46,9 @@ thread_local TextInterning* current = nullptr;
 // its slot's place. The texts that repeat in a group (kinds, fonts, colours, captions) come back
 // while they are still there, and a text met once (a file name, an id) costs one probe and no
 // growth: a table of every text of a million elements missed the cache on each probe. The table's
-// references to the texts it let go are given back at the end, all at once: giving each back as
-// it went touched a text made long before, out of the cache. The table is small enough to stay in
+// references to a text it lets go are given back a few texts later, its node fetched meanwhile:
+// given back at once, the node (made long before) was a miss on the spot; kept to the end of the
+// decode, one miss to memory per text of a large group. The table is small enough to stay in
 // the cache while a decode writes its records: a slot is taken by every text met, so one of 4096
 // slots was met again only after thousands of texts, by then out of the cache (its load was most of
 // the cost of interning), while the texts that repeat come back within a slide or two.
@@ -65,10 +65,19 @@ struct TextInterning::Table {
     TextNode* node = nullptr;
   };
   Slot slots[kSlots];
-  std::vector<TextNode*> replaced;  // each with a whole bank
+  // The texts let go last, with what is left of their banks, oldest first in turn.
+  static constexpr std::size_t kPending = 16;
+  struct Pending {
+    TextNode* node = nullptr;
+    std::uint32_t banked = 0;
+  };
+  Pending pending[kPending];
+  std::size_t nextPending = 0;
 
+  // Compiled into each of its two callers: a text met again costs a few tens of instructions, and
+  // the calls were a third of them.
   template <typename Text>
-  TextNode* intern(Text&& text);
+  [[gnu::always_inline]] TextNode* intern(Text&& text);
 };
 
 namespace {
@@ -78,7 +87,7 @@ void releaseShared(TextNode* node, std::uint32_t references) noexcept {
     sparse_detail::destroyNode(node);
 }
 
-bool sameText(const std::string& held, std::string_view text) {
+[[gnu::always_inline]] inline bool sameText(const std::string& held, std::string_view text) {
   return held.size() == text.size() && equalBytes(held.data(), text.data(), text.size());
 }
 
@@ -90,7 +99,7 @@ TextInterning::~TextInterning() {
   current = outer_;
   // The table's own references go; the values live on in the records that hold them.
   for (const Table::Slot& slot : table_->slots) releaseShared(slot.node, slot.banked);
-  for (TextNode* node : table_->replaced) releaseShared(node, Table::kBank);
+  for (const Table::Pending& let : table_->pending) releaseShared(let.node, let.banked);
   delete table_;
 }
 
@@ -99,7 +108,7 @@ bool TextInterning::active() { return current != nullptr; }
 // The shared node of a text, made from `text` (a std::string to move, or a view to copy) when the
 // slot holds another.
 template <typename Text>
-TextNode* TextInterning::Table::intern(Text&& text) {
+[[gnu::always_inline]] inline TextNode* TextInterning::Table::intern(Text&& text) {
   const auto hash = static_cast<std::uint32_t>(textHash(text));
   Slot& slot = slots[hash % kSlots];
   if (slot.node && slot.hash == hash && sameText(slot.node->value, text)) {
@@ -113,11 +122,10 @@ TextNode* TextInterning::Table::intern(Text&& text) {
   auto* node = sparse_detail::makeNode<std::string>(std::forward<Text>(text));
   node->refs.store(1 + kBank, std::memory_order_relaxed);  // the caller's and the bank
   if (slot.node) {
-    // Most texts let go were met once and hold their whole bank; one met again is topped up to it
-    // (its node was read for that, and is in the cache more often than not), so that the list
-    // holds pointers only.
-    if (slot.banked != kBank) slot.node->refs.fetch_add(kBank - slot.banked, std::memory_order_relaxed);
-    replaced.push_back(slot.node);
+    __builtin_prefetch(slot.node, 1);
+    Pending& let = pending[nextPending++ % kPending];
+    releaseShared(let.node, let.banked);
+    let = {slot.node, slot.banked};
   }
   slot = {hash, kBank, node};
   return node;
