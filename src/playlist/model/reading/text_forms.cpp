@@ -91,8 +91,9 @@ std::optional<Number> exactShortDecimal(std::string_view text) {
   }
 }
 
+// Compiled into its two callers, each a call per number of a decode.
 template <typename Number>
-std::optional<Number> shortDecimal(const char* at) {
+[[gnu::always_inline]] inline std::optional<Number> shortDecimal(const char* at) {
   constexpr bool kFloat = std::is_same_v<Number, float>;
   constexpr std::uint64_t kExactInteger = std::uint64_t{1} << (kFloat ? 24 : 53);
   constexpr std::size_t kExactPowers = kFloat ? 11 : 23;
