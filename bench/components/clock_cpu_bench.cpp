@@ -72,7 +72,7 @@ Run show(bool withClock) {
     MetaType style;
     style.name = "style";
     style.value = "1";
-    clock->metadata.push_back(style);
+    clock->editMetadata().push_back(style);
     slide.add(std::move(clock));
   }
   SlideViewModel model(&slide, Timeline::main, control);

@@ -49,7 +49,7 @@ void applyComponentLevel(VolumeViewModel& model, float level, double fade) {
 
 bool opacityWasSet(const ComponentViewModel& model) {
   if (model.property("oblantoApiOpacity").toBool()) return true;
-  for (const auto& effect : model.element().effects)
+  for (const auto& effect : model.element().effects())
     if (effect.type() == "alphablending" && effect.value) return true;
   return false;
 }

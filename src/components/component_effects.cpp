@@ -26,7 +26,7 @@ void ComponentEffects::setComponent(ComponentViewModel* model) {
       if (source.designHeight() > 0) designHeight = source.designHeight();
     }
     // In design pixels, like the crop rectangle the element gives.
-    effects_ = EffectsItem::resolve(model_->element().effects, model_->width() * designWidth_,
+    effects_ = EffectsItem::resolve(model_->element().effects(), model_->width() * designWidth_,
                                     model_->height() * designHeight);
   }
   emit changed();

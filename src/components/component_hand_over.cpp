@@ -147,14 +147,14 @@ void ComponentHandOver::showFlingo(std::shared_ptr<ComponentViewModel> model) {
 }
 
 void ComponentHandOver::receiveFlingoData(const FlingoData& record) {
-  runOnMainSync([this, &record] { component_.content_->flingoData = record; });
+  runOnMainSync([this, &record] { component_.content_->setFlingoData(record); });
 }
 
 void ComponentHandOver::clearFlingoData() {
   runOnMainSync([this] {
     // A hand-over still on its way in is dropped as well, so that it cannot appear after a stop.
     cancelTimer(flingoTimer_);
-    component_.content_->flingoData.reset();
+    component_.content_->setFlingoData(std::nullopt);
     if (!flingoViewModel_) return;
     auto old = std::move(flingoViewModel_);
     flingoViewModel_.reset();

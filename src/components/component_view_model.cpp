@@ -35,7 +35,7 @@ ComponentViewModel::ComponentViewModel(std::shared_ptr<ContentType> content, Con
     if (p.time.durationtype == "absolute") duration_ = p.time.duration;
   }
   if (content_->data && content_->data->startpaused.value_or(false)) paused_ = pausedAtStart_ = true;
-  for (const auto& e : content_->effects) {
+  for (const auto& e : content_->effects()) {
     if (e.type() == "alphablending") {
       if (e.value) {
         try {
@@ -172,7 +172,7 @@ void ComponentViewModel::stop(double seconds) {
 }
 
 void ComponentViewModel::endFlingoLoop() {
-  if (content_->flingoData) content_->flingoData->infinite = false;
+  if (content_->flingoData()) content_->editFlingoData()->infinite = false;
 }
 
 void ComponentViewModel::clearError() {
@@ -342,9 +342,9 @@ void ComponentViewModel::applyMirror(const nlohmann::json& values) {
 
 void ComponentViewModel::handleTap(double x, double y) {
   if (handOver_->tapClosed(x, y)) return;
-  if (content_->eventlisteners && content_->eventlisteners->touch) {
+  if (content_->eventlisteners() && content_->eventlisteners()->touch) {
     auto& services = ComponentServices::ofPlayer(control_);
-    if (services.runTouchActions) services.runTouchActions(*content_->eventlisteners->touch, control_);
+    if (services.runTouchActions) services.runTouchActions(*content_->eventlisteners()->touch, control_);
   }
 }
 

@@ -105,7 +105,7 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
         // The container's own content: it fills the container.
         auto content = ContentType::makeFlingoPlayContent(record.id, record.type, std::nullopt, record.url, 0, 0, 1, 1);
         target->handOver().receiveFlingoData(record);
-        content->flingoData = std::move(record);
+        content->setFlingoData(std::move(record));
         std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
         model->play();
         target->handOver().showFlingo(std::move(model));
@@ -121,7 +121,7 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
                                                       record.url, record.x, record.y, record.width, record.height);
     const FlingoData::Mirror mirror = record.mirror;
     const ComponentType type = record.type;
-    content->flingoData = std::move(record);
+    content->setFlingoData(std::move(record));
     std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
     PositionState position = model->positionState();
     position.mirrorX = mirror.x;

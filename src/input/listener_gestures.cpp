@@ -16,7 +16,7 @@ ListenerGestures::~ListenerGestures() {
 void ListenerGestures::setComponent(ComponentViewModel* component) {
   if (component_ == component) return;
   component_ = component;
-  adopt(component ? component->element().eventlisteners : std::nullopt, component ? &component->control() : nullptr);
+  adopt(component ? component->element().eventlisteners() : std::nullopt, component ? &component->control() : nullptr);
 }
 
 void ListenerGestures::setSlide(SlideViewModel* slide) {

@@ -137,8 +137,8 @@ TEST_F(DragAndHandOver, ANewerResetReplacesTheRunningOneWithoutLeavingItInvisibl
 TEST_F(DragAndHandOver, TapOnTheCloseShapeStopsAndSkipsTheTouchListener) {
   auto c = testing::element("i", ComponentType::image);
   EventListener listener;
-  c->eventlisteners = EventListeners{};
-  c->eventlisteners->touch = std::make_shared<EventListenerItem>(listener);
+  c->setEventListeners(EventListeners{});
+  c->editEventListeners()->touch = std::make_shared<EventListenerItem>(listener);
   auto m = make(c);
   int touches = 0;
   services().runTouchActions = [&](const EventListenerItem&, PlayControl&) { ++touches; };

@@ -14,7 +14,7 @@ ContentType content(ComponentType kind, std::vector<std::pair<std::string, std::
     MetaType m;
     m.name = name;
     m.value = value;
-    c.metadata.push_back(m);
+    c.editMetadata().push_back(m);
   }
   return c;
 }
@@ -44,8 +44,8 @@ TEST(ComponentKind, MetadataCorrections) {
 
 TEST(ComponentKind, HandOverTypeWins) {
   auto record = content(ComponentType::video, {});
-  record.flingoData = FlingoData{};
-  record.flingoData->type = ComponentType::image;
+  record.setFlingoData(FlingoData{});
+  record.editFlingoData()->type = ComponentType::image;
   EXPECT_EQ(selectedKind(record), ComponentType::image);
 }
 

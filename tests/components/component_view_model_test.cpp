@@ -73,7 +73,7 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
   slide.add(element("shp", ComponentType::shape));
   slide.add(element("aud", ComponentType::audio));
   auto weather = element("w", ComponentType::text);
-  weather->metadata.push_back({"Weather", "widget", ""});
+  weather->editMetadata().push_back({"Weather", "widget", ""});
   slide.add(weather);
   SlideViewModel model(&slide, Timeline::main, *control_);
   ASSERT_EQ(model.componentCount(), 5);
@@ -336,10 +336,10 @@ TEST_F(ComponentsTest, ImageSources) {
   web->data->setMediaFile("pic.png");
   slide.add(web);
   auto bytes = element("b", ComponentType::image);
-  bytes->flingoData = FlingoData{};
-  bytes->flingoData->type = ComponentType::image;
-  bytes->flingoData->url = "http://127.0.0.1/y.png";
-  bytes->flingoData->data =
+  bytes->setFlingoData(FlingoData{});
+  bytes->editFlingoData()->type = ComponentType::image;
+  bytes->editFlingoData()->url = "http://127.0.0.1/y.png";
+  bytes->editFlingoData()->data =
       std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
   slide.add(bytes);
   SlideViewModel model(&slide, Timeline::main, *control_);
@@ -362,9 +362,9 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
   file->data->setMediaFile("pic.png");
   slide.add(file);
   auto bytes = element("b", ComponentType::image);
-  bytes->flingoData = FlingoData{};
-  bytes->flingoData->type = ComponentType::image;
-  bytes->flingoData->data =
+  bytes->setFlingoData(FlingoData{});
+  bytes->editFlingoData()->type = ComponentType::image;
+  bytes->editFlingoData()->data =
       std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
   slide.add(bytes);
   auto missing = element("m", ComponentType::image);

@@ -74,9 +74,9 @@ TEST(SourceURLText, HandOverURLFirstThenTheDataURL) {
   EXPECT_FALSE(sourceURLText(c));
   c.data->setUrl("http://a/{{x}}");
   EXPECT_EQ(sourceURLText(c), "http://a/{{x}}");
-  c.flingoData = FlingoData{};
+  c.setFlingoData(FlingoData{});
   EXPECT_EQ(sourceURLText(c), "http://a/{{x}}");  // hand-over data without a URL
-  c.flingoData->url = "http://b/";
+  c.editFlingoData()->url = "http://b/";
   EXPECT_EQ(sourceURLText(c), "http://b/");
 }
 

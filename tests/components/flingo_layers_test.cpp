@@ -13,9 +13,9 @@ class FlingoLayersTest : public testing::ComponentFixture {
  protected:
   std::shared_ptr<ComponentViewModel> layer(const std::string& id, ComponentType kind) {
     auto c = testing::element(id, kind);
-    c->flingoData = FlingoData{};
-    c->flingoData->type = kind;
-    c->flingoData->infinite = true;
+    c->setFlingoData(FlingoData{});
+    c->editFlingoData()->type = kind;
+    c->editFlingoData()->infinite = true;
     auto m = make(c);
     m->play();
     return m;
@@ -77,8 +77,8 @@ TEST_F(FlingoLayersTest, ClearingLetsLayersRunOut) {
   // Right after, the screen looks as before; nothing loops any more.
   EXPECT_EQ(shown().size(), 2u);
   EXPECT_EQ(layers().drawingFlingos().size(), 1u);
-  EXPECT_FALSE(video->element().flingoData->infinite);
-  EXPECT_FALSE(picture->element().flingoData->infinite);
+  EXPECT_FALSE(video->element().flingoData()->infinite);
+  EXPECT_FALSE(picture->element().flingoData()->infinite);
   seconds(19.9);
   EXPECT_EQ(shown().size(), 2u);
   seconds(0.2);

@@ -327,14 +327,14 @@ TEST_F(SlideViewTest, ComponentEffects) {
   border.size = 48;
   EffectType corners("borderradius");
   corners.radius = 96;
-  shape->effects = {fill, border, corners};
+  shape->setEffects({fill, border, corners});
   slide.add(shape);
   // The stripes, mirrored left to right.
   auto mirrored = element("mirrored", ComponentType::image, 0.55f, 0.1f, 0.4f, 0.8f);
   mirrored->data->setMediaFile("stripes.png");
   EffectType mirror("mirror");
   mirror.x_bool = true;
-  mirrored->effects = {mirror};
+  mirrored->setEffects({mirror});
   slide.add(mirrored);
   SlideViewModel model(&slide, Timeline::main, *control_);
   const QImage shot = render(model);
@@ -379,14 +379,14 @@ TEST_F(SlideViewTest, ShadowsOnlyWhereTheComponentHasOne) {
     auto shape = element("shape", ComponentType::shape, 0.05f, 0.1f, 0.25f, 0.4f);
     EffectType fill("color");
     fill.color = "FF0000";
-    shape->effects = {fill};
+    shape->setEffects({fill});
     if (c.effect != nullptr) {
       EffectType shadow(c.effect);
       shadow.color = "00FF00";
       shadow.offset_x = 96;
       shadow.offset_y = 96;
       shadow.blur = 10;
-      shape->effects.push_back(shadow);
+      shape->editEffects().push_back(shadow);
     }
     slide.add(shape);
     SlideViewModel model(&slide, Timeline::main, *control_);
@@ -602,7 +602,7 @@ TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
     if (c.effect) {
       EffectType mirror("mirror");
       mirror.x_bool = true;
-      image->effects = {mirror};
+      image->setEffects({mirror});
     }
     slide.add(image);
     SlideViewModel model(&slide, Timeline::main, *control_);
@@ -667,7 +667,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
     slide.effects.push_back(colourEffect(c.background));
     auto content = element("c", c.kind, 0.1f, 0.25f, 0.6f, 0.5f);
     if (c.kind == ComponentType::image) content->data->setMediaFile("stripes.png");
-    content->effects = c.effects;
+    content->setEffects(c.effects);
     slide.add(content);
     // A hero picture, itself off the slide's visible part.
     auto hero = element("hero", ComponentType::image, 1.0f, 1.0f, 0.1f, 0.1f);
@@ -969,7 +969,7 @@ TEST_F(SlideViewTest, AContainerFadesAHandOverInAndOut) {
   ElementSlide slide("10", dir_.path(), "s");
   slide.effects.push_back(colourEffect("000000"));
   auto box = element("box", ComponentType::shape, 0.25f, 0.25f, 0.5f, 0.5f);  // x 100..300, y 50..150
-  box->effects = {colourEffect("00FF00")};
+  box->setEffects({colourEffect("00FF00")});
   slide.add(box);
   SlideViewModel model(&slide, Timeline::main, *control_);
   ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});

@@ -50,8 +50,8 @@ TEST_F(TouchTargetTest, AComponentThrownOffTheScreenIsSentAndComesBackAsWithTheM
 TEST_F(TouchTargetTest, ATapInsideAPlaylistComponentReachesThePlayersRunner) {
   PlayControl nested(control_->environment(), {}, control_.get());
   auto c = image("inner");
-  c->eventlisteners = EventListeners{};
-  c->eventlisteners->touch = std::make_shared<EventListenerItem>(EventListener{});
+  c->setEventListeners(EventListeners{});
+  c->editEventListeners()->touch = std::make_shared<EventListenerItem>(EventListener{});
   auto m = std::make_shared<ComponentViewModel>(c, testing::refOf(*c), nested);
   PlayControl* ranFor = nullptr;
   services().runTouchActions = [&](const EventListenerItem&, PlayControl& control) { ranFor = &control; };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "decode_support.h"
 #include "playlist/model/content/content_type.h"
@@ -27,16 +28,16 @@ TEST(ContentType, MinimalElementDefaults) {
   const auto c = decodeOk<ContentType>(content(""));
   EXPECT_EQ(c.id, "c1");
   EXPECT_EQ(c.button(), ButtonType{});
-  EXPECT_FALSE(c.eventlisteners);
-  EXPECT_TRUE(c.effects.empty());
-  EXPECT_TRUE(c.metadata.empty());
-  EXPECT_TRUE(c.datasources.empty());
+  EXPECT_FALSE(c.eventlisteners());
+  EXPECT_TRUE(c.effects().empty());
+  EXPECT_TRUE(c.metadata().empty());
+  EXPECT_TRUE(c.datasources().empty());
   EXPECT_EQ(c.transition().in, TransitionType::defaultTransition());
   EXPECT_EQ(c.transition().out.duration, 0.0f);
   EXPECT_EQ(c.transition().out.type, animationType::noAnimation);
   EXPECT_TRUE(c.parent.expired());
   EXPECT_TRUE(c.rfidList().rfids.empty());
-  EXPECT_FALSE(c.flingoData);
+  EXPECT_FALSE(c.flingoData());
 }
 
 TEST(ContentType, FailuresOfTheElement) {
@@ -91,13 +92,13 @@ TEST(ContentType, OptionalPartsFallBackSilently) {
          <transition><in type="fade" duration="x"/><out type="fade"/></transition>
          <datasources><datasource origin="o" source="s"/></datasources>)"));
   EXPECT_EQ(c.button(), (ButtonType{"L", "", ""}));
-  EXPECT_FALSE(c.eventlisteners);  // a listener without dispatch fails the whole record
-  EXPECT_TRUE(c.effects.empty());  // one bad entry empties the list
-  ASSERT_EQ(c.metadata.size(), 1u);
-  EXPECT_EQ(c.metadata[0].name, "a");
+  EXPECT_FALSE(c.eventlisteners());  // a listener without dispatch fails the whole record
+  EXPECT_TRUE(c.effects().empty());  // one bad entry empties the list
+  ASSERT_EQ(c.metadata().size(), 1u);
+  EXPECT_EQ(c.metadata()[0].name, "a");
   EXPECT_EQ(c.transition().in, TransitionType::defaultTransition());
   EXPECT_EQ(c.transition().out.type, animationType::fade);
-  EXPECT_TRUE(c.datasources.empty());
+  EXPECT_TRUE(c.datasources().empty());
 }
 
 const std::string kTouchListener =
@@ -111,46 +112,46 @@ TEST(ContentType, UnreadableListenersAreLoggedWithTheElement) {
       R"(<eventlisteners><listener event="touch" dispatch="p"><source id="i" type="t" name="n"/>)"
       R"(<actions><action delay="soon"><target type="t" name="n"/><method type="play"/></action></actions>)"
       R"(</listener></eventlisteners>)"));
-  EXPECT_FALSE(c.eventlisteners);
+  EXPECT_FALSE(c.eventlisteners());
   EXPECT_EQ(log.count("error the event listeners of c1 cannot be read, it has none"), 1);
 }
 
 TEST(ContentType, ButtonRule) {
   const auto created = decodeOk<ContentType>(content(R"(<button linktag="L" state="S" ontouch="T"/>)"));
-  ASSERT_TRUE(created.eventlisteners && created.eventlisteners->touch);
-  ASSERT_EQ(created.eventlisteners->listener.size(), 1u);
-  const auto& listener = created.eventlisteners->touch->listener;
+  ASSERT_TRUE(created.eventlisteners() && created.eventlisteners()->touch);
+  ASSERT_EQ(created.eventlisteners()->listener.size(), 1u);
+  const auto& listener = created.eventlisteners()->touch->listener;
   EXPECT_EQ(listener.event, EventListener::EventType::touch);
   EXPECT_EQ(listener.dispatch, "parallel");
   EXPECT_EQ(listener.source, (EventListener::Source{"c1", "video", "Hello"}));
-  ASSERT_EQ(created.eventlisteners->touch->actions.size(), 1u);
-  const auto& action = created.eventlisteners->touch->actions[0];
+  ASSERT_EQ(created.eventlisteners()->touch->actions.size(), 1u);
+  const auto& action = created.eventlisteners()->touch->actions[0];
   EXPECT_EQ(action.delay, 0.0);
   EXPECT_EQ(action.target, (EventAction::Target{"player", std::nullopt, "self", std::nullopt}));
   EXPECT_EQ(action.method.type, "button");
   EXPECT_EQ(paramsDictionary(action.method.params), (std::map<std::string, std::string>{{"L", "T"}}));
 
   const auto appended = decodeOk<ContentType>(content(R"(<button linktag="L" state="S" ontouch="T"/>)" + kTouchListener));
-  ASSERT_TRUE(appended.eventlisteners && appended.eventlisteners->touch);
-  EXPECT_EQ(appended.eventlisteners->listener.size(), 1u);
-  EXPECT_EQ(appended.eventlisteners->touch->listener.dispatch, "sequential");
-  ASSERT_EQ(appended.eventlisteners->touch->actions.size(), 2u);
-  EXPECT_EQ(appended.eventlisteners->touch->actions[0].method.type, "play");
-  EXPECT_EQ(appended.eventlisteners->touch->actions[1].method.type, "button");
-  EXPECT_EQ(appended.eventlisteners->touch->listener.actions.action.size(), 1u);
+  ASSERT_TRUE(appended.eventlisteners() && appended.eventlisteners()->touch);
+  EXPECT_EQ(appended.eventlisteners()->listener.size(), 1u);
+  EXPECT_EQ(appended.eventlisteners()->touch->listener.dispatch, "sequential");
+  ASSERT_EQ(appended.eventlisteners()->touch->actions.size(), 2u);
+  EXPECT_EQ(appended.eventlisteners()->touch->actions[0].method.type, "play");
+  EXPECT_EQ(appended.eventlisteners()->touch->actions[1].method.type, "button");
+  EXPECT_EQ(appended.eventlisteners()->touch->listener.actions.action.size(), 1u);
 
   // Listeners without a touch item get a new touch item; their list stays as it was.
   const auto startOnly = decodeOk<ContentType>(content(
       R"(<button linktag="L" state="S" ontouch="T"/><eventlisteners><listener event="start" dispatch="p"><source id="s" type="t" name="n"/><actions/></listener></eventlisteners>)"));
-  ASSERT_TRUE(startOnly.eventlisteners);
-  EXPECT_EQ(startOnly.eventlisteners->listener.size(), 1u);
-  ASSERT_TRUE(startOnly.eventlisteners->touch);
-  EXPECT_EQ(startOnly.eventlisteners->touch->listener.source.id, "c1");
+  ASSERT_TRUE(startOnly.eventlisteners());
+  EXPECT_EQ(startOnly.eventlisteners()->listener.size(), 1u);
+  ASSERT_TRUE(startOnly.eventlisteners()->touch);
+  EXPECT_EQ(startOnly.eventlisteners()->touch->listener.source.id, "c1");
 
   for (const char* button : {R"(<button linktag="" state="S" ontouch="T"/>)", R"(<button linktag="L" state="T" ontouch="T"/>)"}) {
-    EXPECT_FALSE(decodeOk<ContentType>(content(button)).eventlisteners) << button;
+    EXPECT_FALSE(decodeOk<ContentType>(content(button)).eventlisteners()) << button;
     const auto kept = decodeOk<ContentType>(content(std::string(button) + kTouchListener));
-    EXPECT_EQ(kept.eventlisteners->touch->actions.size(), 1u) << button;
+    EXPECT_EQ(kept.eventlisteners()->touch->actions.size(), 1u) << button;
   }
 }
 
@@ -186,6 +187,67 @@ TEST(ContentType, ACopysTransitionsAreItsOwn) {
   }
 }
 
+// The members few elements have are held together: each set, changed or cleared in any order
+// leaves the others as they were, and a copy holds its own.
+TEST(ContentType, RarelySetMembersEachKeepTheirOwn) {
+  MetaType meta;
+  meta.name = "widget";
+  meta.value = "clock";
+  EventListeners listeners;
+  listeners.listener.push_back(EventListener{});
+  FlingoData handed;
+  handed.name = "handed";
+  ButtonType button;
+  button.linktag = "tag";
+  TransitionsType transitions;
+  transitions.out.type = animationType::wipe;
+  struct Member {
+    const char* name;
+    std::function<void(ContentType&)> set;
+    std::function<void(ContentType&)> clear;
+    std::function<bool(const ContentType&)> held;
+  };
+  const std::vector<Member> members{
+      {"metadata", [&](ContentType& c) { c.editMetadata().push_back(meta); }, [](ContentType& c) { c.setMetadata({}); },
+       [&](const ContentType& c) { return c.metadata() == std::vector{meta}; }},
+      {"effects", [](ContentType& c) { c.setEffects({EffectType("color")}); }, [](ContentType& c) { c.setEffects({}); },
+       [](const ContentType& c) { return c.effects().size() == 1 && c.effects()[0].type() == "color"; }},
+      {"eventlisteners", [&](ContentType& c) { c.setEventListeners(listeners); },
+       [](ContentType& c) { c.setEventListeners(std::nullopt); },
+       [](const ContentType& c) { return c.eventlisteners() && c.eventlisteners()->listener.size() == 1; }},
+      {"datasources", [](ContentType& c) { c.setDataSources({ContentDataSourceType{}}); },
+       [](ContentType& c) { c.setDataSources({}); }, [](const ContentType& c) { return c.datasources().size() == 1; }},
+      {"flingoData", [&](ContentType& c) { c.setFlingoData(handed); },
+       [](ContentType& c) { c.setFlingoData(std::nullopt); },
+       [](const ContentType& c) { return c.flingoData() && c.flingoData()->name == "handed"; }},
+      {"button", [&](ContentType& c) { c.setButton(button); }, [](ContentType& c) { c.setButton({}); },
+       [&](const ContentType& c) { return c.button() == button; }},
+      {"rfidList", [](ContentType& c) { c.editRFIDList().mustacheData["tag"] = "1"; },
+       [](ContentType& c) { c.editRFIDList() = RFIDList{}; },
+       [](const ContentType& c) { return c.rfidList().mustacheData.size() == 1; }},
+      {"transition", [&](ContentType& c) { c.setTransition(transitions); }, [](ContentType& c) { c.setTransition({}); },
+       [&](const ContentType& c) { return c.transition() == transitions; }},
+  };
+  for (const bool pooled : {false, true}) {
+    std::optional<RecordPool> pool;
+    if (pooled) pool.emplace();
+    // Set from the last member to the first, so that each lands before those held.
+    ContentType c = decodeOk<ContentType>(content(""));
+    for (auto m = members.rbegin(); m != members.rend(); ++m) m->set(c);
+    const ContentType copy = c;
+    for (std::size_t cleared = 0; cleared < members.size(); ++cleared) {
+      SCOPED_TRACE(std::string(members[cleared].name) + (pooled ? ", in a pool" : ""));
+      members[cleared].clear(c);
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(members[i].held(c), i > cleared) << members[i].name;
+        EXPECT_TRUE(members[i].held(copy)) << members[i].name;
+      }
+    }
+    EXPECT_EQ(c.transition(), TransitionsType{});
+    EXPECT_EQ(c.button(), ButtonType{});
+  }
+}
+
 TEST(ContentType, DerivedElement) {
   auto source = std::make_shared<ContentType>(decodeOk<ContentType>(
       content(R"(<effects><effect type="rotate" z="5"/></effects><metadata><meta name="a">1</meta></metadata><button linktag="L" state="S" ontouch="T"/>)")));
@@ -196,9 +258,9 @@ TEST(ContentType, DerivedElement) {
   EXPECT_EQ(derived->data->startpaused, false);
   EXPECT_EQ(derived->id, "c1");
   EXPECT_EQ(derived->params, source->params);  // the same object
-  EXPECT_EQ(derived->effects, source->effects);
-  EXPECT_TRUE(derived->metadata.empty());
-  EXPECT_FALSE(derived->eventlisteners);
+  EXPECT_EQ(derived->effects(), source->effects());
+  EXPECT_TRUE(derived->metadata().empty());
+  EXPECT_FALSE(derived->eventlisteners());
   EXPECT_EQ(derived->button(), ButtonType{});
   EXPECT_EQ(ContentType::derived(*source, ComponentType::video, 1.0f)->data->volume(), 1.0f);
   source->params->name = "renamed";
@@ -221,10 +283,10 @@ TEST(ContentType, HandOverBuilders) {
   EXPECT_EQ(video->transition().in.type, animationType::flingo);
   EXPECT_EQ(video->transition().out.easing, TimingType::easeOut);
   EXPECT_EQ(video->transition().out.type, animationType::fade);
-  ASSERT_EQ(video->effects.size(), 1u);
-  EXPECT_EQ(video->effects[0].type(), "color");
-  EXPECT_EQ(video->effects[0].color, "000000");
-  EXPECT_EQ(video->effects[0].opacity, 0.0f);
+  ASSERT_EQ(video->effects().size(), 1u);
+  EXPECT_EQ(video->effects()[0].type(), "color");
+  EXPECT_EQ(video->effects()[0].color, "000000");
+  EXPECT_EQ(video->effects()[0].opacity, 0.0f);
 
   const auto image = ContentType::makeFlingoPlayContent("f2", ComponentType::image, std::nullopt, std::nullopt, 0, 0, 1, 1);
   EXPECT_EQ(image->params->time.mode, PlaybackType::loop);
@@ -250,7 +312,7 @@ TEST(ContentType, HandOverBuilders) {
   EXPECT_TRUE(photo->params->draggable);
   EXPECT_FALSE(photo->params->reappear);
   EXPECT_EQ(photo->params->time.mode, PlaybackType::loop);
-  EXPECT_TRUE(photo->effects.empty());
+  EXPECT_TRUE(photo->effects().empty());
   EXPECT_EQ(photo->data->url(), std::nullopt);
   EXPECT_EQ(photo->transition().in.type, animationType::flingo);
 }
@@ -284,7 +346,7 @@ TEST(ContentType, RFIDDataOfTheContentGroup) {
       R"(<datasources><ds origin="o" source="tags.txt" media_id="1" media_file="f" media_origname="n" separator=";"/>
          <ds origin="o" source="other.txt" media_id="2" media_file="f" media_origname="n" separator=";"/>
          <ds origin="o" source="../../escape.txt" media_id="3" media_file="f" media_origname="n" separator=";"/></datasources>)"));
-  ASSERT_EQ(c.datasources.size(), 3u);
+  ASSERT_EQ(c.datasources().size(), 3u);
 
   // Build root > channel > program > timeline > slide, then hang the element below the slide.
   std::vector<std::shared_ptr<FakeGroup>> chain;
@@ -313,10 +375,10 @@ TEST(ContentType, RFIDDataOfTheContentGroup) {
   EXPECT_EQ(c.rfidList().mustacheData.at("RFID_URL"), "");
 
   // No content root, a missing file, a name leaving the folder: no rows.
-  EXPECT_TRUE(c.datasources[0].loadRFIDEntries("group1", std::nullopt).empty());
-  EXPECT_TRUE(c.datasources[0].loadRFIDEntries("nogroup", root.path()).empty());
-  EXPECT_TRUE(c.datasources[0].loadRFIDEntries("../group1", root.path()).empty());
-  EXPECT_TRUE(c.datasources[2].loadRFIDEntries("group1", root.path()).empty());
+  EXPECT_TRUE(c.datasources()[0].loadRFIDEntries("group1", std::nullopt).empty());
+  EXPECT_TRUE(c.datasources()[0].loadRFIDEntries("nogroup", root.path()).empty());
+  EXPECT_TRUE(c.datasources()[0].loadRFIDEntries("../group1", root.path()).empty());
+  EXPECT_TRUE(c.datasources()[2].loadRFIDEntries("group1", root.path()).empty());
 }
 
 TEST(ContentDataSourceType, FileShapes) {

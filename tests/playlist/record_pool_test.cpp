@@ -20,9 +20,11 @@ namespace {
 // Blocks that hold records now (mapped and not waiting in the cache).
 std::size_t blocksInUse() { return RecordPool::mappedBlocks() - RecordPool::cachedBlocks(); }
 
+// Enough elements for several blocks even when one thread decodes them all (about 500 bytes each,
+// where a block holds 256 KiB): an element kept alone then holds fewer blocks than its tree.
 struct GeneratedGroup {
   testing::TempDir dir;
-  GeneratedGroup() { testing::writeGeneratedGroup(dir / "g", 1000); }
+  GeneratedGroup() { testing::writeGeneratedGroup(dir / "g", 3000); }
   std::shared_ptr<GroupType> load() const { return loadContentgroup("g", dir.path()); }
 };
 
@@ -38,7 +40,7 @@ TEST(RecordPool, AGroupsBlocksComeBackWhenItsTreeIsFreedOnAnyThread) {
     const std::size_t before = blocksInUse();
     auto root = group.load();
     ASSERT_TRUE(root);
-    EXPECT_GT(blocksInUse(), before + 1) << "a thousand elements fill several blocks";
+    EXPECT_GT(blocksInUse(), before + 1) << "three thousand elements fill several blocks";
     const std::size_t mapped = RecordPool::mappedBlocks();
     if (otherThread) std::thread([tree = std::move(root)]() mutable { tree.reset(); }).join();
     else root.reset();

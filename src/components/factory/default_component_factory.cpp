@@ -66,8 +66,8 @@ std::shared_ptr<ContentType> recordFromRef(const ContentRef& ref) {
 
 // The URL of hand-over data, else the element's own URL when it is one.
 std::optional<QUrl> mediaUrl(const ContentType& content) {
-  if (content.flingoData) {
-    if (content.flingoData->url) return QUrl(QString::fromStdString(*content.flingoData->url));
+  if (content.flingoData()) {
+    if (content.flingoData()->url) return QUrl(QString::fromStdString(*content.flingoData()->url));
   } else if (content.data && content.data->url()) {
     QUrl u(QString::fromStdString(*content.data->url()), QUrl::StrictMode);
     if (u.isValid() && !u.scheme().isEmpty()) return u;
@@ -172,9 +172,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       std::optional<QUrl> url;
       std::optional<QByteArray> bytes;
       std::shared_ptr<const void> bytesOwner;
-      if (content->flingoData) {
-        if (content->flingoData->url) url = QUrl(QString::fromStdString(*content->flingoData->url));
-        if (const auto& shared = content->flingoData->data) {
+      if (content->flingoData()) {
+        if (content->flingoData()->url) url = QUrl(QString::fromStdString(*content->flingoData()->url));
+        if (const auto& shared = content->flingoData()->data) {
           // A view of the record's bytes, kept alive by the model: a picture sent inline is held once.
           bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(shared->data()),
                                           static_cast<qsizetype>(shared->size()));
@@ -192,7 +192,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     }
     case ComponentType::video: {
       auto url = mediaUrl(*content);
-      if (content->flingoData) {
+      if (content->flingoData()) {
         mode = ContentMode::fit;
       } else if (!mode && content->data && content->data->contentfit()) {
         mode = contentModeOf(*content->data->contentfit());  // the element's own fit
@@ -208,10 +208,10 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       std::optional<QUrl> url;
       std::optional<QByteArray> bytes;
       bool autoPlay = true;
-      if (content->flingoData) {
-        if (content->flingoData->url) url = QUrl(QString::fromStdString(*content->flingoData->url));
-        if (content->flingoData->data) {
-          const auto& d = *content->flingoData->data;
+      if (content->flingoData()) {
+        if (content->flingoData()->url) url = QUrl(QString::fromStdString(*content->flingoData()->url));
+        if (content->flingoData()->data) {
+          const auto& d = *content->flingoData()->data;
           bytes = QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size()));
         }
         mode = ContentMode::fit;
@@ -224,8 +224,8 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
     case ComponentType::audio: {
       // The file comes from the content's configuration; only handed-over content brings a URL.
       std::optional<QUrl> url;
-      if (content->flingoData && content->flingoData->url)
-        url = QUrl(QString::fromStdString(*content->flingoData->url));
+      if (content->flingoData() && content->flingoData()->url)
+        url = QUrl(QString::fromStdString(*content->flingoData()->url));
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<AudioViewModel>(std::move(content), corrected, control, std::move(url), mediaFolder,
                                               control.current().mediaLibrary.get());

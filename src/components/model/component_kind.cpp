@@ -6,7 +6,7 @@ namespace oblanto {
 
 void applyKindCorrections(ContentType& content) {
   if (!content.data) return;
-  for (const auto& meta : content.metadata) {
+  for (const auto& meta : content.metadata()) {
     if (meta.name == "adManager") {
       content.data->type = ComponentType::admanager;
       break;
@@ -16,7 +16,7 @@ void applyKindCorrections(ContentType& content) {
       break;
     }
   }
-  const MetaType* widget = MetaType::first("widget", content.metadata);
+  const MetaType* widget = MetaType::first("widget", content.metadata());
   if (widget == nullptr || !widget->value) return;
   if (*widget->value == "slider") content.data->type = ComponentType::slider;
   const std::string lower = lowerAscii(*widget->value);
@@ -25,7 +25,7 @@ void applyKindCorrections(ContentType& content) {
 }
 
 ComponentType selectedKind(const ContentType& content) {
-  if (content.flingoData) return content.flingoData->type;
+  if (content.flingoData()) return content.flingoData()->type;
   return content.data ? content.data->type : ComponentType::shape;
 }
 

@@ -13,7 +13,7 @@ double fadeInDuration(const ContentType& content, double fadeDurationOnAppear) {
 }
 
 std::optional<std::string> sourceURLText(const ContentType& content) {
-  if (content.flingoData && content.flingoData->url) return content.flingoData->url;
+  if (content.flingoData() && content.flingoData()->url) return content.flingoData()->url;
   if (content.data && content.data->url()) return content.data->url();
   return std::nullopt;
 }

@@ -31,7 +31,7 @@ std::unique_ptr<LineViewModel> TileContents::makeLine(const QObject& item) const
   record.height = number("height");
   auto content = ContentType::makeFlingoPlayContent(record.id, ComponentType::line, std::nullopt, std::nullopt,
                                                     record.x, record.y, record.width, record.height);
-  content->flingoData = record;
+  content->setFlingoData(record);
   std::unique_ptr<ComponentViewModel> made = factory->make(content, contentRefOf(*content), control_, nullptr);
   auto* line = dynamic_cast<LineViewModel*>(made.get());
   if (!line) return nullptr;

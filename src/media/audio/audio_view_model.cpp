@@ -181,8 +181,8 @@ float AudioViewModel::currentVolume() const {
 }
 
 void AudioViewModel::endOfFile() {
-  if (element().flingoData) {
-    if (element().flingoData->infinite) {
+  if (element().flingoData()) {
+    if (element().flingoData()->infinite) {
       player_.setPosition(0);
       player_.play();
       return;

@@ -20,7 +20,8 @@ bool allowsPictures(const ContentType& content) {
 
 std::string configuredDevice(const ContentType& content) {
   if (content.data && content.data->device()) return *content.data->device();
-  if (const MetaType* meta = MetaType::first("devicename", content.metadata); meta && meta->value) return *meta->value;
+  if (const MetaType* meta = MetaType::first("devicename", content.metadata()); meta && meta->value)
+    return *meta->value;
   return {};
 }
 
@@ -177,9 +178,9 @@ void CameraViewModel::photoTaken(const QImage& photo) {
     shown->bringToFront();
     photos_.emplace_back(shown);
   }
-  if (element().eventlisteners && element().eventlisteners->takePicture) {
+  if (element().eventlisteners() && element().eventlisteners()->takePicture) {
     auto& services = ComponentServices::ofPlayer(control());
-    if (services.runTouchActions) services.runTouchActions(*element().eventlisteners->takePicture, control());
+    if (services.runTouchActions) services.runTouchActions(*element().eventlisteners()->takePicture, control());
   }
 }
 

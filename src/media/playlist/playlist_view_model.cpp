@@ -27,7 +27,7 @@ CurrentState* PlaylistViewModel::internalState() const {
 
 void PlaylistViewModel::playConfiguredIds() {
   if (!internalControl_) return;
-  for (const MetaType& meta : element().metadata) {
+  for (const MetaType& meta : element().metadata()) {
     if (meta.name == "id") play(meta.value.value_or(""));
   }
 }

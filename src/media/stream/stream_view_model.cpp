@@ -52,7 +52,7 @@ void StreamViewModel::cancel(std::optional<PlaybackTimers::Id>& timer) {
 }
 
 std::string StreamViewModel::epgId() const {
-  const MetaType* entry = MetaType::first("epgid", element().metadata);
+  const MetaType* entry = MetaType::first("epgid", element().metadata());
   return entry && entry->value ? *entry->value : "";
 }
 

@@ -294,7 +294,7 @@ void VideoViewModel::playerFailed() {
   reportError();
   // On a slide without end nothing else would move on: a broken file must not hold the show. It
   // ends by the rule of a component whose content ends, so the slide neither flashes by nor stays.
-  if (!duration() && element().params && !element().params->time.loop && !element().flingoData) {
+  if (!duration() && element().params && !element().params->time.loop && !element().flingoData()) {
     scheduleFinish(true, false);
   }
 }

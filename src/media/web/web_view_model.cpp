@@ -47,7 +47,7 @@ std::optional<QString> resource(const QString& path) {
 }
 
 std::optional<std::string> metadataValue(const ContentType& content, const std::string& name) {
-  for (const auto& meta : content.metadata)
+  for (const auto& meta : content.metadata())
     if (meta.name == name) return meta.value;
   return std::nullopt;
 }
@@ -97,7 +97,7 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
   playerAgent_ = !present(browser);
   userAgent_ = QString::fromStdString(webUserAgent(browser, settings::playerVersion.get()));
   const PositionState& p = positionState();
-  delegate_ = new WebViewDelegate(EffectsItem::resolve(c.effects, p.width * 1920, p.height * 1080), control, *this);
+  delegate_ = new WebViewDelegate(EffectsItem::resolve(c.effects(), p.width * 1920, p.height * 1080), control, *this);
   loadWebsite();
 }
 
@@ -347,7 +347,7 @@ QVariantMap WebViewModel::layout(double width, double height) const {
   const DataType* data = element().data.get();
   const WebsiteLayout l =
       websiteLayout(width, height, data ? data->mediaWidth() : std::nullopt, data ? data->mediaHeight() : std::nullopt,
-                    EffectsItem::resolve(element().effects, width, height).cropEffect, menubar());
+                    EffectsItem::resolve(element().effects(), width, height).cropEffect, menubar());
   QVariantMap map{{QStringLiteral("pageWidth"), l.pageWidth}, {QStringLiteral("pageHeight"), l.pageHeight},
                   {QStringLiteral("scaleX"), l.scaleX},       {QStringLiteral("scaleY"), l.scaleY},
                   {QStringLiteral("offsetY"), l.offsetY},     {QStringLiteral("hasBar"), l.menuBar.has_value()}};

@@ -229,7 +229,7 @@ void GroupType::parseSubelments() {
       type = PlaylistLevel::slide;
       // The rows of the data sources lie beside the content groups (an element without data
       // sources has none to load).
-      if (content->datasources.empty()) continue;
+      if (content->datasources().empty()) continue;
       const auto top = topNode();
       std::optional<fs::path> contentRoot;
       if (top->path) contentRoot = top->path->parent_path();

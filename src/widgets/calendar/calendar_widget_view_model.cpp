@@ -22,7 +22,7 @@ constexpr qint64 kMaxCalendarBytes = 5 * 1024 * 1024;
 constexpr std::chrono::milliseconds kReadTimeout{30000};
 
 std::string metadataValue(const ContentType& content, std::string_view name) {
-  const MetaType* entry = MetaType::first(name, content.metadata);
+  const MetaType* entry = MetaType::first(name, content.metadata());
   return entry != nullptr && entry->value ? *entry->value : std::string();
 }
 

@@ -21,7 +21,7 @@ constexpr auto kEarlyWake = std::chrono::milliseconds(50);
 ClockWidgetViewModel::ClockWidgetViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
                                            PlayControl& control, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
-  style_ = widgetStyle(element().metadata);
+  style_ = widgetStyle(element().metadata());
   appearance_ = clockAppearance(style_);
   setTime(this->control().timers().now());
   scheduleAfter(time_);

@@ -5,7 +5,7 @@ namespace oblanto {
 LineViewModel::LineViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                              QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent) {
-  if (element().flingoData) dictionary_ = element().flingoData->dictionaryData;
+  if (element().flingoData()) dictionary_ = element().flingoData()->dictionaryData;
   if (element().params) configuredWidth_ = element().params->position.width;
 }
 

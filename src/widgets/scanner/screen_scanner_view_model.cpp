@@ -205,7 +205,7 @@ std::optional<Rgba8> ScreenScannerViewModel::screenColor() const {
 
 void ScreenScannerViewModel::setColor(const LightColor& color, std::function<void()> done) {
   std::vector<LightDelivery::Request> requests;
-  const auto& listeners = element().eventlisteners;
+  const auto& listeners = element().eventlisteners();
   if (listeners && listeners->scancolor) {
     for (const LightRequest& request : lightRequests(listeners->scancolor->actions, color, mustacheData())) {
       if (!request.refusal.empty()) {

@@ -59,7 +59,7 @@ TickerViewModel::TickerViewModel(std::shared_ptr<ContentType> content, ContentRe
       container_(new TickerContainer(this->control().timers(),
                                      element().data ? element().data->animation() : std::nullopt, this)),
       mediaFolder_(std::move(mediaFolder)) {
-  brenwick_ = isBrenwickStyle(element().metadata);
+  brenwick_ = isBrenwickStyle(element().metadata());
   loadFeed();
 }
 

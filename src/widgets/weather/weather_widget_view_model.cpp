@@ -99,7 +99,7 @@ WeatherWidgetViewModel::WeatherWidgetViewModel(std::shared_ptr<ContentType> cont
                                                PlayControl& control, WeatherLoadEnvironment environment,
                                                QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent), environment_(std::move(environment)) {
-  settings_ = weatherSettings(element().metadata);
+  settings_ = weatherSettings(element().metadata());
   if (settings_.rejectedLanguage)
     LOG_WARNING("Weather: the language \"{}\" is not a language tag; en-US stands in", *settings_.rejectedLanguage);
   local_ = this->control().timeZone().toLocal(this->control().timers().now());

@@ -68,7 +68,7 @@ std::shared_ptr<ContentType> cameraElement(const std::string& id, const CameraSp
     MetaType meta;
     meta.name = "devicename";
     meta.value = spec.deviceMetadata;
-    c->metadata.push_back(meta);
+    c->editMetadata().push_back(meta);
   }
   if (spec.listener) {
     EventListener listener;
@@ -76,7 +76,7 @@ std::shared_ptr<ContentType> cameraElement(const std::string& id, const CameraSp
     EventListeners listeners;
     listeners.listener.push_back(listener);
     listeners.takePicture = std::make_shared<EventListenerItem>(listener);
-    c->eventlisteners = listeners;
+    c->setEventListeners(listeners);
   }
   return c;
 }

@@ -254,10 +254,10 @@ TEST_F(PdfModel, TheFactoryMakesDocumentsThatPlayByThemselvesAndHandedOverOnesTh
   EXPECT_EQ(pdf->getCurrentPage(), 1);
 
   auto handed = document();
-  handed->flingoData = FlingoData{};
-  handed->flingoData->type = ComponentType::document;
+  handed->setFlingoData(FlingoData{});
+  handed->editFlingoData()->type = ComponentType::document;
   const QByteArray three = bytesOf(kPdfs + "/three.pdf");
-  handed->flingoData->data = std::make_shared<const std::vector<std::uint8_t>>(three.begin(), three.end());
+  handed->editFlingoData()->data = std::make_shared<const std::vector<std::uint8_t>>(three.begin(), three.end());
   made = factory_.make(handed, testing::refOf(*handed), *control_, &slide);
   pdf = dynamic_cast<PDFViewModel*>(made.get());
   ASSERT_NE(pdf, nullptr);

@@ -16,7 +16,7 @@ std::shared_ptr<ContentType> playlistElement(const std::vector<std::optional<std
     MetaType meta;
     meta.name = "id";
     meta.value = id;
-    c->metadata.push_back(meta);
+    c->editMetadata().push_back(meta);
   }
   return c;
 }

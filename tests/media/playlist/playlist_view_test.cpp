@@ -25,7 +25,7 @@ std::shared_ptr<ContentType> playlistElement(const std::string& id) {
   MetaType meta;
   meta.name = "id";
   meta.value = id;
-  c->metadata.push_back(meta);
+  c->editMetadata().push_back(meta);
   return c;
 }
 

@@ -185,7 +185,7 @@ inline std::shared_ptr<ContentType> streamElement(const std::string& id, const S
   c->data->setUrl(spec.url);
   c->data->setSpeed(spec.speed);
   c->data->subtitle = spec.subtitle;
-  if (spec.epgid) c->metadata.push_back(MetaType{*spec.epgid, "epgid", std::nullopt});
+  if (spec.epgid) c->editMetadata().push_back(MetaType{*spec.epgid, "epgid", std::nullopt});
   return c;
 }
 

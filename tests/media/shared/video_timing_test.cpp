@@ -104,8 +104,8 @@ TEST(VideoTiming, EndActions) {
     auto c = video();
     c->params->time.loop = r.loop;
     if (r.flingo) {
-      c->flingoData = FlingoData{};
-      c->flingoData->infinite = r.infinite;
+      c->setFlingoData(FlingoData{});
+      c->editFlingoData()->infinite = r.infinite;
     }
     EXPECT_EQ(videoEndAction(*c, r.pausedAtStart, r.slideHasEnd), r.action);
   }

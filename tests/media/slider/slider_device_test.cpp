@@ -73,8 +73,8 @@ class SliderDevice : public testing::ComponentFixture {
     c->data->setInputMax(100);
     if (!getter.isEmpty()) c->data->setValueGetter(getter.toStdString());
     if (!setter.isEmpty()) c->data->setValueSetter(setter.toStdString());
-    c->metadata = {MetaType{"250", "getFrequency", ""}, MetaType{user, "username", ""},
-                   MetaType{"s3cr3t-pw", "password", ""}};
+    c->setMetadata(
+        {MetaType{"250", "getFrequency", ""}, MetaType{user, "username", ""}, MetaType{"s3cr3t-pw", "password", ""}});
     return make<SliderComponentViewModel>(c);
   }
   std::vector<std::string> reports() {

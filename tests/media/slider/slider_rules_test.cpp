@@ -33,8 +33,8 @@ TEST(SliderSettingsTable, DataKeysComeFirstThenMetadataThenDefaults) {
   EXPECT_EQ(s.getter, "");
   EXPECT_TRUE(s.hasInputRange());
 
-  c->metadata = {MetaType{"brightness", "icon", ""}, MetaType{"http://a/get", "getter", ""},
-                 MetaType{"http://a/set", "setter", ""}, MetaType{"http://b/get", "getter", ""}};
+  c->setMetadata({MetaType{"brightness", "icon", ""}, MetaType{"http://a/get", "getter", ""},
+                  MetaType{"http://a/set", "setter", ""}, MetaType{"http://b/get", "getter", ""}});
   s = readSliderSettings(*c);
   EXPECT_EQ(s.icon, SliderIcon::brightness);
   EXPECT_EQ(s.getter, "http://a/get");  // the first entry of a name
@@ -53,7 +53,7 @@ TEST(SliderSettingsTable, DataKeysComeFirstThenMetadataThenDefaults) {
   EXPECT_EQ(s.color, (HexColor{0x80, 0xFF, 0, 0}));
   EXPECT_EQ(s.direction, SliderDirection::horizontal);
   EXPECT_FALSE(s.hasInputRange());  // equal bounds map nothing
-  c->metadata = {MetaType{"dimmer", "icon", ""}};
+  c->setMetadata({MetaType{"dimmer", "icon", ""}});
   c->data->sliderIcon.reset();
   EXPECT_EQ(readSliderSettings(*c).icon, SliderIcon::none);
 }

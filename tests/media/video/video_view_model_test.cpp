@@ -311,10 +311,10 @@ TEST_F(VideoViewModelTest, SubtitlesOnlyWhenAsked) {
 TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) {
   length_ = 4;
   auto c = videoElement("FLINGO-1", {.speed = 2});
-  c->flingoData = FlingoData{};
-  c->flingoData->type = ComponentType::video;
-  c->flingoData->url = "http://127.0.0.1:1/clip.mp4";
-  c->flingoData->infinite = true;
+  c->setFlingoData(FlingoData{});
+  c->editFlingoData()->type = ComponentType::video;
+  c->editFlingoData()->url = "http://127.0.0.1:1/clip.mp4";
+  c->editFlingoData()->infinite = true;
   c->params->time.start = false;  // shown by the hand-over, not by the slide
   auto* v = show("infinite", {c});
   EXPECT_EQ(v->url(), QUrl("http://127.0.0.1:1/clip.mp4"));

@@ -59,8 +59,8 @@ class Calendar : public ::testing::Test {
 
   std::unique_ptr<CalendarWidgetViewModel> calendar(const std::string& reference) {
     auto c = testing::element("calendar", ComponentType::shape);
-    c->metadata.push_back(MetaType{std::string("calendar"), "widget", std::string()});
-    c->metadata.push_back(MetaType{reference, "calendar", std::string()});
+    c->editMetadata().push_back(MetaType{std::string("calendar"), "widget", std::string()});
+    c->editMetadata().push_back(MetaType{reference, "calendar", std::string()});
     return std::make_unique<CalendarWidgetViewModel>(c, testing::refOf(*c), *control_, media_);
   }
   static std::vector<std::string> summaries(const CalendarWidgetViewModel& m) {
@@ -82,9 +82,9 @@ class Calendar : public ::testing::Test {
 
 TEST_F(Calendar, TheFactoryMakesItForTheWidgetMetadata) {
   auto c = testing::element("calendar", ComponentType::shape);
-  c->metadata.push_back(MetaType{std::string("calendar"), "widget", std::string()});
+  c->editMetadata().push_back(MetaType{std::string("calendar"), "widget", std::string()});
   EXPECT_TRUE(CalendarWidgetViewModel::isCalendar(*c));
-  c->metadata[0].value = "Calendar";
+  c->editMetadata()[0].value = "Calendar";
   EXPECT_FALSE(CalendarWidgetViewModel::isCalendar(*c));
 }
 

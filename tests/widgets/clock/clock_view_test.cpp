@@ -54,7 +54,7 @@ class ClockView : public ::testing::Test {
     MetaType m;
     m.name = "style";
     m.value = std::to_string(style);
-    c->metadata.push_back(m);
+    c->editMetadata().push_back(m);
     models_.push_back(std::make_shared<ClockWidgetViewModel>(c, testing::refOf(*c), *control_));
     return models_.back();
   }

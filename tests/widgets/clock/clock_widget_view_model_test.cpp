@@ -42,7 +42,7 @@ class ClockModel : public ::testing::Test {
       MetaType m;
       m.name = "style";
       m.value = style;
-      c->metadata.push_back(m);
+      c->editMetadata().push_back(m);
     }
     return c;
   }
@@ -262,7 +262,7 @@ TEST_F(ClockModel, TheFactoryMakesItForClockAndForTheWidgetCorrection) {
   MetaType widget;
   widget.name = "widget";
   widget.value = "Clock";
-  c->metadata.push_back(widget);
+  c->editMetadata().push_back(widget);
   auto corrected = factory_.make(c, testing::refOf(*c), *control_, nullptr);
   EXPECT_NE(dynamic_cast<ClockWidgetViewModel*>(corrected.get()), nullptr);
 }

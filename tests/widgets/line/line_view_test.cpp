@@ -18,9 +18,9 @@ class LineView : public testing::ComponentFixture {
     auto c = testing::element("line", ComponentType::line);
     c->params->position.width = configuredWidth;
     if (drawing) {
-      c->flingoData = FlingoData{};
-      c->flingoData->type = ComponentType::line;
-      c->flingoData->dictionaryData = std::move(drawing);
+      c->setFlingoData(FlingoData{});
+      c->editFlingoData()->type = ComponentType::line;
+      c->editFlingoData()->dictionaryData = std::move(drawing);
     }
     models_.push_back(make<LineViewModel>(c));
     return models_.back();

@@ -111,7 +111,7 @@ class ScreenScanner : public testing::ComponentFixture {
     EventListeners listeners;
     listeners.listener.push_back(listener);
     listeners.scancolor = std::make_shared<EventListenerItem>(listener);
-    c->eventlisteners = std::move(listeners);
+    c->setEventListeners(std::move(listeners));
     auto made = std::shared_ptr<ComponentViewModel>(factory_.make(c, testing::refOf(*c), *control_, nullptr));
     auto m = std::dynamic_pointer_cast<ScreenScannerViewModel>(made);
     EXPECT_NE(m, nullptr) << "the factory makes no scanner for \"screenscanner\"";

@@ -47,7 +47,7 @@ class TickerView : public ::testing::Test {
     font.name = "DejaVu Sans";
     c->data->setFont(font);
     c->params->position.height = positionHeight;
-    if (style) c->metadata.push_back(MetaType{style, "STYLE", std::string()});
+    if (style) c->editMetadata().push_back(MetaType{style, "STYLE", std::string()});
     return std::make_unique<TickerViewModel>(c, testing::refOf(*c), *control_);
   }
 

@@ -76,8 +76,8 @@ class WeatherView : public ::testing::Test {
   WeatherWidgetViewModel& weather(std::initializer_list<std::pair<const char*, std::string>> entries,
                                   WeatherState until = WeatherState::loaded) {
     auto c = testing::element("weather", ComponentType::weather);
-    c->metadata.push_back(MetaType{std::string("Berlin"), "city", std::string()});
-    for (const auto& [name, value] : entries) c->metadata.push_back(MetaType{value, name, std::string()});
+    c->editMetadata().push_back(MetaType{std::string("Berlin"), "city", std::string()});
+    for (const auto& [name, value] : entries) c->editMetadata().push_back(MetaType{value, name, std::string()});
     WeatherLoadEnvironment env;
     env.geocoder = &offlineGeocoder();
     env.timeout = 2s;

@@ -90,7 +90,8 @@ class Weather : public testing::ComponentFixture {
 
   std::shared_ptr<WeatherWidgetViewModel> weather(std::initializer_list<std::pair<const char*, const char*>> entries) {
     auto c = testing::element("weather", ComponentType::weather);
-    for (const auto& [name, value] : entries) c->metadata.push_back(MetaType{std::string(value), name, std::string()});
+    for (const auto& [name, value] : entries)
+      c->editMetadata().push_back(MetaType{std::string(value), name, std::string()});
     return std::make_shared<WeatherWidgetViewModel>(c, testing::refOf(*c), *control_, environment());
   }
   static bool settled(const WeatherWidgetViewModel& m) { return m.weatherState() != WeatherState::loading; }
@@ -260,7 +261,7 @@ TEST_F(Weather, ASlowAnswerWithinTheTimeOutIsLoaded) {
 
 TEST_F(Weather, TheFactoryMakesItForTheKind) {
   auto c = testing::element("weather", ComponentType::weather);
-  c->metadata.push_back(MetaType{std::string("Berlin"), "city", std::string()});
+  c->editMetadata().push_back(MetaType{std::string("Berlin"), "city", std::string()});
   auto made = factory_.make(c, testing::refOf(*c), *control_, nullptr);
   auto* m = dynamic_cast<WeatherWidgetViewModel*>(made.get());
   ASSERT_NE(m, nullptr);

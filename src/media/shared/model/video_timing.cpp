@@ -53,8 +53,8 @@ std::optional<std::chrono::milliseconds> wallTimeUntil(double position, double t
 }
 
 VideoEndAction videoEndAction(const ContentType& content, bool pausedAtStart, bool slideHasEnd) {
-  if (content.flingoData) {
-    return content.flingoData->infinite ? VideoEndAction::flingoRestart : VideoEndAction::flingoEnd;
+  if (content.flingoData()) {
+    return content.flingoData()->infinite ? VideoEndAction::flingoRestart : VideoEndAction::flingoEnd;
   }
   if (content.params && content.params->time.loop) {
     return pausedAtStart ? VideoEndAction::pauseAndLoop : VideoEndAction::loop;

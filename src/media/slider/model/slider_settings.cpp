@@ -11,7 +11,7 @@ bool SliderSettings::hasInputRange() const {
 }
 
 std::string metadataText(const ContentType& content, const std::string& name) {
-  for (const MetaType& m : content.metadata)
+  for (const MetaType& m : content.metadata())
     if (m.name == name) return m.value.value_or("");
   return "";
 }

@@ -45,19 +45,19 @@ void applyButtonRule(ContentType& content) {
   action.delay = 0;
   action.target = {"player", std::nullopt, "self", std::nullopt};
   action.method = {"button", EventAction::Params{std::vector<EventAction::Param>{{button.linktag, button.ontouch}}}};
-  if (!content.eventlisteners) {
-    content.eventlisteners = makeEventListenerItems({buttonListener(content, action)});
-  } else if (!content.eventlisteners->touch) {
-    content.eventlisteners.edit().touch = std::make_shared<EventListenerItem>(buttonListener(content, action));
+  if (!content.eventlisteners()) {
+    content.setEventListeners(makeEventListenerItems({buttonListener(content, action)}));
+  } else if (!content.eventlisteners()->touch) {
+    content.editEventListeners().edit().touch = std::make_shared<EventListenerItem>(buttonListener(content, action));
   } else {
-    content.eventlisteners->touch->actions.push_back(std::move(action));
+    content.editEventListeners()->touch->actions.push_back(std::move(action));
   }
 }
 
 void registerProgrammeGuide(const ContentType& content) {
   if (content.data->type != ComponentType::stream) return;
-  const MetaType* url = MetaType::first("epgurl", content.metadata);
-  const MetaType* id = MetaType::first("epgid", content.metadata);
+  const MetaType* url = MetaType::first("epgurl", content.metadata());
+  const MetaType* id = MetaType::first("epgid", content.metadata());
   const std::string urlText = url && url->value ? *url->value : "";
   const std::string idText = id && id->value ? *id->value : "";
   if (urlText.empty() || idText.empty()) return;
@@ -102,29 +102,20 @@ void ButtonType::encode(KeyedWriter& writer) const {
 ContentType::ContentType(std::string id_, std::shared_ptr<ContentParamsType> params_, std::shared_ptr<DataType> data_,
                          std::vector<MetaType> metadata_, std::vector<EffectType> effects_, TransitionsType transition_,
                          ButtonType button_)
-    : id(std::move(id_)),
-      params(std::move(params_)),
-      metadata(std::move(metadata_)),
-      effects(std::move(effects_)),
-      data(std::move(data_)) {
+    : id(std::move(id_)), params(std::move(params_)), data(std::move(data_)) {
+  setMetadata(std::move(metadata_));
+  setEffects(std::move(effects_));
   setTransition(std::move(transition_));
   setButton(std::move(button_));
 }
 
 namespace {
 
-// The few members most elements leave at their default are held out of line, and not at all while
-// they hold it.
+// The members most elements leave at their default are not held while they hold it.
 template <typename T>
-const T& heldOrDefault(const Sparse<T>& held) {
+const T& heldOrDefault(const Sparse<T>* held) {
   static const T none;
-  return held ? *held : none;
-}
-
-template <typename T>
-void holdUnlessDefault(Sparse<T>& held, T value) {
-  if (value == T{}) held.reset();
-  else held = std::move(value);
+  return held && *held ? **held : none;
 }
 
 template <typename T>
@@ -133,17 +124,23 @@ T& heldForEditing(Sparse<T>& held) {
   return *held;
 }
 
+template <typename T>
+Sparse<T> unlessDefault(T value) {
+  if (value == T{}) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
-const ButtonType& ContentType::button() const { return heldOrDefault(button_); }
-void ContentType::setButton(ButtonType button) { holdUnlessDefault(button_, std::move(button)); }
+const ButtonType& ContentType::button() const { return heldOrDefault(rare_.find<kButton>()); }
+void ContentType::setButton(ButtonType button) { hold<kButton>(unlessDefault(std::move(button))); }
 
-const RFIDList& ContentType::rfidList() const { return heldOrDefault(rfidList_); }
-RFIDList& ContentType::editRFIDList() { return heldForEditing(rfidList_); }
+const RFIDList& ContentType::rfidList() const { return heldOrDefault(rare_.find<kRFIDList>()); }
+RFIDList& ContentType::editRFIDList() { return heldForEditing(rare_.edit<kRFIDList>()); }
 
-const TransitionsType& ContentType::transition() const { return heldOrDefault(transition_); }
-void ContentType::setTransition(TransitionsType transition) { holdUnlessDefault(transition_, std::move(transition)); }
-TransitionsType& ContentType::editTransition() { return heldForEditing(transition_); }
+const TransitionsType& ContentType::transition() const { return heldOrDefault(rare_.find<kTransition>()); }
+void ContentType::setTransition(TransitionsType transition) { hold<kTransition>(unlessDefault(std::move(transition))); }
+TransitionsType& ContentType::editTransition() { return heldForEditing(rare_.edit<kTransition>()); }
 
 ContentType ContentType::decode(const XmlValue& value) {
   if (!value.isKeyed()) {
@@ -165,12 +162,12 @@ ContentType ContentType::decode(const XmlValue& value) {
   c.data = std::shared_ptr<DataType>(std::move(records), data);
   // Absent or unreadable, the button and the transitions keep the defaults they were made with.
   if (auto button = node.attempt<ButtonType>("button")) c.setButton(std::move(*button));
-  c.eventlisteners = readEventListeners(node, c.id);
+  c.setEventListeners(readEventListeners(node, c.id));
   applyButtonRule(c);
-  c.effects = node.listOrEmpty<EffectType>("effects");
-  c.metadata = node.listOrEmpty<MetaType>("metadata");
+  c.setEffects(node.listOrEmpty<EffectType>("effects"));
+  c.setMetadata(node.listOrEmpty<MetaType>("metadata"));
   if (auto transition = node.attempt<TransitionsType>("transition")) c.setTransition(std::move(*transition));
-  c.datasources = node.listOrEmpty<ContentDataSourceType>("datasources");
+  c.setDataSources(node.listOrEmpty<ContentDataSourceType>("datasources"));
   registerProgrammeGuide(c);
   return c;
 }
@@ -179,11 +176,11 @@ void ContentType::encode(KeyedWriter& writer) const {
   writer.write("id", id);
   writer.write("params", params);
   writer.write("data", data);
-  writer.write("eventlisteners", eventlisteners);
-  writer.writeList("metadata", metadata.vector(), "meta");
-  writer.writeList("effects", effects.vector(), "effect");
+  writer.write("eventlisteners", eventlisteners());
+  writer.writeList("metadata", metadata().vector(), "meta");
+  writer.writeList("effects", effects().vector(), "effect");
   writer.write("transition", transition());
-  writer.writeList("datasources", datasources.vector(), "datasource");
+  writer.writeList("datasources", datasources().vector(), "datasource");
   writer.write("button", button());
 }
 
@@ -192,7 +189,7 @@ std::shared_ptr<ContentType> ContentType::derived(const ContentType& source, Com
   auto data =
       std::make_shared<DataType>(kind, false, volume ? volume : (source.data ? source.data->volume() : std::nullopt));
   auto content = std::make_shared<ContentType>(source.id, source.params, std::move(data), std::vector<MetaType>{},
-                                               source.effects, TransitionsType{}, ButtonType{});
+                                               source.effects(), TransitionsType{}, ButtonType{});
   content->parent = source.parent;
   return content;
 }
@@ -236,7 +233,7 @@ std::shared_ptr<ContentType> ContentType::makeFlingoContent(const std::string& n
 }
 
 void ContentType::loadRFIDRows(const std::string& rootId, const std::optional<std::filesystem::path>& contentRoot) {
-  for (const auto& source : datasources) {
+  for (const auto& source : datasources()) {
     auto rows = source.loadRFIDEntries(rootId, contentRoot);
     if (rows.empty()) continue;
     RFIDList& list = editRFIDList();

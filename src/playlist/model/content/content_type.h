@@ -4,6 +4,7 @@
 // it enters and leaves, how it looks, what a touch does and which template data it feeds. Shared
 // by reference between the slide, the tree and the component view model.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "playlist/model/content/transitions_type.h"
 #include "playlist/model/meta_type.h"
 #include "playlist/model/playlist_level.h"
+#include "playlist/model/reading/packed_fields.h"
 #include "playlist/model/reading/sparse.h"
 #include "playlist/model/reading/sparse_list.h"
 
@@ -44,13 +46,8 @@ class ContentType {
  public:
   std::string id;
   std::shared_ptr<ContentParamsType> params;
-  SparseList<MetaType> metadata;
-  SparseList<EffectType> effects;
   std::shared_ptr<DataType> data;
   std::weak_ptr<GroupType> parent;  // the slide; set by the tree builder
-  Sparse<EventListeners> eventlisteners;
-  SparseList<ContentDataSourceType> datasources;
-  Sparse<FlingoData> flingoData;
 
   ContentType() = default;
   // The memberwise initialiser: no parent, no listeners, no data sources, an empty RFID list.
@@ -87,6 +84,24 @@ class ContentType {
   // The rows of the data sources of the content group named rootId.
   void loadRFIDRows(const std::string& rootId, const std::optional<std::filesystem::path>& contentRoot);
 
+  // What few elements have, each empty (or absent) until set; edit...() gives the member for
+  // changing in place, set...() replaces it.
+  const SparseList<MetaType>& metadata() const { return rare<kMetadata>(); }
+  SparseList<MetaType>& editMetadata() { return rare_.edit<kMetadata>(); }
+  void setMetadata(SparseList<MetaType> metadata) { hold<kMetadata>(std::move(metadata)); }
+  const SparseList<EffectType>& effects() const { return rare<kEffects>(); }
+  SparseList<EffectType>& editEffects() { return rare_.edit<kEffects>(); }
+  void setEffects(SparseList<EffectType> effects) { hold<kEffects>(std::move(effects)); }
+  const Sparse<EventListeners>& eventlisteners() const { return rare<kEventListeners>(); }
+  Sparse<EventListeners>& editEventListeners() { return rare_.edit<kEventListeners>(); }
+  void setEventListeners(Sparse<EventListeners> listeners) { hold<kEventListeners>(std::move(listeners)); }
+  const SparseList<ContentDataSourceType>& datasources() const { return rare<kDataSources>(); }
+  void setDataSources(SparseList<ContentDataSourceType> sources) { hold<kDataSources>(std::move(sources)); }
+  // The record of content handed over by another player, when the element shows one.
+  const Sparse<FlingoData>& flingoData() const { return rare<kFlingoData>(); }
+  Sparse<FlingoData>& editFlingoData() { return rare_.edit<kFlingoData>(); }
+  void setFlingoData(Sparse<FlingoData> record) { hold<kFlingoData>(std::move(record)); }
+
   // The button; without one, the button that links nothing (every text empty).
   const ButtonType& button() const;
   void setButton(ButtonType button);
@@ -101,12 +116,48 @@ class ContentType {
   TransitionsType& editTransition();
 
  private:
-  // Few elements have a button or data sources: the button's three texts and an empty RFID list
-  // in place took 168 bytes of each element.
-  Sparse<ButtonType> button_;
-  Sparse<RFIDList> rfidList_;
-  // Most elements keep the default transitions, which took 48 bytes of each.
-  Sparse<TransitionsType> transition_;
+  // The members most elements leave empty or at their default, held together: 16 bytes for all
+  // of them, where a pointer each took 64 (and the button's three texts, an empty RFID list and
+  // the default transitions in place had taken 216).
+  enum RareField : std::size_t {
+    kMetadata,
+    kEffects,
+    kEventListeners,
+    kDataSources,
+    kFlingoData,
+    kButton,
+    kRFIDList,
+    kTransition
+  };
+  using RareFields = PackedFields<SparseList<MetaType>, SparseList<EffectType>, Sparse<EventListeners>,
+                                  SparseList<ContentDataSourceType>, Sparse<FlingoData>, Sparse<ButtonType>,
+                                  Sparse<RFIDList>, Sparse<TransitionsType>>;
+  template <std::size_t I>
+  const RareFields::Type<I>& rare() const noexcept {
+    const RareFields::Type<I>* held = rare_.find<I>();
+    return held ? *held : kAbsent<RareFields::Type<I>>;
+  }
+  // An empty list or an absent value is not held.
+  template <std::size_t I>
+  void hold(RareFields::Type<I> value) {
+    if (isAbsent(value)) rare_.erase<I>();
+    else rare_.edit<I>() = std::move(value);
+  }
+  template <typename T>
+  static bool isAbsent(const SparseList<T>& list) noexcept {
+    return list.empty();
+  }
+  template <typename T>
+  static bool isAbsent(const Sparse<T>& value) noexcept {
+    return !value;
+  }
+  template <typename T>
+  static const T kAbsent;
+
+  RareFields rare_;
 };
+
+template <typename T>
+const T ContentType::kAbsent{};
 
 }  // namespace oblanto
