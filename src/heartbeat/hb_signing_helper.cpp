@@ -1,6 +1,8 @@
 #include "heartbeat/hb_signing_helper.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,11 +68,17 @@ EVP_PKEY* generateKeyPair(const std::atomic<bool>* abandon, unsigned long& error
 // pair leaves the processors to the first slide's entry on a two-core box. The caller waits for
 // it as before; `error` is the library's first error when no pair was made. A stop of the player
 // sets `abandon`: the search ends at its next step, so the stop need not wait the pair out.
+// Nice 19 alone is not enough: the scheduler lets a running thread keep the rest of its slice
+// (some milliseconds) when a thread of any priority wakes, so the renderer's threads, which wake
+// many times a frame, waited behind the pair and the entry's frames took half again as long. A
+// thread of the idle class gives way at once.
 EVP_PKEY* generateKeyPairAtLowPriority(const std::atomic<bool>* abandon, unsigned long& error) {
   EVP_PKEY* key = nullptr;
   try {
     std::thread maker([&] {
-      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+      const sched_param idle{};
+      if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
       key = generateKeyPair(abandon, error);
     });
     maker.join();
