@@ -10,8 +10,9 @@ import Oblanto.ComponentModels
 import Oblanto.GroupViews
 import Oblanto.GroupModels
 
-// The root view of the player: black behind the content, which is sized, placed and rotated by
-// the display settings of the first display and filtered by the colour settings.
+// The root view of the player: the content, sized, placed and rotated by the display settings of
+// the first display and filtered by the colour settings. The black behind it is the window's own
+// colour: a black rectangle here would be drawn over the whole screen again in every frame.
 Item {
     id: player
     required property PlayerDisplay display
@@ -45,11 +46,6 @@ Item {
     property RemoteActions flingoActions: null
     property ScreenListModel flingoScreenList: null
     property AlertController flingoAlert: null
-
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
 
     Item {
         id: frame

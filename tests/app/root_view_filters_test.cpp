@@ -28,6 +28,7 @@ namespace {
 class RootViewFilters : public testing::ComponentFixture {
  protected:
   RootViewFilters() {
+    view_.setColor(Qt::black);  // as the player's window, which is black behind the root view
     view_.engine()->addImportPath(QStringLiteral("qrc:/"));
     view_.setResizeMode(QQuickView::SizeRootObjectToView);
     view_.setInitialProperties({{"display", QVariant::fromValue<QObject*>(&display_)},
