@@ -10,13 +10,14 @@
 namespace oblanto {
 
 ImportOrContent decodeImportOrContent(const XmlValue& entry) {
-  if (entry.name() == "import") {
+  const std::string_view name = entry.name();
+  if (name == "import") {
     return std::shared_ptr<const ImportType>(
         makeRecord<ImportType>(BuiltBy{[&] { return ImportType::decode(entry); }}));
   }
-  if (entry.name() == "content") return makeRecord<ContentType>(BuiltBy{[&] { return ContentType::decode(entry); }});
+  if (name == "content") return makeRecord<ContentType>(BuiltBy{[&] { return ContentType::decode(entry); }});
   fail(DecodingError::Kind::typeMismatch, entry.path(),
-       "unknown subelement \"" + std::string(entry.name()) + "\", expected import or content");
+       "unknown subelement \"" + std::string(name) + "\", expected import or content");
 }
 
 }  // namespace oblanto

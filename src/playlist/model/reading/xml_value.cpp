@@ -57,7 +57,7 @@ std::string_view XmlValue::elementText(const char* expected, std::string& storag
   return trimmed(storage);
 }
 
-std::string XmlValue::text() const {
+std::string XmlValue::anyText() const {
   std::string storage;
   return std::string(scalarText("a text", storage));
 }

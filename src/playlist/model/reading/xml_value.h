@@ -59,7 +59,8 @@ class XmlValue {
   // The element to open as a record; fails with valueNotFound when it is not keyed.
   pugi::xml_node keyedElement() const;
 
-  std::string text() const;
+  // An attribute's text is copied from where it is read, what most reads of a text are.
+  std::string text() const { return isAttribute_ ? std::string(attributeText()) : anyText(); }
   // The same text without a copy where it can be read in place; `storage` holds it otherwise.
   std::string_view textView(std::string& storage) const { return scalarText("a text", storage); }
   // The flags and numbers of an attribute in their usual forms are read inline: a record reads
@@ -116,6 +117,7 @@ class XmlValue {
     return text[N - 1] == '\0';
   }
   // The reads by the whole rule, of an element or of an attribute in another form.
+  std::string anyText() const;
   bool anyFlag() const;
   float anyFloat32() const;
   double anyFloat64() const;
