@@ -33,7 +33,7 @@ TEST(ComponentKinds, KeywordsAndOrdinals) {
     EXPECT_EQ(static_cast<int>(*kind), i);
     EXPECT_EQ(keywordOf(*kind), keywords[i]);
   }
-  for (const char* text : {"Video", "VIDEO", "iconView", " video", "video ", ""})
+  for (const char* text : {"Video", "VIDEO", "iconView", " video", "video ", "", "screenscanners"})
     EXPECT_EQ(keywordCase<ComponentType>(text), std::nullopt) << text;
   EXPECT_EQ(keywordCase<SliderIcon>("none"), SliderIcon::none);
   EXPECT_EQ(keywordCase<SliderDisplayType>("none"), SliderDisplayType::none);
