@@ -3,6 +3,7 @@
 // Small text helpers that ignore the process locale: the player's texts are UTF-8, and the rules
 // here touch ASCII only, so a byte of a multi-byte character is never changed or taken for a blank.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,15 @@ std::string lowerAscii(std::string_view text);
 // Equal when A-Z and a-z are taken for the same letter.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-// Space, tab, CR, LF, VT or FF. Inline: the playlist decoder trims every value it reads.
-inline bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// Space, tab, CR, LF, VT or FF. Inline: the playlist decoder trims every value it reads. One test
+// against a mask of the six: a character that is none, what nearly all are, costs one comparison
+// instead of six.
+inline bool isAsciiBlank(char c) {
+  constexpr std::uint64_t kBlanks = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' | std::uint64_t{1} << '\r' |
+                                    std::uint64_t{1} << '\n' | std::uint64_t{1} << '\v' | std::uint64_t{1} << '\f';
+  const auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && (kBlanks >> code & 1u) != 0;
+}
 
 // Without ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
 inline std::string_view trimmed(std::string_view text) {

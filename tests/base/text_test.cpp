@@ -33,6 +33,8 @@ TEST(Text, TrimsEitherAsciiOrUnicodeWhiteSpace) {
     EXPECT_EQ(trimmed(c.text), c.ascii) << c.text;
     EXPECT_EQ(trimmedUnicodeSpace(c.text), c.unicode) << c.text;
   }
+  // The control characters on either side of the blanks' codes are none.
+  EXPECT_EQ(trimmed("\x08\x1Fx!\x0E\x07"), "\x08\x1Fx!\x0E\x07");
 }
 
 }  // namespace
