@@ -28,11 +28,17 @@ class Sparse;
 
 namespace sparse_detail {
 
+// Only a text is shared, so only a text's node counts its holders; any other value has one, its
+// field, and is freed without a locked operation.
+struct SharedCount {
+  std::atomic<std::uint32_t> refs{1};
+};
+struct SoleHolder {};
+
 template <typename T>
-struct Node {
+struct Node : std::conditional_t<std::is_same_v<T, std::string>, SharedCount, SoleHolder> {
   template <typename... Args>
   explicit Node(Args&&... args) : value(std::forward<Args>(args)...) {}
-  std::atomic<std::uint32_t> refs{1};
   bool pooled = false;  // carved from a RecordPool, else from the heap
   T value;
 };
@@ -160,9 +166,11 @@ class Sparse {
   // The value for changing in place; this record's own copy from now on.
   T& edit() {
     if (!node_) throw std::bad_optional_access();
-    if (node_->refs.load(std::memory_order_acquire) != 1) {
-      Node* copy = sparse_detail::makeNode<T>(node_->value);
-      release(std::exchange(node_, copy));
+    if constexpr (kShared) {
+      if (node_->refs.load(std::memory_order_acquire) != 1) {
+        Node* copy = sparse_detail::makeNode<T>(node_->value);
+        release(std::exchange(node_, copy));
+      }
     }
     return node_->value;
   }
@@ -211,7 +219,11 @@ class Sparse {
     return sparse_detail::makeNode<T>(std::move(value));
   }
   static void release(Node* node) noexcept {
-    if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) sparse_detail::destroyNode(node);
+    if constexpr (kShared) {
+      if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) sparse_detail::destroyNode(node);
+    } else if (node) {
+      sparse_detail::destroyNode(node);
+    }
   }
   Node* node_ = nullptr;
 };
