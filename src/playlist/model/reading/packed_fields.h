@@ -103,16 +103,23 @@ class PackedFields {
   }
 
   // How many fields are held.
-  std::size_t count() const noexcept { return static_cast<std::size_t>(std::popcount(mask_ & ~kPooled)); }
+  std::size_t count() const noexcept { return bitsSet(mask_ & ~kPooled); }
 
  private:
   static_assert(((std::is_trivially_copyable_v<Fields> || sizeof(Fields) == sizeof(void*)) && ...),
                 "a value is a number or one pointer that owns what it points to");
 
-  bool held(std::size_t i) const noexcept { return (mask_ >> i & 1u) != 0; }
-  std::size_t rank(std::size_t i) const noexcept {
-    return static_cast<std::size_t>(std::popcount(mask_ & ((std::uint64_t{1} << i) - 1)));
+  // The bits set, in a few instructions inline: std::popcount is a call into the compiler's
+  // library where the build may not assume the processor's instruction for it, and a decode
+  // counts a record's fields on every field it sets.
+  static constexpr std::size_t bitsSet(std::uint64_t bits) noexcept {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
   }
+  bool held(std::size_t i) const noexcept { return (mask_ >> i & 1u) != 0; }
+  std::size_t rank(std::size_t i) const noexcept { return bitsSet(mask_ & ((std::uint64_t{1} << i) - 1)); }
   static std::size_t capacityFor(std::size_t n) noexcept { return n == 0 ? 0 : std::bit_ceil(n); }
 
   template <std::size_t I>
