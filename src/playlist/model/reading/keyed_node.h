@@ -178,12 +178,6 @@ class KeyedReading {
     if (!at || !at->hasElement) return std::nullopt;
     return XmlValue(at->element);
   }
-  // The first child element of that name when it holds something (the value of a record key).
-  [[gnu::always_inline]] std::optional<XmlValue> findRecord(Key key) const {
-    const KeyPlaces* at = index().places(key);
-    if (!at || !at->hasElement || !XmlValue(at->element).isKeyed()) return std::nullopt;
-    return XmlValue(at->element);
-  }
   bool contains(Key key) const { return index().places(key) != nullptr; }
 
   // Required: a missing key fails with keyNotFound, a malformed value with its error.
@@ -211,7 +205,7 @@ class KeyedReading {
     } else {
       if (!at || !at->hasElement) return std::nullopt;
       const XmlValue value(at->element);
-      if (!value.isKeyed()) return std::nullopt;
+      if (!value.isKeyed()) return std::nullopt;  // a record's element holding nothing is none
       return XmlRead<T>::read(value);
     }
   }
