@@ -70,6 +70,13 @@ class ContentDownloadAcceptance : public ::testing::Test {
     return {};
   }
 
+  // The reload follows the task's final report, on the download's thread.
+  int reloadsOnceAt(int expected) {
+    for (int i = 0; i < 1200 && reloader_.reloads < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return reloader_.reloads;
+  }
+
   TempDir dir_;
   ScopedEnv home_{"OBLANTO_HOME", dir_.path().string()};
   FakeCredentialsServer server_{dir_ / "server"};
@@ -97,7 +104,7 @@ TEST_F(ContentDownloadAcceptance, TaskMakesTheGroupLiveAndAChangedObjectIsAllTha
   const fs::path live = dir_.path() / "data" / "live" / "G7";
   EXPECT_EQ(readFile(live / "index.xml"), "<root name='G7'/>");
   EXPECT_EQ(fs::file_size(live / "media" / "clip.mp4"), 1'500'000u);
-  EXPECT_EQ(reloader_.reloads, 1);
+  EXPECT_EQ(reloadsOnceAt(1), 1);
   EXPECT_TRUE(handler_->runningDownloads().empty());
 
   // The connection and the credentials provider each asked once, signed and checked.
@@ -115,7 +122,7 @@ TEST_F(ContentDownloadAcceptance, TaskMakesTheGroupLiveAndAChangedObjectIsAllTha
   EXPECT_EQ(again["taskdone"], kTaskDone) << again.dump();
   EXPECT_EQ(again["bytes_total"], 23 + 3);  // the changed object and the timestamp
   EXPECT_EQ(readFile(live / "index.xml"), "<root name='G7' v='2'/>");
-  EXPECT_EQ(reloader_.reloads, 2);
+  EXPECT_EQ(reloadsOnceAt(2), 2);
 }
 
 TEST_F(ContentDownloadAcceptance, RefusedGroupFailsTheTaskAtOnce) {
