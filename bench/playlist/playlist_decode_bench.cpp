@@ -6,7 +6,9 @@
 //   ratio, cpu_ratio          the decode on all processors over the floor, by the wall clock and by
 //                             the process's CPU time (every thread's), medians of the rounds;
 //   one_ratio, one_cpu_ratio  the same on one decode thread;
-//   Each of the three starts from a trimmed heap, so none reuses pages another left;
+//   Each of the three starts from a trimmed heap, so none reuses heap pages another left (the
+//   record pool keeps a freed tree's blocks for the next decode, as in a player that decodes a
+//   group again; first_ratio and the fresh processes below pay for fresh pages);
 //   memory_ratio   the heap the finished tree holds over the heap of every file's DOM held at once;
 //   heap_per_element, dom_per_element  the same two heaps per content element;
 //   peak_ratio     the peak resident memory of a fresh process that decodes the group once over

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,6 +113,42 @@ TEST(RecordPool, GivesAlignedRoomAndLeavesLargeObjectsToTheHeap) {
   }
   EXPECT_EQ(blocksInUse(), before);
   EXPECT_EQ(RecordPool::allocate(8, 8), nullptr) << "no pool lives on this thread any more";
+}
+
+TEST(RecordPool, BlocksFreedBeyondTheCacheAreTakenAgainWithoutBeingMappedAgain) {
+  // A tree larger than the cache: the blocks beyond it are given up lazily when it is freed, and
+  // the next tree writes into them. Each room is filled whole and read back once all are given,
+  // so a block handed out twice, or unmapped while listed, shows.
+  constexpr std::size_t kRooms = (RecordPool::kCachedBytes + (std::size_t{32} << 20)) / RecordPool::kLargestRecord;
+  const std::size_t before = blocksInUse();
+  const auto fill = [](unsigned char pattern) {
+    std::vector<unsigned char*> rooms;
+    rooms.reserve(kRooms);
+    const RecordPool pool;
+    for (std::size_t i = 0; i < kRooms; ++i) {
+      auto* room = static_cast<unsigned char*>(RecordPool::allocate(RecordPool::kLargestRecord, 8));
+      std::memset(room, pattern, RecordPool::kLargestRecord);
+      rooms.push_back(room);
+    }
+    return rooms;
+  };
+  const auto holdsOnly = [](const std::vector<unsigned char*>& rooms, unsigned char pattern) {
+    for (const unsigned char* room : rooms)
+      for (std::size_t i = 0; i < RecordPool::kLargestRecord; ++i)
+        if (room[i] != pattern) return false;
+    return true;
+  };
+  auto rooms = fill(0x5A);
+  EXPECT_TRUE(holdsOnly(rooms, 0x5A));
+  const std::size_t mapped = RecordPool::mappedBlocks();
+  for (unsigned char* room : rooms) RecordPool::release(room);
+  EXPECT_EQ(blocksInUse(), before);
+  EXPECT_EQ(RecordPool::mappedBlocks(), mapped) << "the blocks beyond the cache stay mapped";
+  rooms = fill(0xA5);
+  EXPECT_EQ(RecordPool::mappedBlocks(), mapped) << "the freed blocks are taken again, none is mapped anew";
+  EXPECT_TRUE(holdsOnly(rooms, 0xA5));
+  for (unsigned char* room : rooms) RecordPool::release(room);
+  EXPECT_EQ(blocksInUse(), before);
 }
 
 TEST(RecordPool, ExtendsTheLastRoomItGaveWhereItLiesAndNoOther) {

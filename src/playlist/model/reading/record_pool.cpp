@@ -9,6 +9,9 @@
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
+#ifndef MADV_FREE
+#define MADV_FREE 8
+#endif
 
 namespace oblanto {
 
@@ -23,19 +26,22 @@ namespace {
 constexpr std::uint32_t kOpen = std::uint32_t{1} << 31;
 constexpr std::size_t kHeadBytes = 64;  // the Block, and the records start on a cache line
 constexpr std::size_t kCachedBlocks = RecordPool::kCachedBytes / RecordPool::kBlockBytes;
+constexpr std::size_t kLazyBlocks = RecordPool::kLazyBytes / RecordPool::kBlockBytes;
 
 struct Blocks {
   std::mutex mutex;
   std::vector<void*> cached;
+  std::vector<void*> lazy;  // their pages given up lazily (MADV_FREE)
   std::atomic<std::size_t> mapped{0};
 };
 
 Blocks& blocks() {
-  // Never destroyed: records may be freed after static teardown. Room for the whole cache, so
+  // Never destroyed: records may be freed after static teardown. Room for both lists whole, so
   // that recycling never allocates.
   static Blocks* all = [] {
     auto* made = new Blocks;
     made->cached.reserve(kCachedBlocks);
+    made->lazy.reserve(kLazyBlocks);
     return made;
   }();
   return *all;
@@ -81,6 +87,7 @@ void* mapBlock() {
 
 void* takeBlock() {
   Blocks& all = blocks();
+  void* lazy = nullptr;
   {
     const std::lock_guard lock(all.mutex);
     if (!all.cached.empty()) {
@@ -88,8 +95,15 @@ void* takeBlock() {
       all.cached.pop_back();
       return block;
     }
+    if (!all.lazy.empty()) {
+      lazy = all.lazy.back();
+      all.lazy.pop_back();
+    }
   }
-  return mapBlock();
+  // The pages the kernel has not taken back are still there and the first write to each keeps it;
+  // one it took comes back filled with zeros at its first write. Nothing reads a block's memory
+  // before writing it (a cached block holds the last tree's records too).
+  return lazy ? lazy : mapBlock();
 }
 
 void recycle(void* block) noexcept {
@@ -98,6 +112,16 @@ void recycle(void* block) noexcept {
     const std::lock_guard lock(all.mutex);
     if (all.cached.size() < kCachedBlocks) {
       all.cached.push_back(block);  // within the room reserved
+      return;
+    }
+  }
+  // Beyond the cache, the kernel may take the block's pages back whenever it needs memory; until
+  // it does, the next decode reuses them without a fault each. A kernel without lazy freeing
+  // (before 4.5) refuses it, and the block is unmapped as before.
+  if (madvise(block, RecordPool::kBlockBytes, MADV_FREE) == 0) {
+    const std::lock_guard lock(all.mutex);
+    if (all.lazy.size() < kLazyBlocks) {
+      all.lazy.push_back(block);
       return;
     }
   }
@@ -163,7 +187,7 @@ std::size_t RecordPool::mappedBlocks() { return blocks().mapped.load(std::memory
 std::size_t RecordPool::cachedBlocks() {
   Blocks& all = blocks();
   const std::lock_guard lock(all.mutex);
-  return all.cached.size();
+  return all.cached.size() + all.lazy.size();
 }
 
 }  // namespace oblanto

@@ -7,8 +7,11 @@
 // each filled with pages in one call), so the records of one group sit together and go together: a
 // block returns when the last record in it is freed, from whichever thread frees it. Freed blocks
 // wait in a bounded cache (64 MiB, pages kept) for the next decode: unmapping them made the next
-// decode fault every page in again. Without a pool, or for an object too large for a block, memory
-// comes from the heap.
+// decode fault every page in again. Beyond it, up to 512 MiB of freed blocks (a million elements'
+// tree) stay mapped with their pages given up lazily: the kernel takes them back when it needs the
+// memory and, until it does, the next decode writes into them without a fault each, where a fresh
+// page cost a large group's decode as much as a tenth of its time. Without a pool, or for an object
+// too large for a block, memory comes from the heap.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,7 @@ class RecordPool {
   // Larger objects come from the heap: a block holds many records, never one big value.
   static constexpr std::size_t kLargestRecord = 4096;
   static constexpr std::size_t kCachedBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kLazyBytes = std::size_t{512} << 20;
 
   RecordPool();
   ~RecordPool();
@@ -52,7 +56,8 @@ class RecordPool {
   // this thread's pool gave and its block has that much left; else false, and nothing changes.
   static bool extend(void* memory, std::size_t bytes, std::size_t more) noexcept;
 
-  // For benchmarks and tests: blocks mapped in all (records' and cached), and cached.
+  // For benchmarks and tests: blocks mapped in all (records' and kept), and kept for the next
+  // decode (cached or given up lazily).
   static std::size_t mappedBlocks();
   static std::size_t cachedBlocks();
 
