@@ -234,8 +234,10 @@ TEST(PlaylistTree, CyclicImportsAreSkippedWithALogLine) {
 }
 
 // A node's imports are decoded side by side, on as many threads as the process may use: the tree
-// is the same as on one processor, in the playlist's order, every refused import skipped.
+// is the same as on one processor, in the playlist's order, every refused import skipped. (The
+// helpers join at once here: a tree this small is otherwise decoded on one thread.)
 TEST(PlaylistTree, ManyImportsDecodeSideBySideIntoTheSameTree) {
+  const oblanto::testing::ScopedEnv helpersAtOnce("OBLANTO_DECODE_ALONE_MS", "0");
   oblanto::testing::TempDir dir;
   std::string slides;
   for (int i = 0; i < 64; ++i) {
@@ -302,6 +304,7 @@ TEST(PlaylistTree, ImportsThroughLinksAreResolvedWhole) {
   fs::create_symlink("program.xml", g / "program-link.xml");  // a node's only import, through a link
   write(g / "channel.xml", node("ch", import("program-link.xml")));
   write(g / "index.xml", node("root", import("channel.xml")));
+  const oblanto::testing::ScopedEnv helpersAtOnce("OBLANTO_DECODE_ALONE_MS", "0");
   for (const bool oneByOne : {false, true}) {
     SCOPED_TRACE(oneByOne ? "one by one" : "side by side");
     LogLines log;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -24,6 +27,19 @@ namespace fs = std::filesystem;
 
 // Set on the threads that decode one node's imports side by side: their own imports go one by one.
 thread_local bool decodingSideBySide = false;
+
+// How long a thread decodes a node's imports alone before helpers join it: starting and ending a
+// thread costs this machine about a millisecond of processor time (its heap's and stack's pages
+// included), as much as a thousand elements' decode, so a small group is decoded on one thread.
+// Tests of the threads set OBLANTO_DECODE_ALONE_MS (0: helpers join after the first import); a
+// player built for machines never reads it.
+std::chrono::milliseconds decodeAloneFor() {
+#if OBLANTO_TEST_HOOKS
+  const char* set = std::getenv("OBLANTO_DECODE_ALONE_MS");
+  if (set != nullptr && *set != '\0') return std::chrono::milliseconds(std::atoi(set));
+#endif
+  return std::chrono::milliseconds(5);
+}
 
 bool isNoValueError(const PlaylistException& e) {
   if (e.is(ParserError::Case::emptyContentTag)) return true;
@@ -252,33 +268,45 @@ void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imp
   std::vector<std::shared_ptr<GroupType>> children(count);
   std::atomic<std::size_t> next{0};
   const bool pooled = RecordPool::active(), interned = TextInterning::active();
-  auto work = [&] {
+  std::vector<std::thread> helpers;
+  const auto aloneFor = decodeAloneFor();
+  const auto started = std::chrono::steady_clock::now();
+  std::function<void(bool)> work;  // this thread's share, or a helper's
+  auto startHelpers = [&] {
+    // Each thread leaves a partly filled block of records behind: a few imports go on one thread.
+    constexpr std::size_t kImportsPerThread = 4;
+    const std::size_t taken = std::min(next.load(std::memory_order_relaxed), count);
+    const std::size_t threads =
+        std::clamp<std::size_t>((count - taken) / kImportsPerThread, 1, std::max(1, usableProcessorCount()));
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back([&] {
+          // Each thread carves its records and shares its texts as the caller's would.
+          std::optional<RecordPool> pool;
+          std::optional<TextInterning> interning;
+          if (pooled) pool.emplace();
+          if (interned) interning.emplace();
+          work(false);
+        });
+      } catch (const std::system_error&) {
+        break;  // no more threads: the others and this one share the rest
+      }
+    }
+  };
+  work = [&](bool first) {
     const bool outer = std::exchange(decodingSideBySide, true);
     ImportedFiles ownFiles;
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+    bool helped = !first;
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
       children[i] = decodeImport(*imports[from + i], ownFiles);
+      if (!helped && std::chrono::steady_clock::now() - started >= aloneFor) {
+        helped = true;
+        startHelpers();
+      }
+    }
     decodingSideBySide = outer;
   };
-  // Each thread leaves a partly filled block of records behind: a few imports go on one thread.
-  constexpr std::size_t kImportsPerThread = 4;
-  const std::size_t threads =
-      std::clamp<std::size_t>(count / kImportsPerThread, 1, std::max(1, usableProcessorCount()));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back([&] {
-        // Each thread carves its records and shares its texts as the caller's would.
-        std::optional<RecordPool> pool;
-        std::optional<TextInterning> interning;
-        if (pooled) pool.emplace();
-        if (interned) interning.emplace();
-        work();
-      });
-    } catch (const std::system_error&) {
-      break;  // no more threads: the others and this one share the rest
-    }
-  }
-  work();
+  work(true);
   for (auto& helper : helpers) helper.join();
   for (auto& child : children) {
     if (!child) continue;
