@@ -621,14 +621,16 @@ TEST_F(SlideViewTest, MirrorCommandTurnsTheComponentOver) {
 
 // Effects that change what of the component shows: "crop" shows a part of its content at the
 // component's corner; "translucent" lays a light blur of the slide behind it; "hero" the slide's
-// hero picture, darkened a little under a white veil.
-TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
+// hero picture, darkened a little under a white veil; a filter's blur blurs the content itself.
+TEST_F(SlideViewTest, CropTranslucentHeroAndBlurEffects) {
   stripes("stripes.png");
   picture("red.png", Qt::red);
   EffectType crop("crop");  // 80 px from the left, 80 px wide, full height
   crop.x = 384;
   crop.width = 384;
   crop.height = 540;
+  EffectType blur("filter");  // 20 px
+  blur.blur = 96;
   struct Probe {
     int x, y;
     QColor colour;
@@ -642,6 +644,7 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
   };
   const QColor lightRed(0xFF, 0x4D, 0x4D);  // 30 % white over red
   const QColor heroRed(0xEA, 0x33, 0x33);   // red darkened by 0.1 under a veil of 20 % white
+  const QColor redAndGreen(0x80, 0x80, 0);  // half of each, on their border blurred
   // The stripes in a 240 x 100 frame at (40, 50): red 40..120, green 120..200, blue 200..280.
   const Case cases[] = {
       {"none", "000000", ComponentType::image, {}, {{60, 100, Qt::red}, {160, 100, Qt::green}, {240, 100, Qt::blue}}},
@@ -660,6 +663,11 @@ TEST_F(SlideViewTest, CropTranslucentAndHeroEffects) {
        ComponentType::shape,
        {EffectType("hero")},
        {{160, 30, Qt::black}, {160, 100, heroRed}, {20, 100, Qt::black}}},
+      {"blur",
+       "000000",
+       ComponentType::image,
+       {blur},
+       {{80, 100, Qt::red}, {120, 100, redAndGreen}, {160, 100, Qt::green}, {200, 100, QColor(0, 0x80, 0x80)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
