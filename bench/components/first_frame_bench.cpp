@@ -37,6 +37,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "machine_load.h"
+
 namespace {
 
 // The welcome slide of the default content as a page: its colour, its title where the slide has it,
@@ -131,11 +133,6 @@ double median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // A reference that once took more than half again its own median: the machine, not the program,
 // set that run's time.
 bool beyondItsMedian(const std::vector<double>& runs) {
@@ -162,7 +159,8 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> player(players.size());
   std::vector<double> chromium;
   std::vector<double> bare;
-  double load = loadAverage();
+  double load = oblanto::bench::loadAverage();
+  const auto timeBefore = oblanto::bench::processorTime();
   for (int i = 0; i < runs; ++i) {
     for (int k = 0; k < players.size(); ++k) {
       const double p = playerFirstFrameMs(players[k]);
@@ -175,9 +173,11 @@ int main(int argc, char** argv) {
     const double c = chromiumFirstFrameMs(page);
     std::printf("run %d: chromium's equal page after %.1f ms\n", i + 1, c);
     if (c >= 0) chromium.push_back(c);
-    load = std::max(load, loadAverage());
+    load = std::max(load, oblanto::bench::loadAverage());
   }
-  std::printf("load average up to %.1f on %d processors\n", load, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  std::printf("load average up to %.1f on %d processors; steal %.1f %% of the processors' time\n", load,
+              static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+              oblanto::bench::stealPercent(timeBefore, oblanto::bench::processorTime()));
   if (beyondItsMedian(bare) || beyondItsMedian(chromium))
     std::printf("TOO LOADED TO JUDGE: a reference run took more than 1.5 x its own median\n");
   if (chromium.empty()) {

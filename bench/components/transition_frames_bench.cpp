@@ -56,6 +56,7 @@
 
 #include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "machine_load.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"
 #include "playback/playback_timers.h"
@@ -173,11 +174,6 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &use);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return seconds(use.ru_utime) + seconds(use.ru_stime);
-}
-
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 double medianOf(std::vector<double> v) {
@@ -572,7 +568,8 @@ int main(int argc, char** argv) {
       namedTakenUp;
   std::vector<std::string> names;
   double blackWorst = 0;
-  double load = loadAverage();
+  double load = oblanto::bench::loadAverage();
+  const auto timeBefore = oblanto::bench::processorTime();
   for (int round = 0; round < rounds; ++round) {
     std::vector<double> refFrames, refChanges;
     double referenceCpu = 0;
@@ -650,7 +647,7 @@ int main(int argc, char** argv) {
     contentGap.push_back(worst);
     contentDroppedRatio.push_back(ratio(perTransition, ref.droppedPerTransition()));
     contentGapRatio.push_back(ratio(worst, ref.longestGapMs));
-    load = std::max(load, loadAverage());
+    load = std::max(load, oblanto::bench::loadAverage());
     std::printf("round %d: qml runtime %.2f dropped per transition, longest gap %.1f ms; player's cross-fade %.2f, "
                 "%.1f ms (stall %.1f ms, %.1f of it busy); default content %.2f, %.1f ms\n",
                 round + 1, ref.droppedPerTransition(), ref.longestGapMs, player.droppedPerTransition(),
@@ -682,7 +679,9 @@ int main(int argc, char** argv) {
   std::printf("  ratio default content / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, "
               "<= 1.1)\n",
               shown(contentDroppedRatio).c_str(), shown(contentGapRatio).c_str());
-  std::printf("load average up to %.1f on %d processors\n", load, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  std::printf("load average up to %.1f on %d processors; steal %.1f %% of the processors' time\n", load,
+              static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+              oblanto::bench::stealPercent(timeBefore, oblanto::bench::processorTime()));
   if (beyondItsMedian(refDropped) || beyondItsMedian(refGap))
     std::printf("TOO LOADED TO JUDGE: a round of the qml runtime went beyond its rounds' median by half\n");
   return blackWorst > 0.02 ? 1 : 0;

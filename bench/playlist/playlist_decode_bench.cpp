@@ -18,9 +18,10 @@
 //                  first decode a player pays at start included;
 //   first_ratio    the first decode inside this process over the first parse here (the decode
 //                  first, on a heap nothing has warmed; the parse while the tree is held).
-// The summary gives each ratio's min / median / max over the rounds, the load average, and says
-// when the machine was too loaded to judge (a floor run beyond the floor's median by half, by the
-// wall clock or by CPU time).
+// The summary gives each ratio's min / median / max over the rounds, the load average and the
+// steal (the processors' time the hypervisor gave to other guests), and says when the machine
+// was too loaded to judge (a floor run beyond the floor's median by half, by the wall clock or
+// by CPU time).
 // `playlist_decode_bench --once decode|parse|idle <folder>` is the fresh process measured.
 
 #include <benchmark/benchmark.h>
@@ -43,6 +44,7 @@
 #include <vector>
 
 #include "base/processor_count.h"
+#include "machine_load.h"
 #include "playlist/model/reading/content_group_loader.h"
 #include "playlist/model/reading/record_pool.h"
 #include "support/generated_content_group.h"
@@ -264,11 +266,6 @@ std::string shown(const Spread& s) {
   return text;
 }
 
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 void BM_DecodeContentGroup(benchmark::State& state) {
   const int elements = static_cast<int>(state.range(0));
   const Group& g = generated(elements);
@@ -278,7 +275,8 @@ void BM_DecodeContentGroup(benchmark::State& state) {
     state.counters["first_ratio"] = first.decode.wall / first.floor.wall;
     state.counters["first_cpu_ratio"] = first.decode.cpu / first.floor.cpu;
   }
-  const double loadBefore = loadAverage();
+  const double loadBefore = oblanto::bench::loadAverage();
+  const auto timeBefore = oblanto::bench::processorTime();
   std::vector<double> floorWall, floorCpu, wall, cpu, oneWall, oneCpu;
   std::size_t treeHeap = 0;
   auto decodeOnce = [&](bool measureHeap) {
@@ -307,7 +305,8 @@ void BM_DecodeContentGroup(benchmark::State& state) {
     oneCpu.push_back(one.cpu / floor.cpu);
     state.ResumeTiming();
   }
-  const double load = std::max(loadBefore, loadAverage());
+  const double load = std::max(loadBefore, oblanto::bench::loadAverage());
+  const double steal = oblanto::bench::stealPercent(timeBefore, oblanto::bench::processorTime());
   // The heaps and fresh processes do not change from one run of the loop to the next: measured once.
   struct Fixed {
     std::size_t dom;
@@ -343,11 +342,12 @@ void BM_DecodeContentGroup(benchmark::State& state) {
       line, sizeof line,
       "%d elements, %zu rounds (min / median / max; targets <= 3): all processors %s x the parse (CPU %s x), "
       "one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f ms); load "
-      "average %.1f on %d processors%s\n  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against "
+      "average %.1f on %d processors, steal %.1f %%%s\n  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB "
+      "against "
       "%.0f MB), fresh process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
       elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
       shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, floorCpuMs.min * 1000,
-      floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(),
+      floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(), steal,
       tooLoaded ? "; TOO LOADED TO JUDGE: a parse took more than 1.5 x the parses' median (wall or CPU)" : "",
       memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
       processRatio, (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000, processCpuRatio);
