@@ -342,9 +342,9 @@ void BM_DecodeContentGroup(benchmark::State& state) {
       line, sizeof line,
       "%d elements, %zu rounds (min / median / max; targets <= 3): all processors %s x the parse (CPU %s x), "
       "one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f ms); load "
-      "average %.1f on %d processors, steal %.1f %%%s\n  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB "
-      "against "
-      "%.0f MB), fresh process %.2f x (%.0f ms against %.0f ms; CPU %.2f x)",
+      "average %.1f on %d processors, steal %.1f %%%s\n"
+      "  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against %.0f MB), fresh process %.2f x (%.0f ms "
+      "against %.0f ms; CPU %.2f x)",
       elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
       shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, floorCpuMs.min * 1000,
       floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(), steal,

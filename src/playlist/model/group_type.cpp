@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -268,11 +267,18 @@ void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imp
   std::vector<std::shared_ptr<GroupType>> children(count);
   std::atomic<std::size_t> next{0};
   const bool pooled = RecordPool::active(), interned = TextInterning::active();
+  // One thread's share: the imports it takes in turn, `after` called after each.
+  const auto share = [&](auto&& after) {
+    const bool outer = std::exchange(decodingSideBySide, true);
+    ImportedFiles ownFiles;
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      children[i] = decodeImport(*imports[from + i], ownFiles);
+      after();
+    }
+    decodingSideBySide = outer;
+  };
   std::vector<std::thread> helpers;
-  const auto aloneFor = decodeAloneFor();
-  const auto started = std::chrono::steady_clock::now();
-  std::function<void(bool)> work;  // this thread's share, or a helper's
-  auto startHelpers = [&] {
+  const auto startHelpers = [&] {
     // Each thread leaves a partly filled block of records behind: a few imports go on one thread.
     constexpr std::size_t kImportsPerThread = 4;
     const std::size_t taken = std::min(next.load(std::memory_order_relaxed), count);
@@ -286,27 +292,21 @@ void GroupType::parseImportsSideBySide(const std::vector<const ImportType*>& imp
           std::optional<TextInterning> interning;
           if (pooled) pool.emplace();
           if (interned) interning.emplace();
-          work(false);
+          share([] {});
         });
       } catch (const std::system_error&) {
         break;  // no more threads: the others and this one share the rest
       }
     }
   };
-  work = [&](bool first) {
-    const bool outer = std::exchange(decodingSideBySide, true);
-    ImportedFiles ownFiles;
-    bool helped = !first;
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-      children[i] = decodeImport(*imports[from + i], ownFiles);
-      if (!helped && std::chrono::steady_clock::now() - started >= aloneFor) {
-        helped = true;
-        startHelpers();
-      }
-    }
-    decodingSideBySide = outer;
-  };
-  work(true);
+  const auto aloneFor = decodeAloneFor();
+  const auto started = std::chrono::steady_clock::now();
+  bool helped = false;
+  share([&] {
+    if (helped || std::chrono::steady_clock::now() - started < aloneFor) return;
+    helped = true;
+    startHelpers();
+  });
   for (auto& helper : helpers) helper.join();
   for (auto& child : children) {
     if (!child) continue;
