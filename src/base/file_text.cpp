@@ -1,30 +1,58 @@
 #include "base/file_text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace oblanto {
 
-std::optional<std::string> readFileText(const std::filesystem::path& path, std::uintmax_t limit) {
+std::optional<FileBytes> readFileBytes(const std::filesystem::path& path, std::uintmax_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[65536];
+  const auto fail = [fd](int error) -> std::optional<FileBytes> {
+    ::close(fd);
+    errno = error;
+    return std::nullopt;
+  };
+  // Read into a buffer of the file's length and one byte more, so that a file that has not
+  // changed is read in one call and its end seen by the next; a kernel file (no length) or one
+  // that grew is read on into a larger buffer.
+  const std::uintmax_t room = std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max() - 1) + 1;
+  struct stat status {};
+  const std::uintmax_t reported = ::fstat(fd, &status) == 0 && status.st_size > 0 ? std::uintmax_t(status.st_size) : 0;
+  std::size_t capacity = std::size_t(std::min(reported + 1, room));
+  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() + std::size_t(n) > limit) {
-      const int error = n < 0 ? errno : EFBIG;
-      ::close(fd);
-      errno = error;
-      return std::nullopt;
+    if (bytes.size == capacity) {
+      if (bytes.size > limit) return fail(EFBIG);
+      capacity = std::size_t(std::min<std::uintmax_t>(std::max<std::uintmax_t>(capacity * 2, 65536), room));
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(larger);
     }
+    const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
     if (n == 0) break;
-    text.append(buffer, std::size_t(n));
+    bytes.size += std::size_t(n);
   }
   ::close(fd);
-  return text;
+  if (bytes.size > limit) {
+    errno = EFBIG;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<std::string> readFileText(const std::filesystem::path& path, std::uintmax_t limit) {
+  auto bytes = readFileBytes(path, limit);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->data.get(), bytes->size);
 }
 
 }  // namespace oblanto

@@ -3,8 +3,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <limits>
+#include <optional>
+
+#include "base/file_text.h"
 
 namespace oblanto {
 namespace {
@@ -36,7 +38,8 @@ void checkResult(std::string_view text, const pugi::xml_parse_result& result, co
 
 }  // namespace
 
-XmlDocument::XmlDocument(std::unique_ptr<pugi::xml_document> document) : document_(std::move(document)) {}
+XmlDocument::XmlDocument(std::unique_ptr<pugi::xml_document> document, std::unique_ptr<char[]> text)
+    : text_(std::move(text)), document_(std::move(document)) {}
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
@@ -49,18 +52,23 @@ XmlDocument XmlDocument::parse(std::string_view text) {
 }
 
 XmlDocument XmlDocument::load(const std::filesystem::path& file) {
-  // pugixml reads the file into its own buffer: no copies on the way. Only a file that does not
-  // parse is read again, for the line and column of its fault.
+  // The file's text is read in one call and parsed where it lies, the document keeping it: the
+  // library's own reading went through a stdio stream, nine system calls a file where this takes five.
+  // Only a file that does not parse is read again, for the line and column of its fault (parsing
+  // in place rewrites the text as it goes).
+  const auto read = [&file] {
+    std::optional<FileBytes> bytes = readFileBytes(file, std::numeric_limits<std::uintmax_t>::max());
+    if (!bytes) fail(DecodingError::Kind::dataCorrupted, {}, "the file cannot be read");
+    return std::move(*bytes);
+  };
+  FileBytes text = read();
   auto document = std::make_unique<pugi::xml_document>();
-  if (document->load_file(file.c_str(), kParseOptions, pugi::encoding_auto) && document->document_element())
-    return XmlDocument(std::move(document));
+  if (document->load_buffer_inplace(text.data.get(), text.size, kParseOptions, pugi::encoding_auto) &&
+      document->document_element())
+    return XmlDocument(std::move(document), std::move(text.data));
   document.reset();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) fail(DecodingError::Kind::dataCorrupted, {}, "the file cannot be read");
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) fail(DecodingError::Kind::dataCorrupted, {}, "the file cannot be read");
-  return parse(buffer.str());
+  const FileBytes again = read();
+  return parse(std::string_view(again.data.get(), again.size));
 }
 
 XmlValue XmlDocument::root() const { return XmlValue(document_->document_element()); }

@@ -33,7 +33,8 @@ class XmlDocument {
   XmlValue root() const;
 
  private:
-  explicit XmlDocument(std::unique_ptr<pugi::xml_document> document);
+  explicit XmlDocument(std::unique_ptr<pugi::xml_document> document, std::unique_ptr<char[]> text = nullptr);
+  std::unique_ptr<char[]> text_;  // a file's text, parsed in place: the document's names and values point into it
   std::unique_ptr<pugi::xml_document> document_;
 };
 
