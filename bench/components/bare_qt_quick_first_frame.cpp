@@ -5,12 +5,10 @@
 // chromium's page start theirs: the player makes its slide before its window is first drawn, and
 // the slide's animation stands at 0 in that frame. Counted from the moment the rectangle was made,
 // before the window's context and first frame, the floor's fade had run 40-55 ms when that frame
-// was swapped (now 20-30 ms, the frame's own drawing), and the floor was seen that much early. A
-// NumberAnimation would advance by a fixed step of one refresh (16.7 ms) each frame until Qt
-// notices that the display does not hold frames to its refresh: on a virtual display that draws a
-// frame every 7 to 8 ms, its first 300 ms ran at up to twice the real pace, and the floor was seen
-// about 100 ms early against the player and chromium, whose fades run in real time. On a display
-// with vsync both come to the same.
+// was swapped (now 20-30 ms, the frame's own drawing), and the floor was seen that much early. The
+// fade follows the wall clock in any render loop; the benchmark runs this program and the player in
+// the basic loop, whose animations do too (the threaded loop's advance a refresh a frame, twice the
+// real pace and more on a display without vsync).
 //   bare_qt_quick_first_frame
 #include <QDateTime>
 #include <QGuiApplication>

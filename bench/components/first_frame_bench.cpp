@@ -6,6 +6,12 @@
 // a browser's blank window, nor the starry sky of a player with no playlist yet). The player runs in
 // a time zone where it is about 10:00, so the welcome slide opens the show whatever the hour (the
 // content's evening schedule shows other slides first).
+// Both Qt Quick programs (the player and the bare one below) run Qt Quick's basic render loop, whose
+// animations follow the wall clock. The threaded loop, the player's own elsewhere, advances them one
+// refresh (16.7 ms) a frame and only slows to the wall clock when frames come late: on a display
+// without vsync, as this virtual one, frames come every 5 to 8 ms and the player's slide faded in at
+// 2 to 2.5 x the wall clock's pace, so it reached the colour watched for 100 to 200 ms sooner than
+// a fade that ran in real time, and seemed to start as soon as the bare program or sooner.
 // Prints the medians and their ratio (target: 0.5 or less). A bare Qt Quick program showing one
 // rectangle of the slide's colour, fading in on the wall clock, takes its turn in the same runs:
 // the floor that Qt Quick and the display's renderer set, and what each player takes beyond it.
@@ -108,6 +114,7 @@ double playerFirstFrameMs(const QString& program) {
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
   env.insert("TZ", zoneAtTen());
+  env.insert("QSG_RENDER_LOOP", "basic");
   return firstFrameMs(program, {}, env);
 }
 
@@ -125,6 +132,7 @@ double bareQtQuickFirstFrameMs() {
   env.insert("QT_QPA_PLATFORM", "xcb");
   // As the player: no session bus is launched where none runs.
   if (env.value("DBUS_SESSION_BUS_ADDRESS").isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  env.insert("QSG_RENDER_LOOP", "basic");
   return firstFrameMs(QStringLiteral(OBLANTO_BARE_QT_QUICK), {}, env);
 }
 
