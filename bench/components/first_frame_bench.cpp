@@ -10,7 +10,7 @@
 // animations follow the wall clock. The threaded loop, the player's own elsewhere, advances them one
 // refresh (16.7 ms) a frame and only slows to the wall clock when frames come late: on a display
 // without vsync, as this virtual one, frames come every 5 to 8 ms and the player's slide faded in at
-// 2 to 2.5 x the wall clock's pace, so it reached the colour watched for 100 to 200 ms sooner than
+// 2 to 3 x the wall clock's pace, so it reached the colour watched for 100 to 200 ms sooner than
 // a fade that ran in real time, and seemed to start as soon as the bare program or sooner.
 // Prints the medians and their ratio (target: 0.5 or less). A bare Qt Quick program showing one
 // rectangle of the slide's colour, fading in on the wall clock, takes its turn in the same runs:

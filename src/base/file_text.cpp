@@ -42,11 +42,7 @@ std::optional<FileBytes> readFileBytes(const std::filesystem::path& path, std::u
     bytes.size += std::size_t(n);
   }
   ::close(fd);
-  if (bytes.size > limit) {
-    errno = EFBIG;
-    return std::nullopt;
-  }
-  return bytes;
+  return bytes;  // shorter than its buffer, so at most `limit` bytes
 }
 
 std::optional<std::string> readFileText(const std::filesystem::path& path, std::uintmax_t limit) {
