@@ -20,8 +20,9 @@
 //                  first, on a heap nothing has warmed; the parse while the tree is held).
 // The summary gives each ratio's min / median / max over the rounds, the load average and the
 // steal (the processors' time the hypervisor gave to other guests), and says when the machine
-// was too loaded to judge (a floor run beyond the floor's median by half, by the wall clock or
-// by CPU time).
+// was too loaded to judge (a tenth of the floor's rounds or more beyond the floor's median by
+// half, by the wall clock or by CPU time: over hundreds of rounds, one round a preemption caught
+// is always there, and leaves the medians compared where they were).
 // `playlist_decode_bench --once decode|parse|idle <folder>` is the fresh process measured.
 
 #include <benchmark/benchmark.h>
@@ -319,7 +320,16 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   const Spread ratio = spreadOf(wall), cpuRatio = spreadOf(cpu), oneRatio = spreadOf(oneWall),
                oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall), floorCpuMs = spreadOf(floorCpu);
   // The reference judged by both clocks: the CPU ratios divide by its CPU time.
-  const bool tooLoaded = floorMs.max > 1.5 * floorMs.median || floorCpuMs.max > 1.5 * floorCpuMs.median;
+  const auto slowRounds = [](const std::vector<double>& rounds, double median) {
+    return static_cast<std::size_t>(
+        std::count_if(rounds.begin(), rounds.end(), [median](double r) { return r > 1.5 * median; }));
+  };
+  const std::size_t slow = std::max(slowRounds(floorWall, floorMs.median), slowRounds(floorCpu, floorCpuMs.median));
+  const bool tooLoaded = slow > 0 && 10 * slow >= floorWall.size();
+  const std::string loaded = tooLoaded ? "; TOO LOADED TO JUDGE: " + std::to_string(slow) + " of " +
+                                             std::to_string(floorWall.size()) +
+                                             " parses took more than 1.5 x the parses' median (wall or CPU)"
+                                       : std::string();
   const double memoryRatio = static_cast<double>(treeHeap) / static_cast<double>(dom);
   const double peakRatio = (decode.maxRssKb - idle.maxRssKb) / std::max(1.0, parse.maxRssKb - idle.maxRssKb);
   const double processRatio = (decode.seconds - idle.seconds) / std::max(1e-6, parse.seconds - idle.seconds);
@@ -347,8 +357,7 @@ void BM_DecodeContentGroup(benchmark::State& state) {
       "against %.0f ms; CPU %.2f x)",
       elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
       shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, floorCpuMs.min * 1000,
-      floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(), steal,
-      tooLoaded ? "; TOO LOADED TO JUDGE: a parse took more than 1.5 x the parses' median (wall or CPU)" : "",
+      floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(), steal, loaded.c_str(),
       memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
       processRatio, (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000, processCpuRatio);
   summaries()[elements] = line;
