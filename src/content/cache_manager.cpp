@@ -22,6 +22,7 @@
 #include "content/s3_downloader.h"
 #include "core/files/hb_file_management_helper.h"
 #include "core/network_thread.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 
@@ -260,6 +261,9 @@ void CacheManager::download(const QUrl& remote) {
         const QByteArray rest = reply->readAll();
         if (!rest.isEmpty() && !writeAll(transfer->fd, rest))
           transfer->failure = std::string("cannot write the cache file: ") + std::strerror(errno);
+        else
+          transfer->failure =
+              cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(transfer->written + rest.size()));
       }
       transfer->end();
     });

@@ -302,6 +302,26 @@ TEST_F(CacheManagerDownload, ASlowTransferIsCachedAndAStalledOneIsNot) {
   EXPECT_EQ(logs.count("The request timed out after 2 s while download for caching"), 2) << logs.text();
 }
 
+// An answer whose connection ends short of its announced length is no copy, however the network
+// library ends the reply: most such replies it ended without an error when the headers, the first
+// bytes and the end of the connection came together.
+TEST_F(CacheManagerDownload, AnAnswerCutShortOfItsLengthIsNotCached) {
+  MediaCacheServer server;
+  ASSERT_NE(server.port(), 0);
+  LogLines logs;
+  CacheManager cache(environment());
+  const QUrl cut = server.url(QStringLiteral("/cut/film.mp4"));
+  constexpr int kAsks = 8;
+  for (int i = 0; i < kAsks; ++i) {
+    EXPECT_EQ(cache.cachedURL(cut), cut);
+    cache.waitForQueuedJobs();
+  }
+  EXPECT_EQ(cache.cachedURL(cut), cut);
+  cache.waitForQueuedJobs();
+  EXPECT_TRUE(filesBelow(dir / "cache").empty());
+  EXPECT_EQ(logs.count(" while download for caching"), kAsks + 1) << logs.text();
+}
+
 TEST_F(CacheManagerDownload, DownloadThatWouldFillTheDiskIsRefusedOrCutOff) {
   FolderHttpServer server(QString::fromStdString(served.path().string()));
   ASSERT_NE(server.port(), 0);
@@ -310,7 +330,7 @@ TEST_F(CacheManagerDownload, DownloadThatWouldFillTheDiskIsRefusedOrCutOff) {
   {
     LogLines logs;
     CacheManager::Environment env = environment();
-    env.freeDiskSpace = [margin](const fs::path&) { return margin + 100; };
+    env.freeDiskSpace = [](const fs::path&) { return S3Downloader::kSpaceMargin + 100; };
     CacheManager cache(env);
     cache.cachedURL(remote);
     cache.waitForQueuedJobs();
@@ -327,8 +347,8 @@ TEST_F(CacheManagerDownload, DownloadThatWouldFillTheDiskIsRefusedOrCutOff) {
     LogLines logs;
     auto asked = std::make_shared<std::atomic<int>>(0);
     CacheManager::Environment env = environment();
-    env.freeDiskSpace = [margin, asked](const fs::path&) -> std::int64_t {
-      return ++*asked == 1 ? margin * 2 : margin;
+    env.freeDiskSpace = [asked](const fs::path&) -> std::int64_t {
+      return ++*asked == 1 ? S3Downloader::kSpaceMargin * 2 : S3Downloader::kSpaceMargin;
     };
     CacheManager cache(env);
     cache.cachedURL(remote);

@@ -7,6 +7,8 @@
 /count         how many requests for /echo/ arrived so far
 /trickle/<name> 200 with 1800 bytes in 18 pieces a quarter of a second apart (4.5 s in all)
 /stall/<name>  200 announcing 1800 bytes, sends 100 and then nothing until the client gives up
+/cut/<name>    200 announcing 1800 bytes, sent in one write with the first 100 of them, then the end
+               of the connection (headers, part of the body and the close arrive together)
 """
 import http.server
 import socketserver
@@ -69,6 +71,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             end = time.time() + 30
             while time.time() < end:
                 time.sleep(0.1)
+        elif self.path.startswith("/cut/"):
+            self.send(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1800\r\n\r\n"
+                      + b"c" * 100)
+            self.close_connection = True
         elif self.path == "/count":
             with lock:
                 self.answer(200, str(counts["echo"]))

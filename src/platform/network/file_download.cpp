@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "base/atomic_file.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 
@@ -54,7 +55,9 @@ FileDownloadOutcome downloadToFile(const std::string& url, const std::filesystem
     outcome.error = reply->errorString().toStdString();
   } else {
     const QByteArray rest = reply->readAll();
+    received += static_cast<std::uint64_t>(rest.size());
     if (out.write(rest) != rest.size()) outcome.error = "could not write " + file.string();
+    else if (outcome.status == 200) outcome.error = cutShortOfAnnouncedLength(*reply, received);
   }
   reply->deleteLater();
   out.close();
