@@ -21,6 +21,7 @@
 #include "content/model/bucket_name.h"
 #include "content/model/sigv4_signer.h"
 #include "core/network_thread.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 
@@ -200,6 +201,7 @@ class S3Client::Impl {
     CompletionCallback completion;
     std::optional<S3Error> forced;
     bool writeFailed = false;
+    std::uint64_t received = 0;  // the body's bytes written to the file
   };
 
   void finishTransfer(TransferId id) {
@@ -214,6 +216,10 @@ class S3Client::Impl {
       if (status >= 300 && transfer.reply->isOpen()) errorBody = transfer.reply->readAll();
       else if (!error && transfer.file) writeAll(transfer);
       if (!error) error = outcome(transfer.reply, errorBody, false);
+      if (!error && transfer.file) {
+        if (auto cut = cutShortOfAnnouncedLength(*transfer.reply, transfer.received))
+          error = S3Error{S3Error::Kind::transport, 0, {}, *cut};
+      }
       transfer.reply->deleteLater();
     }
     if (!error && transfer.writeFailed) error = S3Error{S3Error::Kind::local, 0, {}, "could not write the file"};
@@ -260,6 +266,7 @@ class S3Client::Impl {
     if (!transfer.reply || !transfer.file || !transfer.reply->isOpen()) return;
     QByteArray chunk = transfer.reply->readAll();
     if (!chunk.isEmpty() && transfer.file->write(chunk) != chunk.size()) transfer.writeFailed = true;
+    transfer.received += static_cast<std::uint64_t>(chunk.size());
   }
 
   TransferStart startTransfer(Prepared prepared, const std::filesystem::path& target, ProgressCallback progress,

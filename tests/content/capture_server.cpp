@@ -122,7 +122,8 @@ void CaptureServer::serve(int fd) {
       return;
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.contentType +
-                      "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+                      "\r\nContent-Length: " + std::to_string(reply.announcedLength.value_or(reply.body.size())) +
+                      "\r\nConnection: close\r\n\r\n" + reply.body;
     ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
   }
   ::close(fd);

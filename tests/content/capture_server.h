@@ -27,6 +27,8 @@ struct CannedReply {
   std::string contentType = "text/plain";
   std::string body;
   bool hang = false;  // keep the connection open without an answer
+  // The Content-Length sent when it is not the body's: a longer one plays an answer cut short.
+  std::optional<std::size_t> announcedLength{};
 };
 
 class CaptureServer {

@@ -385,5 +385,31 @@ TEST_F(HostileStoreTest, KeysLeavingTheFolderAreSkippedAndCancelledTransfersAreR
   EXPECT_EQ(sink_->reports().back().taskdone, kTaskFailed);
 }
 
+// A store whose answer for an object ends short of the length it announced, in one write with the
+// headers and then the end of the connection: the file is not put in place, and the download fails.
+class CutStoreTest : public S3DownloaderTest {
+ protected:
+  CaptureServer store_{[](const CapturedRequest& r) {
+    if (r.target.find("list-type=2") != std::string::npos) {
+      return CannedReply{200, "application/xml",
+                         "<ListBucketResult><IsTruncated>false</IsTruncated><Contents><Key>cg/G1/film.mp4</Key>"
+                         "<LastModified>2026-01-01T00:00:00.000Z</LastModified><ETag>&quot;abc&quot;</ETag>"
+                         "<Size>1000000</Size></Contents></ListBucketResult>"};
+    }
+    CannedReply cut{200, "application/octet-stream", std::string(110, 'f')};
+    cut.announcedLength = 1'000'000;
+    return cut;
+  }};
+};
+
+TEST_F(CutStoreTest, AnObjectCutShortOfItsLengthIsNotPutInPlace) {
+  auto downloader = makeDownloader(groupTask(), environment(store_.url()));
+  downloader->startDownload();
+  ASSERT_TRUE(sink_->waitForMessages(1, "Error while downloading "));
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename(), "film.mp4") << entry.path();
+  downloader->cancelForGood("download canceled");
+}
+
 }  // namespace
 }  // namespace oblanto
