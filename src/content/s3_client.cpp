@@ -144,8 +144,10 @@ class S3Client::Impl {
     return prepared;
   }
 
-  // Turns a finished reply into our result; runs on the network thread.
-  std::optional<S3Error> outcome(QNetworkReply* reply, const QByteArray& errorBody, bool abortedByUs) {
+  // Turns a finished reply into our result; runs on the network thread. `received` is how many
+  // bytes of the body arrived, held to the length the answer announced.
+  std::optional<S3Error> outcome(QNetworkReply* reply, const QByteArray& errorBody, bool abortedByUs,
+                                 std::uint64_t received) {
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300) {
       S3Error error{S3Error::Kind::http, status, {}, {}};
@@ -165,6 +167,7 @@ class S3Client::Impl {
     if (reply->error() != QNetworkReply::NoError)
       return S3Error{S3Error::Kind::transport, 0, {}, reply->errorString().toStdString()};
     if (status == 0) return S3Error{S3Error::Kind::transport, 0, {}, "no HTTP answer from the object store"};
+    if (auto cut = cutShortOfAnnouncedLength(*reply, received)) return S3Error{S3Error::Kind::transport, 0, {}, *cut};
     return std::nullopt;
   }
 
@@ -183,7 +186,7 @@ class S3Client::Impl {
       QObject::connect(reply, &QNetworkReply::finished, &network.context(), [this, reply, &promise] {
         QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         Reply result;
-        result.error = outcome(reply, body, false);
+        result.error = outcome(reply, body, false, static_cast<std::uint64_t>(body.size()));
         if (!result.error) result.body = body.toStdString();
         reply->deleteLater();
         promise.set_value(std::move(result));
@@ -215,11 +218,7 @@ class S3Client::Impl {
       int status = transfer.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       if (status >= 300 && transfer.reply->isOpen()) errorBody = transfer.reply->readAll();
       else if (!error && transfer.file) writeAll(transfer);
-      if (!error) error = outcome(transfer.reply, errorBody, false);
-      if (!error && transfer.file) {
-        if (auto cut = cutShortOfAnnouncedLength(*transfer.reply, transfer.received))
-          error = S3Error{S3Error::Kind::transport, 0, {}, *cut};
-      }
+      if (!error) error = outcome(transfer.reply, errorBody, false, transfer.received);
       transfer.reply->deleteLater();
     }
     if (!error && transfer.writeFailed) error = S3Error{S3Error::Kind::local, 0, {}, "could not write the file"};

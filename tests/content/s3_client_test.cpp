@@ -177,6 +177,23 @@ TEST_F(HungServerTest, SilentServerEndsInATimeOut) {
   EXPECT_TRUE(got.error->transient());
 }
 
+// An object read into memory whose answer ends short of its announced length, in one write with
+// the headers and then the end of the connection, is no object.
+TEST(S3ClientCutAnswer, AnObjectCutShortOfItsLengthIsATransportError) {
+  CaptureServer store([](const testing::CapturedRequest&) {
+    CannedReply cut{200, "application/octet-stream", "1767"};
+    cut.announcedLength = 10;
+    return cut;
+  });
+  S3Client client({"eu-central-1", s3rverCredentials(), store.url(), std::chrono::seconds(10)});
+  for (int i = 0; i < 10; ++i) {
+    auto got = client.getObject("bucket", "g/timestamp");
+    ASSERT_TRUE(got.error) << "try " << i << ": " << got.body;
+    EXPECT_EQ(got.error->kind, S3Error::Kind::transport);
+    EXPECT_TRUE(got.body.empty());
+  }
+}
+
 TEST(S3ClientCredentials, RefusedTokenInvalidatesTheCachedCredentials) {
   struct Counting : S3CredentialsProvider {
     std::atomic<int> invalidated{0};

@@ -6,11 +6,9 @@
 namespace oblanto {
 
 std::optional<std::string> cutShortOfAnnouncedLength(const QNetworkReply& reply, std::uint64_t received) {
-  const QVariant header = reply.header(QNetworkRequest::ContentLengthHeader);
-  bool known = false;
-  const qlonglong announced = header.toLongLong(&known);
-  if (!header.isValid() || !known || announced < 0 || received >= static_cast<std::uint64_t>(announced))
-    return std::nullopt;
+  bool known = false;  // false too when no length was announced
+  const qlonglong announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+  if (!known || announced < 0 || received >= static_cast<std::uint64_t>(announced)) return std::nullopt;
   return "the answer was cut short: " + std::to_string(received) + " of " + std::to_string(announced) + " bytes";
 }
 
