@@ -14,6 +14,7 @@
 
 #include "core/network_access_rule.h"
 #include "core/network_thread.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 namespace {
@@ -157,12 +158,17 @@ void start(NetworkThread& network, const AppRequest& r, const AppRequestLimits& 
       if (transfer->file) {
         if (transfer->reason.isEmpty()) {
           const QByteArray rest = reply->readAll();
+          transfer->received += rest.size();
           if (!writeWhole(*transfer->file, rest))
             transfer->reason = QStringLiteral("writing the file failed: ") + transfer->file->errorString();
         }
         if (!transfer->file->flush() && transfer->reason.isEmpty())
           transfer->reason = QStringLiteral("writing the file failed: ") + transfer->file->errorString();
         transfer->file->close();
+      } else if (transfer->reason.isEmpty()) {
+        const QByteArray rest = reply->readAll();
+        transfer->received += rest.size();
+        a.body += rest;
       }
       if (!transfer->reason.isEmpty()) {
         a.error = transfer->reason;
@@ -176,6 +182,8 @@ void start(NetworkThread& network, const AppRequest& r, const AppRequestLimits& 
       } else if (status.isValid() && (status.toInt() < 200 || (status.toInt() >= 300 && status.toInt() < 400))) {
         // A redirect that was not followed (a loop back to itself) or an interim answer.
         a.error = QStringLiteral("no final answer (status %1)").arg(status.toInt());
+      } else if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(transfer->received))) {
+        a.error = QString::fromStdString(*cut);
       } else {
         a.answered = true;
         a.http = status.isValid();
@@ -186,12 +194,9 @@ void start(NetworkThread& network, const AppRequest& r, const AppRequestLimits& 
             const QString last = reply->url().fileName();
             if (!last.isEmpty()) a.suggestedName = last;
           }
-        } else {
-          a.body += reply->readAll();
-          if (a.body.size() > limits.maxBytes) {
-            a = AppAnswer{};
-            a.error = QStringLiteral("the answer is larger than %1 bytes").arg(limits.maxBytes);
-          }
+        } else if (a.body.size() > limits.maxBytes) {
+          a = AppAnswer{};
+          a.error = QStringLiteral("the answer is larger than %1 bytes").arg(limits.maxBytes);
         }
       }
       transfer->report();

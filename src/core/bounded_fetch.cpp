@@ -10,6 +10,7 @@
 
 #include "core/network_access_rule.h"
 #include "core/network_thread.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 namespace {
@@ -138,6 +139,11 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchHeaders& h
       if (transfer->body.size() > limits.maxBytes) {
         transfer->report(
             FetchResult{std::nullopt, QStringLiteral("the answer is larger than ") + sizeText(limits.maxBytes)});
+        return;
+      }
+      if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(transfer->body.size()))) {
+        transfer->report(
+            FetchResult{std::nullopt, QString::fromStdString(*cut), status.isValid() ? status.toInt() : 0});
         return;
       }
       transfer->report(FetchResult{std::move(transfer->body), {}, status.isValid() ? status.toInt() : 0});

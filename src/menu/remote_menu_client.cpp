@@ -6,6 +6,7 @@
 
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 namespace remote_menu {
@@ -59,6 +60,10 @@ QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkReques
     if (*tooLong || failed) return done(std::nullopt);
     QByteArray bytes = reply->read(limit + 1);
     if (bytes.size() > limit) return done(std::nullopt);
+    if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(bytes.size()))) {
+      LOG_WARNING("another player's answer from {}: {}", reply->url().toString().toStdString(), *cut);
+      return done(std::nullopt);
+    }
     done(std::move(bytes));
   });
   return reply;

@@ -21,6 +21,7 @@
 #include "components/model/endpoint_template.h"
 #include "core/network_access_rule.h"
 #include "core/ruled_network_access_manager.h"
+#include "platform/network/answer_length.h"
 #include "playback/play_control.h"
 #include "programmatic/model/viooh_media_kind.h"
 #include "programmatic/viooh_local_file.h"
@@ -459,6 +460,7 @@ void VioohApp::download(const QUrl& remote, const std::filesystem::path& target,
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status == 200 && state->stop.empty() && reply->error() == QNetworkReply::NoError) {
               const QByteArray rest = reply->readAll();
+              state->written += rest.size();
               if (file->write(rest) != rest.size())
                 state->stop = "writing failed: " + file->errorString().toStdString();
             }
@@ -486,6 +488,10 @@ void VioohApp::download(const QUrl& remote, const std::filesystem::path& target,
             }
             if (reply->error() != QNetworkReply::NoError) {
               fail("Error: " + reply->errorString().toStdString() + " while download for caching");
+              return;
+            }
+            if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(state->written))) {
+              fail("VIOOH: creative " + clientUrlText(remote) + " is not stored: " + *cut);
               return;
             }
             if (!matchesChecksum(temporary, record.get())) {

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <mutex>
 
+#include "ads/app_request.h"
 #include "ads/json_query.h"
 #include "core/network_thread.h"
 #include "heartbeat/hb_signing_helper.h"
+#include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "support/nginx_server.h"
 #include "support/temp_dir.h"
@@ -411,6 +413,32 @@ TEST_F(AdvertisingAppTest, RunawayAndBrokenQueriesAreStoppedAndThePlaylistKept) 
     ASSERT_NE(app->playlist(), nullptr);
     EXPECT_EQ(app->playlist()->write().dump(), kept);
   }
+}
+
+// The answer's text is whole, but its length says 1,000 bytes: the connection ended short of it,
+// and neither a request nor a download takes it for an answer.
+TEST(AppRequests, AnAnswerCutShortOfItsLengthIsNoAnswer) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "playlist.json") << "[]";
+  testing::RedirectingHttpServer server(QString::fromStdString(dir.path().string()));
+  ASSERT_NE(server.port(), 0);
+  NetworkThread network(QStringLiteral("app-requests"));
+  const AppRequestLimits limits;
+  AppRequest cut;
+  cut.url = QUrl(QString::fromStdString(server.url("cut")));
+  for (int i = 0; i < 4; ++i) {
+    const AppAnswer asked = sendAppRequest(network, cut, limits);
+    EXPECT_FALSE(asked.answered) << "try " << i << ": " << asked.body.toStdString();
+    EXPECT_FALSE(asked.error.isEmpty()) << "try " << i;
+    const AppAnswer fetched = downloadAppFile(network, cut, limits, dir.path() / "cut.xml");
+    EXPECT_FALSE(fetched.answered) << "try " << i;
+    EXPECT_FALSE(fetched.error.isEmpty()) << "try " << i;
+  }
+  AppRequest whole;
+  whole.url = QUrl(QString::fromStdString(server.url("playlist.json")));
+  const AppAnswer answer = sendAppRequest(network, whole, limits);
+  EXPECT_TRUE(answer.answered) << answer.error.toStdString();
+  EXPECT_EQ(answer.body, QByteArray("[]"));
 }
 
 // A report of a content update as the server's task would carry it.

@@ -167,6 +167,15 @@ TEST_F(RuledFetches, ABoundedFetchReachesTheWebOnlyAlsoThroughRedirects) {
   }
 }
 
+// The feed's text is whole but its length says 1,000 bytes: the connection ended short of it.
+TEST_F(RuledFetches, AnAnswerCutShortOfItsLengthHasNoBody) {
+  for (int i = 0; i < 8; ++i) {
+    const FetchResult result = fetch(server_.url("cut"));
+    EXPECT_FALSE(result.body.has_value()) << "try " << i << ": " << result.body->toStdString();
+    EXPECT_FALSE(result.error.isEmpty()) << "try " << i;
+  }
+}
+
 TEST_F(RuledFetches, TheViewsNetworkAccessManagerKeepsTheRule) {
   RuledNetworkAccessManager manager;
   auto get = [&](const std::string& url) {

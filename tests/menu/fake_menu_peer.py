@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Another player's menu routes as a test wants them: a POST of getMenuInformation answers by its
-"target" (ok, notfound, html, noaspect, huge, reset, stall, redirect, and twenty: 20 entries of
-16:9 for the remote menu bench), a POST of play is written down, a GET of getIcon answers a
+"target" (ok, notfound, html, noaspect, huge, reset, stall, redirect, cut: the whole answer of ok
+announcing 100 bytes more, in one write with its headers, then the end of the connection, and
+twenty: 20 entries of 16:9 for the remote menu bench), a POST of play is written down, a GET of getIcon answers a
 picture. Every request is logged as one JSON line (method, path, Authorization, body) to the log
 file.
 
@@ -82,6 +83,13 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             os.close(self.connection.detach())
+            return
+        if target == "cut":
+            body = json.dumps({"headline": "", "items": [entry(1), entry(2)]}).encode()
+            self.close_connection = True
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+                             % (len(body) + 100) + body)
+            self.wfile.flush()
             return
         if target == "stall":
             time.sleep(70)

@@ -106,17 +106,18 @@ TEST_F(RemoteMenuClientTest, AskedWithTheLevelAsAnIntegerAndTheSecretAsBearer) {
 
 TEST_F(RemoteMenuClientTest, AnswersThatAreNoMenuLeaveItEmpty) {
   // A reset ends the request as it comes, long before the time-out of a minute.
-  for (const char* target : {"notfound", "html", "noaspect", "huge", "reset", "redirect"})
+  for (const char* target : {"notfound", "html", "noaspect", "huge", "reset", "redirect", "cut"})
     EXPECT_FALSE(fetch(target, PlaylistLevel::program, 30000).has_value()) << target;
-  // The redirect is not followed. The transport asks once more after a connection that closed
+  // A menu short of its announced length is cut, however whole its text looks. The redirect is not
+  // followed. The transport asks once more after a connection that closed
   // before any answer, so the reset may be asked twice.
   std::set<std::string> targets;
   for (const auto& request : requests()) {
     EXPECT_EQ(request["path"], "/getMenuInformation");
     targets.insert(nlohmann::json::parse(request["body"].get<std::string>())["target"].get<std::string>());
   }
-  EXPECT_EQ(targets, (std::set<std::string>{"notfound", "html", "noaspect", "huge", "reset", "redirect"}));
-  EXPECT_LE(requests().size(), 7u);
+  EXPECT_EQ(targets, (std::set<std::string>{"notfound", "html", "noaspect", "huge", "reset", "redirect", "cut"}));
+  EXPECT_LE(requests().size(), 8u);
 }
 
 TEST_F(RemoteMenuClientTest, AStalledPeerEndsAtTheTimeOut) {

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "programmatic/viooh_local_file.h"
+#include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "viooh_fixture.h"
 
@@ -91,6 +92,18 @@ TEST_F(VioohApps, StoresTheManifestsCreativesOneAtATimeAndKeepsThemForTheNextCli
   auto second = refreshed(vioohSettings(exchange_));
   EXPECT_EQ(nginx_.requests("/c/").size(), fetched);
   EXPECT_EQ(second->creatives()->attributes->at("k2")->type, MediaTypeEnum::IMAGE);  // by its extension
+}
+
+// A creative whose answer ended short of its announced length (its bytes look whole, its length
+// says 1,000) is not stored; the whole one beside it is.
+TEST_F(VioohApps, ACreativeCutShortOfItsLengthIsNotStored) {
+  TempDir cutFolder;
+  RedirectingHttpServer cutServer(QString::fromStdString(cutFolder.path().string()));
+  ASSERT_NE(cutServer.port(), 0);
+  creative("/c/whole.png", "whole");
+  serveManifest(manifest({{"cut", {{"path", cutServer.url("cut.png")}}}, {"whole", {{"path", c("/c/whole.png")}}}}));
+  refreshed(vioohSettings(exchange_));
+  EXPECT_THAT(storedFiles(), ElementsAre("127.0.0.1/c/whole.png"));
 }
 
 TEST_F(VioohApps, ANewManifestRemovesWhatItNoLongerListsButNeverALinkOrItsTarget) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A plain HTTP server for tests that serves one folder and redirects: GET /redirect?to=<address>
-answers 301 (or the status given as &status=) with that Location. Prints "port N" once it listens.
+answers 301 (or the status given as &status=) with that Location. GET /cut (or /cut.<extension>)
+answers a whole small body but announces 1,000 bytes, headers and body in one write, and ends the connection: an answer
+cut short of its length whose body alone would pass for whole. Prints "port N" once it listens.
 
 Usage: redirecting_http_server.py <port, 0 for any> <folder> [bind address, 127.0.0.1 by default]"""
 import http.server
@@ -18,6 +20,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", query["to"][0])
             self.send_header("Content-Length", "0")
             self.end_headers()
+            return
+        if parts.path == "/cut" or parts.path.startswith("/cut."):
+            body = b"<rss/>"
+            self.close_connection = True
+            self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: 1000\r\n\r\n" + body)
+            self.wfile.flush()
             return
         super().do_GET()
 
