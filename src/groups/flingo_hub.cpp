@@ -20,6 +20,7 @@
 #include "base/settings/settings.h"
 #include "core/peer_address_rule.h"
 #include "groups/flingo_connection.h"
+#include "platform/network/answer_length.h"
 
 namespace oblanto {
 namespace {
@@ -380,8 +381,10 @@ bool FlingoHub::request(const std::string& address, const QString& path, const s
   connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // An error status is a failure too: the peer did not do what was asked.
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    // An error status is a failure too: the peer did not do what was asked. So is an answer that
+    // ended short of its announced length, which Qt may end without an error.
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
+                    !cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(reply->bytesAvailable()));
     if (done) done(*reply, ok);
   });
   return true;

@@ -43,13 +43,15 @@ struct Received {
 };
 
 // What the peer's API answers next; `hold` keeps the connection open without a word, `close`
-// ends it at once, `deferred` keeps the answer until releaseDeferred().
+// ends it at once, `deferred` keeps the answer until releaseDeferred(), `announcedExtra` announces
+// that many bytes more than the body has.
 struct Answer {
   int status = 200;
   std::string body = "{}";
   bool hold = false;
   bool close = false;
   bool deferred = false;
+  std::size_t announcedExtra = 0;
 };
 
 class FakePeerApi : public QObject {
@@ -121,8 +123,8 @@ class FakePeerApi : public QObject {
       return;
     }
     const std::string reply = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Type: application/json\r\n" +
-                              "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                              a.body;
+                              "Content-Length: " + std::to_string(a.body.size() + a.announcedExtra) +
+                              "\r\nConnection: close\r\n\r\n" + a.body;
     if (a.deferred) {
       deferred_.emplace_back(&socket, reply);
       return;
@@ -334,6 +336,15 @@ TEST_F(FlingoControllerTest, BadAnswersMakeNoItem) {
     EXPECT_FALSE(hub.enableFlingoRemote()) << body;
   }
   EXPECT_TRUE(hub.flingoedComponents().isEmpty());
+  {
+    // A whole placement whose length says 100 bytes more: the answer ended short of it.
+    peer.answers.push_back({.body = placedAnswer("CUT", {{"content", "cg1"}, {"media", "m1"}}), .announcedExtra = 100});
+    bool cutDone = false;
+    hub.send(FlingoType::image, json::object(), ScreenRegion::Top, true, [&](bool) { cutDone = true; });
+    ASSERT_TRUE(spinUntil([&] { return cutDone; }, 30000));
+    EXPECT_FALSE(hub.enableFlingoRemote());
+    EXPECT_TRUE(hub.flingoedComponents().isEmpty());
+  }
   // Placement missing: logged whole, and the remote opens without an item.
   peer.answers.push_back({200, noHeight});
   bool done = false;
