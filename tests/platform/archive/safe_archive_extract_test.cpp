@@ -99,12 +99,9 @@ TEST_F(SafeArchiveExtract, HostileArchivesAreRefusedWholeAndLeaveNothing) {
 }
 
 TEST_F(SafeArchiveExtract, AnArchiveThatUnpacksPastTheCapIsRefused) {
-  // 1 GiB of zeros packs into about a megabyte.
-  ASSERT_EQ(std::system(("head -c 1073741824 /dev/zero > '" + (dir_ / "zeros").string() + "' && tar -C '" +
-                         dir_.path().string() + "' -cf - zeros | gzip -1 > '" + archive_.string() + "' && rm '" +
-                         (dir_ / "zeros").string() + "'")
-                            .c_str()),
-            0);
+  // 1 GiB of zeros packs into about a megabyte; read from /dev/zero, it never lands on disk.
+  pythonTar(archive_, "    info = tarfile.TarInfo('zeros'); info.size = 1 << 30\n"
+                      "    t.addfile(info, open('/dev/zero', 'rb'))\n");
   const auto refused = extractArchiveSafely(archive_, target_);
   ASSERT_NE(refused, std::nullopt);
   EXPECT_NE(refused->find("more than"), std::string::npos) << *refused;
