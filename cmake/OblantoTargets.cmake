@@ -225,7 +225,7 @@ set(OBLANTO_OWN_UNITS
   src/tasks/machine/vpn_config_task.cpp                # readFile, as hb_display_helper.cpp
   src/tasks/model/openvpn_config_check.cpp             # lowerAscii, as base/text.h
   src/tasks/settings_fetch_operations.cpp              # kStarted, as another operation's
-  src/widgets/calendar/model/calendar_day.cpp          # textOf, as feed_document.cpp; using namespace std::chrono
+  src/widgets/calendar/model/day_agenda.cpp            # textOf, as feed_document.cpp; using namespace std::chrono
   src/widgets/ticker/feed_loader.cpp                   # Clock, as base/model/clock.h
   src/widgets/weather/weather_widget_view_model.cpp    # using namespace std::chrono
   tests/app/display_change_test.cpp                    # using namespace display_change
@@ -351,6 +351,14 @@ endfunction()
 # the whole list instead, for the lowest subsystems (base uses none, platform only base).
 function(oblanto_subsystem name)
   cmake_parse_arguments(PARSE_ARGV 1 S "" "" "USES;ONLY")
+  # A subsystem uses only ones declared before it: the declarations are the order of the layers,
+  # and a circle between subsystems cannot be declared.
+  get_property(declared GLOBAL PROPERTY OBLANTO_SUBSYSTEMS)
+  foreach(used IN LISTS S_USES S_ONLY)
+    if(NOT used IN_LIST declared)
+      message(FATAL_ERROR "subsystem ${name} uses ${used}, which is not declared before it in src/CMakeLists.txt")
+    endif()
+  endforeach()
   if(DEFINED S_ONLY OR "ONLY" IN_LIST ARGN)
     set_property(GLOBAL PROPERTY OBLANTO_SUBSYSTEM_USES_${name} ${S_ONLY})
   else()

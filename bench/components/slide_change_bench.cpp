@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "platform/heap_arenas.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"

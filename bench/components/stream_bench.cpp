@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "components/bench_display.h"
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/stream/stream_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"

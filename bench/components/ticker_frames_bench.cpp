@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "components/bench_display.h"
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "support/content_elements.h"

@@ -54,8 +54,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "machine_load.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"

@@ -34,8 +34,8 @@
 #include <thread>
 #include <vector>
 
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/video/media_video_player.h"
 #include "media/video/video_view_model.h"
 #include "playback/play_control.h"

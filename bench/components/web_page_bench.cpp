@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "components/bench_display.h"
-#include "components/factory/default_component_factory.h"
 #include "components/icon_font.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/web/web_view_model.h"
 #include "playback/play_control.h"
 #include "support/content_elements.h"

@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "components/component_services.h"
-#include "components/factory/default_component_factory.h"
 #include "components/flingo_view_model.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "groups/flingo_hub.h"
 #include "groups/flingo_peer_listener.h"
 #include "groups/flingo_receiver.h"

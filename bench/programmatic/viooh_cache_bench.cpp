@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "components/factory/vast_component_services.h"
 #include "core/volume/volume_state.h"
+#include "factory/vast_component_services.h"
 #include "media/image/image_view_model.h"
 #include "media/video/media_video_player.h"
 #include "playback/play_control.h"

@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.WidgetModels
 import Oblanto.Widgets
 
 // What a tile shows, mirrored as on the peer: its thumbnail when there is one; else a line tile
@@ -55,7 +56,8 @@ Item {
         enabled: visible
         LineComponentView {
             objectName: "lineTileDrawing"
-            model: drawing.model
+            // The tile's drawing is made as a line component, whatever the remote knows of kinds.
+            model: drawing.model as LineViewModel
         }
         LineHandles {
             object: image.object

@@ -1,7 +1,7 @@
 #include "app/ad_manager_models.h"
 
 #include "ads/ad_manager_component_view_model.h"
-#include "components/factory/vast_component_services.h"
+#include "factory/vast_component_services.h"
 #include "media/audio/audio_view_model.h"
 #include "media/image/image_view_model.h"
 #include "media/pdf/pdf_view_model.h"

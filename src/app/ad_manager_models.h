@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "ads/ad_manager_services.h"
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 
 namespace oblanto {
 

@@ -5,9 +5,9 @@
 
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "components/component_model_factory.h"
 #include "components/component_services.h"
 #include "components/component_view_model.h"
-#include "components/factory/default_component_factory.h"
 #include "components/model/component_command.h"
 #include "content/model/media_type.h"
 #include "core/main_thread.h"
@@ -90,7 +90,7 @@ void FlingoReceiver::refused(FlingoRefusal why, const QHostAddress& sender) cons
 bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional<std::string>& container) {
   bool inContainer = false;
   runOnMainSync([&] {
-    auto* factory = dynamic_cast<DefaultComponentFactory*>(&control_.factory());
+    auto* factory = dynamic_cast<ComponentModelFactory*>(&control_.factory());
     if (!factory) return;
     if (container && !container->empty()) {
       for (PlaybackComponent* c : control_.currentComponentModels()) {
@@ -106,7 +106,8 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
         auto content = ContentType::makeFlingoPlayContent(record.id, record.type, std::nullopt, record.url, 0, 0, 1, 1);
         target->handOver().receiveFlingoData(record);
         content->setFlingoData(std::move(record));
-        std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
+        std::shared_ptr<ComponentViewModel> model =
+            factory->make(content, contentRefOf(*content), control_, nullptr, std::nullopt);
         model->play();
         target->handOver().showFlingo(std::move(model));
         inContainer = true;
@@ -122,7 +123,8 @@ bool FlingoReceiver::playFlingo(FlingoData record, bool add, const std::optional
     const FlingoData::Mirror mirror = record.mirror;
     const ComponentType type = record.type;
     content->setFlingoData(std::move(record));
-    std::shared_ptr<ComponentViewModel> model = factory->make(content, contentRefOf(*content), control_, nullptr);
+    std::shared_ptr<ComponentViewModel> model =
+        factory->make(content, contentRefOf(*content), control_, nullptr, std::nullopt);
     PositionState position = model->positionState();
     position.mirrorX = mirror.x;
     position.mirrorY = mirror.y;

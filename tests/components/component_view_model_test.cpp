@@ -6,9 +6,9 @@
 
 #include "base/settings/settings.h"
 #include "components/component_services.h"
-#include "components/factory/default_component_factory.h"
 #include "components/placeholder_view_model.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/audio/audio_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"

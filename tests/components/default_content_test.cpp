@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"

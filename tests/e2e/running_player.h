@@ -19,7 +19,7 @@
 #include "app/player_services.h"
 #include "base/logging/logging_setup.h"
 #include "base/settings/settings.h"
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/test_keys.h"
 #include "media/shared/fake_video_player.h"

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "base/encoding.h"
-#include "groups/model/flingo_kinds.h"
+#include "components/model/flingo_kinds.h"
 #include "groups/model/flingo_peer_records.h"
 #include "groups/model/flingo_roles.h"
 #include "groups/model/flingo_screen_list.h"

@@ -17,9 +17,9 @@
 
 #include "base/settings/settings.h"
 #include "components/component_services.h"
-#include "components/factory/default_component_factory.h"
 #include "core/peer_address_rule.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "groups/flingo_hub.h"
 #include "groups/flingo_peer_listener.h"
 #include "groups/flingo_receiver.h"

@@ -13,10 +13,16 @@ cmake/known_layer_violations.txt are accepted; a listed edge that nothing uses a
 The folders show the layers as well: a file of src/base/ includes only src/base/, one of
 src/platform/ only src/base/ and src/platform/. A component kind (src/media/<kind>/,
 src/widgets/<kind>/) includes no other kind, only the framework (src/components/) and the shared
-folders (src/media/shared/, src/widgets/shared/); the framework includes no kind but in its
-factory (src/components/factory/), which makes every kind.
+folders (src/media/shared/, src/widgets/shared/); the framework includes no kind: the factory
+(src/factory/), a subsystem above the kinds, makes every kind.
 
-Usage: check_layers.py <oblanto_layers.json> <src folder> <known_layer_violations.txt>
+The subsystems form a strict order: no circle between them, neither in the uses the build
+declares nor in the #include lines between top-level folders of src/, nor in the imports between
+the view modules of qml/ when its folder is given. And no type of the project's namespaces is
+defined twice in src/: the programs link most of its libraries together, where two definitions of
+one name break the one-definition rule without a word from the compiler or the linker.
+
+Usage: check_layers.py <oblanto_layers.json> <src folder> <known_layer_violations.txt> [<qml folder>]
 """
 
 import json
@@ -128,16 +134,126 @@ def folder_fault(rel, included_rel):
     if to_kind and to_kind[1] != "shared" and kind != to_kind:
         if kind:
             return f"kind {kind[0]}/{kind[1]} includes another kind, {to_kind[0]}/{to_kind[1]}"
-        if top == "components" and rel.parts[1:2] != ("factory",):
-            return "the component framework includes a kind (only its factory makes them)"
+        if top == "components":
+            return "the component framework includes a kind (only the factory makes them)"
     return None
 
 
-def check(layer_map, src, known):
-    """Returns the faults (texts) of the tree under <src> against <layer_map> and <known> edges."""
+def circle(graph):
+    """One circle of the directed graph {node: {node, ...}} as [a, b, ..., a], or None."""
+    state = {}
+
+    def visit(node, path):
+        state[node] = "open"
+        path.append(node)
+        for to in sorted(graph.get(node, ())):
+            if to == node:
+                continue
+            if state.get(to) == "open":
+                return path[path.index(to):] + [to]
+            if to not in state:
+                found = visit(to, path)
+                if found:
+                    return found
+        path.pop()
+        state[node] = "done"
+        return None
+
+    for node in sorted(graph):
+        if node not in state:
+            found = visit(node, [])
+            if found:
+                return found
+    return None
+
+
+def circle_fault(what, graph, evidence):
+    """The fault text of a circle in <graph>, with the first line that makes each of its steps."""
+    found = circle(graph)
+    if not found:
+        return None
+    steps = " -> ".join(found)
+    why = "; ".join(f"{evidence[(a, b)]}" for a, b in zip(found, found[1:]) if (a, b) in evidence)
+    return f"circle between {what}: {steps}" + (f" ({why})" if why else "")
+
+
+QML_MODULE = re.compile(r"\bURI\s+(Oblanto\.[A-Za-z]+)")
+QML_IMPORT = re.compile(r"^\s*import\s+(Oblanto\.[A-Za-z]+)")
+
+
+def qml_circle_fault(qml):
+    """A circle between the top-level folders of qml/ by the view modules they import, or None."""
+    qml = Path(qml)
+    home = {}
+    for cmake in sorted(qml.rglob("CMakeLists.txt")):
+        for uri in QML_MODULE.findall(cmake.read_text(errors="replace")):
+            home[uri] = cmake.relative_to(qml).parts[0]
+    graph, evidence = {}, {}
+    for view in sorted(qml.rglob("*.qml")):
+        top = view.relative_to(qml).parts[0]
+        for number, line in enumerate(view.read_text(errors="replace").splitlines(), 1):
+            match = QML_IMPORT.match(line)
+            to = home.get(match.group(1)) if match else None
+            if to and to != top:
+                graph.setdefault(top, set()).add(to)
+                evidence.setdefault((top, to), f"qml/{view.relative_to(qml)}:{number} imports {match.group(1)}")
+    return circle_fault("view folders of qml/", graph, evidence)
+
+
+TYPE_DEFINITION = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum\s+class|enum\s+struct|enum)\s+"
+                             r"(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\b(?!\s*<|\s*::)")
+NAMESPACE_OPEN = re.compile(r"^(?:inline\s+)?namespace\s*([A-Za-z_][\w:]*)?\s*\{")
+
+
+def type_definitions(path):
+    """The types a file defines at namespace scope outside an unnamed namespace: (namespace, name, line)."""
+    lines = path.read_text(errors="replace").splitlines()
+    namespaces, found = [], []
+    for index, line in enumerate(lines):
+        opened = NAMESPACE_OPEN.match(line)
+        if opened:
+            if "}" not in line:
+                namespaces.append(opened.group(1))
+            continue
+        if line.startswith("}") and "// namespace" in line and namespaces:
+            namespaces.pop()
+            continue
+        match = TYPE_DEFINITION.match(line)
+        if not match or None in namespaces:
+            continue
+        # A definition opens its body before any ';' (a declaration ends at one).
+        rest = line[match.end(1):] + "\n" + "\n".join(lines[index + 1:index + 6])
+        brace, semicolon = rest.find("{"), rest.find(";")
+        if brace < 0 or 0 <= semicolon < brace:
+            continue
+        found.append(("::".join(namespaces), match.group(1), index + 1))
+    return found
+
+
+def twice_defined_types(src):
+    """The faults of types defined in two places of src/ under one name in one namespace."""
+    src = Path(src)
+    places = {}
+    for path in sorted(src.rglob("*")):
+        if path.suffix in SOURCE_SUFFIXES and path.is_file():
+            for namespace, name, number in type_definitions(path):
+                places.setdefault((namespace, name), []).append(f"src/{path.relative_to(src)}:{number}")
+    return [f"type {namespace + '::' if namespace else ''}{name} is defined twice: {', '.join(where)}"
+            for (namespace, name), where in sorted(places.items()) if len(where) > 1]
+
+
+def check(layer_map, src, known, qml=None):
+    """Returns the faults (texts) of the tree under <src> (and the views under <qml>) against
+    <layer_map> and <known> edges."""
     layering = Layering(layer_map, src)
     faults = []
     used = set()
+    folders, folder_evidence = {}, {}
+
+    declared = circle_fault("subsystems in src/CMakeLists.txt",
+                            {name: set(uses) for name, uses in layering.uses.items()}, {})
+    if declared:
+        faults.append(declared)
 
     def fault(edge, text):
         if edge in known:
@@ -178,6 +294,9 @@ def check(layer_map, src, known):
                 if not header.is_file():
                     continue
             header_rel = header.resolve().relative_to(layering.src) if layering.src in header.resolve().parents else None
+            if header_rel is not None and header_rel.parts[0] != rel.parts[0]:
+                folders.setdefault(rel.parts[0], set()).add(header_rel.parts[0])
+                folder_evidence.setdefault((rel.parts[0], header_rel.parts[0]), f"src/{rel}:{number} includes {included}")
             if header_rel is not None:
                 why = folder_fault(rel, header_rel)
                 if why:
@@ -194,6 +313,15 @@ def check(layer_map, src, known):
             if why:
                 fault((name, to), f"{where}: {why}")
 
+    included = circle_fault("subsystems by their #include lines", folders, folder_evidence)
+    if included:
+        faults.append(included)
+    if qml is not None:
+        views = qml_circle_fault(qml)
+        if views:
+            faults.append(views)
+    faults.extend(twice_defined_types(layering.src))
+
     for edge, number in sorted(known.items(), key=lambda item: item[1]):
         if edge not in used:
             faults.append(f"known_layer_violations.txt:{number}: {edge[0]} -> {edge[1]} no longer happens; "
@@ -202,11 +330,11 @@ def check(layer_map, src, known):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) not in (4, 5):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     layer_map = json.loads(Path(argv[1]).read_text())
-    faults = check(layer_map, argv[2], read_known(argv[3]))
+    faults = check(layer_map, argv[2], read_known(argv[3]), argv[4] if len(argv) == 5 else None)
     for text in faults:
         print(text)
     if faults:

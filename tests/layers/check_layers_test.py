@@ -34,7 +34,7 @@ TARGETS = {
                   ["view_model.cpp"]),
     "media": (target(layer="view", subsystem="media", links=["framework"], public=["framework"]), "media",
               ["video/player.cpp", "audio/sound.cpp", "shared/decoder.cpp"]),
-    "factory": (target(layer="view", subsystem="components", links=["media"], public=["media"]), "components/factory",
+    "factory": (target(layer="view", subsystem="factory", links=["media"], public=["media"]), "factory",
                 ["factory.cpp"]),
     "app": (target(layer="app", subsystem="app", links=["top"], public=["top"]), "app", ["delegate.cpp"]),
     "program": (target(kind="program", layer="app", subsystem="app", links=["app"]), "app", ["main.cpp"]),
@@ -59,9 +59,9 @@ class CheckLayers(unittest.TestCase):
                 (src / rel).parent.mkdir(parents=True, exist_ok=True)
                 (src / rel).write_text(text)
             layer_map = {"layers": ["base", "platform", "model", "service", "view", "app"],
-                         "subsystems": {"core": ["core", "platform"], "feeds": ["core", "platform"],
+                         "subsystems": {"core": ["core"], "feeds": ["core", "platform"],
                                         "platform": ["core"], "media": ["components", "core"],
-                                        "components": ["core", "media"],
+                                        "components": ["core"], "factory": ["core", "components", "media"],
                                         "app": ["core", "platform", "feeds"]},
                          "targets": targets}
             if edit:
@@ -102,13 +102,74 @@ class CheckLayers(unittest.TestCase):
             ("a kind includes the framework", "media/video/player.cpp", '#include "components/view_model.h"\n', None),
             ("the framework includes a kind", "components/view_model.cpp", '#include "media/video/player.h"\n',
              "src/components/view_model.cpp:1 includes media/video/player.h: the component framework includes a "
-             "kind (only its factory makes them)"),
-            ("the factory makes a kind", "components/factory/factory.cpp", '#include "media/video/player.h"\n', None),
+             "kind (only the factory makes them)"),
+            ("the factory makes a kind", "factory/factory.cpp", '#include "media/video/player.h"\n', None),
         ]
         for what, path, text, expected in rows:
             with self.subTest(what):
                 faults = self.run_check({path: text})
                 self.assertEqual(faults, [expected] if expected else [])
+
+    def test_circles_between_subsystems(self):
+        # A kind reaching back into the factory above it: the include is refused, and the circle
+        # it closes is named with the line that makes each step.
+        uses_back = lambda m: m["subsystems"]["media"].append("factory")  # noqa: E731
+        faults = self.run_check({"factory/factory.cpp": '#include "media/video/player.h"\n',
+                                 "media/video/player.cpp": '#include "factory/factory.h"\n'}, edit=uses_back)
+        self.assertIn("circle between subsystems in src/CMakeLists.txt: factory -> media -> factory", faults)
+        self.assertIn("circle between subsystems by their #include lines: factory -> media -> factory "
+                      "(src/factory/factory.cpp:1 includes media/video/player.h; "
+                      "src/media/video/player.cpp:1 includes factory/factory.h)", faults)
+        # Three folders round: the framework includes what includes the kinds.
+        faults = self.run_check({"components/view_model.cpp": '#include "core/top/top.h"\n',
+                                 "core/top/top.cpp": '#include "media/audio/sound.h"\n'})
+        self.assertIn("circle between subsystems by their #include lines: components -> core -> media -> components "
+                      "(src/components/view_model.cpp:1 includes core/top/top.h; src/core/top/top.cpp:1 includes "
+                      "media/audio/sound.h; src/media/audio/sound.cpp:1 includes components/view_model.h)",
+                      self.run_check({"components/view_model.cpp": '#include "core/top/top.h"\n',
+                                      "core/top/top.cpp": '#include "media/audio/sound.h"\n',
+                                      "media/audio/sound.cpp": '#include "components/view_model.h"\n'}))
+        self.assertFalse([f for f in faults if f.startswith("circle")], "no circle without the third step")
+
+    def test_types_defined_twice(self):
+        rows = [
+            ("two structs of one name", {"core/top/day.h": "namespace oblanto {\nstruct Day {\n  int n;\n};\n}  // namespace oblanto\n",
+                                         "feeds/day.h": "namespace oblanto {\n\nstruct Day {};\n}  // namespace oblanto\n"},
+             ["type oblanto::Day is defined twice: src/core/top/day.h:2, src/feeds/day.h:3"]),
+            ("a class and an enum", {"core/top/a.h": "namespace oblanto {\nclass Mode final : public Base {\n};\n}  // namespace oblanto\n",
+                                     "feeds/b.h": "namespace oblanto {\nenum class Mode { on, off };\n}  // namespace oblanto\n"},
+             ["type oblanto::Mode is defined twice: src/core/top/a.h:2, src/feeds/b.h:2"]),
+            ("declarations and a definition", {"core/top/a.h": "namespace oblanto {\nclass Day;\nstruct Day;\n}  // namespace oblanto\n",
+                                               "feeds/b.h": "namespace oblanto {\nstruct Day {};\n}  // namespace oblanto\n"},
+             []),
+            ("unnamed namespaces and other namespaces", {
+                "core/top/a.cpp": "namespace oblanto {\nnamespace {\nstruct Day {};\n}  // namespace\n}  // namespace oblanto\n",
+                "feeds/b.cpp": "namespace oblanto {\nnamespace {\nstruct Day {};\n}  // namespace\n}  // namespace oblanto\n",
+                "feeds/c.h": "namespace oblanto::feeds {\nstruct Day {};\n}  // namespace oblanto::feeds\n"}, []),
+            ("a nested type and a specialisation", {
+                "core/top/a.h": "namespace oblanto {\nstruct Outer {\n  struct Day {};\n};\n}  // namespace oblanto\n",
+                "feeds/b.h": "namespace oblanto {\nstruct Day {};\ntemplate <>\nstruct Table<Day> {};\n}  // namespace oblanto\n",
+                "feeds/c.cpp": "namespace oblanto {\nstruct Outer::Impl {};\n}  // namespace oblanto\n"}, []),
+        ]
+        for what, planted, expected in rows:
+            with self.subTest(what):
+                self.assertEqual([f for f in self.run_check(planted) if f.startswith("type ")], expected)
+
+    def test_circles_between_view_folders(self):
+        with tempfile.TemporaryDirectory() as root:
+            qml = Path(root)
+            for folder, uri, imports in (("components", "Oblanto.Components", []),
+                                         ("media", "Oblanto.Media", ["Oblanto.Components"]),
+                                         ("factory", "Oblanto.ComponentViews", ["Oblanto.Media", "Oblanto.Components"])):
+                (qml / folder).mkdir()
+                (qml / folder / "CMakeLists.txt").write_text(f"qt_add_qml_module(x\n  URI {uri}\n  VERSION 1.0)\n")
+                (qml / folder / "View.qml").write_text("import QtQuick\n" + "".join(f"import {i}\n" for i in imports))
+            self.assertIsNone(check_layers.qml_circle_fault(qml))
+            (qml / "media" / "Video.qml").write_text("import QtQuick\nimport Oblanto.ComponentViews\n")
+            self.assertEqual(check_layers.qml_circle_fault(qml),
+                             "circle between view folders of qml/: factory -> media -> factory "
+                             "(qml/factory/View.qml:2 imports Oblanto.Media; qml/media/Video.qml:2 imports "
+                             "Oblanto.ComponentViews)")
 
     def test_links_against_the_rules(self):
         rows = [

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "components/factory/default_component_factory.h"
-#include "components/factory/vast_component_services.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
+#include "factory/vast_component_services.h"
 #include "media/video/media_video_player.h"
 #include "playback/play_control.h"
 #include "programmatic/vast_view_model.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "programmatic/vast_data_controller.h"
 #include "support/content_elements.h"

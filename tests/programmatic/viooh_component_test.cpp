@@ -7,7 +7,7 @@
 
 #include <QImage>
 
-#include "components/factory/vast_component_services.h"
+#include "factory/vast_component_services.h"
 #include "media/video/media_video_player.h"
 #include "programmatic/viooh_component_view_model.h"
 #include "support/content_elements.h"

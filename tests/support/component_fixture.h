@@ -14,9 +14,9 @@
 
 #include "components/component_services.h"
 #include "components/component_view_model.h"
-#include "components/factory/default_component_factory.h"
 #include "components/volume_view_model.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "playback/playback_timers.h"
 #include "playback/slide_view_model.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/model/clock.h"
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "components/factory/default_component_factory.h"
 #include "core/main_thread.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/model/group_play_node.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "groups/model/flingo_kinds.h"
+#include "components/model/flingo_kinds.h"
 
 namespace oblanto {
 

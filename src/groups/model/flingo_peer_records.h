@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "groups/model/flingo_kinds.h"
+#include "components/model/flingo_kinds.h"
 
 namespace oblanto {
 

@@ -33,7 +33,7 @@ void LineTileDrawing::widthMayHaveChanged() {
 
 void LineTileDrawing::remake() {
   madeForWidth_ = object_ ? object_->property("width").toDouble() : 0;
-  std::unique_ptr<LineViewModel> old = std::move(model_);
+  std::unique_ptr<ComponentViewModel> old = std::move(model_);
   if (contents_ && object_) model_ = contents_->makeLine(*object_);
   emit modelChanged();
 }

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "components/component_view_model.h"
 #include "groups/remote/tile_contents.h"
-#include "widgets/line/line_view_model.h"
 
 namespace oblanto {
 
@@ -19,7 +19,7 @@ class LineTileDrawing : public QObject {
   QML_ELEMENT
   Q_PROPERTY(oblanto::TileContents* contents READ contents WRITE setContents NOTIFY modelChanged)
   Q_PROPERTY(QObject* object READ object WRITE setObject NOTIFY modelChanged)
-  Q_PROPERTY(oblanto::LineViewModel* model READ model NOTIFY modelChanged)
+  Q_PROPERTY(oblanto::ComponentViewModel* model READ model NOTIFY modelChanged)
 
  public:
   using QObject::QObject;
@@ -29,7 +29,7 @@ class LineTileDrawing : public QObject {
   void setContents(TileContents* contents);
   QObject* object() const { return object_; }
   void setObject(QObject* object);
-  LineViewModel* model() const { return model_.get(); }
+  ComponentViewModel* model() const { return model_.get(); }
 
  signals:
   void modelChanged();
@@ -44,7 +44,7 @@ class LineTileDrawing : public QObject {
   QPointer<QObject> object_;
   QMetaObject::Connection placement_;
   double madeForWidth_ = 0;
-  std::unique_ptr<LineViewModel> model_;
+  std::unique_ptr<ComponentViewModel> model_;
 };
 
 }  // namespace oblanto

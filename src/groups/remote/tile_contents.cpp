@@ -4,7 +4,8 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
-#include "components/factory/default_component_factory.h"
+#include "components/component_model_factory.h"
+#include "components/component_view_model.h"
 #include "content/model/media_type.h"
 #include "playback/model/group_play_node.h"
 #include "playback/play_control.h"
@@ -12,10 +13,10 @@
 
 namespace oblanto {
 
-std::unique_ptr<LineViewModel> TileContents::makeLine(const QObject& item) const {
+std::unique_ptr<ComponentViewModel> TileContents::makeLine(const QObject& item) const {
   const QVariantMap dictionary = item.property("dictionary").toMap();
   if (dictionary.isEmpty()) return nullptr;
-  auto* factory = dynamic_cast<DefaultComponentFactory*>(&control_.factory());
+  auto* factory = dynamic_cast<ComponentModelFactory*>(&control_.factory());
   if (!factory) return nullptr;
   const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(dictionary)).toJson(QJsonDocument::Compact);
   nlohmann::json data = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
@@ -32,11 +33,11 @@ std::unique_ptr<LineViewModel> TileContents::makeLine(const QObject& item) const
   auto content = ContentType::makeFlingoPlayContent(record.id, ComponentType::line, std::nullopt, std::nullopt,
                                                     record.x, record.y, record.width, record.height);
   content->setFlingoData(record);
-  std::unique_ptr<ComponentViewModel> made = factory->make(content, contentRefOf(*content), control_, nullptr);
-  auto* line = dynamic_cast<LineViewModel*>(made.get());
-  if (!line) return nullptr;
-  made.release();
-  return std::unique_ptr<LineViewModel>(line);
+  std::unique_ptr<ComponentViewModel> made =
+      factory->make(content, contentRefOf(*content), control_, nullptr, std::nullopt);
+  // The drawing's view draws a line component only.
+  if (!made || made->componentKind().toStdString() != keywordOf(ComponentType::line)) return nullptr;
+  return made;
 }
 
 QString TileContents::previewFile(const QString& content, const QString& media) const {

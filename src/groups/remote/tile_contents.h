@@ -6,10 +6,9 @@
 
 #include <memory>
 
-#include "widgets/line/line_view_model.h"
-
 namespace oblanto {
 
+class ComponentViewModel;
 class PlayControl;
 
 // What the remote's tiles draw that the player's controller knows: the line component of a
@@ -25,7 +24,7 @@ class TileContents final : public QObject {
   explicit TileContents(PlayControl& control, QObject* parent = nullptr) : QObject(parent), control_(control) {}
 
   // None when the item carries no line data.
-  std::unique_ptr<LineViewModel> makeLine(const QObject& item) const;
+  std::unique_ptr<ComponentViewModel> makeLine(const QObject& item) const;
   // The preview file of the media file `media` of the folder `content` in the media library,
   // "<media>.original.preview" in the file's folder; empty when the library has no such file.
   QString previewFile(const QString& content, const QString& media) const;

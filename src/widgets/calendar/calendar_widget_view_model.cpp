@@ -102,7 +102,7 @@ void CalendarWidgetViewModel::build() {
   const TimePoint now = control().timers().now();
   const TimeZone zone = control().timeZone();
   QThreadPool::globalInstance()->start([self, generation, text = *text_, now, zone] {
-    CalendarDay day = calendarDay(text, now, zone);
+    DayAgenda day = dayAgenda(text, now, zone);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, generation, day = std::move(day)]() mutable {

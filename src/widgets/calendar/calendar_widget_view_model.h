@@ -8,7 +8,7 @@
 #include <string>
 
 #include "components/component_view_model.h"
-#include "widgets/calendar/model/calendar_day.h"
+#include "widgets/calendar/model/day_agenda.h"
 
 namespace oblanto {
 
@@ -42,7 +42,7 @@ class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
   QString dateText() const { return dateText_; }
   QVariantList rows() const;
   bool empty() const { return day_.events.empty(); }
-  const CalendarDay& day() const { return day_; }
+  const DayAgenda& day() const { return day_; }
   // The text has been read (or found unreadable) at least once.
   bool loaded() const { return loaded_; }
 
@@ -61,7 +61,7 @@ class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
 
   std::optional<std::filesystem::path> mediaFolder_;
   std::optional<std::string> text_;  // the calendar's text once read
-  CalendarDay day_;
+  DayAgenda day_;
   LocalDateTime shownDay_;
   QString timeText_, dateText_;
   bool loaded_ = false;

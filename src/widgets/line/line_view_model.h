@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/component_view_model.h"
-#include "widgets/line/model/line_drawing.h"
+#include "groups/drawing/model/line_drawing.h"
 
 namespace oblanto {
 

@@ -13,12 +13,12 @@
 #include <map>
 #include <string>
 
-#include "components/factory/default_component_factory.h"
 #include "content/model/media_file_type.h"
 #include "content/model/media_folder_type.h"
 #include "content/model/media_folders_type.h"
 #include "content/model/media_type.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/audio/audio_folder_view_model.h"
 #include "playback/play_control.h"
 #include "support/command_output.h"

@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "base/logging/cloud_log.h"
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/shared/fake_stream_player.h"
 #include "media/shared/stream_test_support.h"
 #include "media/shared/vlc_stream_player.h"

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "components/factory/default_component_factory.h"
 #include "content/model/media_file_type.h"
 #include "content/model/media_folder_type.h"
 #include "content/model/media_folders_type.h"
 #include "content/model/media_type.h"
+#include "factory/default_component_factory.h"
 #include "media/audio/audio_file_tags.h"
 #include "media/audio/audio_test_files.h"
 #include "support/component_fixture.h"

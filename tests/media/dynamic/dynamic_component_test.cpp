@@ -5,12 +5,12 @@
 
 #include "base/text.h"
 #include "components/component_services.h"
-#include "components/factory/default_component_factory.h"
 #include "components/model/advertising_app_source.h"
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_type.h"
 #include "core/volume/volume_state.h"
 #include "dynamic_fixture.h"
+#include "factory/default_component_factory.h"
 #include "media/dynamic/dynamic_component_view_model.h"
 #include "media/image/image_view_model.h"
 #include "media/pdf/pdf_view_model.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "components/factory/default_component_factory.h"
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_type.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "support/temp_dir.h"
 

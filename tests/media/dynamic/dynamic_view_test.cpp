@@ -5,11 +5,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "components/factory/default_component_factory.h"
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_type.h"
 #include "core/volume/volume_state.h"
 #include "dynamic_fixture.h"
+#include "factory/default_component_factory.h"
 #include "media/dynamic/dynamic_component_view_model.h"
 #include "playback/play_control.h"
 #include "support/command_output.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 
-#include "components/factory/default_component_factory.h"
 #include "core/volume/volume_state.h"
+#include "factory/default_component_factory.h"
 #include "media/shared/fake_video_player.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"

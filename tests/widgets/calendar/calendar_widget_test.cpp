@@ -13,7 +13,7 @@
 
 #include <fstream>
 
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"

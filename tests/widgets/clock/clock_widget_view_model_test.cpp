@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 #include "playback/model/group_play_node.h"
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "components/model/color_from_hex.h"
-#include "widgets/line/model/line_drawing.h"
+#include "groups/drawing/model/line_drawing.h"
 
 namespace oblanto {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "components/model/color_from_hex.h"
-#include "groups/model/flingo_kinds.h"
-#include "widgets/line/model/line_drawing.h"
+#include "components/model/flingo_kinds.h"
+#include "groups/drawing/model/line_drawing.h"
 
 namespace oblanto {
 

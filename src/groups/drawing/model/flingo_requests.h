@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/model/flingo_kinds.h"
 #include "groups/drawing/model/drawing_line.h"
-#include "groups/model/flingo_kinds.h"
 #include "groups/model/flingo_peer_records.h"
 
 namespace oblanto {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "components/model/flingo_kinds.h"
 #include "groups/drawing/model/remote_handles.h"
-#include "groups/model/flingo_kinds.h"
 
 namespace oblanto {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "groups/model/flingo_kinds.h"
+#include "components/model/flingo_kinds.h"
 
 namespace oblanto {
 

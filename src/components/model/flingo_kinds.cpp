@@ -1,4 +1,4 @@
-#include "groups/model/flingo_kinds.h"
+#include "components/model/flingo_kinds.h"
 
 namespace oblanto {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "widgets/line/model/line_drawing.h"
+#include "groups/drawing/model/line_drawing.h"
 
 namespace oblanto {
 namespace {

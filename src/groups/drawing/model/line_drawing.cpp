@@ -1,4 +1,4 @@
-#include "widgets/line/model/line_drawing.h"
+#include "groups/drawing/model/line_drawing.h"
 
 #include <algorithm>
 #include <cmath>

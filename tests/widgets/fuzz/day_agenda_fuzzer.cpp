@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "widgets/calendar/model/calendar_day.h"
+#include "widgets/calendar/model/day_agenda.h"
 
 using namespace oblanto;
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
   // 31 March 2024, 10:00 UTC: the day the clocks go forward.
   static const TimePoint now = TimePoint{} + std::chrono::seconds(1711879200);
-  const CalendarDay day = calendarDay(std::string_view(reinterpret_cast<const char*>(data), size), now, zone);
+  const DayAgenda day = dayAgenda(std::string_view(reinterpret_cast<const char*>(data), size), now, zone);
   for (std::size_t i = 1; i < day.events.size(); ++i)
     if (day.events[i].startDate < day.events[i - 1].startDate) __builtin_trap();
   for (const SIEvent& e : day.events) (void)calendarRowText(e);

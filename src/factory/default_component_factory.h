@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "components/component_model_factory.h"
 #include "media/dynamic/dynamic_component_view_model.h"
 #include "media/image/image_view_model.h"
 #include "media/shared/stream_player.h"
@@ -16,7 +17,7 @@ namespace oblanto {
 
 // Makes the view model of every component kind: image, video, text and shape have their own models;
 // a kind not built yet gets a placeholder that plays for its duration and shows nothing.
-class DefaultComponentFactory final : public ComponentFactory {
+class DefaultComponentFactory final : public ComponentModelFactory {
  public:
   // Videos play through Qt Multimedia, and synchronised ones from local files through a GStreamer
   // pipeline of their own, unless another player is given (tests) for all.
@@ -41,7 +42,11 @@ class DefaultComponentFactory final : public ComponentFactory {
   // The same for a content record, with an optional content mode for media that scale.
   std::unique_ptr<ComponentViewModel> make(std::shared_ptr<ContentType> content, const ContentRef& ref,
                                            PlayControl& control, const PlayNode* slide,
-                                           std::optional<ContentMode> mode = std::nullopt);
+                                           std::optional<ContentMode> mode) override;
+  std::unique_ptr<ComponentViewModel> make(std::shared_ptr<ContentType> content, const ContentRef& ref,
+                                           PlayControl& control, const PlayNode* slide) {
+    return make(std::move(content), ref, control, slide, std::nullopt);
+  }
 
   // What the dynamic components' elements are made with: videos by that player, documents by
   // the PDF model.

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "support/command_output.h"
-#include "widgets/calendar/model/calendar_day.h"
+#include "widgets/calendar/model/day_agenda.h"
 
 namespace oblanto {
 namespace {
@@ -45,11 +45,11 @@ nlohmann::json oracle(const std::string& file, const std::string& day) {
   return nlohmann::json::parse(testing::commandOutput(command), nullptr, false);
 }
 
-TEST(CalendarDay, ListsTheEventsPythonIcalendarFinds) {
+TEST(DayAgenda, ListsTheEventsPythonIcalendarFinds) {
   const std::string text = readFile(kCalendars + "spring.ics");
   for (int day : {22, 28, 29}) {
     SCOPED_TRACE(day);
-    const CalendarDay ours = calendarDay(text, at(3, day, 12), berlin());
+    const DayAgenda ours = dayAgenda(text, at(3, day, 12), berlin());
     EXPECT_TRUE(ours.error.empty()) << ours.error;
     EXPECT_EQ(ours.info.kalenderName, "Rathaus");
     const nlohmann::json theirs = oracle("spring.ics", "2026-03-" + std::to_string(day));
@@ -64,10 +64,10 @@ TEST(CalendarDay, ListsTheEventsPythonIcalendarFinds) {
   }
 }
 
-TEST(CalendarDay, KeepsTheWallClockOfAWeeklyEventAcrossTheChange) {
+TEST(DayAgenda, KeepsTheWallClockOfAWeeklyEventAcrossTheChange) {
   const std::string text = readFile(kCalendars + "spring.ics");
   auto chor = [&](int day) {
-    for (const SIEvent& e : calendarDay(text, at(3, day, 8), berlin()).events)
+    for (const SIEvent& e : dayAgenda(text, at(3, day, 8), berlin()).events)
       if (e.summary == "Chorprobe") return e;
     return SIEvent{};
   };
@@ -79,7 +79,7 @@ TEST(CalendarDay, KeepsTheWallClockOfAWeeklyEventAcrossTheChange) {
   EXPECT_EQ(after.startDate - before.startDate, 7 * 24h - 1h);
 }
 
-TEST(CalendarDay, ColoursAtTheBoundaries) {
+TEST(DayAgenda, ColoursAtTheBoundaries) {
   SIEvent e{"09:00", "11:00", "x", at(3, 29, 9), at(3, 29, 11)};
   EXPECT_FALSE(isRunning(e, at(3, 29, 9)));
   EXPECT_TRUE(isRunning(e, at(3, 29, 9) + 1ms));
@@ -89,26 +89,25 @@ TEST(CalendarDay, ColoursAtTheBoundaries) {
   EXPECT_EQ(calendarRowText(e), "09:00 - 11:00 Uhr        x");
 }
 
-TEST(CalendarDay, ReadsZonesTheFileDefines) {
-  const std::string text =
-      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
-      "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\n"
-      "BEGIN:STANDARD\r\nDTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
-      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
-      "BEGIN:DAYLIGHT\r\nDTSTART:16010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\n"
-      "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
-      "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20260101T000000Z\r\n"
-      "DTSTART;TZID=W. Europe Standard Time:20260329T090000\r\n"
-      "DTEND;TZID=W. Europe Standard Time:20260329T100000\r\nSUMMARY:Besprechung\r\nEND:VEVENT\r\n"
-      "END:VCALENDAR\r\n";
-  const CalendarDay day = calendarDay(text, at(3, 29, 8), berlin());
+TEST(DayAgenda, ReadsZonesTheFileDefines) {
+  const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+                           "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\n"
+                           "BEGIN:STANDARD\r\nDTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
+                           "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+                           "BEGIN:DAYLIGHT\r\nDTSTART:16010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\n"
+                           "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                           "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20260101T000000Z\r\n"
+                           "DTSTART;TZID=W. Europe Standard Time:20260329T090000\r\n"
+                           "DTEND;TZID=W. Europe Standard Time:20260329T100000\r\nSUMMARY:Besprechung\r\nEND:VEVENT\r\n"
+                           "END:VCALENDAR\r\n";
+  const DayAgenda day = dayAgenda(text, at(3, 29, 8), berlin());
   ASSERT_EQ(day.events.size(), 1u);
   EXPECT_EQ(day.events[0].start, "09:00");
   EXPECT_EQ(day.events[0].startDate, at(3, 29, 9));
   EXPECT_TRUE(day.info.kalenderName.empty());
 }
 
-TEST(CalendarDay, TimesCenturiesAwayAreNoTimesOfToday) {
+TEST(DayAgenda, TimesCenturiesAwayAreNoTimesOfToday) {
   const std::vector<std::string> far = {
       "DTSTART:10130329T080000Z\r\nDTEND:10130329T090000Z",
       "DTSTART:90000329T080000\r\nDTEND:90000329T090000",
@@ -124,34 +123,34 @@ TEST(CalendarDay, TimesCenturiesAwayAreNoTimesOfToday) {
             "\r\nSUMMARY:far\r\nEND:VEVENT\r\n";
   text += "BEGIN:VEVENT\r\nUID:today\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260329T080000Z\r\n"
           "DTEND:20260329T090000Z\r\nSUMMARY:today\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  const CalendarDay day = calendarDay(text, at(3, 29, 8), berlin());
+  const DayAgenda day = dayAgenda(text, at(3, 29, 8), berlin());
   ASSERT_EQ(day.events.size(), 1u);
   EXPECT_EQ(day.events[0].summary, "today");
 }
 
-TEST(CalendarDay, GivesNothingForWhatIsNoCalendar) {
+TEST(DayAgenda, GivesNothingForWhatIsNoCalendar) {
   struct Case {
     std::string name, text, reason;
   };
   const std::string spring = readFile(kCalendars + "spring.ics");
-  for (const Case& c : std::vector<Case>{
-           {"html", "<html><body>Not here</body></html>", "no calendar"},
-           {"not utf-8", "BEGIN:VCALENDAR\r\nX-WR-CALNAME:\xFF\xFE\r\nEND:VCALENDAR\r\n", "not UTF-8"},
-           {"empty", "", "no calendar"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"html", "<html><body>Not here</body></html>", "no calendar"},
+                         {"not utf-8", "BEGIN:VCALENDAR\r\nX-WR-CALNAME:\xFF\xFE\r\nEND:VCALENDAR\r\n", "not UTF-8"},
+                         {"empty", "", "no calendar"}}) {
     SCOPED_TRACE(c.name);
-    const CalendarDay day = calendarDay(c.text, at(3, 29, 12), berlin());
+    const DayAgenda day = dayAgenda(c.text, at(3, 29, 12), berlin());
     EXPECT_TRUE(day.events.empty());
     EXPECT_NE(day.error.find(c.reason), std::string::npos) << day.error;
   }
   // A cut file keeps what it holds complete, and never more than the day.
-  const CalendarDay cut = calendarDay(spring.substr(0, spring.size() / 2), at(3, 29, 12), berlin());
+  const DayAgenda cut = dayAgenda(spring.substr(0, spring.size() / 2), at(3, 29, 12), berlin());
   EXPECT_LE(cut.events.size(), 9u);
   // A rule far in the past that steps every minute does not hold the reader up.
   const std::string busy =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTAMP:20000101T000000Z\r\n"
       "DTSTART:20000101T000000Z\r\nDTEND:20000101T000030Z\r\nRRULE:FREQ=MINUTELY;COUNT=50000000\r\n"
       "SUMMARY:Jede Minute\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  const CalendarDay d = calendarDay(busy, at(3, 29, 12), berlin());
+  const DayAgenda d = dayAgenda(busy, at(3, 29, 12), berlin());
   EXPECT_TRUE(d.events.empty());
 }
 

@@ -15,7 +15,7 @@
 namespace oblanto {
 
 struct SIEvent {
-  std::string start;    // "09:30", in the player's zone
+  std::string start;  // "09:30", in the player's zone
   std::string end;
   std::string summary;
   TimePoint startDate;
@@ -27,14 +27,15 @@ struct KalenderInfo {
   std::string kalenderName;  // "X-WR-CALNAME" of the first calendar
 };
 
-struct CalendarDay {
+// What a calendar holds for one day: its name, the day's events and why it gave none.
+struct DayAgenda {
   KalenderInfo info;
   std::vector<SIEvent> events;  // sorted by start, stable
   std::string error;            // why the text gave nothing; empty when it was read
 };
 
 // The day is the local day of `now` in `zone`. Never throws.
-CalendarDay calendarDay(std::string_view text, TimePoint now, const TimeZone& zone);
+DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone);
 
 // Running: started strictly before `now` and ending strictly after it.
 bool isRunning(const SIEvent& event, TimePoint now);

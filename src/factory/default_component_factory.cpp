@@ -1,9 +1,9 @@
-#include "components/factory/default_component_factory.h"
+#include "factory/default_component_factory.h"
 
-#include "components/factory/vast_component_services.h"
 #include "components/model/component_kind.h"
 #include "components/placeholder_view_model.h"
 #include "content/model/media_type.h"
+#include "factory/vast_component_services.h"
 #include "media/application/application_view_model.h"
 #include "media/audio/audio_folder_view_model.h"
 #include "media/audio/audio_stream_view_model.h"
@@ -98,8 +98,8 @@ DefaultComponentFactory::DefaultComponentFactory(VideoPlayerMaker makeVideoPlaye
 
 DynamicComponentViewModel::Services DefaultComponentFactory::dynamicServices(VideoPlayerMaker makeVideoPlayer) {
   DynamicComponentViewModel::Services services;
-  services.makeImageModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl,
-                               const QUrl& url, std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+  services.makeImageModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl, const QUrl& url,
+                               std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
     return std::make_shared<ImageViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
                                             std::nullopt);
   };
@@ -110,7 +110,8 @@ DynamicComponentViewModel::Services DefaultComponentFactory::dynamicServices(Vid
   };
   // A document of the list shows its first page, turned by hand.
   services.makeDocumentModel = [](std::shared_ptr<ContentType> c, const ContentRef& r, PlayControl& ctl,
-                                  const QUrl& url, std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
+                                  const QUrl& url,
+                                  std::optional<ContentMode> m) -> std::shared_ptr<ComponentViewModel> {
     return std::make_shared<PDFViewModel>(std::move(c), r, ctl, url, std::nullopt, m.value_or(ContentMode::stretch),
                                           false, std::vector<PageSpan>{PageSpan{1, 1}}, std::nullopt);
   };
@@ -255,12 +256,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<HTMLTextViewModel>(std::move(content), corrected, control,
                                                  source ? source->designWidth() : 1920.0,
                                                  source ? source->designHeight() : 1080.0);
-    case ComponentType::qrcode:
-      return std::make_unique<QRCodeViewModel>(std::move(content), corrected, control);
-    case ComponentType::line:
-      return std::make_unique<LineViewModel>(std::move(content), corrected, control);
-    case ComponentType::clock:
-      return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
+    case ComponentType::qrcode: return std::make_unique<QRCodeViewModel>(std::move(content), corrected, control);
+    case ComponentType::line: return std::make_unique<LineViewModel>(std::move(content), corrected, control);
+    case ComponentType::clock: return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);
     case ComponentType::ticker:
       return std::make_unique<TickerViewModel>(std::move(content), corrected, control,
                                                source ? source->mediaFolder() : std::nullopt);
@@ -277,8 +275,7 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       return std::make_unique<VioohComponentViewModel>(std::move(content), corrected, control, std::nullopt,
                                                        std::nullopt, true, std::nullopt,
                                                        vioohComponentServices(makeVideoPlayer_));
-    case ComponentType::playlist:
-      return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
+    case ComponentType::playlist: return std::make_unique<PlaylistViewModel>(std::move(content), corrected, control);
     case ComponentType::admanager:
       if (makeAdManager_) return makeAdManager_(std::move(content), corrected, control);
       return std::make_unique<PlaceholderViewModel>(std::move(content), corrected, control);

@@ -1,4 +1,4 @@
-#include "widgets/calendar/model/calendar_day.h"
+#include "widgets/calendar/model/day_agenda.h"
 
 #include <libical/ical.h>
 
@@ -189,8 +189,8 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
 
 }  // namespace
 
-CalendarDay calendarDay(std::string_view text, TimePoint now, const TimeZone& zone) {
-  CalendarDay day;
+DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone) {
+  DayAgenda day;
   if (!isValidUtf8(text)) {
     day.error = "the calendar is not UTF-8 text";
     return day;
