@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "base/logging/log_center.h"
 #include "input/event_action_io.h"
 #include "input/event_action_runner.h"
 #include "input/serial_port_catalog.h"
@@ -190,7 +191,8 @@ TEST_F(EventActionRunnerTest, ManyActionsAndBadDelaysDoNotStopTheRun) {
   run(itemOf(EventListener::EventType::touch, std::move(many)));
   harness_.seconds(0);
   EXPECT_EQ(harness_.mainSlide(), "q-main-s2");
-  EXPECT_EQ(log.count("error trying to resume component with id: nothing"), 10000);
+  // Each failed action says so; the log folds the repeats past the first few of the minute.
+  EXPECT_EQ(log.count("error trying to resume component with id: nothing"), LogCenter::kFoldingBurst);
 }
 
 }  // namespace

@@ -30,6 +30,27 @@ void makeWhatLinesUse() {
   (void)TimeZone::utc();
 }
 
+const Clock& foldingClock() {
+  // Never destroyed, like the center.
+  static const auto* clock = new SystemClock();
+  return *clock;
+}
+
+// Where a line comes from and what it says (or the caller's key): lines alike in both are one
+// line for the folding.
+std::string foldKeyOf(int flag, const char* file, int line, std::string_view text) {
+  std::string key;
+  key.reserve(text.size() + 40);
+  key += file != nullptr ? file : "";
+  key += ':';
+  key += std::to_string(line);
+  key += ':';
+  key += std::to_string(flag);
+  key += '\0';
+  key += text;
+  return key;
+}
+
 }  // namespace
 
 LogCenter& LogCenter::shared() {
@@ -44,7 +65,32 @@ LogCenter& LogCenter::shared() {
   return *center;
 }
 
-LogCenter::LogCenter() : ownerProcess_(::getpid()), writer_([this] { run(); }) {}
+LogCenter::LogCenter()
+    : foldClock_(&foldingClock()),
+      repeats_(std::make_unique<RepeatedLines>(kFoldingPeriod, foldingClock(), kFoldingBurst)),
+      ownerProcess_(::getpid()),
+      writer_([this] { run(); }) {}
+
+void LogCenter::foldRepeatsWith(const Clock& clock) {
+  std::lock_guard lock(queueMutex_);
+  foldClock_ = &clock;
+  repeats_ = std::make_unique<RepeatedLines>(kFoldingPeriod, clock, kFoldingBurst);
+  heldBack_.clear();
+}
+
+void LogCenter::queueFoldedCountsLocked() {
+  if (heldBack_.empty()) return;
+  for (auto& [key, held] : repeats_->takeExpired()) {
+    auto it = heldBack_.find(key);
+    if (it == heldBack_.end()) continue;
+    Entry entry = std::move(it->second);
+    heldBack_.erase(it);
+    entry.text = RepeatedLines::withCount(entry.text, held);
+    entry.time = std::chrono::system_clock::now();
+    entry.sequence = nextSequence_++;
+    queue_.push_back(std::move(entry));
+  }
+}
 
 LogCenter::~LogCenter() { stop(); }
 
@@ -81,10 +127,21 @@ void LogCenter::removeAllSinks() {
   targets_.clear();
 }
 
-void LogCenter::write(int flag, std::string text, const char* file, const char* function, int line) {
+void LogCenter::write(int flag, std::string text, const char* file, const char* function, int line,
+                      std::string_view foldKey) {
   std::unique_lock lock(queueMutex_);
   // After the stop at exit a line could be formatted with objects already destroyed.
   if (stopping_) return;
+  std::string key = foldKeyOf(flag, file, line, foldKey.empty() ? std::string_view(text) : foldKey);
+  const std::optional<std::uint64_t> held = repeats_->admit(key);
+  if (!held) {
+    heldBack_.insert_or_assign(std::move(key), Entry{flag, std::move(text), file, function, line, {}, 0});
+    return;
+  }
+  if (*held > 0) {
+    heldBack_.erase(key);
+    text = RepeatedLines::withCount(text, *held);
+  }
   const std::uint64_t sequence = nextSequence_++;
   queue_.push_back({flag, std::move(text), file, function, line, std::chrono::system_clock::now(), sequence});
   if (flag == 1) {
@@ -99,6 +156,7 @@ void LogCenter::write(int flag, std::string text, const char* file, const char* 
 
 void LogCenter::flush() {
   std::unique_lock lock(queueMutex_);
+  queueFoldedCountsLocked();
   const std::uint64_t last = nextSequence_ - 1;
   if (writtenSequence_ < last) {
     urgent_ = true;
@@ -162,7 +220,18 @@ void LogCenter::run() {
   std::unique_lock lock(queueMutex_);
   for (;;) {
     writerIdle_ = true;
-    queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    while (!stopping_ && queue_.empty()) {
+      // Folded lines whose minute runs out while nothing else is logged still get their count.
+      const std::optional<TimePoint> due = heldBack_.empty() ? std::nullopt : repeats_->nextExpiry();
+      if (!due) {
+        queueChanged_.wait(lock);
+        continue;
+      }
+      const auto left = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*due - foldClock_->now()),
+                                   std::chrono::milliseconds(1000), std::chrono::milliseconds(kFoldingPeriod));
+      queueChanged_.wait_for(lock, left);
+      queueFoldedCountsLocked();
+    }
     writerIdle_ = false;
     if (queue_.empty() && stopping_) return;
     queueChanged_.wait_for(lock, kGathering, [&] { return urgent_ || stopping_; });
@@ -181,6 +250,11 @@ namespace log {
 
 void write(int flag, std::string text, const char* file, const char* function, int line) {
   LogCenter::shared().write(flag, std::move(text), file, function, line);
+}
+
+void writeFolded(int flag, std::string_view foldKey, std::string text, const char* file, const char* function,
+                 int line) {
+  LogCenter::shared().write(flag, std::move(text), file, function, line, foldKey);
 }
 
 void flush() { LogCenter::shared().flush(); }

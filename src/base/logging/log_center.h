@@ -8,7 +8,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
+
+#include "base/logging/repeated_lines.h"
 
 namespace oblanto {
 
@@ -16,6 +19,13 @@ namespace oblanto {
 // written over a short while together: waking it for each line cost the writing thread a system
 // call and the machine a switch of threads (a large playlist logs a line per file). An error or a
 // flush wakes it at once.
+//
+// A line repeated from the same place more than kFoldingBurst times in a minute is then written
+// once a minute, with the count of the times it was held back (when the repeats stop, the writer
+// writes that count by itself at the end of the minute). So a flood of bad input, a broken peer
+// or a chatty library costs the log a few lines a minute, not the files that came before it; a
+// line that recurs every few seconds by design (a retry, an alert) is still written each time at
+// first.
 class LogCenter {
  public:
   static LogCenter& shared();
@@ -30,7 +40,10 @@ class LogCenter {
   void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
   void removeAllSinks();
 
-  void write(int flag, std::string text, const char* file, const char* function, int line);
+  // `foldKey` empty: lines are folded when their text repeats. Else lines of the same place and
+  // key are folded whatever their text; the one written is the latest.
+  void write(int flag, std::string text, const char* file, const char* function, int line,
+             std::string_view foldKey = {});
   void flush();
   // Writes the pending lines and ends the writer; the lines written after it are dropped. The
   // shared center stops so at exit.
@@ -41,6 +54,11 @@ class LogCenter {
   // sink are dropped.
   void releaseEarlyLines();
   static constexpr std::size_t kEarlyLines = 2000;
+
+  static constexpr std::chrono::seconds kFoldingPeriod{60};
+  static constexpr unsigned kFoldingBurst = 10;
+  // Tests move the time of the folding by hand.
+  void foldRepeatsWith(const Clock& clock);
 
  private:
   struct Entry {
@@ -58,6 +76,8 @@ class LogCenter {
   };
 
   void run();
+  // Under queueMutex_: queues the counts of folded lines whose minute ran out.
+  void queueFoldedCountsLocked();
   void deliver(const Entry& entry, bool flushAfter);
   void deliverLocked(const Entry& entry, bool flushAfter);
 
@@ -70,6 +90,9 @@ class LogCenter {
   bool stopping_ = false;
   bool writerIdle_ = false;  // the writer waits for a first line
   bool urgent_ = false;      // an error or a flush waits for the writer
+  const Clock* foldClock_;
+  std::unique_ptr<RepeatedLines> repeats_;
+  std::unordered_map<std::string, Entry> heldBack_;  // by fold key: the latest line held back
 
   std::mutex sinksMutex_;
   std::vector<Target> targets_;

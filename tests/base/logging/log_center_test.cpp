@@ -13,6 +13,7 @@
 #include "base/logging/log.h"
 #include "base/logging/log_center.h"
 #include "base/logging/logging_setup.h"
+#include "base/model/clock.h"
 #include "base/model/log_level.h"
 #include "support/temp_dir.h"
 
@@ -137,6 +138,52 @@ TEST_F(LogCenterTest, LinesOfOneThreadKeepTheirOrder) {
       previous = at;
     }
   }
+}
+
+// A line repeated many times a minute costs the log a few lines, with the count, and the lines
+// before it stay: once the count of held-back repeats is in, the flood is over as far as the
+// file is concerned.
+TEST_F(LogCenterTest, ALineRepeatedInAFloodIsWrittenOnceAMinuteWithItsCount) {
+  ManualClock clock(std::chrono::system_clock::now());
+  LogCenter::shared().foldRepeatsWith(clock);
+  configure(false);
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  auto bad = [] { LOG_VERBOSE("bad datagram"); };  // one place
+  LOG_INFO("before the flood");
+  for (int i = 0; i < 5000; ++i) {
+    bad();
+    LOG_VERBOSE_FOLDED("cursor at {}/{}", i, i + 1);  // its values change with every line
+  }
+  LOG_INFO("a line of its own");
+  std::string file = fileText();
+  EXPECT_EQ(count(file, "bad datagram"), LogCenter::kFoldingBurst);
+  EXPECT_EQ(count(file, "cursor at"), LogCenter::kFoldingBurst);
+  EXPECT_NE(file.find("before the flood"), std::string::npos);
+  EXPECT_NE(file.find("a line of its own"), std::string::npos);
+
+  // The minute is up: the counts are written even though the flood has stopped, with the latest
+  // values of the folded line.
+  clock.advance(LogCenter::kFoldingPeriod);
+  file = fileText();
+  const std::string held = std::to_string(5000 - LogCenter::kFoldingBurst) + " more times since it was last written";
+  EXPECT_NE(file.find("bad datagram (" + held + ")"), std::string::npos) << file.substr(file.size() - 600);
+  EXPECT_NE(file.find("cursor at 4999/5000 (" + held + ")"), std::string::npos);
+  EXPECT_EQ(count(file, "bad datagram"), LogCenter::kFoldingBurst + 1);
+
+  // The flood went on to the end of the minute: in the next the line is held back from the first
+  // repeat on, and after it the line that comes carries the count.
+  bad();
+  bad();
+  clock.advance(LogCenter::kFoldingPeriod + std::chrono::seconds(1));
+  bad();
+  file = fileText();
+  EXPECT_NE(file.find("bad datagram (2 more times since it was last written)"), std::string::npos);
+  EXPECT_EQ(count(file, "bad datagram"), LogCenter::kFoldingBurst + 2);
+  LogCenter::shared().foldRepeatsWith(SystemClock::shared());
 }
 
 }  // namespace
