@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -263,7 +264,7 @@ void HBSigningHelper::readKeysFromKeychain() {
     if (status == ENOENT) {
       LOG_INFO("no private key in the keychain yet: a new key pair is made");
     } else {
-      LOG_ERROR("could not read private key from keychain: {}", status);
+      LOG_ERROR("could not read private key from keychain: {}", std::strerror(status));
     }
     return;
   }
@@ -292,7 +293,7 @@ void HBSigningHelper::removeKeyPair() {
   if (!folder_) return;
   // The public key is derived from the private key file; one file holds the pair.
   if (::unlink(privateKeyFile().c_str()) != 0 && errno != ENOENT)
-    LOG_ERROR("error while trying to delete private key: {}", errno);
+    LOG_ERROR("error while trying to delete private key: {}", std::strerror(errno));
 }
 
 void HBSigningHelper::createKeyPair() {
@@ -316,7 +317,7 @@ void HBSigningHelper::createKeyPair() {
   int status = ensureFolder(*folder_);
   if (status == 0) status = writeKeyFile(privateKeyFile(), pemOf(key, true));
   // The pair is used for this run even when it cannot be kept.
-  if (status != 0) LOG_ERROR("could not generate keypair for HeartBeat: {}", status);
+  if (status != 0) LOG_ERROR("could not generate keypair for HeartBeat: {}", std::strerror(status));
 }
 
 std::optional<std::string> HBSigningHelper::signData(std::string_view data) const {
@@ -353,7 +354,7 @@ std::optional<std::string> HBSigningHelper::getServerPublicKey() const {
       serverKeyLookup_.cleared();
       return spkiDer(memoryServerKey_->pkey);
     }
-    if (serverKeyLookup_.failed(ENOENT)) LOG_ERROR("error getting server public key: {}", ENOENT);
+    if (serverKeyLookup_.failed(ENOENT)) LOG_ERROR("error getting server public key: {}", std::strerror(ENOENT));
     return std::nullopt;
   }
   std::string pem;
@@ -368,7 +369,7 @@ std::optional<std::string> HBSigningHelper::getServerPublicKey() const {
     ERR_clear_error();
   }
   if (status != 0) {
-    if (serverKeyLookup_.failed(status)) LOG_ERROR("error getting server public key: {}", status);
+    if (serverKeyLookup_.failed(status)) LOG_ERROR("error getting server public key: {}", std::strerror(status));
     return std::nullopt;
   }
   serverKeyLookup_.cleared();
@@ -403,7 +404,7 @@ bool HBSigningHelper::addServerPublicKey(const std::string& keyText) {
   int status = ensureFolder(*folder_);
   if (status == 0) status = writeKeyFile(serverKeyFile(), pemOf(key, false));
   if (status != 0) {
-    LOG_ERROR("Error adding the server public key to the keychain: {}", status);
+    LOG_ERROR("Error adding the server public key to the keychain: {}", std::strerror(status));
     return false;
   }
   return true;

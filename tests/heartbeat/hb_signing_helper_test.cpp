@@ -151,7 +151,7 @@ TEST_F(SigningHelper, AMissingKeyOnTheFirstStartIsNoErrorButABrokenOneIs) {
   std::filesystem::create_directories(folder);
   writeBytes(folder / "HeartBeat.key", "not a key");
   HBSigningHelper broken(folder);
-  EXPECT_EQ(log.count("error could not read private key from keychain: 22"), 1) << log.text();
+  EXPECT_EQ(log.count("error could not read private key from keychain: Invalid argument"), 1) << log.text();
 }
 
 TEST_F(SigningHelper, OpensslVerifiesOurSignatureWithThePublicKeyText) {

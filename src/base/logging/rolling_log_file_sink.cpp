@@ -1,6 +1,12 @@
 #include "base/logging/rolling_log_file_sink.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "base/model/date_formatter.h"
@@ -25,8 +31,44 @@ std::optional<TimePoint> creationTimeOf(const fs::path& file, const std::string&
 
 }  // namespace
 
-RollingLogFileSink::RollingLogFileSink(fs::path folder, std::string prefix, const Clock& clock, RollingPolicy policy)
-    : folder_(std::move(folder)), prefix_(std::move(prefix)), clock_(clock), policy_(policy) {}
+RollingLogFileSink::RollingLogFileSink(fs::path folder, std::string prefix, const Clock& clock, RollingPolicy policy,
+                                       Fallback fallback)
+    : folder_(std::move(folder)),
+      prefix_(std::move(prefix)),
+      clock_(clock),
+      policy_(policy),
+      fallback_(fallback ? std::move(fallback) : Fallback(&RollingLogFileSink::writeToJournal)) {}
+
+void RollingLogFileSink::writeToJournal(spdlog::level::level_enum level, std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  int priority = 6;
+  switch (level) {
+    case spdlog::level::critical:
+    case spdlog::level::err: priority = 3; break;
+    case spdlog::level::warn: priority = 4; break;
+    case spdlog::level::info: priority = 6; break;
+    default: priority = 7; break;
+  }
+  // The journal's own datagram: fields, one a line, so the message holds no line break.
+  std::string message(line);
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  const std::string datagram =
+      "PRIORITY=" + std::to_string(priority) + "\nSYSLOG_IDENTIFIER=oblanto\nMESSAGE=" + message + "\n";
+  static constexpr char kJournalSocket[] = "/run/systemd/journal/socket";
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, kJournalSocket, sizeof(kJournalSocket));
+    const bool sent = ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                               reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0;
+    ::close(fd);
+    if (sent) return;
+  }
+  // No journal (a player started by hand): standard error, which a service manager keeps too.
+  message += '\n';
+  (void)!::write(STDERR_FILENO, message.data(), message.size());
+}
 
 RollingLogFileSink::~RollingLogFileSink() { closeFile(); }
 
@@ -116,17 +158,63 @@ void RollingLogFileSink::closeFile() {
   }
 }
 
+bool RollingLogFileSink::writeToFile(std::string_view line) {
+  // One write per line keeps every earlier line whole if the process dies.
+  const bool whole = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+  const int error = errno;
+  const bool flushed = std::fflush(file_) == 0;
+  if (whole && flushed) {
+    size_ += line.size();
+    return true;
+  }
+  if (whole) {
+    // What went wrong was the flush; errno is its.
+  } else {
+    errno = error;
+  }
+  std::clearerr(file_);
+  return false;
+}
+
+void RollingLogFileSink::fileFailed(int error, spdlog::level::level_enum level, std::string_view line) {
+  const std::string why = error != 0 ? std::strerror(error) : "it cannot be opened";
+  if (failure_ != why) {
+    failure_ = why;
+    fallback_(spdlog::level::err, "the log file " + (path_.empty() ? folder_ : path_).string() +
+                                      " cannot be written (" + why + "): the log goes to the journal until it can");
+  }
+  ++missed_;
+  fallback_(level, line);
+}
+
 void RollingLogFileSink::sink_it_(const spdlog::details::log_msg& msg) {
   if (file_ == nullptr && path_.empty() && reuseNewestFile()) {
     // continue in the newest file of an earlier run
   }
+  errno = 0;
   if (needsNewFile()) openNewFile();
-  if (file_ == nullptr) return;
-  spdlog::memory_buf_t line;
-  formatter_->format(msg, line);
-  // One write per line keeps every earlier line whole if the process dies.
-  if (std::fwrite(line.data(), 1, line.size(), file_) == line.size()) size_ += line.size();
-  std::fflush(file_);
+  spdlog::memory_buf_t formatted;
+  formatter_->format(msg, formatted);
+  const std::string_view line(formatted.data(), formatted.size());
+  if (file_ == nullptr) {
+    fileFailed(errno, msg.level, line);
+    return;
+  }
+  if (!failure_.empty()) {
+    // The file takes lines again: it says what it missed, and where those lines are.
+    const std::string note = "the log file could not be written (" + failure_ + "): " + std::to_string(missed_) +
+                             " lines went to the journal";
+    spdlog::details::log_msg noteMsg(msg.time, msg.source, msg.logger_name, spdlog::level::warn, note);
+    spdlog::memory_buf_t noteLine;
+    formatter_->format(noteMsg, noteLine);
+    if (!writeToFile(std::string_view(noteLine.data(), noteLine.size()))) {
+      fileFailed(errno, msg.level, line);
+      return;
+    }
+    failure_.clear();
+    missed_ = 0;
+  }
+  if (!writeToFile(line)) fileFailed(errno, msg.level, line);
 }
 
 void RollingLogFileSink::flush_() {

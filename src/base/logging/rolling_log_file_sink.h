@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,10 +23,19 @@ struct RollingPolicy {
 // begun once the current one holds the maximum size or is one rolling period old; the oldest
 // files are deleted so that at most the maximum number remain. The newest file is reused at
 // start when it is still within both limits.
+//
+// A line the file cannot take (a full disk, a folder gone read-only) goes to the fallback, the
+// journal by default, with a line first that says why; once the file takes lines again it says
+// so in the file.
 class RollingLogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  RollingLogFileSink(std::filesystem::path folder, std::string prefix, const Clock& clock,
-                     RollingPolicy policy = {});
+  // A line that did not reach the file, with its level.
+  using Fallback = std::function<void(spdlog::level::level_enum, std::string_view)>;
+  RollingLogFileSink(std::filesystem::path folder, std::string prefix, const Clock& clock, RollingPolicy policy = {},
+                     Fallback fallback = {});
+
+  // The line to the journal (its socket), or to standard error when there is no journal.
+  static void writeToJournal(spdlog::level::level_enum level, std::string_view line);
   ~RollingLogFileSink() override;
 
   std::filesystem::path currentFile();
@@ -45,6 +55,9 @@ class RollingLogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   bool reuseNewestFile();
   void deleteOldFiles();
   void closeFile();
+  // False when the line did not reach the file, errno telling why.
+  bool writeToFile(std::string_view line);
+  void fileFailed(int error, spdlog::level::level_enum level, std::string_view line);
 
   std::filesystem::path folder_;
   std::string prefix_;
@@ -54,6 +67,9 @@ class RollingLogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   std::filesystem::path path_;
   TimePoint created_{};
   std::uintmax_t size_ = 0;
+  Fallback fallback_;
+  std::string failure_;  // why lines go to the fallback; empty while the file takes them
+  std::uint64_t missed_ = 0;
 };
 
 }  // namespace oblanto

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <spdlog/details/log_msg.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/logging/log_formatters.h"
+#include "base/logging/rolling_log_file_sink.h"
+#include "support/temp_dir.h"
+
+namespace oblanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log folder on a tmpfs of 256 KiB, mounted in the test's own mount namespace
+// (tests/support/in-own-mountns) and filled to the last byte: the lines the file cannot take go to
+// the fallback (the journal) with the reason in words, and once there is room again the file says
+// how many it missed. What it held before the disk filled stays.
+TEST(LogOnAFullDisk, LinesGoToTheJournalWithTheReasonAndTheFileSaysWhatItMissed) {
+  if (std::getenv("OBLANTO_OWN_MOUNTNS") == nullptr) GTEST_SKIP() << "no mount namespace of the test's own";
+  testing::TempDir dir;
+  const fs::path logs = dir.path() / "Logs";
+  fs::create_directories(logs);
+  const std::string mount = "mount -t tmpfs -o size=256k oblanto-small-log '" + logs.string() + "'";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  std::vector<std::string> journal;
+  {
+    ManualClock clock;
+    auto sink = std::make_shared<RollingLogFileSink>(
+        logs, "oblanto", clock, RollingPolicy{},
+        [&](spdlog::level::level_enum, std::string_view line) { journal.emplace_back(line); });
+    sink->set_formatter(std::make_unique<FileLogFormatter>());
+    auto log = [&](const std::string& text) {
+      spdlog::details::log_msg msg(spdlog::source_loc{"t.cpp", 1, "f"}, "", spdlog::level::info, text);
+      sink->log(msg);
+    };
+    log("before the disk filled");
+    {
+      std::ofstream filler(logs / "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), block.size())) {
+      }
+    }
+    // The file's last page may still take a few lines.
+    for (int i = 0; i < 200 && journal.empty(); ++i) log("filling the last page " + std::string(100, 'y'));
+    log("first on a full disk");
+    log("second on a full disk");
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_NE(journal[0].find("cannot be written (No space left on device)"), std::string::npos) << journal[0];
+    EXPECT_NE(journal[journal.size() - 2].find("first on a full disk"), std::string::npos);
+    EXPECT_NE(journal.back().find("second on a full disk"), std::string::npos);
+    const std::size_t missed = journal.size() - 1;
+
+    fs::remove(logs / "filler");
+    log("room again");
+    EXPECT_EQ(journal.size(), missed + 1);
+    std::ifstream in(sink->currentFile());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("before the disk filled"), std::string::npos) << text;
+    EXPECT_NE(text.find("could not be written (No space left on device): " + std::to_string(missed) +
+                        " lines went to the journal"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("room again"), std::string::npos);
+  }
+  (void)std::system(("umount '" + logs.string() + "'").c_str());
+}
+
+}  // namespace
+}  // namespace oblanto
