@@ -1,7 +1,10 @@
 // getvolume through the local API (the player's own routes over a playback controller) against a
-// bare cpp-httplib server answering the same bytes, each driven by `ab -k -c 50` in the same run,
-// alternating. Prints requests per second, the p99
-// in milliseconds, the ratio (target: at least 0.8) and the resident memory's growth.
+// bare cpp-httplib server answering the same bytes, each driven by `ab -k` in the same run,
+// alternating, at the most connections one caller may hold open (an integrator's system) and at
+// 50. Prints per concurrency the requests per second and the p99 in milliseconds (min / median /
+// max over the rounds), the ratio round by round (target: at least 0.8), the failed requests and
+// the resident memory's growth. A request that failed or was not answered 200 fails the run: a
+// ratio of requests per second counts nothing when the server turned requests away.
 //
 //   build/release/bench/api/web_service_bench [--benchmark_filter=...]
 
@@ -21,30 +24,36 @@
 #include <thread>
 #include <vector>
 
+#include "api/http_api_server.h"
 #include "api/player_api_control.h"
 #include "api/web_service.h"
 #include "base/settings/settings.h"
 #include "core/volume/volume_state.h"
+#include "machine_load.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
+#include "round_figures.h"
 #include "support/recording_component_factory.h"
 
 namespace oblanto {
 namespace {
 
+bool runFailed = false;
+
 constexpr int kRequests = 50000;
-constexpr int kConcurrency = 50;
 constexpr int kRounds = 3;
+// The most connections one address may keep open, and 50.
+constexpr std::array<int, 2> kConcurrencies = {static_cast<int>(HttpApiServer::kMaxConnectionsPerAddress), 50};
 
 struct AbResult {
   double requestsPerSecond = 0;
   double p99Ms = 0;
-  long failed = -1;
+  long failed = -1;  // failed requests and answers other than 2xx; -1 when ab said nothing
 };
 
 // Runs ab while the main thread keeps serving its queue.
-AbResult runAb(int port) {
-  const std::string command = "ab -q -k -c " + std::to_string(kConcurrency) + " -n " + std::to_string(kRequests) +
+AbResult runAb(int port, int concurrency) {
+  const std::string command = "ab -q -k -c " + std::to_string(concurrency) + " -n " + std::to_string(kRequests) +
                               " 'http://127.0.0.1:" + std::to_string(port) + "/getvolume?x=1' 2>&1";
   auto output = std::async(std::launch::async, [command] {
     std::string out;
@@ -65,6 +74,8 @@ AbResult runAb(int port) {
     result.requestsPerSecond = std::stod(m[1]);
   if (std::regex_search(text, m, std::regex(R"(\n\s+99%\s+([0-9]+))"))) result.p99Ms = std::stod(m[1]);
   if (std::regex_search(text, m, std::regex(R"(Failed requests:\s+([0-9]+))"))) result.failed = std::stol(m[1]);
+  if (result.failed >= 0 && std::regex_search(text, m, std::regex(R"(Non-2xx responses:\s+([0-9]+))")))
+    result.failed += std::stol(m[1]);
   if (result.requestsPerSecond == 0) std::fprintf(stderr, "ab gave no result:\n%s\n", text.c_str());
   return result;
 }
@@ -80,6 +91,19 @@ long residentKiB() {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// "min / median / max" of the rounds.
+std::string spread(std::vector<double> v, const char* format) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  std::string out;
+  char text[32];
+  for (double x : {v.front(), v[v.size() / 2], v.back()}) {
+    std::snprintf(text, sizeof text, format, x);
+    out += (out.empty() ? "" : " / ") + std::string(text);
+  }
+  return out;
 }
 
 void BM_GetvolumeAgainstBareServer(benchmark::State& state) {
@@ -112,32 +136,54 @@ void BM_GetvolumeAgainstBareServer(benchmark::State& state) {
   WebService service({.port = 0, .address = "127.0.0.1"}, player);
   service.startServer();
 
-  std::vector<double> ours, theirs, oursP99, theirsP99;
-  long failed = 0;
+  struct Figures {
+    std::vector<double> ours, theirs, oursP99, theirsP99, ratios;
+    long oursFailed = 0, theirsFailed = 0;
+  };
+  std::array<Figures, kConcurrencies.size()> figures;
   const long rssBefore = residentKiB();
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      const AbResult b = runAb(barePort);
-      const AbResult o = runAb(service.port());
-      theirs.push_back(b.requestsPerSecond);
-      theirsP99.push_back(b.p99Ms);
-      ours.push_back(o.requestsPerSecond);
-      oursP99.push_back(o.p99Ms);
-      failed += std::max(0L, o.failed);
+      for (std::size_t c = 0; c < kConcurrencies.size(); ++c) {
+        Figures& f = figures[c];
+        const AbResult b = runAb(barePort, kConcurrencies[c]);
+        const AbResult o = runAb(service.port(), kConcurrencies[c]);
+        f.theirs.push_back(b.requestsPerSecond);
+        f.theirsP99.push_back(b.p99Ms);
+        f.ours.push_back(o.requestsPerSecond);
+        f.oursP99.push_back(o.p99Ms);
+        f.ratios.push_back(b.requestsPerSecond > 0 ? o.requestsPerSecond / b.requestsPerSecond : 0);
+        // A run ab could not read counts as all its requests failed.
+        f.theirsFailed += b.failed < 0 ? kRequests : b.failed;
+        f.oursFailed += o.failed < 0 ? kRequests : o.failed;
+      }
     }
   }
   const long rssAfter = residentKiB();
-  const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
-  state.counters["api_rps"] = median(ours);
-  state.counters["bare_rps"] = median(theirs);
-  state.counters["api_p99_ms"] = median(oursP99);
-  state.counters["bare_p99_ms"] = median(theirsP99);
-  state.counters["ratio"] = ratio;
+  bool failed = false;
+  for (std::size_t c = 0; c < kConcurrencies.size(); ++c) {
+    const Figures& f = figures[c];
+    const std::string at = "_c" + std::to_string(kConcurrencies[c]);
+    state.counters["api_rps" + at] = median(f.ours);
+    state.counters["bare_rps" + at] = median(f.theirs);
+    state.counters["ratio" + at] = median(f.ratios);
+    state.counters["api_failed" + at] = static_cast<double>(f.oursFailed);
+    std::printf("getvolume at %d connections, %d rounds of %d requests (min / median / max): API %s req/s (p99 %s "
+                "ms), bare cpp-httplib %s req/s (p99 %s ms); ratio %s (target >= 0.80: %s); failed requests: API "
+                "%ld, bare %ld\n",
+                kConcurrencies[c], kRounds, kRequests, spread(f.ours, "%.0f").c_str(),
+                spread(f.oursP99, "%.0f").c_str(), spread(f.theirs, "%.0f").c_str(),
+                spread(f.theirsP99, "%.0f").c_str(), spread(f.ratios, "%.2f").c_str(),
+                median(f.ratios) >= 0.8 ? "met" : "MISSED", f.oursFailed, f.theirsFailed);
+    failed = failed || f.oursFailed > 0 || f.theirsFailed > 0;
+  }
   state.counters["rss_growth_kib"] = static_cast<double>(rssAfter - rssBefore);
-  std::printf("getvolume: API %.0f req/s (p99 %.0f ms), bare cpp-httplib %.0f req/s (p99 %.0f ms), ratio %.2f "
-              "(target >= 0.80), failed %ld, RSS growth %ld KiB over %d requests\n",
-              median(ours), median(oursP99), median(theirs), median(theirsP99), ratio, failed, rssAfter - rssBefore,
-              kRounds * kRequests);
+  std::printf("RSS growth %ld KiB over %zu requests; load average %.1f\n", rssAfter - rssBefore,
+              kConcurrencies.size() * kRounds * kRequests, bench::loadAverage());
+  if (failed) {
+    state.SkipWithError("requests failed: the ratio measures nothing");
+    runFailed = true;
+  }
 
   service.stopServer();
   bare.stop();
@@ -153,5 +199,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return oblanto::runFailed ? 1 : 0;
 }
