@@ -6,8 +6,9 @@
 //     turns, a few rounds);
 //  3. the player on the default content: every transition of its day loop, in real time.
 // Per transition: the frames dropped (a gap between two frames longer than 1.5 frames at 60 Hz
-// counts the frames that would have fitted in it) and the longest gap, each set against the
-// reference's; the longest stall of the player's main thread and how much of it that thread spent
+// counts the frames that would have fitted in it), judged against the reference's plus one (the
+// reference often drops none, and a ratio to none says nothing), and the longest gap, set against
+// the reference's; the longest stall of the player's main thread and how much of it that thread spent
 // working (the rest it waited for the renderer); then whether a frame of the player's cross-fade
 // showed black. Every window keeps drawing (a one-point item turning), so a gap is a frame that
 // came late, not a rest.
@@ -558,13 +559,16 @@ int main(int argc, char** argv) {
   // 1, 2 and 3 in turns, so that a machine whose load changes over the run weighs on all alike;
   // each round's figures are set against that round's reference.
   auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); };
+  // Frames dropped beyond the reference's: at most one more per transition is the target.
+  auto beyond = [](double a, double b) { return a - b; };
+  double mostBeyond = -INFINITY;
   std::vector<double> refDropped, refGap, fadeDropped, fadeGap, fadeStall, fadeBusy, contentDropped, contentGap;
-  std::vector<double> fadeDroppedRatio, fadeGapRatio, contentDroppedRatio, contentGapRatio;
+  std::vector<double> fadeDroppedBeyond, fadeGapRatio, contentDroppedBeyond, contentGapRatio;
   // Processor time per frame drawn over the counted cross-fades and the rest between them (drawing
   // and the program itself), and how long the player took a cross-fade's change up.
   std::vector<double> refCpu, fadeCpu, fadeCpuRatio, fadeTakenUp;
-  // Per transition of the default content, by name: its ratios to its round's reference.
-  std::map<std::string, std::vector<double>> namedDroppedRatio, namedGapRatio, namedStall, namedBusy, namedWork,
+  // Per transition of the default content, by name: its figures against its round's reference.
+  std::map<std::string, std::vector<double>> namedDroppedBeyond, namedGapRatio, namedStall, namedBusy, namedWork,
       namedTakenUp;
   std::vector<std::string> names;
   double blackWorst = 0;
@@ -624,7 +628,8 @@ int main(int argc, char** argv) {
     fadeGap.push_back(player.longestGapMs);
     fadeStall.push_back(playerStall.ms);
     fadeBusy.push_back(playerStall.busyMs);
-    fadeDroppedRatio.push_back(ratio(player.droppedPerTransition(), ref.droppedPerTransition()));
+    fadeDroppedBeyond.push_back(beyond(player.droppedPerTransition(), ref.droppedPerTransition()));
+    mostBeyond = std::max(mostBeyond, fadeDroppedBeyond.back());
     fadeGapRatio.push_back(ratio(player.longestGapMs, ref.longestGapMs));
 
     const auto transitions = defaultContent(contentChanges);
@@ -633,8 +638,9 @@ int main(int argc, char** argv) {
     for (const auto& t : transitions) {
       dropped += t.frames.dropped;
       worst = std::max(worst, t.frames.longestGapMs);
-      if (!namedDroppedRatio.contains(t.name)) names.push_back(t.name);
-      namedDroppedRatio[t.name].push_back(ratio(static_cast<double>(t.frames.dropped), ref.droppedPerTransition()));
+      if (!namedDroppedBeyond.contains(t.name)) names.push_back(t.name);
+      namedDroppedBeyond[t.name].push_back(beyond(static_cast<double>(t.frames.dropped), ref.droppedPerTransition()));
+      mostBeyond = std::max(mostBeyond, namedDroppedBeyond[t.name].back());
       namedGapRatio[t.name].push_back(ratio(t.frames.longestGapMs, ref.longestGapMs));
       namedStall[t.name].push_back(t.mainThreadStall.ms);
       namedBusy[t.name].push_back(t.mainThreadStall.busyMs);
@@ -645,7 +651,7 @@ int main(int argc, char** argv) {
         transitions.empty() ? 0 : static_cast<double>(dropped) / static_cast<double>(transitions.size());
     contentDropped.push_back(perTransition);
     contentGap.push_back(worst);
-    contentDroppedRatio.push_back(ratio(perTransition, ref.droppedPerTransition()));
+    contentDroppedBeyond.push_back(beyond(perTransition, ref.droppedPerTransition()));
     contentGapRatio.push_back(ratio(worst, ref.longestGapMs));
     load = std::max(load, oblanto::bench::loadAverage());
     std::printf("round %d: qml runtime %.2f dropped per transition, longest gap %.1f ms; player's cross-fade %.2f, "
@@ -660,29 +666,35 @@ int main(int argc, char** argv) {
   std::printf("  player:      frames dropped per transition %s, longest gap %s ms, longest main-thread stall %s ms "
               "(the main thread busy in it %s ms)\n",
               shown(fadeDropped).c_str(), shown(fadeGap).c_str(), shown(fadeStall).c_str(), shown(fadeBusy).c_str());
-  std::printf("  ratio player / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, <= 1.1)\n",
-              shown(fadeDroppedRatio).c_str(), shown(fadeGapRatio).c_str());
+  std::printf("  player against the qml runtime, round by round: frames dropped beyond its %s (target: <= 1), "
+              "ratio of the longest gaps %s (target: <= 1.1)\n",
+              shown(fadeDroppedBeyond).c_str(), shown(fadeGapRatio).c_str());
   std::printf("  player's change taken up in %s ms\n", shown(fadeTakenUp).c_str());
   std::printf("  processor time per frame drawn: qml runtime %s ms, player %s ms, ratio %s\n", shown(refCpu).c_str(),
               shown(fadeCpu).c_str(), shown(fadeCpuRatio).c_str());
   std::printf("  black frame during a cross-fade: %s (largest black share %.3f)\n", blackWorst > 0.02 ? "YES" : "no",
               blackWorst);
-  std::printf("default content, per transition (1920 x 1080, real time), ratios to the round's qml runtime:\n");
+  std::printf("default content, per transition (1920 x 1080, real time), against the round's qml runtime (frames "
+              "dropped beyond its, ratio of the longest gaps):\n");
   for (const auto& name : names)
     std::printf("  %-22s dropped %s, longest gap %s, longest main-thread stall %s ms (busy in it %s ms), main "
                 "thread busy %s ms, taken up in %s ms\n",
-                name.c_str(), shown(namedDroppedRatio[name]).c_str(), shown(namedGapRatio[name]).c_str(),
+                name.c_str(), shown(namedDroppedBeyond[name]).c_str(), shown(namedGapRatio[name]).c_str(),
                 shown(namedStall[name]).c_str(), shown(namedBusy[name]).c_str(), shown(namedWork[name]).c_str(),
                 shown(namedTakenUp[name]).c_str());
   std::printf("  all: frames dropped per transition %s, longest gap %s ms\n", shown(contentDropped).c_str(),
               shown(contentGap).c_str());
-  std::printf("  ratio default content / qml runtime, round by round: dropped %s, longest gap %s (targets: <= 1.5, "
-              "<= 1.1)\n",
-              shown(contentDroppedRatio).c_str(), shown(contentGapRatio).c_str());
+  std::printf("  default content against the qml runtime, round by round: frames dropped beyond its %s (target: "
+              "<= 1), ratio of the longest gaps %s (target: <= 1.1)\n",
+              shown(contentDroppedBeyond).c_str(), shown(contentGapRatio).c_str());
   std::printf("load average up to %.1f on %d processors; steal %.1f %% of the processors' time\n", load,
               static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               oblanto::bench::stealPercent(timeBefore, oblanto::bench::processorTime()));
-  if (beyondItsMedian(refDropped) || beyondItsMedian(refGap))
+  const bool tooLoaded = beyondItsMedian(refDropped) || beyondItsMedian(refGap);
+  if (tooLoaded)
     std::printf("TOO LOADED TO JUDGE: a round of the qml runtime went beyond its rounds' median by half\n");
-  return blackWorst > 0.02 ? 1 : 0;
+  const bool droppedMet = mostBeyond <= 1;
+  std::printf("frames dropped per transition, at most the qml runtime's plus one: %s (the most beyond it %.2f)\n",
+              droppedMet ? "met" : "MISSED", mostBeyond);
+  return blackWorst > 0.02 || (!droppedMet && !tooLoaded) ? 1 : 0;
 }
