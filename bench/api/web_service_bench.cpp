@@ -93,19 +93,6 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// "min / median / max" of the rounds.
-std::string spread(std::vector<double> v, const char* format) {
-  if (v.empty()) return "-";
-  std::sort(v.begin(), v.end());
-  std::string out;
-  char text[32];
-  for (double x : {v.front(), v[v.size() / 2], v.back()}) {
-    std::snprintf(text, sizeof text, format, x);
-    out += (out.empty() ? "" : " / ") + std::string(text);
-  }
-  return out;
-}
-
 void BM_GetvolumeAgainstBareServer(benchmark::State& state) {
   char home[] = "/tmp/oblanto-api-bench-XXXXXX";
   setenv("OBLANTO_HOME", mkdtemp(home), 1);
@@ -171,9 +158,9 @@ void BM_GetvolumeAgainstBareServer(benchmark::State& state) {
     std::printf("getvolume at %d connections, %d rounds of %d requests (min / median / max): API %s req/s (p99 %s "
                 "ms), bare cpp-httplib %s req/s (p99 %s ms); ratio %s (target >= 0.80: %s); failed requests: API "
                 "%ld, bare %ld\n",
-                kConcurrencies[c], kRounds, kRequests, spread(f.ours, "%.0f").c_str(),
-                spread(f.oursP99, "%.0f").c_str(), spread(f.theirs, "%.0f").c_str(),
-                spread(f.theirsP99, "%.0f").c_str(), spread(f.ratios, "%.2f").c_str(),
+                kConcurrencies[c], kRounds, kRequests, bench::spreadOf(f.ours, "%.0f").c_str(),
+                bench::spreadOf(f.oursP99, "%.0f").c_str(), bench::spreadOf(f.theirs, "%.0f").c_str(),
+                bench::spreadOf(f.theirsP99, "%.0f").c_str(), bench::spreadOf(f.ratios, "%.2f").c_str(),
                 median(f.ratios) >= 0.8 ? "met" : "MISSED", f.oursFailed, f.theirsFailed);
     failed = failed || f.oursFailed > 0 || f.theirsFailed > 0;
   }

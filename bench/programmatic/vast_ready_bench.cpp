@@ -1,8 +1,11 @@
 // The VAST component's preparation against an ad server on 127.0.0.1 (nginx, media at 4 MB/s): a
 // wrapper whose in-line document has three creatives of 5 MB each.
 //   time to ready   the component made until its controller and the nested one are ready, against
-//                   curl fetching the same two documents and then the three media heads (curl -I)
-//                   one after another; the median of 7 runs each, alternating. Target: <= 1.2x.
+//                   curl's own time (the sum of its time_total) fetching the same two documents and
+//                   then the three media heads (-I) one after another in one process (--next), so
+//                   curl's start is not counted; 7 runs each, alternating, the ratio run by run
+//                   (min / median / max). Target: <= 2x. A run whose curl failed, or whose
+//                   component prepared fewer than the three creatives, fails.
 //   media bytes     with cacheActive, over three cycles, the bytes nginx sent per creative
 //                   ($body_bytes_sent) against the file size: the probe's bytes (near 0 in every
 //                   cycle), the first cycle at most 2.05x (here the cache's own download: no
@@ -21,11 +24,14 @@
 
 #include "content/cache_manager.h"
 #include "core/volume/volume_state.h"
+#include "curl_transfers.h"
 #include "factory/default_component_factory.h"
 #include "factory/vast_component_services.h"
+#include "machine_load.h"
 #include "media/video/media_video_player.h"
 #include "playback/play_control.h"
 #include "programmatic/vast_view_model.h"
+#include "round_figures.h"
 #include "support/content_elements.h"
 #include "support/event_loop_wait.h"
 #include "support/nginx_server.h"
@@ -54,11 +60,6 @@ std::size_t creatives(const VastDataController& c) {
     else ++n;
   }
   return n;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 std::string media(const std::string& base, int i) {
@@ -116,26 +117,35 @@ int main(int argc, char** argv) {
     return m;
   };
 
-  // Time to ready, against curl doing the same requests one after another.
-  const std::string curl = "curl -s -o /dev/null " + base + "/wrapper.xml && curl -s -o /dev/null " + base +
-                           "/inline.xml && curl -s -I -o /dev/null " + base +
-                           "/media/c1.mp4 && curl -s -I -o /dev/null " + base +
-                           "/media/c2.mp4 && curl -s -I -o /dev/null " + base + "/media/c3.mp4";
-  std::vector<double> ours, theirs;
-  std::size_t prepared = 0;
+  // Time to ready, against curl's own time for the same requests one after another.
+  const QString url = QString::fromStdString(base);
+  const std::vector<QStringList> transfers = {{url + "/wrapper.xml"},
+                                              {url + "/inline.xml"},
+                                              {"-I", url + "/media/c1.mp4"},
+                                              {"-I", url + "/media/c2.mp4"},
+                                              {"-I", url + "/media/c3.mp4"}};
+  std::vector<double> ours, theirs, ratios;
+  bool runsFailed = false;
+  const double loadBefore = bench::loadAverage();
   for (int run = 0; run < kRuns; ++run) {
     QElapsedTimer t;
     t.start();
     auto m = load(false);
     ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    prepared = creatives(*m->currentController());
-    t.restart();
-    QProcess::execute("/bin/sh", {"-c", QString::fromStdString(curl)});
-    theirs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    if (creatives(*m->currentController()) != 3) runsFailed = true;
+    const bench::CurlTransfers curl = bench::curlTransfers(transfers);
+    if (!curl.ok) runsFailed = true;
+    double total = 0;
+    for (double ms : curl.ms) total += ms;
+    theirs.push_back(total);
+    ratios.push_back(total > 0 ? ours.back() / total : 0);
   }
-  const double ratio = median(ours) / median(theirs);
-  std::printf("time to ready: %.1f ms (%zu creatives), curl %.1f ms: ratio %.2f (target <= 1.2): %s\n", median(ours),
-              prepared, median(theirs), ratio, ratio <= 1.2 ? "met" : "missed");
+  const double ratio = bench::medianOf(ratios);
+  std::printf("time to ready (min / median / max of %d runs): %s ms, curl's transfers %s ms; ratio %s (target <= 2): "
+              "%s; load average %.1f to %.1f\n",
+              kRuns, bench::spreadOf(ours, "%.1f").c_str(), bench::spreadOf(theirs, "%.1f").c_str(),
+              bench::spreadOf(ratios).c_str(), ratio <= 2 ? "met" : "missed", loadBefore, bench::loadAverage());
+  if (runsFailed) std::printf("FAILED: curl failed or the component prepared fewer than 3 creatives in a run\n");
 
   // Media bytes per creative over three cycles with the cache.
   bool cacheTargets = true;
@@ -161,5 +171,5 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("media bytes with cacheActive: %s\n", cacheTargets ? "met" : "missed");
-  return 0;
+  return runsFailed ? 1 : 0;
 }
