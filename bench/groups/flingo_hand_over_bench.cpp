@@ -1,10 +1,13 @@
 // The hand-over round trip to a real actor: from the hub's send of a picture by URL to the
 // actor's answer handled, against curl POSTing the same body to the same actor from the
-// controller's namespace, in the same run, alternating. Run on side a of two namespaces with
+// controller's namespace, in the same run, alternating. curl's figure is its own time_total of the
+// second of two POSTs made by one process (--next): the connection is set up, as the hub's is,
+// and curl's start is not counted. The summary gives both as min / median / max, the ratio of the
+// medians and the ratio pair by pair. Run on side a of two namespaces with
 // private DNS-SD daemons, the actor (a built player) on side b under an X server of its own:
 //   OBLANTO_PLAYER=build/release/bin/oblanto tests/support/with-dns-sd-pair
 //     build/release/bench/groups_flingo_hand_over_bench
-// Target: ours / curl <= 1.3.
+// Target: ours / curl <= 1.3 (medians).
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +20,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/settings/settings.h"
 #include "core/peer_address_rule.h"
+#include "curl_transfers.h"
 #include "groups/bonjour_service.h"
 #include "groups/flingo_hub.h"
+#include "machine_load.h"
+#include "round_figures.h"
 
 namespace oblanto {
 namespace {
@@ -123,13 +131,15 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   completeHandOver(body, FlingoType::image, "top", false, true);
   const QString target = "http://" + QString::fromStdString(env("DNSSD_ADDR_B")) + ":8005/flingo";
 
-  // One of each first: the actor's first hand-over warms its factory and the picture cache.
-  double ours = 0, theirs = 0;
+  std::vector<double> ours, theirs, ratios;
+  // Two first: the actor's first hand-over warms its factory and the picture cache.
   for (int warm = 0; warm < 2; ++warm) {
     bool done = false;
     hub.send(FlingoType::image, nlohmann::json{{"url", url}}, ScreenRegion::Top, true, [&](bool) { done = true; });
     spin([&] { return done; });
   }
+  const QStringList post = {"-X", "POST", "-d", QString::fromStdString(body.dump()), target};
+  const double loadBefore = bench::loadAverage();
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
@@ -142,23 +152,25 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
       state.SkipWithError("the hub's hand-over failed");
       break;
     }
-    ours += t.nsecsElapsed() / 1e6;
+    ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
 
-    QProcess curl;
-    t.restart();
-    curl.start("curl", {"-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST", "-d",
-                        QString::fromStdString(body.dump()), target});
-    if (!spin([&] { return curl.state() == QProcess::NotRunning; }) || curl.readAllStandardOutput() != "200") {
+    const bench::CurlTransfers curl = bench::curlTransfers({post, post});
+    if (!curl.ok) {
       state.SkipWithError("curl's hand-over failed");
       break;
     }
-    theirs += t.nsecsElapsed() / 1e6;
+    theirs.push_back(curl.ms.back());
+    ratios.push_back(theirs.back() > 0 ? ours.back() / theirs.back() : 0);
   }
   end();
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["curl_ms"] = theirs / n;
-  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  const double ratio = bench::medianOf(theirs) > 0 ? bench::medianOf(ours) / bench::medianOf(theirs) : 0;
+  state.counters["ours_ms"] = bench::medianOf(ours);
+  state.counters["curl_ms"] = bench::medianOf(theirs);
+  state.counters["ratio"] = ratio;
+  std::printf("hand-over round trip (min / median / max of %zu): hub %s ms, curl's time_total %s ms; ratio of the "
+              "medians %.2f (target <= 1.3): %s; pair by pair %s; load average %.1f to %.1f\n",
+              ours.size(), bench::spreadOf(ours).c_str(), bench::spreadOf(theirs).c_str(), ratio,
+              ratio <= 1.3 ? "met" : "missed", bench::spreadOf(ratios).c_str(), loadBefore, bench::loadAverage());
 }
 BENCHMARK(BM_HandOverAgainstCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
 
