@@ -1,13 +1,20 @@
 // The day plans of both algorithms as the orders grow (run in the release preset):
 //   BM_AutoDistributedDay/N            N orders of 5 s with two plays each in two-hour slots spread
-//                                      over the day, and 50 fillers: the orders in an ordered set;
-//   BM_AutoDistributedDayByResorting/N the same days through the list sorted anew every step;
+//                                      over the day, and 50 fillers: the orders in an ordered set
+//                                      (from about 8,000 orders on, the slots are overbooked);
+//   BM_AutoDistributedOverbookedDay/N  the same orders booked at least twice as often as their
+//                                      slots have room for, at every size;
+//   BM_AutoDistributedDayByResorting/N the first days through the list sorted anew every step;
 //   BM_BroadcastDay/N                  N orders of 5 s once a 15-minute loop, 06:00 to 22:00;
 //   BM_TimerLatenessWhilePlanning      a 10 ms timer on the main thread while the scheduler plans
 //                                      the 5,000-order day off it: lateness_p99_ms.
-// Each prints the digest of its plans and whether it changed between repetitions, and at the end
-// the growth ratios of the plans' CPU times against their targets: t(5000)/t(1000) <= 6 for
-// auto-distributed days (5 is linear), t(150)/t(25) <= 7.2 for broadcast days (6 is linear).
+// A plan that takes longer than the wall limit (--wall_limit_s=N, 60 by default) is stopped and
+// its benchmark fails. Each prints the digest of its plans, whether it changed between
+// repetitions and whether it is the plan the player made of that day before (the digests below),
+// and at the end the growth ratios of the plans' CPU times against their targets:
+// t(10000)/t(1000) <= 12 for auto-distributed days, overbooked or not (10 is linear),
+// t(150)/t(25) <= 7.2 for broadcast days (6 is linear). The run fails when a plan was stopped,
+// differs from the known one, or a ratio is missed.
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +26,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads/ad_scheduler.h"
@@ -59,14 +72,55 @@ double threadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The digests of the days' plans as the player made them before its block of due plays was
+// worked out without sorting (where that finished within an hour): a faster plan must be the
+// same plan.
+const std::map<std::string, std::map<long, std::string>> kKnownDigests = {
+    {"auto",
+     {{100, "097d31ef7a37ed7bedc4643333763c751aaa3edd578f4b499287ddc0e65dd713"},
+      {1000, "9c07161884a46d23d5ac6dba7a6623e04ddace93a99f9e21369005f74e967fd8"},
+      {5000, "a013eeeb8f5462c7d697a1745de64af9a4b80f539fbfb1de63c868a58dc0d4dc"}}},
+    {"resorting",
+     {{100, "097d31ef7a37ed7bedc4643333763c751aaa3edd578f4b499287ddc0e65dd713"},
+      {1000, "9c07161884a46d23d5ac6dba7a6623e04ddace93a99f9e21369005f74e967fd8"},
+      {5000, "a013eeeb8f5462c7d697a1745de64af9a4b80f539fbfb1de63c868a58dc0d4dc"}}},
+};
+
+std::chrono::seconds wallLimit{60};
+
 // Mean CPU seconds of one plan and the digests seen, by benchmark and size.
 struct Record {
   double seconds = 0;
   std::set<std::string> digests;
+  bool stopped = false;
 };
 std::map<std::string, std::map<long, Record>>& records() {
   static std::map<std::string, std::map<long, Record>> all;
   return all;
+}
+
+// The plan of `request`, stopped when it takes longer than the wall limit.
+template <typename Plan>
+DayPlan planWithinLimit(const PlanRequest& request, Plan plan, bool& stopped) {
+  PlanRequest limited = request;
+  std::stop_source stop;
+  limited.stop = stop.get_token();
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watch([&] {
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, wallLimit, [&] { return done; })) stop.request_stop();
+  });
+  DayPlan day = plan(limited);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watch.join();
+  stopped = stop.stop_requested();
+  return day;
 }
 
 template <typename Plan>
@@ -75,15 +129,22 @@ void planDays(benchmark::State& state, const std::string& name, const PlanReques
   std::size_t elements = 0;
   Record& record = records()[name][state.range(0)];
   for (auto _ : state) {
+    bool stopped = false;
     const double start = threadCpuSeconds();
-    DayPlan day = plan(request);
+    DayPlan day = planWithinLimit(request, plan, stopped);
     spent += threadCpuSeconds() - start;
     state.PauseTiming();
     elements = day.elements.size();
+    if (stopped) {
+      record.stopped = true;
+      state.ResumeTiming();
+      state.SkipWithError(("the day was not planned within " + std::to_string(wallLimit.count()) + " s").c_str());
+      break;
+    }
     record.digests.insert(planDigest(planLines(day.elements, request.zone)));
     state.ResumeTiming();
   }
-  record.seconds = spent / static_cast<double>(state.iterations());
+  record.seconds = spent / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["elements"] = static_cast<double>(elements);
   state.counters["plan_cpu_ms"] = record.seconds * 1000.0;
   state.SetComplexityN(state.range(0));
@@ -94,6 +155,16 @@ const PlanRequest& autoRequest(long orders) {
   auto it = made.find(orders);
   if (it == made.end())
     it = made.emplace(orders, requestFor(testing::decodedOrders(testing::spreadDay(static_cast<int>(orders), 50),
+                                                                TimeZone::utc())))
+             .first;
+  return it->second;
+}
+
+const PlanRequest& overbookedRequest(long orders) {
+  static std::map<long, PlanRequest> made;
+  auto it = made.find(orders);
+  if (it == made.end())
+    it = made.emplace(orders, requestFor(testing::decodedOrders(testing::overbookedDay(static_cast<int>(orders), 50),
                                                                 TimeZone::utc())))
              .first;
   return it->second;
@@ -113,7 +184,25 @@ const PlanRequest& loopRequest(long orders) {
 void BM_AutoDistributedDay(benchmark::State& state) {
   planDays(state, "auto", autoRequest(state.range(0)), planAutoDistributedDay);
 }
-BENCHMARK(BM_AutoDistributedDay)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_AutoDistributedDay)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_AutoDistributedOverbookedDay(benchmark::State& state) {
+  planDays(state, "overbooked", overbookedRequest(state.range(0)), planAutoDistributedDay);
+}
+BENCHMARK(BM_AutoDistributedOverbookedDay)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_AutoDistributedDayByResorting(benchmark::State& state) {
   planDays(state, "resorting", autoRequest(state.range(0)), planAutoDistributedDayByResorting);
@@ -218,45 +307,74 @@ void BM_TimerLatenessWhilePlanning(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerLatenessWhilePlanning)->Iterations(10)->Unit(benchmark::kSecond);
 
-void summary() {
+// Prints the digests and the ratios; false when a plan was stopped or differs from the known
+// one, or a growth ratio is missed.
+bool summary() {
   auto& all = records();
+  bool met = true;
   auto ratio = [&](const char* name, long big, long small) {
     const auto& r = all[name];
-    if (!r.count(big) || !r.count(small) || r.at(small).seconds <= 0) return -1.0;
+    if (!r.count(big) || !r.count(small) || r.at(small).seconds <= 0 || r.at(big).stopped || r.at(small).stopped)
+      return -1.0;
     return r.at(big).seconds / r.at(small).seconds;
   };
   for (const auto& [name, sizes] : all) {
     if (std::string(name) == "lateness") continue;
-    for (const auto& [size, record] : sizes)
-      std::printf("digest %s/%ld %s%s\n", name.c_str(), size,
-                  record.digests.empty() ? "-" : record.digests.begin()->c_str(),
-                  record.digests.size() > 1 ? " CHANGED between repetitions" : " (the same on every plan)");
+    for (const auto& [size, record] : sizes) {
+      std::string known;
+      if (auto series = kKnownDigests.find(name); series != kKnownDigests.end())
+        if (auto digest = series->second.find(size); digest != series->second.end()) known = digest->second;
+      const std::string digest = record.digests.empty() ? "-" : *record.digests.begin();
+      const bool differs = !known.empty() && !record.digests.empty() && (digest != known || record.digests.size() > 1);
+      std::printf("digest %s/%ld %s%s%s\n", name.c_str(), size, record.stopped ? "(stopped)" : digest.c_str(),
+                  record.digests.size() > 1 ? " CHANGED between repetitions" : " (the same on every plan)",
+                  known.empty()    ? ""
+                  : differs        ? (" DIFFERS from the plan before: " + known).c_str()
+                  : record.stopped ? ""
+                                   : ", the plan before");
+      if (record.stopped || differs || record.digests.size() > 1) met = false;
+    }
   }
-  const double autoRatio = ratio("auto", 5000, 1000);
-  const double loopRatio = ratio("broadcast", 150, 25);
-  std::printf("auto-distributed t(5000)/t(1000) = %.2f (target <= 6): %s\n", autoRatio,
-              autoRatio >= 0 && autoRatio <= 6 ? "met" : "MISSED");
-  std::printf("broadcast loops t(150)/t(25) = %.2f (target <= 7.2): %s\n", loopRatio,
-              loopRatio >= 0 && loopRatio <= 7.2 ? "met" : "MISSED");
-  std::printf("re-sorting t(5000)/t(1000) = %.2f; at 5000 orders it takes %.1f times the ordered set's time\n",
-              ratio("resorting", 5000, 1000),
-              all["auto"].count(5000) && all["resorting"].count(5000)
-                  ? all["resorting"][5000].seconds / all["auto"][5000].seconds
-                  : -1.0);
+  // A ratio of sizes the run left out (a filter) is not judged; a stopped plan has failed already.
+  auto judge = [&](const char* what, double value, double target) {
+    if (value < 0) {
+      std::printf("%s: not measured\n", what);
+      return;
+    }
+    const bool ok = value <= target;
+    std::printf("%s = %.2f (target <= %g): %s\n", what, value, target, ok ? "met" : "MISSED");
+    met = met && ok;
+  };
+  if (all.count("auto")) judge("auto-distributed t(10000)/t(1000)", ratio("auto", 10000, 1000), 12);
+  if (all.count("overbooked"))
+    judge("auto-distributed overbooked t(10000)/t(1000)", ratio("overbooked", 10000, 1000), 12);
+  if (all.count("broadcast")) judge("broadcast loops t(150)/t(25)", ratio("broadcast", 150, 25), 7.2);
+  if (all.count("auto") && all.count("overbooked"))
+    std::printf("t(20000)/t(1000): %.2f spread, %.2f overbooked\n", ratio("auto", 20000, 1000),
+                ratio("overbooked", 20000, 1000));
+  if (all.count("resorting"))
+    std::printf("re-sorting t(5000)/t(1000) = %.2f; at 5000 orders it takes %.1f times the ordered set's time\n",
+                ratio("resorting", 5000, 1000),
+                all["auto"].count(5000) && all["resorting"].count(5000)
+                    ? all["resorting"][5000].seconds / all["auto"][5000].seconds
+                    : -1.0);
   if (all.count("lateness")) {
     const double p99 = all["lateness"][0].seconds * 1000.0;
     std::printf("main-thread timer lateness p99 = %.2f ms while planning 5000 orders (target <= 5): %s; "
                 "%.2f ms without planning\n",
                 p99, p99 <= 5 ? "met" : "MISSED", all["lateness"][1].seconds * 1000.0);
   }
+  return met;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--wall_limit_s=", 15) == 0) wallLimit = std::chrono::seconds(std::atol(argv[i] + 15));
   benchmark::RunSpecifiedBenchmarks();
-  summary();
+  const bool met = summary();
   benchmark::Shutdown();
-  return 0;
+  return met ? 0 : 1;
 }

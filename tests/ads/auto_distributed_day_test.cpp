@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "ads/model/auto_distributed_day.h"
 #include "support/generated_orders.h"
@@ -43,6 +44,23 @@ TimePoint playEnd(const AdschedulerElement& e) {
   return *e.playbackDate + std::chrono::milliseconds(std::llround(e.position->mediaDuration * 1000));
 }
 
+// The two builders' plans of a request, element by element; the number of elements.
+std::size_t expectTheSamePlans(const PlanRequest& request, const std::string& label) {
+  const DayPlan fast = planAutoDistributedDay(request);
+  const DayPlan oracle = planAutoDistributedDayByResorting(request);
+  EXPECT_EQ(fast.elements.size(), oracle.elements.size()) << label;
+  for (std::size_t i = 0; i < std::min(fast.elements.size(), oracle.elements.size()); ++i) {
+    const auto& a = fast.elements[i];
+    const auto& b = oracle.elements[i];
+    EXPECT_EQ(a.position->id, b.position->id) << label << " element " << i;
+    EXPECT_EQ(a.playbackDate, b.playbackDate) << label << " element " << i;
+    EXPECT_EQ(a.random1, b.random1) << label << " element " << i;
+    EXPECT_EQ(a.position->mediaDuration, b.position->mediaDuration) << label << " element " << i;
+    if (a.position->id != b.position->id || a.playbackDate != b.playbackDate) break;
+  }
+  return fast.elements.size();
+}
+
 TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlans) {
   const ManualClock clock{TimePoint{seconds(kMonday0)}};
   const TimeZone zones[] = {TimeZone::utc(), *TimeZone::named("Europe/Berlin"), *TimeZone::named("America/New_York")};
@@ -51,21 +69,45 @@ TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlans) {
   for (unsigned file = 0; file < 200; ++file) {
     const TimeZone& zone = zones[file % 3];
     const auto orders = testing::decodedOrders(testing::randomDay(file), zone);
-    const PlanRequest request = autoRequest(orders, zone, days[file / 3 % 3], clock);
-    const DayPlan fast = planAutoDistributedDay(request);
-    const DayPlan oracle = planAutoDistributedDayByResorting(request);
-    ASSERT_EQ(fast.elements.size(), oracle.elements.size()) << "file " << file;
-    for (std::size_t i = 0; i < fast.elements.size(); ++i) {
-      const auto& a = fast.elements[i];
-      const auto& b = oracle.elements[i];
-      ASSERT_EQ(a.position->id, b.position->id) << "file " << file << " element " << i;
-      ASSERT_EQ(a.playbackDate, b.playbackDate) << "file " << file << " element " << i;
-      ASSERT_EQ(a.random1, b.random1) << "file " << file << " element " << i;
-      ASSERT_EQ(a.position->mediaDuration, b.position->mediaDuration) << "file " << file << " element " << i;
-    }
-    elements += fast.elements.size();
+    elements +=
+        expectTheSamePlans(autoRequest(orders, zone, days[file / 3 % 3], clock), "file " + std::to_string(file));
   }
   EXPECT_GT(elements, 100000u);  // the files plan days, not nothing
+}
+
+// Slots booked beyond their room: many plays are due at once and the block's following plays move
+// on, some past their order's last play. The block worked out without sorting is
+// the block sorted anew.
+TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlansOnOverbookedSlots) {
+  const ManualClock clock{TimePoint{seconds(kMonday0)}};
+  const double durations[] = {3, 5, 10};
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<OrderItem> items;
+    const int orders = 6 + pick(14);
+    for (int i = 0; i < orders; ++i) {
+      // Evening slots overbooked up to midnight, and whole days, so the plays due late move on
+      // into the next day, where orders booked up to today have no play left.
+      const bool evening = pick(2) == 0;
+      const int from = evening ? 22 * 60 + pick(60) : 0;
+      OrderItem item{"o" + std::to_string(i),
+                     pick(8) == 0 ? "news" : "order",
+                     "c" + std::to_string(pick(5)),
+                     durations[pick(3)],
+                     evening ? 100 + pick(100) : 400 + pick(400),
+                     pick(2),
+                     testing::hourText(from),
+                     "23:59"};
+      item.dateFrom = kMonday0 - 86400;
+      item.dateTo = pick(2) == 0 ? kMonday0 : kMonday0 + 2 * 86400;
+      items.push_back(std::move(item));
+    }
+    for (int i = 0; i < 4; ++i)
+      items.push_back(OrderItem{"f" + std::to_string(i), "filler", "fill" + std::to_string(i % 2), 5});
+    const auto decoded = testing::decodedOrders(items, TimeZone::utc());
+    expectTheSamePlans(autoRequest(decoded, TimeZone::utc(), kMonday, clock), "slots of seed " + std::to_string(seed));
+  }
 }
 
 // With another order in the day, the same order's later plays wait 3 s of filler after the one

@@ -3,6 +3,8 @@
 // Order files made up for the auto-distributed tests and the day-plan benchmark: XML text of the
 // order file, decoded as the player decodes it.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -96,6 +98,18 @@ inline std::vector<OrderItem> spreadDay(int orders, int fillers) {
   }
   for (int i = 0; i < fillers; ++i)
     items.push_back(OrderItem{"filler" + std::to_string(i), "filler", "fill" + std::to_string(i % 7), 5});
+  return items;
+}
+
+// The orders of spreadDay booked so often that every slot is overbooked at every size: at any
+// moment about an eleventh of the orders are in their slot, and together they ask for at least
+// twice the plays of 5 s that fit into it (two plays each at the least).
+inline std::vector<OrderItem> overbookedDay(int orders, int fillers) {
+  auto items = spreadDay(orders, fillers);
+  const double inSlot = orders * 120.0 / (22 * 60);
+  const long impressions = std::max(2L, std::lround(2.0 * 7200 / 5 / inSlot));
+  for (auto& item : items)
+    if (item.orderType == "order") item.impressions = impressions;
   return items;
 }
 

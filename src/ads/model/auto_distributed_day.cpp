@@ -62,17 +62,20 @@ bool isDue(const AdschedulerElement& order, TimePoint t) {
 
 std::size_t pickCandidate(const std::vector<std::size_t>& due, const std::vector<AdschedulerElement>& orders) {
   auto isNews = [&](std::size_t i) { return orders[i].position->orderType == "news"; };
-  const bool news = std::any_of(due.begin(), due.end(), isNews);
-  const bool others = !std::all_of(due.begin(), due.end(), isNews);
-  std::vector<std::size_t> candidates;
-  for (std::size_t i : due)
-    if (!(news && others && isNews(i))) candidates.push_back(i);
-  std::int64_t lowest = orders[candidates.front()].position->priority;
-  for (std::size_t i : candidates) lowest = std::min(lowest, orders[i].position->priority);
+  // News only when nothing else is due; one walk, as the due orders on an overbooked day are many.
+  const bool onlyNews = std::all_of(due.begin(), due.end(), isNews);
   std::optional<std::size_t> winner;
-  for (std::size_t i : candidates) {
-    if (orders[i].position->priority != lowest) continue;
-    if (!winner || *orders[i].nextScheduledPlay < *orders[*winner].nextScheduledPlay) winner = i;
+  for (std::size_t i : due) {
+    if (!onlyNews && isNews(i)) continue;
+    if (!winner) {
+      winner = i;
+      continue;
+    }
+    const AdschedulerElement& e = orders[i];
+    const AdschedulerElement& w = orders[*winner];
+    if (e.position->priority < w.position->priority ||
+        (e.position->priority == w.position->priority && *e.nextScheduledPlay < *w.nextScheduledPlay))
+      winner = i;
   }
   return *winner;
 }
@@ -83,6 +86,8 @@ namespace {
 // out and puts back only the order it places.
 class OrderedOrders {
  public:
+  static constexpr bool kSortsEveryStep = false;
+
   explicit OrderedOrders(std::vector<AdschedulerElement>& elements) : elements_(elements), set_(Less{&elements}) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
       set_.insert(i);

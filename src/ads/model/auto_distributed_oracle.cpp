@@ -9,6 +9,8 @@ namespace {
 // walk over the whole list.
 class ResortedOrders {
  public:
+  static constexpr bool kSortsEveryStep = true;
+
   explicit ResortedOrders(std::vector<AdschedulerElement>& elements) : elements_(elements) {
     for (std::size_t i = 0; i < elements.size(); ++i) order_.push_back(i);
     settle();

@@ -11,6 +11,8 @@
 //   void update(std::size_t i, F change)        changes an order
 //   void settle()                               the end of a step
 //   std::size_t size()
+//   static constexpr bool kSortsEveryStep       whether the block of due plays is worked out by
+//                                               sorting it anew after every move (the oracle)
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +66,7 @@ class DayBuilder {
              TimePoint dayEnd, Random& random, const PlanRequest& request)
       : elements_(std::move(orders)),
         orders_(elements_),
+        following_(elements_.size()),
         fillers_(std::move(fillers)),
         t_(dayStart),
         end_(dayEnd),
@@ -76,6 +79,19 @@ class DayBuilder {
   }
 
  private:
+  // An order's plays after its next one, as far as a block has looked.
+  struct FollowingPlays {
+    std::optional<TimePoint> after;
+    std::vector<std::optional<TimePoint>> plays;
+  };
+  // A due order in a block: its play-th following play is next.
+  struct Job {
+    std::size_t order = 0;
+    std::size_t play = 0;
+    TimePoint next;
+    bool ended = false;
+  };
+
   void placeNext() {
     const auto due = orders_.due(t_);
     const std::optional<std::size_t> o = due.empty() ? std::nullopt : std::optional(pickCandidate(due, elements_));
@@ -84,7 +100,7 @@ class DayBuilder {
       orders_.settle();
       return;
     }
-    const Block block = currentBlock();
+    const Block block = blockNow();
     const OrderPosition& position = *elements_[*o].position;
     if (last_ && last_->position->orderId == position.orderId && orders_.size() >= 2 &&
         last_->position->categoryId == position.categoryId) {
@@ -113,6 +129,11 @@ class DayBuilder {
     orders_.settle();
   }
 
+  Block blockNow() {
+    if constexpr (Orders::kSortsEveryStep) return blockBySorting();
+    else return blockByMovingOn();
+  }
+
   // No order plays now: filler up to the next one (or to the day's end).
   void fillToNextOrder(std::optional<std::size_t> next) {
     if (!next) {
@@ -128,7 +149,9 @@ class DayBuilder {
     redrawFillers();
   }
 
-  Block currentBlock() {
+  // The plays due around the running time, the rules read literally: the due orders' following
+  // plays as copies, sorted anew after every play moved on (the oracle's way).
+  Block blockBySorting() {
     TimePoint blockEnd = t_ + milliseconds(static_cast<long long>(kBlockSeconds * 1000));
     double used = 0;
     std::vector<AdschedulerElement> jobs;
@@ -163,11 +186,8 @@ class DayBuilder {
         span = spanOfFirst();
       }
     }
-    if (!jobs.empty() && jobs.front().nextScheduledPlay &&
-        weekdayOf(*jobs.front().nextScheduledPlay, request_.zone) != weekdayOf(t_, request_.zone)) {
-      if (auto end = dateForTime(jobs.front().position->timeslotTo, t_, false, request_.zone))
-        span = std::chrono::duration<double>(*end - t_).count();
-    }
+    if (!jobs.empty() && jobs.front().nextScheduledPlay)
+      span = spanToSlotEnd(*jobs.front().nextScheduledPlay, *jobs.front().position, span);
     std::size_t size = jobs.size();
     // Plays missed more than once count again.
     for (bool changed = true; changed;) {
@@ -180,11 +200,142 @@ class DayBuilder {
         changed = true;
       }
     }
+    return blockOf(size, span, used, blockEnd);
+  }
+
+  // The same block without sorting. The loop above moves the first following play on while the
+  // plays due do not fit before it, so every following play short of that span moves on, order by
+  // order, until it is not short or the order has none left; an order's following plays only ever
+  // come later, so the plays move on in plan order and only the last one's order matters: when
+  // that order had no further play, the loop, its span not worked out again, moves the first play
+  // left on once more. Each order's following plays are worked out once while its next play
+  // stays. On an overbooked day hundreds of plays are due at once and move on several times each:
+  // sorting them anew after every move made a day of 10,000 orders take minutes.
+  Block blockByMovingOn() {
+    TimePoint blockEnd = t_ + milliseconds(static_cast<long long>(kBlockSeconds * 1000));
+    double used = 0;
+    jobs_.clear();
+    orders_.overdue(t_, [&](std::size_t i) {
+      const std::optional<TimePoint> next = followingPlay(i, 0);
+      if (!next) return;
+      blockEnd = std::min(blockEnd, *next);
+      used += elements_[i].position->mediaDuration;
+      jobs_.push_back(Job{i, 0, *next});
+    });
+    const long long now = millisecondsOf(t_);
+    const auto spanOf = [now](TimePoint next) { return static_cast<double>(millisecondsOf(next) - now) / 1000.0; };
+    const auto first = [this] {
+      return std::min_element(jobs_.begin(), jobs_.end(),
+                              [this](const Job& a, const Job& b) { return playsBefore(a, b); });
+    };
+    auto firstLeft = first();
+    double span = jobs_.empty() ? 0 : spanOf(firstLeft->next);
+    if (span < used && !jobs_.empty()) {
+      std::optional<Job> last;  // the last play moved on, as it was
+      bool lastEnded = false;
+      for (Job& job : jobs_) {
+        while (spanOf(job.next) < used) {
+          const Job moved = job;
+          const std::optional<TimePoint> next = followingPlay(job.order, job.play + 1);
+          if (next) {
+            ++job.play;
+            job.next = *next;
+          } else {
+            job.ended = true;
+          }
+          if (!last || playsBefore(*last, moved)) {
+            last = moved;
+            lastEnded = job.ended;
+          }
+          if (job.ended) break;
+        }
+      }
+      std::erase_if(jobs_, [](const Job& job) { return job.ended; });
+      span = spanOf(last->next);
+      while (lastEnded && !jobs_.empty()) {
+        const auto next = first();
+        if (const std::optional<TimePoint> following = followingPlay(next->order, next->play + 1)) {
+          ++next->play;
+          next->next = *following;
+          lastEnded = false;
+        } else {
+          jobs_.erase(next);
+        }
+      }
+      if (jobs_.empty()) {
+        LOG_VERBOSE("timestamp is: {:f}", static_cast<double>(now));
+      } else {
+        firstLeft = first();
+        span = spanOf(firstLeft->next);
+      }
+    }
+    std::size_t size = jobs_.size();
+    if (!jobs_.empty()) span = spanToSlotEnd(firstLeft->next, *elements_[firstLeft->order].position, span);
+    // Plays missed more than once count again, in plan order. Rare: the plays left have moved on
+    // to the running time or after it.
+    if (std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& job) { return job.next < t_; })) {
+      std::sort(jobs_.begin(), jobs_.end(), [this](const Job& a, const Job& b) { return playsBefore(a, b); });
+      for (bool changed = true; changed;) {
+        changed = false;
+        for (Job& job : jobs_) {
+          if (job.ended || job.next >= t_) continue;
+          const std::optional<TimePoint> next = followingPlay(job.order, job.play + 1);
+          ++job.play;
+          if (next) job.next = *next;
+          else job.ended = true;
+          ++size;
+          used += elements_[job.order].position->mediaDuration;
+          changed = true;
+        }
+      }
+    }
+    return blockOf(size, span, used, blockEnd);
+  }
+
+  // A block whose first following play falls on another weekday lasts to the end of that play's
+  // slot on the running day.
+  double spanToSlotEnd(TimePoint firstNext, const OrderPosition& first, double span) const {
+    if (weekdayOf(firstNext, request_.zone) == weekdayOf(t_, request_.zone)) return span;
+    if (auto end = dateForTime(first.timeslotTo, t_, false, request_.zone))
+      return std::chrono::duration<double>(*end - t_).count();
+    return span;
+  }
+
+  Block blockOf(std::size_t size, double span, double used, TimePoint blockEnd) const {
     const double quotient = (span - used) / static_cast<double>(size);
     const double cap = std::chrono::duration<double>(blockEnd - t_).count();
     double filler = std::isnan(quotient) ? cap : std::min(quotient, cap);
     filler = std::round(filler * 1000.0) / 1000.0;
     return Block{size, span, used, filler};
+  }
+
+  // The k-th play (from 0) after order i's next one, each following the one before by the
+  // order's own spacing: the same while the order's next play stays, so worked out once.
+  std::optional<TimePoint> followingPlay(std::size_t i, std::size_t k) {
+    FollowingPlays& following = following_[i];
+    const AdschedulerElement& order = elements_[i];
+    if (following.after != order.nextScheduledPlay) {
+      following.after = order.nextScheduledPlay;
+      following.plays.clear();
+    }
+    while (following.plays.size() <= k) {
+      const std::optional<TimePoint> from = following.plays.empty() ? following.after : following.plays.back();
+      if (!from) return std::nullopt;
+      AdschedulerElement job = order;
+      job.nextScheduledPlay = from;
+      following.plays.push_back(nextPlay(job, from, request_.zone));
+    }
+    return following.plays[k];
+  }
+
+  // The plan order of two orders' following plays. Orders are neither fillers nor dated (the
+  // plan holds dated copies), so it is their following play's, then their draw, then their rank.
+  bool playsBefore(const Job& a, const Job& b) const {
+    if (a.next != b.next) return a.next < b.next;
+    const AdschedulerElement& x = elements_[a.order];
+    const AdschedulerElement& y = elements_[b.order];
+    if (x.random1 != y.random1) return x.random1 < y.random1;
+    return x.rank < y.rank;
   }
 
   // Fillers over a span, no two neighbours of one id or category; an image fill where none fits.
@@ -230,6 +381,8 @@ class DayBuilder {
 
   std::vector<AdschedulerElement> elements_;
   Orders orders_;
+  std::vector<FollowingPlays> following_;
+  std::vector<Job> jobs_;
   std::vector<AdschedulerElement> fillers_;
   TimePoint t_;
   const TimePoint end_;
