@@ -150,59 +150,45 @@ void planDays(benchmark::State& state, const std::string& name, const PlanReques
   state.SetComplexityN(state.range(0));
 }
 
-const PlanRequest& autoRequest(long orders) {
-  static std::map<long, PlanRequest> made;
+// The request of a day of `orders` orders, made once per size from the order file `text`.
+template <typename Text>
+const PlanRequest& requestOnce(std::map<long, PlanRequest>& made, long orders, Text text) {
   auto it = made.find(orders);
   if (it == made.end())
-    it = made.emplace(orders, requestFor(testing::decodedOrders(testing::spreadDay(static_cast<int>(orders), 50),
-                                                                TimeZone::utc())))
-             .first;
+    it = made.emplace(orders, requestFor(testing::decodedText(text(static_cast<int>(orders)), TimeZone::utc()))).first;
   return it->second;
+}
+
+const PlanRequest& autoRequest(long orders) {
+  static std::map<long, PlanRequest> made;
+  return requestOnce(made, orders, [](int n) { return testing::orderFileText(testing::spreadDay(n, 50)); });
 }
 
 const PlanRequest& overbookedRequest(long orders) {
   static std::map<long, PlanRequest> made;
-  auto it = made.find(orders);
-  if (it == made.end())
-    it = made.emplace(orders, requestFor(testing::decodedOrders(testing::overbookedDay(static_cast<int>(orders), 50),
-                                                                TimeZone::utc())))
-             .first;
-  return it->second;
+  return requestOnce(made, orders, [](int n) { return testing::orderFileText(testing::overbookedDay(n, 50)); });
 }
 
 const PlanRequest& loopRequest(long orders) {
   static std::map<long, PlanRequest> made;
-  auto it = made.find(orders);
-  if (it == made.end())
-    it = made.emplace(orders,
-                      requestFor(testing::decodedText(
-                          testing::broadcastFileText(testing::loopDay(static_cast<int>(orders))), TimeZone::utc())))
-             .first;
-  return it->second;
+  return requestOnce(made, orders, [](int n) { return testing::broadcastFileText(testing::loopDay(n)); });
+}
+
+// 1,000 to 20,000 orders.
+void growingDays(benchmark::internal::Benchmark* days) {
+  for (long orders : {1000, 5000, 10000, 20000}) days->Arg(orders);
+  days->Unit(benchmark::kMillisecond)->Complexity();
 }
 
 void BM_AutoDistributedDay(benchmark::State& state) {
   planDays(state, "auto", autoRequest(state.range(0)), planAutoDistributedDay);
 }
-BENCHMARK(BM_AutoDistributedDay)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_AutoDistributedDay)->Arg(100)->Apply(growingDays);
 
 void BM_AutoDistributedOverbookedDay(benchmark::State& state) {
   planDays(state, "overbooked", overbookedRequest(state.range(0)), planAutoDistributedDay);
 }
-BENCHMARK(BM_AutoDistributedOverbookedDay)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_AutoDistributedOverbookedDay)->Apply(growingDays);
 
 void BM_AutoDistributedDayByResorting(benchmark::State& state) {
   planDays(state, "resorting", autoRequest(state.range(0)), planAutoDistributedDayByResorting);
