@@ -145,6 +145,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
   window_->setFlags(kDebugFlags);
   window_->setGeometry(toQRect(playerWindowFrame(debug_, env_.displays.screens())));
   env_.displays.setChangeHandler([this](std::uint32_t id, std::uint32_t flags) { screenChanged(id, flags); });
+  // The player is up once its window shows a frame (the service manager's start ends there).
+  if (env_.firstFrameShown)
+    connect(window_.get(), &QQuickWindow::frameSwapped, this, env_.firstFrameShown,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   window_->show();
   window_->raise();
   window_->requestActivate();

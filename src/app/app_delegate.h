@@ -50,6 +50,7 @@ struct AppDelegateEnvironment {
   std::function<void()> configureLogging;
   std::function<std::unique_ptr<PlaybackControl>()> makeControl;
   QUrl playerView;  // the root view; empty: the window stays without content
+  std::function<void()> firstFrameShown;  // once, when the window's first frame is on screen
 };
 
 // The root of the running player: the start-up sequence, the window and its two modes, the keys,

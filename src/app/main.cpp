@@ -36,6 +36,7 @@
 #include "platform/push_notifications.h"
 #include "platform/render_thread_probe.h"
 #include "platform/screen_saver_x11.h"
+#include "platform/service_manager_notice.h"
 #include "platform/session_bus.h"
 #include "platform/sleep_wake_monitor_logind.h"
 #include "platform/termination_signals.h"
@@ -56,6 +57,7 @@ void removeAbandonedTemporaryFiles() {
 int runPlayer(int argc, char* argv[]) {
   using namespace oblanto;
   boundHeapArenas();  // before any thread
+  ServiceManagerNotice serviceManager = ServiceManagerNotice::takeFromEnvironment();  // before any thread too
   // Answered before Qt starts, so that --help and --version need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -141,6 +143,7 @@ int runPlayer(int argc, char* argv[]) {
           },
       .makeControl = [&services] { return services.makeControl(); },
       .playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml")),
+      .firstFrameShown = [&serviceManager] { serviceManager.ready(); },
   });
   delegate.prepareRootView();
   if (!delegate.applicationDidFinishLaunching()) {

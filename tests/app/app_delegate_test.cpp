@@ -63,6 +63,7 @@ class AppDelegateTest : public ::testing::Test {
               return made;
             },
         .playerView = playerView,
+        .firstFrameShown = [this] { ++firstFrames; },
     });
     if (prepareRootView) delegate->prepareRootView();
     EXPECT_EQ(delegate->applicationDidFinishLaunching(), expectRunning);
@@ -98,6 +99,7 @@ class AppDelegateTest : public ::testing::Test {
   QUrl playerView;
   bool prepareRootView = false;  // its types compiled from before the start-up, as the player does
   RecordingControl* control = nullptr;
+  int firstFrames = 0;  // the service manager's notices that the player is up
   std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -130,6 +132,24 @@ TEST_F(AppDelegateTest, WithARootViewTheServicesStartAfterTheFirstFrameOrSoonAft
   EXPECT_THAT(journal, ::testing::IsSupersetOf({"services: HBThread", "services: WebService startServer",
                                                 "services: RFIDReader", "services: loadArrangement"}));
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "services: HBThread"), 1);
+}
+
+// The player is up, for the service manager, once its window has shown a frame, and only once.
+TEST_F(AppDelegateTest, TheFirstFrameOnScreenIsAnnouncedOnce) {
+  playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml"));
+  start();
+  QElapsedTimer waited;
+  waited.start();
+  while (firstFrames == 0 && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(firstFrames, 1);
+  // Frames after it announce nothing more.
+  QElapsedTimer more;
+  more.start();
+  while (more.elapsed() < 1000) {
+    delegate->window()->update();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_EQ(firstFrames, 1);
 }
 
 // The root view is the same whether its types were compiled beforehand or at its step: built
@@ -181,9 +201,22 @@ TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
   start();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "control: loadAdvertisingSettings"), 0);
   // start() processed the events; a second delegate without processing shows the queueing.
-  AppDelegate second(AppDelegateEnvironment{timers, crashReporter, push, loginItem, sleepWake, network, displays,
-                                      windowList, screenSaver, cloudLog, services, [] { return std::string(); }, nullptr,
-                                      [this] { return std::make_unique<RecordingControl>(journal); }, {}});
+  AppDelegate second(AppDelegateEnvironment{timers,
+                                            crashReporter,
+                                            push,
+                                            loginItem,
+                                            sleepWake,
+                                            network,
+                                            displays,
+                                            windowList,
+                                            screenSaver,
+                                            cloudLog,
+                                            services,
+                                            [] { return std::string(); },
+                                            nullptr,
+                                            [this] { return std::make_unique<RecordingControl>(journal); },
+                                            {},
+                                            {}});
   ASSERT_TRUE(second.applicationDidFinishLaunching());
   EXPECT_EQ(push.registrations, 1);
   processEvents();

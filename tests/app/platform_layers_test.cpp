@@ -48,12 +48,22 @@ class Player {
  public:
   Player(DisplayServices* realDisplays, WindowList* realWindows, SleepWakeMonitor* realSleep)
       : cloudLog(timers.clock()),
-        delegate(AppDelegateEnvironment{timers, crashReporter, push, loginItem,
-                                  realSleep ? *realSleep : static_cast<SleepWakeMonitor&>(sleepWake), network,
-                                  realDisplays ? *realDisplays : static_cast<DisplayServices&>(displays),
-                                  realWindows ? *realWindows : static_cast<WindowList&>(windowList), screenSaver, cloudLog,
-                                  services, [] { return std::string(); }, nullptr,
-                                  [this] { return std::make_unique<RecordingControl>(journal); }, {}}) {}
+        delegate(AppDelegateEnvironment{timers,
+                                        crashReporter,
+                                        push,
+                                        loginItem,
+                                        realSleep ? *realSleep : static_cast<SleepWakeMonitor&>(sleepWake),
+                                        network,
+                                        realDisplays ? *realDisplays : static_cast<DisplayServices&>(displays),
+                                        realWindows ? *realWindows : static_cast<WindowList&>(windowList),
+                                        screenSaver,
+                                        cloudLog,
+                                        services,
+                                        [] { return std::string(); },
+                                        nullptr,
+                                        [this] { return std::make_unique<RecordingControl>(journal); },
+                                        {},
+                                        {}}) {}
 
   TempDir home;  // the settings store
   ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
