@@ -117,7 +117,12 @@ void ApplicationViewModel::startApp() {
   if (!launchPath_) return;
   const fs::path path(*launchPath_);
   std::error_code ec;
-  if (path.empty() || !fs::exists(path, ec)) return;
+  if (path.empty()) return;
+  // The server hears nothing of it; the shop's log says why nothing came in front.
+  if (!fs::exists(path, ec)) {
+    LOG_WARNING("application component {}: {} is not opened: there is no such file on this player", id(), *launchPath_);
+    return;
+  }
   const std::string url =
       QUrl::fromLocalFile(QString::fromStdString(*launchPath_)).toString(QUrl::FullyEncoded).toStdString();
 

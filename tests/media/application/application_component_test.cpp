@@ -23,6 +23,7 @@
 #include "platform/window_keeper.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"
+#include "support/log_lines.h"
 
 namespace oblanto {
 namespace {
@@ -265,11 +266,15 @@ TEST_F(ApplicationComponent, WhatContentBroughtOrTheListLeavesOutDoesNotStart) {
     settings::allowedApplications.set(c.allowed);
     reports_.clear();
     keeper_.calls.clear();
+    testing::LogLines lines;
     auto m = app(content(c.path.string()), c.mediaFolder);
     m->play();
     settle();
     EXPECT_EQ(m->app(), nullptr);
     EXPECT_THAT(reports(), ElementsAre(ApplicationViewModel::refusedText(c.path.string())));
+    // The shop's log says why.
+    EXPECT_EQ(lines.count("warning application component app: " + c.path.string() + " is not opened: "), 1)
+        << lines.text();
     // The player stays in front; only the hidden player's keeper waited.
     EXPECT_THAT(keeper_.calls, ElementsAre("stop keeper"));
     m->stop();
@@ -287,12 +292,18 @@ TEST_F(ApplicationComponent, WhatContentBroughtOrTheListLeavesOutDoesNotStart) {
   EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(ApplicationComponent, AMissingFileOpensNothingAndSaysNothing) {
-  auto m = app(content((programs_ / "no-such-program").string()));
+TEST_F(ApplicationComponent, AMissingFileOpensNothingAndTellsOnlyTheLocalLog) {
+  testing::LogLines lines;
+  const std::string missing = (programs_ / "no-such-program").string();
+  auto m = app(content(missing));
   m->play();
   settle();
   EXPECT_EQ(m->app(), nullptr);
   EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(lines.count("warning application component app: " + missing +
+                        " is not opened: there is no such file on this player"),
+            1)
+      << lines.text();
   m->stop();
   // Without a program only the keeper starts again.
   EXPECT_THAT(keeper_.calls, ElementsAre("stop keeper", "start keeper"));
