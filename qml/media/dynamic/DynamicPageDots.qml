@@ -10,7 +10,9 @@ Item {
     property DynamicComponentViewModel model: null
     readonly property int count: model ? model.elementCount : 0
     readonly property int shown: model ? model.index : -1
-    readonly property real size: model ? model.dotSize(width) : 0
+    // Named in the binding so that it is worked out again when the list changes: the call alone
+    // depends only on the width, and the list is still empty when the view is made.
+    readonly property real size: model && count >= 2 ? model.dotSize(width) : 0
     readonly property real pad: 0.05 * Math.min(width, height)
 
     Rectangle {
