@@ -136,6 +136,7 @@ int runPlayer(int argc, char* argv[]) {
             LoggingOptions logging;
             logging.advancedLogging = settings::advancedLogging.get();
             configureLogging(logging);
+            showWebEngineBanner(logging.advancedLogging);
             LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
             getSerialNumber();                       // logs it, now that the line reaches the file
             HBMonitoringHandler::readVersionInfo();  // the web pages' user agent names the version

@@ -2,7 +2,8 @@
 """The player program plays examples/WebDemo, its pages served by the demo's own serve script on
 127.0.0.1:8090: the page comes on screen full-screen, its pop-up button opens a pop-up over 90 %
 of the screen that its lower close button closes, a mouse drag scrolls the page, and its "Next
-slide" button moves the show on to the next slide. The pointer is xdotool's, in the player's window.
+slide" button moves the show on to the next slide. The console (the journal) has the engine's start
+banner only when the settings log every level. The pointer is xdotool's, in the player's window.
 
 Usage: web_demo_screen_test.py <oblanto binary> <examples/WebDemo>   (under tests/support/with-xvfb)
 """
@@ -28,6 +29,15 @@ def fail(message, log=None):
         with open(log, encoding="utf-8", errors="replace") as f:
             print(f.read()[-4000:])
     sys.exit(1)
+
+
+# The first line of the web engine's start banner on the console.
+BANNER = "qt.webenginecontext:"
+
+
+def console(log):
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return f.read()
 
 
 def pixel(x, y):
@@ -105,6 +115,9 @@ def main():
     try:
         if not wait_for(lambda: near(pixel(1800, 20), HEADER), 90):
             fail("the demo page did not come on screen; top right %s" % (pixel(1800, 20),), log)
+        # The journal (the console) gets no start banner of the engine.
+        if BANNER in console(log):
+            fail("the web engine's start banner reached the console", log)
 
         click(680, 305)  # "Open pop-up"
         if not wait_for(lambda: near(pixel(WIDTH // 2, HEIGHT // 2), POPUP), 30):
@@ -132,11 +145,19 @@ def main():
         process.wait(60)
 
         # Stopped while a page is on screen, the player ends in order (it once crashed in the web
-        # engine's shutdown, after the views' engine had gone).
+        # engine's shutdown, after the views' engine had gone). With every level logged, the
+        # console has the engine's banner.
+        settings = os.path.join(env["OBLANTO_HOME"], "config", "settings.json")
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write('{"advancedLogging": true}')
+        before = len(console(log))
         with open(log, "ab") as err:
             process = subprocess.Popen([player], env=env, stdout=subprocess.DEVNULL, stderr=err)
         if not wait_for(lambda: near(pixel(1800, 20), HEADER), 90):
             fail("the page did not come back on screen; top right %s" % (pixel(1800, 20),), log)
+        if not wait_for(lambda: BANNER in console(log)[before:], 30):
+            fail("with every level logged the console has no banner of the web engine", log)
         process.send_signal(signal.SIGTERM)
         try:
             status = process.wait(60)

@@ -1,6 +1,7 @@
 #include "media/web/web_engine/web_engine.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QQuickWindow>
 
@@ -54,6 +55,10 @@ void prepareWebEngine() {
     case QSGRendererInterface::Direct3D11: break;
     default: QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
   }
+}
+
+void showWebEngineBanner(bool shown) {
+  QLoggingCategory::setFilterRules(shown ? QString() : QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 }  // namespace oblanto

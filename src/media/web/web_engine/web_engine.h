@@ -62,6 +62,11 @@ WebEngine* webEngine();
 // WebEngineShareContext.
 void prepareWebEngine();
 
+// The engine's start banner (its graphics set-up and switches, some 25 lines on the console at
+// every start) is for debugging: shown only when the log takes every level. Set before the engine
+// starts; Qt's own logging rules (QT_LOGGING_RULES) still override it.
+void showWebEngineBanner(bool shown);
+
 }  // namespace oblanto
 
 #define OBLANTO_WEB_ENGINE_IID "org.oblanto.WebEngine/1"
