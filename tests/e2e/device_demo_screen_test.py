@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""The player program plays the device demo group (examples/DeviceDemo) as its default content,
-under a window manager: during the first slide xclock runs as the player's child, in front of the
-player; when the slide ends its window and its process are gone and the player is back on top; the next round starts it again, and the player's end ends it too.
-The demo's fake light runs on a port of its own for the scanner slide.
+"""The player program plays the device demo (examples/DeviceDemo) started by the README's own
+lines: its demo() function on a fresh home whose settings list xclock, and the demo's fake light
+on its port. Under a window manager, during the first slide xclock runs as the player's child, in
+front of the player; when the slide ends its window and its process are gone and the player is
+back on top; the scanner slide sends its red to the light; the next round starts xclock again, and
+the player's end ends it too.
 
 Usage: device_demo_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, WITH_WM=1)
 """
@@ -14,9 +16,10 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import SOURCE, end_processes, fail, wait_for  # noqa: E402
+from player_harness import SOURCE, end_processes, fail, readme_demo, wait_for  # noqa: E402
 
 
 def run(*args):
@@ -59,35 +62,75 @@ def above(window):
     return "_NET_WM_STATE_ABOVE" in run("xprop", "-id", str(window), "_NET_WM_STATE")
 
 
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def environment_of(pid):
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            return dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
+    except OSError:
+        return {}
+
+
+class Started:
+    """The player the README's shell line started: the shell's child."""
+
+    def __init__(self, shell):
+        self.shell = shell
+        self.pid = 0
+
+    def find(self):
+        for child in children(self.shell.pid):
+            try:
+                if os.path.basename(os.readlink("/proc/%d/exe" % child)) == "oblanto":
+                    self.pid = child
+            except OSError:
+                pass
+        return self.pid
+
+    def send_signal(self, number):
+        os.kill(self.pid, number)
+
+
 def main():
     binary = sys.argv[1]
     work = tempfile.mkdtemp(prefix="oblanto-device-demo-")
-    light = player = None
+    light = shell = None
+    home = ""
     try:
-        light = subprocess.Popen([sys.executable, os.path.join(SOURCE, "scripts/fake-light"),
-                                  "--port", "0"], stdout=subprocess.PIPE, text=True)
+        # The README's light, on the demo's port.
+        light = subprocess.Popen([sys.executable, os.path.join(SOURCE, "scripts/fake-light")],
+                                 stdout=subprocess.PIPE, text=True)
         first = light.stdout.readline().split()
-        if len(first) != 2 or first[0] != "port":
-            fail("the fake light did not start")
-        content = os.path.join(work, "content")
-        shutil.copytree(os.path.join(SOURCE, "examples/DeviceDemo/devicedemo"), os.path.join(content, "devicedemo"))
-        slide = os.path.join(content, "devicedemo/slides/light-scanner.xml")
-        with open(slide, encoding="utf-8") as f:
-            text = f.read().replace("127.0.0.1:8097", "127.0.0.1:" + first[1])
-        with open(slide, "w", encoding="utf-8") as f:
-            f.write(text)
+        if first != ["port", "8097"]:
+            fail("the fake light did not start on the demo's port: %s" % first)
+        requests = []
+        threading.Thread(target=lambda: requests.extend(iter(light.stdout.readline, "")), daemon=True).start()
+        function, command = readme_demo("DeviceDemo")
+        if "allowedApplications" not in command or "/usr/bin/xclock" not in command:
+            fail("the README's DeviceDemo line lists no xclock: %s" % command)
+        log = os.path.join(work, "player.log")
         run_dir = os.path.join(work, "run")
         os.makedirs(run_dir, mode=0o700)
-        log = os.path.join(work, "player.log")
-        # The machine lists the demo's program: nothing runs while the list is empty.
-        home = os.path.join(work, "home")
-        os.makedirs(os.path.join(home, "config"))
-        with open(os.path.join(home, "config", "settings.json"), "w", encoding="utf-8") as f:
-            json.dump({"allowedApplications": ["/usr/bin/xclock"]}, f)
-        env = dict(os.environ, OBLANTO_HOME=home, OBLANTO_DEFAULT_CONTENT=content,
-                   QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=run_dir)
+        # The build's player in place of an installed one, as `oblanto` on the PATH.
+        env = dict(os.environ, PATH=os.path.dirname(binary) + os.pathsep + os.environ["PATH"],
+                   QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=run_dir, TMPDIR=work)
+        env.pop("OBLANTO_HOME", None)
         with open(log, "w") as out:
-            player = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT)
+            shell = subprocess.Popen(["bash", "-c", function + "\n" + command], cwd=SOURCE, env=env,
+                                     stdout=out, stderr=subprocess.STDOUT)
+        player = Started(shell)
+        if not wait_for(player.find, 60):
+            fail("the README's line started no player", log)
+        home = environment_of(player.pid).get(b"OBLANTO_HOME", b"").decode()
+        if not home.startswith(work):
+            fail("the player runs on no fresh home: %r" % home, log)
 
         def player_window():
             return next((w for w, pid, _ in windows() if pid == player.pid), 0)
@@ -111,16 +154,21 @@ def main():
         if not wait_for(lambda: above(player_window()) and stacking()[-1:] == [player_window()], 30):
             fail("the player did not come back on top: stacking %s" % stacking(), log)
 
+        # The scanner slide's red, at full brightness.
+        if not wait_for(lambda: any("red=255.0" in r and "green=0.0" in r and "blue=0.0" in r for r in requests), 60):
+            fail("the light got no red from the scanner slide: %s" % requests[-5:], log)
+
         again = wait_for(clock, 90)
         if not again:
             fail("xclock did not come with the next round", log)
         player.send_signal(signal.SIGTERM)
-        player.wait(timeout=60)
+        shell.wait(timeout=60)
         if not wait_for(lambda: not alive(again[1]), 30):
             fail("xclock outlived the player", log)
-        print("xclock in front during its slide, gone after it with its process, back next round, ended with the player")
+        print("by the README's lines: xclock in front during its slide, gone after it with its process, the light "
+              "red, xclock back next round, ended with the player")
     finally:
-        end_processes(player, light)
+        end_processes(shell, light)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -40,6 +40,21 @@ def screen_pixels(display=None):
     return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
+def readme_demo(name):
+    """The README's lines that start a demo: its demo() shell function and the demo's own command
+    from the table of demos (the last `demo ...` of its Start column)."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    function = next((line.strip() for line in lines if line.strip().startswith("demo() {")), None)
+    row = next((line for line in lines if line.startswith("| %s |" % name)), None)
+    if function is None or row is None:
+        fail("the README has no demo() function or no row of %s" % name)
+    commands = [c for c in re.findall(r"`([^`]+)`", row.split("|")[2]) if c.startswith("demo ")]
+    if not commands:
+        fail("the README's row of %s names no demo command: %s" % (name, row))
+    return function, commands[-1]
+
+
 def wait_for(condition, limit):
     end = time.time() + limit
     while time.time() < end:
