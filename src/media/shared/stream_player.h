@@ -59,7 +59,7 @@ class StreamPlayer : public QObject {
   virtual int audioVolume() const = 0;
   virtual void setAudioVolume(int percent) = 0;
 
-  // Sends the library's own log to ours at debug level.
+  // Sends every level of the library's own log to ours (its notices and debug messages too).
   virtual void logToConsole() = 0;
 
   // Asks the server of the next media for the titles it sends between the sound (ICY), at the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "base/logging/log.h"
 #include "core/network_access_rule.h"
@@ -185,10 +186,27 @@ struct VlcStreamPlayer::Core {
     });
   }
 
-  static void logLine(void*, int, const libvlc_log_t*, const char* fmt, va_list args) {
-    char line[1024];
-    std::vsnprintf(line, sizeof line, fmt, args);
-    LOG_DEBUG("libvlc: {}", line);
+  // libVLC's own messages, in the player's log: its errors (mostly a decoder's complaint about a
+  // damaged packet, several a second on a poor stream, which plays on) as information, its
+  // warnings as debug lines, its notices and debug messages only when the log takes every level
+  // (`everyLevel` not null). Each is folded by its module and message whatever its values, so a
+  // stream that keeps complaining writes it a few times a minute, with the count held back.
+  static void logLine(void* everyLevel, int level, const libvlc_log_t* context, const char* fmt, va_list args) {
+    int flag = 8;
+    if (level >= LIBVLC_ERROR) {
+      flag = 4;
+    } else if (level < LIBVLC_WARNING && everyLevel == nullptr) {
+      return;
+    }
+    const char* module = nullptr;
+    const char* file = nullptr;
+    unsigned line = 0;
+    libvlc_log_get_context(context, &module, &file, &line);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, fmt, args);
+    const std::string_view name = module != nullptr ? module : "core";
+    log::writeFolded(flag, fmt::format("{} {}", name, fmt), fmt::format("libVLC {}: {}", name, text), __FILE__,
+                     __func__, __LINE__);
   }
 };
 
@@ -200,6 +218,7 @@ VlcStreamPlayer::VlcStreamPlayer(QObject* parent) : StreamPlayer(parent), core_(
     return;
   }
   ++gLiveLibraries;
+  libvlc_log_set(core_->vlc, &Core::logLine, nullptr);
   core_->player = libvlc_media_player_new(core_->vlc);
   if (core_->player == nullptr) return;
   libvlc_video_set_format_callbacks(core_->player, &Core::setup, &Core::cleanup);
@@ -305,7 +324,8 @@ void VlcStreamPlayer::askForStreamTitles() { core_->streamTitles = true; }
 StreamMeta VlcStreamPlayer::meta() const { return core_->meta; }
 
 void VlcStreamPlayer::logToConsole() {
-  if (core_->vlc != nullptr) libvlc_log_set(core_->vlc, &Core::logLine, nullptr);
+  static int everyLevel = 1;
+  if (core_->vlc != nullptr) libvlc_log_set(core_->vlc, &Core::logLine, &everyLevel);
 }
 
 }  // namespace oblanto

@@ -138,15 +138,20 @@ TEST_F(StreamPlaybackTest, LoopingStreamReturnsWithItsServer) {
   EXPECT_TRUE(m->isVisible());
 }
 
-// A closed port: the error, logged with the URL, the error state and the fallback.
+// A closed port: the error, logged with the URL, the error state and the fallback. libVLC's own
+// complaints go to the player's log as information, none to the console (the journal).
 TEST_F(StreamPlaybackTest, ClosedPort) {
   LogLines log;
   settings::onWebsiteError.set("fallback");
   const std::string url = "http://127.0.0.1:" + std::to_string(freeTcpPort()) + "/live.ts";
   FrameLog view;
+  ::testing::internal::CaptureStderr();
   auto* m = show({.url = url}, view);
   EXPECT_TRUE(spinUntil([&] { return m->hasError(); }, 60000));
+  const std::string console = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.count("error loading stream with url: " + url), 1);
+  EXPECT_GE(log.count("info libVLC "), 1) << log.text();
+  EXPECT_EQ(console.find(" error: "), std::string::npos) << console;
   EXPECT_EQ(control_->current().state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
   EXPECT_EQ(view.count(), 0u);
   settings::onWebsiteError.set("continue");
