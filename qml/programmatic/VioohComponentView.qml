@@ -73,9 +73,8 @@ Item {
     }
     // qmllint enable unqualified
 
-    Component.onCompleted: {
-        reload()
-        if (model) model.appear()
-    }
+    // The model appears when it is played (its slide shown), not when its view is made: the view
+    // of a slide prepared ahead is made off screen.
+    Component.onCompleted: reload()
     Component.onDestruction: if (model) model.disappear()
 }

@@ -168,6 +168,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
   // 10. The root view with the one playback controller.
   control_ = env_.makeControl();
   control_->setWindowKeeper(*this);
+  // 13. Advertising settings, before the content's first slide is made (its components are
+  // made once the first load, on a worker now, is done): a VIOOH component bids as it is made,
+  // and its one bid needs the VIOOH client.
+  if (control_->advertisingAppsEmpty()) control_->loadAdvertisingSettings();
   display_ = std::make_unique<PlayerDisplay>();
   if (!env_.playerView.isEmpty()) {
     // The views draw their symbols in it (a load begun earlier is waited for).
@@ -201,7 +205,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   window_->installEventFilter(this);
   LOG_INFO("key monitor installed");
 
-  // 12.-18. once the first frame of the content is on screen (at the latest after a few seconds):
+  // 12. and 14.-18. once the first frame of the content is on screen (at the latest after a few seconds):
   // that frame waits neither for them nor for the processor they take (a first heartbeat makes a
   // key pair). Without a root view they start at once.
   if (window_->rootObject() != nullptr) {
@@ -226,9 +230,6 @@ void AppDelegate::startServices() {
   if (std::exchange(servicesStarted_, true)) return;
   // 12. The heartbeat thread, started without waiting for it.
   env_.services.startHeartbeatThread();
-
-  // 13. Advertising settings.
-  if (control_->advertisingAppsEmpty()) control_->loadAdvertisingSettings();
 
   // 14.-17. The local HTTP API, Bonjour, the serial input and the RFID reader.
   env_.services.createWebService(kWebServicePort, *control_);

@@ -243,6 +243,13 @@ void VioohComponentViewModel::adFailed() {
   retryDelay_ = std::min(retryDelay_ * 2, services_.lastRetry);
 }
 
+void VioohComponentViewModel::play() {
+  VolumeViewModel::play();
+  // Never from its view: a slide prepared ahead has its views built off screen, and an ad put up
+  // there would be timed and proved without a viewer.
+  appear();
+}
+
 void VioohComponentViewModel::appear() {
   if (visible_ || ended_) return;
   visible_ = true;
@@ -265,20 +272,27 @@ void VioohComponentViewModel::playNext() {
   playProved_ = false;
   setModel(currentViooh_->model);
   watchForFailure(currentViooh_->model);
+  // Counted again from the first picture; a creative that never shows one goes after this.
+  startDisplayTimer();
+  if (continuous_) prepareAd(false);
+}
+
+void VioohComponentViewModel::startDisplayTimer() {
+  cancelTimer(displayTimer_);
   QPointer<VioohComponentViewModel> self(this);
   displayTimer_ = control().timers().start(std::chrono::milliseconds(std::llround(*vioohDuration_ * 1000)), [self] {
     if (!self) return;
     self->displayTimer_.reset();
     self->displayTimeOver();
   });
-  if (continuous_) prepareAd(false);
 }
 
 void VioohComponentViewModel::pictureShown(ComponentViewModel* model) {
   if (model == nullptr || model != model_.get() || playProved_ || shownAt_) return;
-  // The play counts from the first picture (a video's view says so at every frame); the display
-  // time from when the ad was put up.
+  // The play and the display time count from the first picture (a video's view says so at every
+  // frame): the ad is on screen for all the time its proof says.
   shownAt_ = control().timers().now();
+  if (displayTimer_) startDisplayTimer();
 }
 
 void VioohComponentViewModel::watchForFailure(const std::shared_ptr<ComponentViewModel>& model) {

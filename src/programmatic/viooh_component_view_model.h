@@ -40,8 +40,9 @@ struct VioohType {
 
 // The ads won on the VIOOH exchange as one component: it bids through the controller's client as
 // soon as it is made, turns the won creative into an image, video, audio or document model, shows
-// it from its first appearance for the display time, and proves the play after it with the time
-// it was on screen (shorter when the ad is taken off early) and the moment it came on screen.
+// it once it is played (its slide shown, not when its view is built ahead off screen) for the
+// display time counted from the creative's first picture, and proves the play after it with the
+// time it was on screen (shorter when the ad is taken off early) and the moment it came on screen.
 // Continuous, it bids for the next ad while one is shown and hands over at the end of the display
 // time, or when the next ad is ready later; without a bid or media it tries again after 5 s, then
 // 10, 20 and at most 60 s, and the old ad goes once its display time has passed a second time.
@@ -66,8 +67,10 @@ class VioohComponentViewModel final : public oblanto::VolumeViewModel {
   void stop(double seconds) override;
   void pause(bool external) override;
   void resume() override;
+  // Its slide is shown, or the ad slot shows it: it appears.
+  void play() override;
 
-  // The view came on screen for the first time / went for good.
+  // The component is on screen for the first time / its view went for good.
   Q_INVOKABLE void appear();
   Q_INVOKABLE void disappear();
   // The view of `model` drew its first picture: its play counts from now.
@@ -98,6 +101,7 @@ class VioohComponentViewModel final : public oblanto::VolumeViewModel {
   void adReady(VioohType ad);
   void adFailed();
   void playNext();
+  void startDisplayTimer();
   void displayTimeOver();
   void endCurrentPlay();
   void setModel(std::shared_ptr<ComponentViewModel> model);

@@ -105,10 +105,10 @@ class AppDelegateTest : public ::testing::Test {
 
 TEST_F(AppDelegateTest, StartsInTheOrderOfTheStartUp) {
   start();
-  EXPECT_THAT(journal, ElementsAre("logging", "services: HBThread", "control: loadAdvertisingSettings",
-                                   "services: WebService 8005", "services: WebService startServer",
-                                   "services: BonjourService", "services: SerialInput", "services: RFIDReader",
-                                   "services: loadArrangement"));
+  EXPECT_THAT(journal,
+              ElementsAre("logging", "control: loadAdvertisingSettings", "services: HBThread",
+                          "services: WebService 8005", "services: WebService startServer", "services: BonjourService",
+                          "services: SerialInput", "services: RFIDReader", "services: loadArrangement"));
   EXPECT_EQ(crashReporter.userId, "C02TEST123");
   EXPECT_EQ(crashReporter.serial, "C02TEST123");
   EXPECT_TRUE(crashReporter.crashes);
@@ -120,11 +120,13 @@ TEST_F(AppDelegateTest, StartsInTheOrderOfTheStartUp) {
 }
 
 // With a root view, the heartbeat, the local API and the inputs wait for the content's first
-// frame; a controller that never loads content has them started a few seconds later anyway.
+// frame; a controller that never loads content has them started a few seconds later anyway. The
+// advertising settings are loaded before it: the first slide's VIOOH component bids as it is made.
 TEST_F(AppDelegateTest, WithARootViewTheServicesStartAfterTheFirstFrameOrSoonAfter) {
   playerView = QUrl(QStringLiteral("qrc:/Oblanto/App/Player.qml"));
   start();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "services: HBThread"), 0);
+  EXPECT_THAT(journal, ElementsAre("logging", "control: loadAdvertisingSettings"));
   QElapsedTimer waited;
   waited.start();
   while (std::count(journal.begin(), journal.end(), "services: loadArrangement") == 0 && waited.elapsed() < 20000)

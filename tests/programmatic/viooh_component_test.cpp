@@ -132,9 +132,9 @@ TEST_F(VioohComponents, AWonImageShowsForItsTimeAndItsPlayIsProvedAfterIt) {
   EXPECT_EQ(exchange_.bids()[0]["check"], "ok");
 }
 
-// What the creative's view reports decides what the proof of play says: the play counts from the
-// first picture (a video's view reports every frame), ends at a failure, and a creative that
-// never showed a picture is not proved at all.
+// What the creative's view reports decides what the proof of play says: the play and the display
+// time count from the first picture (a video's view reports every frame), the play ends at a
+// failure, and a creative that never showed a picture goes after the display time unproved.
 TEST_F(VioohComponents, ThePlayIsProvedFromTheFirstPictureUntilTheEndOrAFailure) {
   enum class Event { picture, failure };
   struct Case {
@@ -142,16 +142,32 @@ TEST_F(VioohComponents, ThePlayIsProvedFromTheFirstPictureUntilTheEndOrAFailure)
     std::vector<std::pair<std::chrono::milliseconds, Event>> events;  // after the ad was put up
     std::optional<int> provedMillis;                                  // none: no proof
     std::chrono::milliseconds provedFrom;
+    std::chrono::milliseconds gone;  // after the ad was put up
     const char* logged;
   };
   std::vector<std::pair<std::chrono::milliseconds, Event>> frames;
   for (auto at = 0ms; at < 6000ms; at += 40ms) frames.emplace_back(at, Event::picture);
   const Case cases[] = {
-      {"a picture at once, then one every frame", frames, 6000, 0ms, nullptr},
-      {"the first picture 1.5 s late", {{1500ms, Event::picture}, {1540ms, Event::picture}}, 4500, 1500ms, nullptr},
-      {"no picture at all", {}, std::nullopt, 0ms, "never showed a picture"},
-      {"a failure after 2 s on screen", {{0ms, Event::picture}, {2000ms, Event::failure}}, 2000, 0ms, "failed to play"},
-      {"a failure before the first picture", {{300ms, Event::failure}}, std::nullopt, 0ms, "never showed a picture"},
+      {"a picture at once, then one every frame", frames, 6000, 0ms, 6000ms, nullptr},
+      {"the first picture 1.5 s late",
+       {{1500ms, Event::picture}, {1540ms, Event::picture}},
+       6000,
+       1500ms,
+       7500ms,
+       nullptr},
+      {"no picture at all", {}, std::nullopt, 0ms, 6000ms, "never showed a picture"},
+      {"a failure after 2 s on screen",
+       {{0ms, Event::picture}, {2000ms, Event::failure}},
+       2000,
+       0ms,
+       6000ms,
+       "failed to play"},
+      {"a failure before the first picture",
+       {{300ms, Event::failure}},
+       std::nullopt,
+       0ms,
+       6000ms,
+       "never showed a picture"},
   };
   exchange(json::array({won()}));
   readyApp();
@@ -169,7 +185,10 @@ TEST_F(VioohComponents, ThePlayIsProvedFromTheFirstPictureUntilTheEndOrAFailure)
       if (event == Event::picture) ad->pictureShown(ad->model());
       else ad->model()->reportError();
     }
-    timers_.advance(putUp + 6s - timers_.now());
+    timers_.advance(putUp + c.gone - 1ms - timers_.now());
+    pumpUntil([] { return false; }, 100);
+    EXPECT_NE(ad->model(), nullptr) << "on screen for its whole display time";
+    timers_.advance(1ms);
     ASSERT_TRUE(pumpUntil([&] { return ad->model() == nullptr; }));
     if (c.provedMillis) {
       ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == proofs + 1; }));
@@ -281,9 +300,9 @@ TEST_F(VioohComponents, AComponentMadeBeforeTheClientShowsItsAdsOnceItCame) {
 using VioohComponentView = VioohComponentsOf<QtPlaybackTimers>;
 
 // A picture and a film, each played from the exchange (the first play) and then from the cache:
-// the proof of play counts each ad's time on screen. The first ad's picture is seen on screen
-// at some moment; its play lasted at least from then to the end of its display time, however
-// long a loaded machine took to show it.
+// the proof of play counts each ad's time on screen. The view is built before the component
+// plays, as a slide prepared ahead is; the first ad stays its whole display time from its first
+// picture, however long a loaded machine took to show it.
 TEST_F(VioohComponentView, TheScreenShowsTheWonCreativeThenTheNext) {
   using Clock = std::chrono::steady_clock;
   nginx_.write("/c/red.mp4", redFilm(dir_.path()));
@@ -297,10 +316,14 @@ TEST_F(VioohComponentView, TheScreenShowsTheWonCreativeThenTheNext) {
     QObject::connect(ad.get(), &VioohComponentViewModel::modelChanged, ad.get(), [&] {
       if (ad->model() && !putUp) putUp = Clock::now();
     });
-    ad->play();
     QmlViewShot view;
     view.show("qml/programmatic/VioohComponentView.qml", {{"model", QVariant::fromValue<QObject*>(ad.get())}},
               QSize(160, 90), Qt::black);
+    // Its view is built ahead, as the next slide's is, off screen: the won ad waits for the play.
+    ASSERT_TRUE(spinUntil([&] { return ad->nextViooh().has_value(); }, 30000));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(ad->model(), nullptr);
+    ad->play();
     auto red = [&] {
       const QRgb c = view.grab().pixel(80, 45);
       return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
@@ -312,8 +335,9 @@ TEST_F(VioohComponentView, TheScreenShowsTheWonCreativeThenTheNext) {
     // A film's next view shows its first frame a moment after it came.
     EXPECT_TRUE(spinUntil(red, 30000)) << "the next ad took its place";
     ad->stop(0);
+    // The display time counts from the first picture: on screen for all of it, as proved.
     const json first = popRecord(before);
-    EXPECT_GE(first["duration_millis"].get<int>(), 2000 - seen.count() - 50) << "seen after " << seen.count() << " ms";
+    EXPECT_EQ(first["duration_millis"].get<int>(), 2000) << "seen after " << seen.count() << " ms";
     for (std::size_t i = before; i < before + 2; ++i) {
       const json pop = popRecord(i);
       EXPECT_EQ(pop["creative_uuid"], id);
