@@ -15,13 +15,9 @@ ComponentServices::ComponentServices(PlayControl& control)
       selectedFlingoScreen_(new SelectedFlingoScreen(this)) {}
 
 ComponentServices& ComponentServices::of(PlayControl& control) {
-  if (auto* s = control.findChild<ComponentServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
-  return *new ComponentServices(control);
-}
-
-ComponentServices& ComponentServices::ofPlayer(PlayControl& control) {
-  PlayControl* main = control.mainControl();
-  return of(main != nullptr ? *main : control);
+  PlayControl& player = control.mainControl() != nullptr ? *control.mainControl() : control;
+  if (auto* s = player.findChild<ComponentServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
+  return *new ComponentServices(player);
 }
 
 ComponentViewModel* ComponentServices::findComponent(const std::string& contentId) {

@@ -24,8 +24,10 @@ class PlayControl;
 class ScreenshotSource;
 class WindowKeeper;
 
-// What the component models of one playback controller share: the Flingo layers and the seams where the player groups and the input events plug in. One per
-// PlayControl, kept as its child object; a seam left empty does nothing.
+// What the component models of the player share: the Flingo layers and the seams where the
+// player groups and the input events plug in. One per player, kept as a child object of its main
+// controller: a nested controller (a playlist component's) has the same ones. A seam left empty
+// does nothing.
 class ComponentServices final : public QObject {
   Q_OBJECT
 
@@ -46,11 +48,8 @@ class ComponentServices final : public QObject {
   // Runs the actions of a touch listener.
   using TouchActions = std::function<void(const EventListenerItem& listener, PlayControl& control)>;
 
-  // The services of a controller, made on first use.
+  // The player's services, from its main controller or a nested one; made on first use.
   static ComponentServices& of(PlayControl& control);
-  // The services of the player's main controller, where the application plugs its seams in: a
-  // nested controller (a playlist component's) reaches them through this.
-  static ComponentServices& ofPlayer(PlayControl& control);
 
   FlingoViewModel& flingos() { return *flingos_; }
   // The peer screen hand-overs go to; none until the player groups select one.

@@ -343,7 +343,7 @@ void ComponentViewModel::applyMirror(const nlohmann::json& values) {
 void ComponentViewModel::handleTap(double x, double y) {
   if (handOver_->tapClosed(x, y)) return;
   if (content_->eventlisteners() && content_->eventlisteners()->touch) {
-    auto& services = ComponentServices::ofPlayer(control_);
+    auto& services = ComponentServices::of(control_);
     if (services.runTouchActions) services.runTouchActions(*content_->eventlisteners()->touch, control_);
   }
 }

@@ -65,7 +65,7 @@ void ListenerGestures::swipeEnded(double startX, double startY, double endX, dou
 void ListenerGestures::run(const std::shared_ptr<EventListenerItem>& item) {
   // Nothing runs once the element's model is gone (the player is closing).
   if (!item || !control_ || (!component_ && !slide_)) return;
-  auto& services = ComponentServices::ofPlayer(*control_);
+  auto& services = ComponentServices::of(*control_);
   if (services.runTouchActions) services.runTouchActions(*item, *control_);
 }
 

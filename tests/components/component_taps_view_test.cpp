@@ -121,9 +121,7 @@ TEST(ComponentTaps, ATouchListenerOnAMenuLeavesItsCardsTheirTaps) {
   DefaultContentStage stage(kWindow, testing::localTime("2026-12-16 10:00"), false, content);
   ASSERT_TRUE(stage.ok());
   int touches = 0;
-  ComponentServices::ofPlayer(stage.control()).runTouchActions = [&](const EventListenerItem&, PlayControl&) {
-    ++touches;
-  };
+  ComponentServices::of(stage.control()).runTouchActions = [&](const EventListenerItem&, PlayControl&) { ++touches; };
   QQuickItem* card = firstCardOfSportPicks(stage);
   ASSERT_NE(card, nullptr);
 

@@ -58,8 +58,8 @@ TEST_F(TouchTargetTest, ATapInsideAPlaylistComponentReachesThePlayersRunner) {
   m->play();
   ComponentTouchTarget(*m).tap({50, 50});
   EXPECT_EQ(ranFor, &nested) << "the player's runner, with the nested controller for its targets";
-  EXPECT_EQ(&ComponentServices::ofPlayer(nested), &services());
-  EXPECT_EQ(&ComponentServices::ofPlayer(*control_), &services());
+  EXPECT_EQ(&ComponentServices::of(nested), &services());
+  EXPECT_EQ(&ComponentServices::of(*control_), &services());
 }
 
 }  // namespace

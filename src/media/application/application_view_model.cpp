@@ -65,9 +65,9 @@ std::string ApplicationViewModel::errorText(const std::string& url, const std::s
   return "Error launching App: " + url + ": " + description;
 }
 
-AppLauncher& ApplicationViewModel::launcher() const { return *ComponentServices::ofPlayer(control()).appLauncher; }
+AppLauncher& ApplicationViewModel::launcher() const { return *ComponentServices::of(control()).appLauncher; }
 
-WindowKeeper* ApplicationViewModel::keeper() const { return ComponentServices::ofPlayer(control()).windowKeeper; }
+WindowKeeper* ApplicationViewModel::keeper() const { return ComponentServices::of(control()).windowKeeper; }
 
 void ApplicationViewModel::play() {
   runOnMainSync([this] {

@@ -179,7 +179,7 @@ void CameraViewModel::photoTaken(const QImage& photo) {
     photos_.emplace_back(shown);
   }
   if (element().eventlisteners() && element().eventlisteners()->takePicture) {
-    auto& services = ComponentServices::ofPlayer(control());
+    auto& services = ComponentServices::of(control());
     if (services.runTouchActions) services.runTouchActions(*element().eventlisteners()->takePicture, control());
   }
 }

@@ -270,7 +270,7 @@ void DynamicComponentViewModel::connectApp() {
   if (pieces.size() == 2) type = pieces[0];
   else if (pieces.size() > 2) DDLogCloud("Invalid app name:\u00A0" + *text, LogLevel::notice);
   if (type != "advertising") DDLogCloud("Not supported type\u00A0" + type, LogLevel::notice);
-  const auto& find = ComponentServices::ofPlayer(control()).findAdvertisingApp;
+  const auto& find = ComponentServices::of(control()).findAdvertisingApp;
   std::shared_ptr<AdvertisingAppSource> app = find && !pieces.empty() ? find(pieces.back()) : nullptr;
   if (!app) {
     DDLogCloud("could not find app for " + *text, LogLevel::notice);

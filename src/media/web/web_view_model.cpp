@@ -90,7 +90,7 @@ WebViewModel::WebViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
   if (auto listeners = resource(QStringLiteral(":/Oblanto/Web/Listeners.js")); listeners)
     scripts_.push_back({QStringLiteral("Listeners"), *listeners, false, true});
 
-  connect(&ComponentServices::ofPlayer(control).selectedFlingoScreen(), &SelectedFlingoScreen::screenChanged, this,
+  connect(&ComponentServices::of(control).selectedFlingoScreen(), &SelectedFlingoScreen::screenChanged, this,
           &WebViewModel::selectedFlingoScreenChanged);
   persistent_ = !(data && data->cacheActive && !*data->cacheActive);
   const auto browser = metadataValue(c, "browser");
@@ -124,7 +124,7 @@ bool WebViewModel::menubar() const { return element().data && element().data->me
 bool WebViewModel::closable() const { return element().params && element().params->closable; }
 
 QVariant WebViewModel::selectedFlingoScreen() const {
-  return ComponentServices::ofPlayer(control()).selectedFlingoScreen().screen();
+  return ComponentServices::of(control()).selectedFlingoScreen().screen();
 }
 
 void WebViewModel::goBack() {

@@ -190,7 +190,7 @@ void ScreenScannerViewModel::scheduleNextCycle(std::uint64_t generation, TimePoi
 }
 
 std::optional<Rgba8> ScreenScannerViewModel::screenColor() const {
-  ScreenshotSource* screens = ComponentServices::ofPlayer(control()).screenshots;
+  ScreenshotSource* screens = ComponentServices::of(control()).screenshots;
   if (screens == nullptr || !element().params) return std::nullopt;
   const auto picture = screens->takeScreenshot();
   if (!picture || picture->isNull()) return std::nullopt;

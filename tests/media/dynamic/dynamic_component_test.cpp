@@ -432,7 +432,7 @@ class ListedApp : public AdvertisingAppSource {
 TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessContinuous) {
   for (const bool continuous : {false, true}) {
     auto app = std::make_shared<ListedApp>();
-    ComponentServices::ofPlayer(*control_).findAdvertisingApp = [app](const std::string& name) {
+    ComponentServices::of(*control_).findAdvertisingApp = [app](const std::string& name) {
       return name == "X" ? app : nullptr;
     };
     auto content = testing::element("dyn", ComponentType::dynamic);
@@ -449,7 +449,7 @@ TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessCo
     EXPECT_TRUE(m->isVisible()) << continuous;
     seconds(0.2);
     EXPECT_EQ(m->isVisible(), continuous) << "continuous " << continuous;
-    ComponentServices::ofPlayer(*control_).findAdvertisingApp = nullptr;
+    ComponentServices::of(*control_).findAdvertisingApp = nullptr;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "components/component_services.h"
+#include "media/image/image_view_model.h"
 #include "media/playlist/playlist_view_model.h"
 #include "playback/fixture_trees.h"
 #include "playback/playback_harness.h"
@@ -68,6 +70,27 @@ TEST(PlaylistComponent, InsideANestedControllerItStaysEmpty) {
   EXPECT_EQ(nested.internalControl(), nullptr);
   EXPECT_EQ(nested.internalState(), nullptr);
   EXPECT_FALSE(nested.succesfullPlay());
+}
+
+// The components of a playlist component's controller hand over through the seams the player
+// plugged into its own: the services are the player's from either controller.
+TEST(PlaylistComponent, ItsComponentsReachThePlayersServices) {
+  PlaybackHarness h;
+  h.addGroup("g", testing::sampleGroup);
+  MainPlayControl& main = h.start();
+  std::vector<std::string> sent;
+  ComponentServices::of(main).flingoImage = [&sent](const std::string& bytes) { sent.push_back(bytes); };
+  auto outer = playlistElement({"p2"});
+  PlaylistViewModel model(outer, testing::refOf(*outer), main);
+  h.timers.runDue();
+  PlayControl& nested = *model.internalControl();
+  EXPECT_EQ(&ComponentServices::of(nested), &ComponentServices::of(main));
+  EXPECT_EQ(&ComponentServices::of(nested).flingos(), &ComponentServices::of(main).flingos());
+  auto picture = testing::element("pic", ComponentType::image);
+  ImageViewModel image(picture, testing::refOf(*picture), nested, std::nullopt, QByteArray("\x89PNG"), ContentMode::fit,
+                       std::nullopt);
+  image.sendFlingoContent(ScreenRegion::Top);
+  EXPECT_EQ(sent, std::vector<std::string>{"\x89PNG"});
 }
 
 }  // namespace
