@@ -282,7 +282,12 @@ void VideoViewModel::itemDidPlayToEnd() {
       player_->playImmediately(1.0);
       break;
     case VideoEndAction::flingoEnd:
-      if (id().find("FLINGO") != std::string::npos) stop();
+      // The container that showed it is free again.
+      if (auto* parent = handOver().parentComponent()) parent->handOver().clearFlingoData();
+      if (id().find("FLINGO") != std::string::npos) {
+        if (auto* flingo = handOver().flingoViewModel()) flingo->stop();
+        stop();
+      }
       break;
   }
 }

@@ -329,6 +329,29 @@ TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) 
   EXPECT_TRUE(p->isDecoding());
 }
 
+// A film handed over into a container shows there until it ends; then the container is free for
+// the next one, as it is after a handed-over sound.
+TEST_F(VideoViewModelTest, AHandedOverFilmThatEndsFreesItsContainer) {
+  length_ = 4;
+  show("10", {testing::element("box", ComponentType::image)});
+  auto* container = dynamic_cast<ComponentViewModel*>(model_->componentModels().at(0));
+  ASSERT_NE(container, nullptr);
+  auto c = videoElement("FLINGO-1", {});
+  c->setFlingoData(FlingoData{});
+  c->editFlingoData()->type = ComponentType::video;
+  c->editFlingoData()->url = "http://127.0.0.1:1/clip.mp4";
+  auto film = std::make_shared<VideoViewModel>(c, testing::refOf(*c), *control_, QUrl("http://127.0.0.1:1/clip.mp4"),
+                                               ContentMode::fit, std::nullopt, factory_.videoPlayerMaker());
+  container->handOver().showFlingo(film);
+  seconds(0.3);
+  ASSERT_EQ(container->handOver().flingoViewModel(), film.get());
+  film->play();
+  fake(film.get())->becomeReady();
+  seconds(3.9);
+  EXPECT_EQ(container->handOver().flingoViewModel(), film.get()) << "shown until its end";
+  seconds(0.5);
+  EXPECT_EQ(container->handOver().flingoViewModel(), nullptr);
+}
 
 // The default content's film slide has no time of its own: the end of its video moves the show
 // on. A film that cannot be played (a broken file, or a name that leaves the media folder) ends
