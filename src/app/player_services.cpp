@@ -41,6 +41,7 @@
 #include "core/system_logs/system_log_collector.h"
 #include "core/volume/volume_state.h"
 #include "groups/bonjour_service.h"
+#include "groups/drawing/model/drawing_vars.h"
 #include "groups/flingo_hub.h"
 #include "groups/flingo_receiver.h"
 #include "groups/remote/alert_controller.h"
@@ -412,6 +413,7 @@ std::unique_ptr<PlayerServices::Heartbeat> PlayerServices::buildHeartbeat(Player
   PlayerTaskHooks hooks = taskHooks(player, audio, *h->cloudMonitoring, screenshots.canTakeScreenshots(), h->loop,
                                     std::move(switchWebService));
   hooks.airServerSettingChanged = std::move(machineParts.receiverSettingChanged);
+  hooks.setFlingoTouchpadMinimized = std::move(machineParts.setFlingoTouchpadMinimized);
   if (machineParts.applyFlingoRole) {
     hooks.applyFlingoRole = [api = std::move(hooks.applyFlingoRole),
                              discovery = std::move(machineParts.applyFlingoRole)](const std::string& role) {
@@ -565,11 +567,13 @@ std::unique_ptr<PlaybackControl> PlayerServices::makeControl() {
   services.flingoImage = [hub](const std::string& bytes) { hub->flingoImage(bytes); };
   services.setFlingoSettingsEnabled = [hub](bool on) { hub->setFlingoSettingsEnabled(on); };
   services.pageFlingo = std::make_shared<PlayerPageFlingo>(*hub);
-  // The web pages' menu bars offer their hand-over while the selection has an address.
+  // The web pages' menu bars offer their hand-over while the selection has an address; the
+  // content's templates read the selection under "flingo".
   SelectedFlingoScreen* selected = &services.selectedFlingoScreen();
-  auto showSelection = [hub, selected] {
+  auto showSelection = [hub, selected, control = control_] {
     const auto& screen = hub->selectedFlingoScreen();
     selected->setScreen(screen ? std::optional<std::string>(screen->ip) : std::nullopt);
+    control->setState({{"flingo", templateValue(screen)}});
   };
   QObject::connect(hub, &FlingoHub::selectionChanged, selected, showSelection);
   showSelection();
@@ -614,6 +618,18 @@ void PlayerServices::startHeartbeat(MainPlayControl* control) {
     };
     parts.applyFlingoRole = [this](const std::string& role) {
       if (bonjour_) bonjour_->applyRole(role);
+    };
+    // A new touchpad size shows at once, unless the remote is open: it comes back in it when
+    // the remote closes.
+    parts.setFlingoTouchpadMinimized = [this](bool minimized) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, minimized] {
+            if (flingoHub_ && !flingoHub_->enableFlingoRemote())
+              flingoHub_->drawingVars().setTouchpadState(minimized ? TouchpadState::minimized
+                                                                   : TouchpadState::default_);
+          },
+          Qt::QueuedConnection);
     };
     parts.receiverSettingChanged = [this] {
       QMetaObject::invokeMethod(

@@ -126,6 +126,7 @@ class PlayerServices final : public StartupServices {
     std::function<void()> reconfigureRfidReader;  // hands the work to the main thread
     std::function<void()> receiverSettingChanged;  // likewise
     std::function<void(const std::string& role)> applyFlingoRole;  // discovery by the new role; any thread
+    std::function<void(bool minimized)> setFlingoTouchpadMinimized;  // hands the work to the main thread
   };
   // The start-up order of the heartbeat and everything it drives.
   static std::unique_ptr<Heartbeat> buildHeartbeat(PlayerCallbacks* player, SystemAudio& audio,

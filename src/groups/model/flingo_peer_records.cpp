@@ -20,6 +20,17 @@ FlingoComponentsModel::FlingoComponentsModel(std::string id, std::optional<std::
       height(height),
       volume(type == FlingoType::video ? 1.0 : -1.0) {}
 
+nlohmann::json templateValue(const std::optional<ScreenModel>& screen) {
+  if (!screen) return nullptr;
+  auto text = [](const std::optional<std::string>& t) { return t ? nlohmann::json(*t) : nlohmann::json(nullptr); };
+  const std::string_view type = rawValue(screen->type);
+  return {{"ip", screen->ip},
+          {"hostname", text(screen->hostname)},
+          {"name", text(screen->name)},
+          {"type", type.empty() ? nlohmann::json(nullptr) : nlohmann::json(std::string(type))},
+          {"serial", text(screen->serial)}};
+}
+
 void sortByName(std::vector<ScreenModel>& screens) {
   std::stable_sort(screens.begin(), screens.end(), [](const ScreenModel& a, const ScreenModel& b) {
     return lowerAscii(a.name.value_or("")) < lowerAscii(b.name.value_or(""));

@@ -34,6 +34,10 @@ struct ScreenModel {
   std::optional<ServiceEndpoint> endpoint;
 };
 
+// The selected screen as templates read it under "flingo": its "ip", "hostname", "name", "type"
+// and "serial", each null where the screen has none; null without a selection.
+nlohmann::json templateValue(const std::optional<ScreenModel>& screen);
+
 // One named container of the selected peer's layout.
 struct ContainerModel {
   std::string name;
