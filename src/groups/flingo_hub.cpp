@@ -474,9 +474,10 @@ void FlingoHub::flingoLine(const Line& line, double canvasWidth, double canvasHe
 void FlingoHub::clearFlingo(const std::optional<std::string>& ip, bool force, std::function<void()> done) {
   const std::string target = !isController() ? std::string() : ip ? *ip : ipForRegion(ScreenRegion::Top);
   // The peer clears what it shows when the request reaches it: an item handed over while the
-  // answer is on its way is still shown there and stays in the lists.
+  // answer is on its way is still shown there and stays in the list. The drawn lines stay on the
+  // remote, which withdraws them one by one or all together.
   QList<QPointer<FlingoedComponent>> cleared;
-  for (auto* item : components_ + lines_) cleared.push_back(item);
+  for (auto* item : components_) cleared.push_back(item);
   const bool sent = !target.empty() &&
                     request(target, QStringLiteral("/clearFlingo"), nlohmann::json{{"force", force}},
                             [this, target, done, cleared](QNetworkReply& reply, bool ok) {
@@ -485,7 +486,6 @@ void FlingoHub::clearFlingo(const std::optional<std::string>& ip, bool force, st
                                 DDLogCloud("Could not send clearFlingo call to Player: " + target, LogLevel::notice);
                                 LOG_DEBUG("clear at {}: {}", target, statusText(reply));
                               } else {
-                                // The peer clears its drawings too: the remote keeps neither kind.
                                 for (const auto& item : cleared) removeItem(item.data());
                                 if (FlingoedComponent* selected = selectedFlingo_.data();
                                     selected && !components_.contains(selected) && !lines_.contains(selected))

@@ -292,7 +292,7 @@ TEST_F(FlingoControllerTest, AnErrorStatusIsAFailure) {
   EXPECT_TRUE(hub.flingoedComponents().isEmpty());
   EXPECT_FALSE(hub.enableFlingoRemote());
 
-  // A failed clear keeps the lists; one that worked empties both, lines too.
+  // A failed clear keeps the lists; one that worked empties the items' list and keeps the lines'.
   peer.answers.push_back({200, placedAnswer("FLINGO-1")});
   peer.answers.push_back({200, placedAnswer("DRAW-1", {{"type", "line"}, {"finished", true}})});
   hub.flingoImage("A");
@@ -307,8 +307,8 @@ TEST_F(FlingoControllerTest, AnErrorStatusIsAFailure) {
   EXPECT_EQ(hub.flingoedComponents().size(), 1);
   hub.clearFlingo(std::string("127.0.0.1"), false);
   ASSERT_TRUE(spinUntil([&] { return hub.flingoedComponents().isEmpty(); }, 30000));
-  EXPECT_TRUE(hub.flingoedLineComponents().isEmpty());
-  EXPECT_EQ(hub.selectedFlingo(), nullptr);
+  ASSERT_EQ(hub.flingoedLineComponents().size(), 1);
+  EXPECT_EQ(hub.flingoedLineComponents()[0]->id(), "DRAW-1");
 
   // A screenshot with an error status is none; a good one its bytes.
   peer.byPath["/getScreenShot"] = {503, "busy"};
