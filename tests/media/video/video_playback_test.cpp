@@ -105,6 +105,16 @@ TEST_F(VideoPlaybackTest, FrameShownAtGivenPositions) {
   EXPECT_TRUE(waitFor([&] { return view.last() > from + 5; }));
 }
 
+// H.264 in FLV, the container of many VAST creatives, plays as it does in MP4.
+TEST_F(VideoPlaybackTest, AnH264FilmInFlvPlays) {
+  auto& s = slide("infinite", {videoElement("v", {.url = clipUrl("count.flv")})});
+  FrameLog view;
+  video(0)->attachView(&view.sink);
+  s.shown();
+  ASSERT_TRUE(waitFor([&] { return view.last() >= 5; })) << "no frames";
+  EXPECT_FALSE(video(0)->hasError());
+}
+
 // A start offset and a rate: the first frames come from the offset and twice as fast.
 TEST_F(VideoPlaybackTest, StartOffsetAndRate) {
   auto& s = slide("infinite", {videoElement("v", {.url = clipUrl("count.mp4"), .cut = 6, .speed = 2})});
