@@ -308,6 +308,7 @@ MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio,
   MonitoringSources sources;
   if (displays) sources.displayProfile = [displays] { return displays->parseDisplayProfile(); };
   sources.networkServices = &network;
+  sources.wifiLink = readWifiLink;
   if (player) sources.player = &player->monitoringView();
   sources.serialPorts = [] { return availableSerialPortPaths(); };
   sources.hardwareVolume = [&audio]() -> std::optional<float> {

@@ -118,9 +118,12 @@ std::optional<std::pair<nlohmann::json, nlohmann::json>> HBMonitoringHandlerLinu
     if (w.bssid) fixed[p + "bssid"] = *w.bssid;
     if (w.flags || w.wpaFlags || w.rsnFlags)
       fixed[p + "security"] = wifiSecurityName(wifiSecurityMode(w.flags.value_or(0), w.wpaFlags.value_or(0), w.rsnFlags.value_or(0)));
+    const std::optional<WifiLink> link = sources().wifiLink ? sources().wifiLink(w.interfaceName) : std::nullopt;
+    if (link && link->phyMode) fixed[p + "phy"] = wifiPhyName(*link->phyMode);
     if (w.frequencyMHz)
       if (auto channel = channelOfFrequency(*w.frequencyMHz)) {
         fixed[p + "channel_band"] = channelBandName(channel->band);
+        if (link && link->channelWidth) fixed[p + "channel_width"] = channelWidthName(*link->channelWidth);
         fixed[p + "channel"] = channel->number;
       }
     if (auto s = signals.find(w.interfaceName); s != signals.end()) {

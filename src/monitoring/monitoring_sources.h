@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/network/wifi_link.h"
 #include "platform/system_info/system_root.h"
 
 namespace oblanto {
@@ -29,6 +30,8 @@ struct MonitoringSources {
   std::optional<std::filesystem::path> vpnOutputFile;     // what the VPN unit writes; none: no VPN
   // The "display_<i>_" keys of the online displays; none: no display keys.
   std::function<nlohmann::json()> displayProfile;
+  // The PHY mode and channel width of a Wi-Fi interface's link; none: neither is told.
+  std::function<std::optional<WifiLink>(const std::string& interfaceName)> wifiLink;
 };
 
 }  // namespace oblanto

@@ -297,6 +297,31 @@ TEST_F(LinuxMonitoring, ABareMachineLeavesWhatItCannotTell) {
   EXPECT_EQ(handler.getPayload()["memory_physical"], 1024);
 }
 
+// The link's PHY mode and channel width, as nl80211 tells them; the width only with a channel.
+TEST_F(LinuxMonitoring, TheWifiLinkGivesThePhyAndTheChannelWidth) {
+  MonitoringSources s = sources();
+  std::vector<std::string> asked;
+  s.wifiLink = [&asked](const std::string& name) -> std::optional<WifiLink> {
+    asked.push_back(name);
+    return WifiLink{5, 3};
+  };
+  HBMonitoringHandlerLinux handler(clock_, sessions_, std::move(s), store_);
+  const json payload = handler.getPayload();
+  EXPECT_EQ(asked, std::vector<std::string>{"wlan0"});
+  EXPECT_EQ(payload["wifi_0_phy"], "802.11ac");
+  EXPECT_EQ(payload["wifi_0_channel_width"], "80Mhz");
+
+  network_.info->wifi[0].frequencyMHz.reset();
+  MonitoringSources again = sources();
+  again.wifiLink = [](const std::string&) -> std::optional<WifiLink> { return WifiLink{4, 2}; };
+  PayloadStore otherStore;
+  HBMonitoringHandlerLinux noChannel(clock_, sessions_, std::move(again), otherStore);
+  const json without = noChannel.getPayload();
+  EXPECT_EQ(without["wifi_0_phy"], "802.11n");
+  EXPECT_FALSE(without.contains("wifi_0_channel_width"));
+  EXPECT_FALSE(without.contains("wifi_0_channel"));
+}
+
 TEST_F(LinuxMonitoring, NoPositionWhileTheSettingIsOff) {
   HBMonitoringHandlerLinux handler(clock_, sessions_, sources(), store_);
   const json payload = handler.getPayload();
