@@ -148,6 +148,13 @@ def main():
                           and white_runs(shot, bar_y, 0, 600, 60, 1), 60)
         if shot is None:
             fail("the bar and list slide shows no labels", player.log)
+        # Its first row shows the slide's name beside the preview: dark letters in the name column.
+        name_y = int(HEIGHT * (0.15 + 0.8 * 0.237))
+        name_x0, name_x1 = int(WIDTH * (0.2 + 0.6 * 0.25)), int(WIDTH * (0.2 + 0.6 * 0.6))
+        letters = sum(1 for y in range(name_y - 12, name_y + 13, 4) for x in range(name_x0, name_x1)
+                      if max(at(shot, x, y)) < 60)
+        if letters < 40:
+            fail("the list's first row shows no name (%d dark pixels in its name column)" % letters, player.log)
         # The first row of the list: its slide e1 plays.
         list_x, list_y = int(WIDTH * 0.5), int(HEIGHT * (0.15 + 0.8 * 0.05)) + int(HEIGHT * 0.8 * 0.2)
         click(list_x, list_y)

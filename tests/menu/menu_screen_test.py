@@ -163,6 +163,13 @@ def main():
         # The first slide plays, with the strip along the bottom edge.
         if not wait_for(lambda: near(Screen().at(960, 200), M["m01"], 12), 90):
             fail("the demo's first slide did not show", log)
+        # Its title "Morning 1" whole, the descender of its "g" too: white below the letters'
+        # baseline, lower than a line of its size reaches, on the slide itself (not in a change).
+        def whole_title(screen):
+            return near(screen.at(960, 200), M["m01"], 12) and sum(
+                1 for y in range(488, 500, 2) for x in range(600, 1320) if near(screen.at(x, y), (255, 255, 255), 40)) > 20
+        if not wait_for(lambda: whole_title(Screen()), 10):
+            fail("the title's \"g\" has lost its descender", log)
         if not wait_for(lambda: near(Screen().at(*STRIP), (230, 230, 230), 40), 30):
             fail("no menu strip: %s" % (Screen().at(*STRIP),), log)
 
