@@ -110,6 +110,19 @@ TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlansOnOverbookedSlots) 
   }
 }
 
+// Orders booked back to back in ten minutes, more of them than plays fit: each due play moves
+// on dozens of times in a block, past the following plays a block keeps.
+TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlansWhenPlaysMoveOnFar) {
+  const ManualClock clock{TimePoint{seconds(kMonday0)}};
+  std::vector<OrderItem> items;
+  for (int i = 0; i < 36; ++i)
+    items.push_back(
+        OrderItem{"o" + std::to_string(i), "order", "c" + std::to_string(i % 3), 5, 108, 0, "23:50", "23:59"});
+  items.push_back(OrderItem{"f", "filler", "fill", 5});
+  expectTheSamePlans(autoRequest(testing::decodedOrders(items, TimeZone::utc()), TimeZone::utc(), kMonday, clock),
+                     "back to back");
+}
+
 // With another order in the day, the same order's later plays wait 3 s of filler after the one
 // placed before them; their schedule stays two hours apart.
 TEST(AutoDistributedDay, SixBookingsInTwelveHoursPlayTwoHoursApart) {

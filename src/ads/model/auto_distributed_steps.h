@@ -79,10 +79,15 @@ class DayBuilder {
   }
 
  private:
-  // An order's plays after its next one, as far as a block has looked.
+  // An order's plays after its next one, as far as a block has looked: the first kKeptPlays of
+  // them, and past those only the last one worked out, so that orders booked back to back on an
+  // overbooked day (thousands of plays moving on by a second each) hold no long lists.
+  static constexpr std::size_t kKeptPlays = 32;
   struct FollowingPlays {
     std::optional<TimePoint> after;
     std::vector<std::optional<TimePoint>> plays;
+    std::size_t beyond = 0;  // the index of beyondPlay past the kept plays; 0 when none
+    std::optional<TimePoint> beyondPlay;
   };
   // A due order in a block: its play-th following play is next.
   struct Job {
@@ -310,22 +315,38 @@ class DayBuilder {
   }
 
   // The k-th play (from 0) after order i's next one, each following the one before by the
-  // order's own spacing: the same while the order's next play stays, so worked out once.
+  // order's own spacing: the same while the order's next play stays, so worked out once (past the
+  // kept ones, once for each walk along them).
   std::optional<TimePoint> followingPlay(std::size_t i, std::size_t k) {
     FollowingPlays& following = following_[i];
     const AdschedulerElement& order = elements_[i];
     if (following.after != order.nextScheduledPlay) {
       following.after = order.nextScheduledPlay;
       following.plays.clear();
+      following.beyond = 0;
     }
-    while (following.plays.size() <= k) {
+    while (following.plays.size() <= k && following.plays.size() < kKeptPlays) {
       const std::optional<TimePoint> from = following.plays.empty() ? following.after : following.plays.back();
       if (!from) return std::nullopt;
-      AdschedulerElement job = order;
-      job.nextScheduledPlay = from;
-      following.plays.push_back(nextPlay(job, from, request_.zone));
+      following.plays.push_back(playAfter(order, *from));
     }
-    return following.plays[k];
+    if (k < following.plays.size()) return following.plays[k];
+    if (following.beyond == 0 || following.beyond > k) {
+      following.beyond = following.plays.size() - 1;
+      following.beyondPlay = following.plays.back();
+    }
+    for (; following.beyond < k; ++following.beyond) {
+      if (!following.beyondPlay) return std::nullopt;
+      following.beyondPlay = playAfter(order, *following.beyondPlay);
+    }
+    return following.beyondPlay;
+  }
+
+  // The play of an order that follows one at `from`.
+  std::optional<TimePoint> playAfter(const AdschedulerElement& order, TimePoint from) const {
+    AdschedulerElement job = order;
+    job.nextScheduledPlay = from;
+    return nextPlay(job, from, request_.zone);
   }
 
   // The plan order of two orders' following plays. Orders are neither fillers nor dated (the
