@@ -56,15 +56,52 @@ void SlaveSyncController::scheduleInRun(std::chrono::milliseconds delay, void (S
   runTimers_.insert(*id);
 }
 
-PlaybackTimers::Id SlaveSyncController::scheduleAction(double delay, std::function<void()> action) {
+PlaybackTimers::Id SlaveSyncController::scheduleAction(double delay, std::function<void()> action, std::string slot) {
+  if (!slot.empty()) {
+    auto it = actionSlots_.find(slot);
+    if (it != actionSlots_.end()) {
+      timers_.cancel(it->second);
+      actionTimers_.erase(it->second);
+      actionSlots_.erase(it);
+    }
+  }
   auto id = std::make_shared<PlaybackTimers::Id>(0);
-  *id = timers_.start(delayOf(delay), [this, id, action = std::move(action)] {
+  *id = timers_.start(delayOf(delay), [this, id, slot, action = std::move(action)] {
     actionTimers_.erase(*id);
+    if (!slot.empty()) {
+      auto it = actionSlots_.find(slot);
+      if (it != actionSlots_.end() && it->second == *id) actionSlots_.erase(it);
+    }
     if (stopped_) return;
     action();
   });
   actionTimers_.insert(*id);
+  if (!slot.empty()) actionSlots_[slot] = *id;
   return *id;
+}
+
+void SlaveSyncController::holdForReplacement(SlideViewModel& old) {
+  std::erase_if(held_, [](const Hold& hold) { return hold.slide.isNull(); });
+  // Held once: more announcements neither extend the bound nor hold it again once it ran out.
+  for (const Hold& hold : held_) {
+    if (hold.slide == &old) return;
+  }
+  old.holdDurationTimer();  // the old slide no longer advances by itself
+  held_.push_back({QPointer<SlideViewModel>(&old), false});
+  // A replacement that does not come in time does not keep the slide for good.
+  const double own = std::isfinite(old.duration()) ? std::clamp(old.duration(), 0.0, kMaxSyncDelaySeconds) : 0.0;
+  QPointer<SlideViewModel> slide(&old);
+  scheduleAction(own + kHoldMarginSeconds, [this, slide] {
+    for (Hold& hold : held_) {
+      if (hold.slide != slide || hold.released) continue;
+      hold.released = true;
+      if (slide) slide->releaseDurationTimer();
+    }
+  });
+}
+
+std::size_t SlaveSyncController::heldSlides() const {
+  return std::count_if(held_.begin(), held_.end(), [](const Hold& hold) { return hold.slide && !hold.released; });
 }
 
 void SlaveSyncController::cancelAll() {
@@ -73,6 +110,7 @@ void SlaveSyncController::cancelAll() {
   runTimers_.clear();
   for (PlaybackTimers::Id id : actionTimers_) timers_.cancel(id);
   actionTimers_.clear();
+  actionSlots_.clear();
   if (returnTimer_) timers_.cancel(*returnTimer_);
   returnTimer_.reset();
   if (worldTimer_) timers_.cancel(*worldTimer_);
@@ -125,8 +163,8 @@ void SlaveSyncController::stop() {
   timerList_.clear();
   // A slide whose end was held for a replacement that is now cancelled ends by itself again;
   // else it would stay on screen for good.
-  for (const QPointer<SlideViewModel>& model : held_) {
-    if (model) model->releaseDurationTimer();
+  for (const Hold& hold : held_) {
+    if (hold.slide && !hold.released) hold.slide->releaseDurationTimer();
   }
   held_.clear();
   stopped_ = true;
@@ -352,26 +390,32 @@ PlaybackTimers::Id SlaveSyncController::scheduleComponentAction(const SyncMessag
   }
   const double duration = std::isfinite(m.duration()) ? std::clamp(m.duration(), 0.0, kMaxSyncDelaySeconds) : 0.0;
   // The components are looked up again when the timer fires: the slide may be gone by then.
-  return scheduleAction(delay, [this, id, play, referenceTime, duration] {
-    for (const ShownComponent& c : findComponents(id)) {
-      if (!startedBy(c, referenceTime)) continue;
-      if (play) {
-        if (c.state != nullptr && (c.state->hidden() || c.state->delayed())) c.state->showNow();
-        else c.model->play();
-      } else if (c.model->content().outType == animationType::noAnimation) {
-        PlaybackComponent* model = c.model;
-        scheduleAction(duration, [this, id, model] {
-          for (const ShownComponent& still : findComponents(id)) {
-            if (still.model != model) continue;
-            if (still.state != nullptr) still.state->finishNow();
-            else still.model->stop();
+  return scheduleAction(
+      delay,
+      [this, id, play, referenceTime, duration] {
+        for (const ShownComponent& c : findComponents(id)) {
+          if (!startedBy(c, referenceTime)) continue;
+          if (play) {
+            if (c.state != nullptr && (c.state->hidden() || c.state->delayed())) c.state->showNow();
+            else c.model->play();
+          } else if (c.model->content().outType == animationType::noAnimation) {
+            PlaybackComponent* model = c.model;
+            scheduleAction(
+                duration,
+                [this, id, model] {
+                  for (const ShownComponent& still : findComponents(id)) {
+                    if (still.model != model) continue;
+                    if (still.state != nullptr) still.state->finishNow();
+                    else still.model->stop();
+                  }
+                },
+                "finish:" + id);
+          } else {
+            c.model->stopOver(duration);
           }
-        });
-      } else {
-        c.model->stopOver(duration);
-      }
-    }
-  });
+        }
+      },
+      std::string(syncActionName(m.action())) + ":" + id);
 }
 
 SlideViewModel* SlaveSyncController::findSlideModel(const std::string& syncId, Timeline* layer) const {
@@ -394,12 +438,16 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
   const double fireAt = nowSeconds() + std::max(delay, 0.0);
   switch (m.action()) {
     case SyncMessage::play_composition: {
-      const PlayNode* group = findGroup(m.syncid());
-      if (group == nullptr) return std::nullopt;
-      return scheduleAction(delay, [this, group, fireAt] {
-        control_.play(group, std::nullopt, true);
-        control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
-      });
+      if (findGroup(m.syncid()) == nullptr) return std::nullopt;
+      return scheduleAction(
+          delay,
+          [this, id = m.syncid(), fireAt] {
+            const PlayNode* group = findGroup(id);
+            if (group == nullptr) return;  // gone with a content load meanwhile
+            control_.play(group, std::nullopt, true);
+            control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
+          },
+          "play");
     }
     case SyncMessage::replace_composition: {
       const PlayNode* group = findGroup(m.syncid());
@@ -408,23 +456,29 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
       SlideViewModel* old = findSlideModel(m.from_id(), &oldLayer);
       std::optional<Timeline> oldTimeline;
       if (old != nullptr) {
-        old->holdDurationTimer();  // the old slide no longer advances by itself
-        held_.emplace_back(old);
+        holdForReplacement(*old);
         oldTimeline = oldLayer;
       }
       const std::optional<Timeline> layer = timelineOf(*group);
       const bool mainLoop = m.mainloop();
-      const PlaybackTimers::Id id = scheduleAction(delay, [this, group, oldTimeline, mainLoop, fireAt] {
-        startSyncedElement(oldTimeline, *group, mainLoop);
-        control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
-      });
+      const PlaybackTimers::Id id = scheduleAction(
+          delay,
+          [this, id = m.syncid(), oldTimeline, mainLoop, fireAt] {
+            const PlayNode* element = findGroup(id);
+            if (element == nullptr) return;
+            startSyncedElement(oldTimeline, *element, mainLoop);
+            control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
+          },
+          "replace:" + std::string(layer ? toString(*layer) : "none"));
       if (!layer) {
         DDLogCloud("tryed to call content that has no timeline, this should not be possible", LogLevel::notice);
         return std::nullopt;
       }
       SlideState& state = control_.current().layer(*layer);
-      // The announced slide is made now, so that it is ready when the change comes.
-      if (group->type() == PlaylistLevel::slide) state.prepare(group, control_);
+      // The announced slide is made now, so that it is ready when the change comes; one further
+      // ahead than that is made when the next announcement of it comes.
+      if (group->type() == PlaylistLevel::slide && delay <= SlideViewModel::kPrepareLead + kHoldMarginSeconds)
+        state.prepare(group, control_);
       // The change belongs to the slide it replaces. A slave still on an earlier slide (a world
       // sync document brings the status that catches it up and this change together) keeps it
       // past that catch-up: left with the slide it is leaving, it would go with it.
@@ -435,11 +489,14 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
     }
     case SyncMessage::stop_composition: {
       const bool stop = m.playbackstate() == SyncMessage::stopped;
-      scheduleAction(delay, [this, stop] {
-        if (!stop) return;
-        control_.current().setTrigger(TriggerKind::SYNC_STOP);
-        control_.stop();
-      });
+      scheduleAction(
+          delay,
+          [this, stop] {
+            if (!stop) return;
+            control_.current().setTrigger(TriggerKind::SYNC_STOP);
+            control_.stop();
+          },
+          "stop");
       return std::nullopt;
     }
     case SyncMessage::syncid_status: handleStatus(m, referenceTime, forceReplace); return std::nullopt;
@@ -450,9 +507,12 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
       if (SlideViewModel* model = findSlideModel(m.syncid())) model->resumeSlide();
       return std::nullopt;
     case SyncMessage::master_leave:
-      return scheduleAction(delay, [this] {
-        if (control_.syncInfo().syncing) leaveSync();
-      });
+      return scheduleAction(
+          delay,
+          [this] {
+            if (control_.syncInfo().syncing) leaveSync();
+          },
+          "leave");
     case SyncMessage::play_component:
     case SyncMessage::stop_component: return scheduleComponentAction(m, referenceTime, delay);
     case SyncMessage::pause_component:
@@ -509,12 +569,17 @@ void SlaveSyncController::handleStatus(const SyncMessage& m, std::optional<doubl
     const double clock = m.clock();
     const double timestamp = m.timestamp();
     if (FrameLog* log = FrameLog::instance()) log->noteCause(entry, m.uuid());
-    scheduleAction(0, [this, group, clock, timestamp] {
-      control_.syncInfo().clockDiff = (nowSeconds() - clock) * 1000.0;
-      startSyncedElement(std::nullopt, *group, false);
-      control_.syncInfo().skipDiff = (nowSeconds() - timestamp) * 1000.0;
-      restartReturnTimer();
-    });
+    scheduleAction(
+        0,
+        [this, entry, clock, timestamp] {
+          const PlayNode* element = findGroup(entry);
+          if (element == nullptr) return;
+          control_.syncInfo().clockDiff = (nowSeconds() - clock) * 1000.0;
+          startSyncedElement(std::nullopt, *element, false);
+          control_.syncInfo().skipDiff = (nowSeconds() - timestamp) * 1000.0;
+          restartReturnTimer();
+        },
+        "status:" + entry);
   }
   doReplaceNext_ = replace;
 }

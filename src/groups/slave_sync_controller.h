@@ -69,6 +69,9 @@ class SlaveSyncController final : public QObject, public SyncController {
   bool replacePending() const { return doReplaceNext_; }
   bool watchdogArmed() const { return returnTimer_.has_value(); }
   std::size_t pendingActions() const { return actionTimers_.size(); }
+  std::size_t heldSlides() const;
+  // How much longer than its own duration a slide waits for an announced replacement.
+  static constexpr double kHoldMarginSeconds = 5.0;
   static constexpr std::chrono::milliseconds kWatchdog{12000};
 
  private:
@@ -77,7 +80,12 @@ class SlaveSyncController final : public QObject, public SyncController {
   void pollWorldSync();
   void applyWorldSyncTask(const SyncMessage& task, double time, std::optional<double> referenceTime);
   void scheduleInRun(std::chrono::milliseconds delay, void (SlaveSyncController::*step)());
-  PlaybackTimers::Id scheduleAction(double delay, std::function<void()> action);
+  // `slot` names what the action does to what ("replace:main", "play_component:<id>"): a newer
+  // action of the same slot cancels the pending one, so a datagram can set in motion one thing
+  // per element and layer, however many come.
+  PlaybackTimers::Id scheduleAction(double delay, std::function<void()> action, std::string slot = {});
+  // Holds the slide's end for the announced replacement, at most for its own duration and a margin.
+  void holdForReplacement(SlideViewModel& old);
   void cancelAll();
   void readPending();
   void restartReturnTimer();
@@ -100,6 +108,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   static bool startedBy(const ShownComponent& c, std::optional<double> referenceTime);
   PlaybackTimers::Id scheduleComponentAction(const SyncMessage& message, std::optional<double> referenceTime,
                                              double delay);
+  // The element of that sync id in the content loaded now. Actions keep the id, never the element:
+  // a content load while they wait frees the tree.
   const PlayNode* findGroup(const std::string& syncId) const;
   SlideViewModel* findSlideModel(const std::string& syncId, Timeline* layer = nullptr) const;
   std::string expectedIdentifier() const;
@@ -113,6 +123,7 @@ class SlaveSyncController final : public QObject, public SyncController {
   bool doReplaceNext_ = false;
   std::uint64_t run_ = 0;
   std::set<PlaybackTimers::Id> actionTimers_;
+  std::map<std::string, PlaybackTimers::Id> actionSlots_;
   std::set<PlaybackTimers::Id> runTimers_;
   std::optional<PlaybackTimers::Id> returnTimer_;
   std::map<SyncRefusal, TimePoint> lastRefusalLog_;
@@ -121,8 +132,13 @@ class SlaveSyncController final : public QObject, public SyncController {
   std::optional<TimePoint> lastTwoMastersLog_;
   ConfiguredGroupKey key_;
   SyncReplayGuard replayGuard_;
-  // Slides whose end is held for a replacement the master announced.
-  std::vector<QPointer<SlideViewModel>> held_;
+  // Slides whose end was held for a replacement the master announced, and whether the bound of
+  // that hold ran out (a slide is held once).
+  struct Hold {
+    QPointer<SlideViewModel> slide;
+    bool released = false;
+  };
+  std::vector<Hold> held_;
   // World sync: the reader, the action timers of the document's tasks by uuid, the last
   // document applied, and stale documents in a row.
   std::unique_ptr<WorldSyncReader> worldReader_;

@@ -171,7 +171,7 @@ TEST_F(SlaveSyncTest, StopCancelsEveryPendingAction) {
   receive(message(SyncMessage::play_composition, "s2", 2.0));
   receive(message(SyncMessage::master_leave, "", 3.0));
   receive(status({"sbg"}));
-  EXPECT_EQ(slave().pendingActions(), 3u);
+  EXPECT_EQ(slave().pendingActions(), 4u);  // and the bound of m1's hold
   EXPECT_TRUE(slave().watchdogArmed());
   slave().stop();
   EXPECT_EQ(slave().pendingActions(), 0u);
@@ -183,6 +183,67 @@ TEST_F(SlaveSyncTest, StopCancelsEveryPendingAction) {
   h.advance(4s);
   EXPECT_EQ(h.mainSlide(), "m2");
   EXPECT_EQ(reportsWith("No Connection to Master"), 0);
+}
+
+// Actions wait by sync id, not by element: two content loads while they wait free the tree they
+// were announced in, and what they play is the element of the tree loaded then.
+TEST_F(SlaveSyncTest, PendingActionsPlayTheElementOfTheContentLoadedWhenTheyFire) {
+  h.start();
+  // A replacement of a slide not shown here is not hung on the slide a content load replaces.
+  SyncMessage replace = message(SyncMessage::replace_composition, "s2", 25.0);
+  replace.set_from_id("elsewhere");
+  receive(replace);
+  receive(message(SyncMessage::play_composition, "s3", 50.0));
+  receive(status({"s2"}));
+  for (int load = 0; load < 2; ++load) {
+    h.control->reload();
+    h.timers.runDue();
+  }
+  ASSERT_EQ(h.mainSlide(), "m1");
+  h.advance(25s);
+  ASSERT_EQ(h.mainSlide(), "m2");
+  EXPECT_EQ(h.control->current().observableMainSlide().model()->slide(), h.control->groupBySyncId("s2"));
+  h.advance(25s);
+  ASSERT_EQ(h.mainSlide(), "m3");
+  EXPECT_EQ(h.control->current().observableMainSlide().model()->slide(), h.control->groupBySyncId("s3"));
+}
+
+// A message sets in motion one action per element and layer, and a slide is held once, at most
+// for its own duration and a margin: announcements an hour ahead naming every slide, a thousand
+// times over and again later, leave one pending replacement and the loop going on; none of it is
+// made an hour ahead.
+TEST_F(SlaveSyncTest, AnnouncementsFarAheadCannotStopTheSlideLoop) {
+  h.start();
+  auto flood = [&](int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      for (const char* from : {"s1", "s2", "s3", "sbg"}) {
+        SyncMessage replace = message(SyncMessage::replace_composition, round % 2 ? "s2" : "s3", 3599.0);
+        replace.set_from_id(from);
+        receive(replace);
+      }
+      receive(message(SyncMessage::play_composition, "s2", 3599.0));
+      receive(message(SyncMessage::master_leave, "", 3599.0));
+    }
+  };
+  flood(1000);
+  EXPECT_EQ(h.control->current().observableMainSlide().prepared(), nullptr);
+  // The replacement on main, the play, the leave and the bounds of the holds of m1 and bg.
+  EXPECT_EQ(slave().pendingActions(), 5u);
+  EXPECT_EQ(slave().heldSlides(), 2u);
+  // m1 waits for its replacement 10 s and the margin, then its own 10 s run out.
+  const double bound = 10 + SlaveSyncController::kHoldMarginSeconds;
+  h.seconds(bound);
+  EXPECT_EQ(slave().heldSlides(), 1u);
+  flood(10);  // m1 is not held again
+  h.seconds(10 - 0.1);
+  EXPECT_EQ(h.mainSlide(), "m1");
+  h.seconds(0.2);
+  EXPECT_EQ(h.mainSlide(), "m2");
+  // Each new slide is held once in its turn, and goes on.
+  flood(10);
+  h.seconds(bound + 10);
+  EXPECT_EQ(h.mainSlide(), "m3");
+  EXPECT_LE(slave().pendingActions(), 5u);
 }
 
 TEST_F(SlaveSyncTest, ASilentMasterIsLeftAfterTwelveSeconds) {
@@ -489,7 +550,7 @@ TEST_F(SlaveSyncTest, FollowsAScriptedMasterOfAnotherImplementation) {
   ASSERT_TRUE(testing::waitUntil([&] {
     QCoreApplication::processEvents();
     h.timers.runDue();
-    return h.mainSlide() == "m2" && slave().pendingActions() == 1;
+    return h.mainSlide() == "m2" && slave().pendingActions() == 2;  // the replacement, the bound of m2's hold
   }));
   h.advance(499ms);
   EXPECT_EQ(h.mainSlide(), "m2");

@@ -113,8 +113,13 @@ TEST(SyncReplayGuard, EachUuidOnceAndOnlyNearOurClock) {
       {"clock 121 s behind", "u3", 880.0, 1001.0, V::clockOff},
       {"clock 121 s ahead", "u4", 1122.0, 1001.0, V::clockOff},
       {"clock 120 s ahead", "u5", 1121.0, 1001.0, V::fresh},
+      {"stamped 100 s ahead", "u6", 1101.0, 1001.0, V::fresh},
       {"u1 with its old clock once the window passed", "u1", 1000.0, 1121.5, V::clockOff},
       {"u1 with a new clock after the window", "u1", 1121.0, 1121.5, V::fresh},
+      // Its clock still admits it 125 s after it came: it is still remembered.
+      {"u6 sent again 125 s later", "u6", 1101.0, 1126.0, V::replayed},
+      {"u5 sent again 239 s later", "u5", 1121.0, 1240.0, V::replayed},
+      {"u5 once its clock is out of the window", "u5", 1121.0, 1241.5, V::clockOff},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

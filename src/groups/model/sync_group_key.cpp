@@ -83,22 +83,23 @@ bool SyncGroupKey::verify(std::string_view datagram) const {
 }
 
 SyncReplayGuard::Verdict SyncReplayGuard::admit(const std::string& uuid, double clock, double now) {
-  forgetBefore(now - kWindowSeconds);
+  forgetBefore(now);
   if (!std::isfinite(clock) || std::fabs(now - clock) > kWindowSeconds) return Verdict::clockOff;
   if (uuid.empty() || seen_.contains(uuid)) return Verdict::replayed;
-  if (order_.size() >= kMaxRemembered) {
-    seen_.erase(order_.front().second);
-    order_.pop_front();
+  if (byExpiry_.size() >= kMaxRemembered) {
+    seen_.erase(byExpiry_.begin()->second);
+    byExpiry_.erase(byExpiry_.begin());
   }
-  order_.emplace_back(now, uuid);
+  byExpiry_.emplace(clock + kWindowSeconds, uuid);
   seen_.insert(uuid);
   return Verdict::fresh;
 }
 
 void SyncReplayGuard::forgetBefore(double time) {
-  while (!order_.empty() && order_.front().first < time) {
-    seen_.erase(order_.front().second);
-    order_.pop_front();
+  // A uuid whose clock is no longer admissible is refused by its clock: it need not be kept.
+  while (!byExpiry_.empty() && byExpiry_.begin()->first < time) {
+    seen_.erase(byExpiry_.begin()->second);
+    byExpiry_.erase(byExpiry_.begin());
   }
 }
 

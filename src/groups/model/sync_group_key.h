@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,23 +36,24 @@ class SyncGroupKey {
   std::string key_;
 };
 
-// A signed datagram recorded and sent again must not act twice: a slave with the key takes each
-// uuid once within the window and only messages whose clock is within it of its own.
+// A signed datagram recorded and sent again must not act twice: a slave with the key takes only
+// messages whose clock is within the window of its own, and each uuid once for as long as its
+// clock keeps it admissible (a message stamped ahead stays so longer than one stamped behind).
 class SyncReplayGuard {
  public:
   static constexpr double kWindowSeconds = 120.0;
-  // Enough for a master's traffic in the window many times over; past it the oldest are forgotten
-  // (they are then refused by their clock soon after).
+  // Enough for a master's traffic in the window many times over; past it the ones whose
+  // admission ends first are forgotten.
   static constexpr std::size_t kMaxRemembered = 8192;
 
   enum class Verdict { fresh, replayed, clockOff };
   // Records the uuid when the message is fresh. An empty uuid counts as replayed.
   Verdict admit(const std::string& uuid, double clock, double now);
-  std::size_t remembered() const { return order_.size(); }
+  std::size_t remembered() const { return byExpiry_.size(); }
 
  private:
   void forgetBefore(double time);
-  std::deque<std::pair<double, std::string>> order_;  // by time of arrival
+  std::multimap<double, std::string> byExpiry_;  // until when the uuid's clock is admissible
   std::unordered_set<std::string> seen_;
 };
 
