@@ -189,12 +189,44 @@ class DeadlineStream final : public httplib::Stream {
   std::size_t begin_ = 0, end_ = 0;
 };
 
-// Workers made as connections come, up to a limit; a connection beyond it is closed at once. A
-// worker that waits kWorkerIdle without a connection ends; the next one to end (or the shutdown)
-// joins it.
+// The connections that wait for a request head (a first one, or the next on a kept-alive
+// connection), and since when. When every worker is taken, a new connection has the one that has
+// waited longest closed for it, so clients that hold connections without asking anything cannot
+// shut out those that ask.
+class HeadWaits {
+ public:
+  void begin(int socket) {
+    std::lock_guard lock(mutex_);
+    since_[socket] = Clock::now();
+  }
+  // Before the socket is closed: its number may be reused at once.
+  void end(int socket) {
+    std::lock_guard lock(mutex_);
+    since_.erase(socket);
+  }
+  // Ends the connection that has waited longest, when one has waited kEvictableAfter at least.
+  bool closeLongestWaiting() {
+    std::lock_guard lock(mutex_);
+    auto oldest = std::min_element(since_.begin(), since_.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (oldest == since_.end() || Clock::now() - oldest->second < HttpApiServer::kEvictableAfter) return false;
+    // Its worker sees the end at once and closes the connection itself.
+    ::shutdown(oldest->first, SHUT_RDWR);
+    since_.erase(oldest);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<int, Clock::time_point> since_;
+};
+
+// Workers made as connections come, up to a limit; a connection beyond it is closed at once,
+// unless a connection that waits for its head gives its worker up for it. A worker that waits
+// kWorkerIdle without a connection ends; the next one to end (or the shutdown) joins it.
 class ConnectionPool final : public httplib::TaskQueue {
  public:
-  explicit ConnectionPool(std::size_t limit) : limit_(limit) {}
+  ConnectionPool(std::size_t limit, HeadWaits& waits) : limit_(limit), waits_(waits) {}
 
   // Called by a connection's job before it closes the connection: its place is free from here, so
   // a client that connects again as soon as it sees the close is not refused. The job's worker
@@ -209,7 +241,8 @@ class ConnectionPool final : public httplib::TaskQueue {
 
   void enqueue(std::function<void()> fn) override {
     std::unique_lock lock(mutex_);
-    if (busy_ + jobs_.size() >= limit_) {
+    // A worker given up by a waiting connection takes this one once that connection is closed.
+    if (busy_ + jobs_.size() >= limit_ && !waits_.closeLongestWaiting()) {
       lock.unlock();
       tNoWorker = true;
       fn();
@@ -288,6 +321,7 @@ class ConnectionPool final : public httplib::TaskQueue {
   static thread_local ConnectionPool* tHeldPlace;
 
   const std::size_t limit_;
+  HeadWaits& waits_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> jobs_;
@@ -299,10 +333,13 @@ class ConnectionPool final : public httplib::TaskQueue {
 
 thread_local ConnectionPool* ConnectionPool::tHeldPlace = nullptr;
 
-// How many connections each remote address has open; at most kMaxConnectionsPerAddress.
+// How many connections each remote address has open; at most kMaxConnectionsPerAddress. This
+// machine's own loopback addresses are many callers (every local program), not one: they are
+// held by time alone.
 class AddressCounts {
  public:
   bool take(const std::string& address) {
+    if (address == "127.0.0.1" || address == "::1") return true;
     std::lock_guard lock(mutex_);
     std::size_t& count = counts_[address];
     if (count >= HttpApiServer::kMaxConnectionsPerAddress) return false;
@@ -310,6 +347,7 @@ class AddressCounts {
     return true;
   }
   void give(const std::string& address) {
+    if (address == "127.0.0.1" || address == "::1") return;
     std::lock_guard lock(mutex_);
     auto it = counts_.find(address);
     if (it != counts_.end() && --it->second == 0) counts_.erase(it);
@@ -361,7 +399,7 @@ class Server final : public httplib::Server {
  public:
   Server(HttpApiServer::Handler handler, HttpApiServer::BodyRule bodyRule)
       : handler_(std::move(handler)), bodyRule_(std::move(bodyRule)) {
-    new_task_queue = [] { return new ConnectionPool(HttpApiServer::kMaxConnections); };
+    new_task_queue = [this] { return new ConnectionPool(HttpApiServer::kMaxConnections, headWaits_); };
     set_socket_options(listeningSocketOptions);
     // The largest body any request may have; each request's own bound is checked on its head.
     set_payload_max_length(HttpApiServer::kMaxLargeBodyBytes);
@@ -533,21 +571,27 @@ class Server final : public httplib::Server {
       DeadlineStream stream(socket);
       for (std::size_t left = kKeepAliveRequests; left > 0 && is_running(); --left) {
         stream.beginHead(Clock::now() + HttpApiServer::kHeadDeadline);
+        headWaits_.begin(socket);
         if (left < kKeepAliveRequests && !stream.waitForRequest(kKeepAliveIdle)) break;
         bool closed = false;
         tHandled = false;
         tBodyAllowed = false;
         tAnsweredEarly = false;
-        served = process_request(stream, left == 1, closed, [&stream](httplib::Request&) { stream.endHead(); });
+        served = process_request(stream, left == 1, closed, [this, &stream, socket](httplib::Request&) {
+          headWaits_.end(socket);
+          stream.endHead();
+        });
         if (!served || closed || tAnsweredEarly || stream.headFailed()) break;
       }
     }
+    headWaits_.end(socket);
     return served;
   }
 
   HttpApiServer::Handler handler_;
   HttpApiServer::BodyRule bodyRule_;
   AddressCounts perAddress_;
+  HeadWaits headWaits_;
   RequestLogLimit crowdLog_;
 };
 

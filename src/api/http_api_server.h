@@ -13,11 +13,14 @@ namespace oblanto {
 // The embedded HTTP server of the local API, on cpp-httplib. Every request, whatever its method
 // and path, goes to one handler, called on the server's own threads.
 // Hardened against slow and greedy clients: a request head must arrive within kHeadDeadline of
-// the connection's turn (or of the previous answer), a head may hold kMaxHeadBytes, a body
-// kMaxBodyBytes (413 beyond; a request may be let through to kMaxLargeBodyBytes by the body rule,
-// which sees its head before the body is read), at most kMaxConnectionsPerAddress are served at once for one remote
-// address (loopback too) and kMaxConnections in all; more are closed at once, so slow clients
-// never hold every worker. A worker left idle for kWorkerIdle ends, so the threads a burst made
+// the connection's turn (or of the previous answer), a kept-alive connection idle for 5 s is
+// closed, a head may hold kMaxHeadBytes, a body kMaxBodyBytes (413 beyond; a request may be let
+// through to kMaxLargeBodyBytes by the body rule, which sees its head before the body is read), at
+// most kMaxConnectionsPerAddress are served at once for one remote address (this machine's
+// 127.0.0.1 and ::1, which every local program shares, by time alone) and kMaxConnections in all.
+// A connection beyond those is closed at once, unless every worker is taken and one connection
+// has waited kEvictableAfter for its head: that one is closed for it. So slow clients never hold
+// every worker, and one local program cannot shut out the others. A worker left idle for kWorkerIdle ends, so the threads a burst made
 // go again. The port is the server's alone: no other socket may bind it beside it.
 class HttpApiServer {
  public:
@@ -26,7 +29,8 @@ class HttpApiServer {
   // without its body being read.
   using BodyRule = std::function<std::variant<std::size_t, ApiResponse>(const ApiRequest& head)>;
 
-  static constexpr std::chrono::seconds kHeadDeadline{10};
+  static constexpr std::chrono::seconds kHeadDeadline{5};
+  static constexpr std::chrono::seconds kEvictableAfter{1};
   static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   static constexpr std::size_t kMaxLargeBodyBytes = std::size_t{64} << 20;

@@ -376,7 +376,7 @@ TEST_F(WebServiceServer, OneAddressHoldsAtMostItsShareOthersAreStillServed) {
   constexpr std::size_t kExtra = 4;
   std::vector<std::unique_ptr<RawClient>> greedy;
   for (std::size_t i = 0; i < HttpApiServer::kMaxConnectionsPerAddress + kExtra; ++i) {
-    greedy.push_back(std::make_unique<RawClient>(service->port(), "127.0.0.1"));
+    greedy.push_back(std::make_unique<RawClient>(service->port(), "127.0.0.3"));
     ASSERT_TRUE(greedy.back()->connected());
   }
   EXPECT_EQ(closedOf(greedy, 2s), kExtra);
@@ -389,6 +389,35 @@ TEST_F(WebServiceServer, OneAddressHoldsAtMostItsShareOthersAreStillServed) {
   EXPECT_TRUE(eventually([&] { return threadCount() <= before + 2; }, 60s))
       << before << " threads before, " << during << " under load, " << threadCount() << " after";
   EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
+}
+
+// Every program of this machine calls from 127.0.0.1: one that holds more connections than there
+// are workers, each with a head that never ends, shuts out no other local caller (each probe has
+// the connection that waited longest closed for it), and an integrator with fifty connections
+// kept alive is served on all of them.
+TEST_F(WebServiceServer, ASlowLocalHolderShutsOutNoOtherLocalCaller) {
+  auto service = started();
+  std::vector<std::unique_ptr<RawClient>> holders;
+  for (std::size_t i = 0; i < HttpApiServer::kMaxConnections + 20; ++i) {
+    holders.push_back(std::make_unique<RawClient>(service->port(), "127.0.0.1"));
+    holders.back()->send("GET /getvolume?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+  }
+  std::this_thread::sleep_for(HttpApiServer::kEvictableAfter + 500ms);
+  int answered = 0;
+  constexpr int kProbes = 20;
+  for (int i = 0; i < kProbes; ++i) answered += curl({url(*service, "/getvolume?x=1")}, 20).status == 200;
+  EXPECT_EQ(answered, kProbes);
+
+  const std::string command = "ab -q -k -c 50 -n 2000 -s 30 '" + url(*service, "/getvolume?x=1") + "' 2>&1";
+  std::string report;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    ::pclose(pipe);
+  }
+  EXPECT_NE(report.find("Complete requests:      2000"), std::string::npos) << report;
+  EXPECT_NE(report.find("Failed requests:        0"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Non-2xx responses"), std::string::npos) << report;
 }
 
 // While a port is set here, the process's close() of a connection to that port lingers a while

@@ -16,9 +16,9 @@ Scenarios (argument 2):
           loopback and a peer namespace, with and without the peer secret, and refused from a
           namespace outside the player's subnets.
   load    while film.mp4 plays: ab -n 10000 -c 16 on getvolume (no crash, 200 or 503, frames keep
-          coming); slowhttptest opening 300 slow request heads from 127.0.0.1 has at most 16 open,
-          and every probe from another address is answered meanwhile; 16 heads trickling in a byte
-          a second are closed at their deadline of 10 s; afterwards the local API's workers end.
+          coming); slowhttptest opening 300 slow request heads from 127.0.0.1, and every probe
+          from 127.0.0.1 too is answered meanwhile; 16 heads trickling in a byte a second are
+          closed at their deadline of 5 s; afterwards the local API's workers end.
 
 Usage: player_api_test.py <oblanto binary> <scenario>   (under tests/support/with-xvfb, as root)
 """
@@ -545,10 +545,11 @@ def scenario_load(player):
     if first[2] == later[2]:
         fail("the picture did not change while the film played under load", player.log)
 
-    # 300 slow heads from 127.0.0.1 at once, a header line every 5 s: the address holds at most its
-    # 16, the others are closed at once (slowhttptest's own count), probes from another address are answered
-    # while they are held, and the heads' deadline ends the 16, so slowhttptest runs out of
-    # connections long before its time.
+    # 300 slow heads from 127.0.0.1 at once, a header line every 5 s: this machine's own address is
+    # every local program's, so it is held by time, not to one caller's 16. Probes from 127.0.0.1
+    # too are answered while the heads are held (each has the head that waited longest closed for
+    # it when every worker is taken), and the heads' deadline of 5 s ends them, so slowhttptest runs
+    # out of connections long before its time.
     crowd = slow_heads(player, "crowd", "-c", "300", "-r", "300", "-i", "5", "-x", "24")
     if not wait_for(lambda: held_by_player(player) >= 16, 60):
         crowd.stop()
@@ -556,19 +557,16 @@ def scenario_load(player):
     peak = api_workers(player)
     for probe in range(5):
         started = time.time()
-        got, body = player.curl("/getvolume?x=1", "--interface", "127.0.0.2")
+        got, body = player.curl("/getvolume?x=1")
         if got != 200:
             crowd.stop()
             fail("with 300 slow heads probe %d got %s after %.1f s" % (probe, got, time.time() - started),
                  player.log)
         peak = max(peak, api_workers(player))
     rows = crowd.finish()
-    # Before the heads' deadline all but the address's 16 are closed, by slowhttptest's count.
     held = 300 - max(row["Closed"] for row in rows if row["Seconds"] < 9)
-    if held > 16:
-        fail("%d connections of one address stayed open: %s" % (held, rows), player.log)
 
-    # Heads that trickle in a byte a second time out no read: only the head's deadline of 10 s,
+    # Heads that trickle in a byte a second time out no read: only the head's deadline of 5 s,
     # counted from each one's turn, ends them.
     trickle = slow_heads(player, "trickle", "-c", "16", "-r", "16", "-i", "1", "-x", "10")
     rows = trickle.finish()
@@ -576,7 +574,7 @@ def scenario_load(player):
         fail("the 16 trickling heads were not all served: %s" % rows, player.log)
     # The statistics end with the last second before slowhttptest saw its last connection closed.
     cut = next((row["Seconds"] for row in rows if row["Closed"] > 0), rows[-1]["Seconds"] + 1)
-    if cut < 9:
+    if cut < 4:
         fail("the trickling heads were cut before their deadline: %s" % rows, player.log)
     if not player.alive():
         fail("the player ended under slow connections", player.log)
@@ -584,8 +582,8 @@ def scenario_load(player):
     if peak < 16 or not wait_for(lambda: api_workers(player) == 0, 90):
         fail("the local API's workers did not come back: %d under the load, %d after: %s"
              % (peak, api_workers(player), thread_names(player)), player.log)
-    print("load: ab answered 10000 getvolume calls while the film played; 300 slow heads from one address, %d "
-          "of them left open, 5 probes answered beside them; 16 trickling heads cut after %d s; the API's "
+    print("load: ab answered 10000 getvolume calls while the film played; 300 slow heads from 127.0.0.1, %d "
+          "of them open after 9 s, 5 probes from 127.0.0.1 answered beside them; 16 trickling heads cut after %d s; the API's "
           "workers %d under the load, none after" % (held, cut, peak))
 
 
