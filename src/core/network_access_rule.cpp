@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -71,6 +74,28 @@ MachineAddresses& machine() {
   return *addresses;
 }
 
+bool isThisMachineAddress(const QHostAddress& address) {
+  const QHostAddress a = plain(address);
+  if (a.isLoopback() || a == QHostAddress(QHostAddress::AnyIPv4) || a == QHostAddress(QHostAddress::AnyIPv6))
+    return true;
+  // 0.0.0.0/8 is this host on Linux, whatever follows.
+  if (a.protocol() == QAbstractSocket::IPv4Protocol && (a.toIPv4Address() >> 24) == 0) return true;
+  return machine().contains(a);
+}
+
+// The addresses a name resolves to, as a connection to it would find them (hosts file, DNS).
+std::vector<QHostAddress> resolved(const QString& host) {
+  std::vector<QHostAddress> addresses;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0) return addresses;
+  for (const addrinfo* i = found; i != nullptr; i = i->ai_next) addresses.emplace_back(i->ai_addr);
+  ::freeaddrinfo(found);
+  return addresses;
+}
+
 }  // namespace
 
 bool isThisMachine(const QString& rawHost) {
@@ -78,17 +103,14 @@ bool isThisMachine(const QString& rawHost) {
   while (host.endsWith(QLatin1Char('.'))) host.chop(1);
   if (host.isEmpty()) return false;
   QHostAddress address;
-  if (address.setAddress(host)) {
-    const QHostAddress a = plain(address);
-    if (a.isLoopback() || a == QHostAddress(QHostAddress::AnyIPv4) || a == QHostAddress(QHostAddress::AnyIPv6))
-      return true;
-    // 0.0.0.0/8 is this host on Linux, whatever follows.
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && (a.toIPv4Address() >> 24) == 0) return true;
-    return machine().contains(a);
-  }
+  if (address.setAddress(host)) return isThisMachineAddress(address);
   if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
   const QString own = machine().hostName();
-  return !own.isEmpty() && (host == own || host == own + QLatin1String(".local"));
+  if (!own.isEmpty() && (host == own || host == own + QLatin1String(".local"))) return true;
+  // Any other name is judged by what it resolves to: a second name of 127.0.0.1 is this machine.
+  for (const QHostAddress& a : resolved(host))
+    if (isThisMachineAddress(a)) return true;
+  return false;
 }
 
 bool isPlayerApi(const QUrl& url) {

@@ -19,7 +19,8 @@ inline constexpr int kPlayerApiPort = 8005;
 
 // Whether `host` (a URL's host, as QUrl gives it) reaches this machine: "localhost" and names
 // under it, the machine's host name (also with ".local"), a loopback or unspecified address in
-// any spelling, IPv4 inside IPv6, or an address of one of its interfaces.
+// any spelling, IPv4 inside IPv6, an address of one of its interfaces, or a name that resolves to
+// one of those. Only URLs on the local API's port ask, so the lookup is rare.
 bool isThisMachine(const QString& host);
 
 // This machine on the local API's port (the scheme's default port counts).

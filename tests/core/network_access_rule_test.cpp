@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
@@ -29,6 +31,24 @@ using testing::waitFor;
 std::optional<QString> interfaceAddress() {
   for (const QHostAddress& a : QNetworkInterface::allAddresses())
     if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol) return a.toString();
+  return std::nullopt;
+}
+
+// A name the hosts file gives 127.0.0.1 besides "localhost" and the machine's own name.
+std::optional<QString> loopbackAlias(const QString& own) {
+  std::ifstream hosts("/etc/hosts");
+  std::string line;
+  while (std::getline(hosts, line)) {
+    std::istringstream fields(line);
+    std::string address, name;
+    if (!(fields >> address) || address.rfind("127.", 0) != 0) continue;
+    while (fields >> name) {
+      if (name.starts_with('#')) break;
+      const QString n = QString::fromStdString(name).toLower();
+      if (n != "localhost" && !n.endsWith(".localhost") && n != own.toLower() && n != own.toLower() + ".local")
+        return n;
+    }
+  }
   return std::nullopt;
 }
 
@@ -79,6 +99,8 @@ TEST(NetworkAccessRule, ThePlayersApiByEveryNameAndAddressIsNoWebAddress) {
       {"http:///nohost", false},
       {"", false},
   };
+  // Another name of 127.0.0.1 in the hosts file is judged by its address.
+  if (const auto alias = loopbackAlias(name)) rows.push_back({"http://" + *alias + ":8005/", false});
   if (const auto own = interfaceAddress()) {
     rows.push_back({"http://" + *own + ":8005/", false});
     rows.push_back({"http://[::ffff:" + *own + "]:8005/", false});
