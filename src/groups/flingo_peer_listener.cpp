@@ -3,8 +3,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +17,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/text.h"
+#include "core/main_thread.h"
 #include "groups/model/reply_text.h"
 #include "platform/heap_arenas.h"
 
@@ -49,11 +53,19 @@ class FlingoPeerListener::Session final : public QObject {
     // A peer that half-closed after its request still gets what waits: all of it goes to the
     // socket the moment it starts closing.
     connect(socket_, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-      if (state == QAbstractSocket::ClosingState) send(true);
+      if (state != QAbstractSocket::ClosingState) return;
+      // What it sent before is handled now, while its replies can still join what goes out.
+      closing_ = true;
+      read(true);
+      finishOnClose();
+      send(true);
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
       // What came before the peer closed still counts, however many replies wait.
+      closing_ = true;
       read(true);
+      finishOnClose();
+      send(true);
       end(false);
     });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -73,7 +85,7 @@ class FlingoPeerListener::Session final : public QObject {
     if (ended_) return;
     replies_.push_back(std::make_unique<ReplyText>(std::move(answer), "\r\n"));
     LOG_DEBUG("listener.returned Message. {}", replies_.back()->head(512));
-    send(socket_->state() != QAbstractSocket::ConnectedState);
+    if (!closing_) send(socket_->state() != QAbstractSocket::ConnectedState);
   }
 
   const QHostAddress& sender() const { return sender_; }
@@ -126,8 +138,54 @@ class FlingoPeerListener::Session final : public QObject {
     return n;
   }
 
+  // The messages framed are read in the order the peer sent them: a short one at once, a large
+  // one off the main thread (reading megabytes takes long enough to stop a film), and while it
+  // is, no more bytes are taken from the peer, so a session holds one large message's bytes.
+  void pump() {
+    while (!ended_ && !inFlight_ && !waiting_.empty()) {
+      std::string bytes = std::move(waiting_.front());
+      waiting_.pop_front();
+      if (bytes.size() < kReadOffMainFrom || closing_) {
+        owner_.handle(*this, readMessage(std::move(bytes)));
+        continue;
+      }
+      auto flight = std::make_shared<InFlight>();
+      inFlight_ = flight;
+      runOffMainThread(
+          [bytes = std::make_shared<std::string>(std::move(bytes)), flight] {
+            ReadMessage read = readMessage(std::move(*bytes));
+            std::lock_guard lock(flight->mutex);
+            flight->read = std::move(read);
+            flight->done = true;
+            flight->changed.notify_all();
+          },
+          [this, flight] {
+            if (ended_ || inFlight_ != flight) return;  // taken by the close
+            inFlight_.reset();
+            owner_.handle(*this, std::move(flight->read));
+            pump();
+            if (!ended_ && !inFlight_ && waiting_.empty()) read();
+          },
+          this);
+    }
+  }
+
+  // The peer closed: what it sent is handled at once, while its replies can still join what
+  // goes out (Qt drops the connection once it saw the end; a large message still being read then
+  // gets no reply). The bounds of a message keep the wait short.
+  void finishOnClose() {
+    if (std::shared_ptr<InFlight> flight = std::exchange(inFlight_, nullptr)) {
+      std::unique_lock lock(flight->mutex);
+      flight->changed.wait(lock, [&] { return flight->done; });
+      lock.unlock();
+      owner_.handle(*this, std::move(flight->read));
+    }
+    pump();
+  }
+
   void readSome(bool whateverWaits) {
-    while (!ended_ && socket_->bytesAvailable() > 0 && (whateverWaits || unsent() <= kReplyBacklog)) {
+    while (!ended_ && socket_->bytesAvailable() > 0 &&
+           (whateverWaits || (waiting_.empty() && !inFlight_ && unsent() <= kReplyBacklog))) {
       const QByteArray bytes = socket_->read(kReadChunk);
       if (bytes.isEmpty()) break;
       auto messages = framer_.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -137,10 +195,8 @@ class FlingoPeerListener::Session final : public QObject {
         end();
         return;
       }
-      for (auto& m : messages) {
-        if (ended_) return;
-        owner_.handle(*this, std::move(m));
-      }
+      for (auto& m : messages) waiting_.push_back(std::move(m));
+      pump();
     }
     if (ended_) return;
     if (framer_.empty()) idle_.stop();
@@ -148,6 +204,7 @@ class FlingoPeerListener::Session final : public QObject {
   }
 
   static constexpr qint64 kReadChunk = 1 << 20;
+  static constexpr std::size_t kReadOffMainFrom = std::size_t{1} << 20;
   static constexpr qint64 kReplyBacklog = 1 << 20;
   // Replies up to this size go to the socket at once, as a peer that half-closes after its request
   // gets only what the socket holds when it sees the close (Qt closes then).
@@ -158,9 +215,19 @@ class FlingoPeerListener::Session final : public QObject {
   QHostAddress sender_;
   MessageFramer framer_;
   std::deque<std::unique_ptr<ReplyText>> replies_;
+  std::deque<std::string> waiting_;  // messages framed, not read yet
   QTimer idle_;
   bool ended_ = false;
   bool reading_ = false;
+  // The message being read off the main thread.
+  struct InFlight {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    ReadMessage read;
+  };
+  std::shared_ptr<InFlight> inFlight_;
+  bool closing_ = false;  // the peer closed
 };
 
 FlingoPeerListener::FlingoPeerListener(Options options, Handler handler, QObject* parent)
@@ -211,20 +278,33 @@ void FlingoPeerListener::accept() {
   }
 }
 
-void FlingoPeerListener::handle(Session& session, std::string&& bytes) {
+FlingoPeerListener::ReadMessage FlingoPeerListener::readMessage(std::string&& bytes) {
+  ReadMessage out;
   const bool utf8 = isValidUtf8(bytes);
   LOG_DEBUG("Flingo received message: {}",
             utf8 ? (bytes.size() > 512 ? bytes.substr(0, 512) + "..." : bytes) : std::string("Empty"));
   // The text moves into the reading, which keeps a long string in its buffer; what a fault's
   // line shows of it is taken first.
-  const std::size_t size = bytes.size();
-  const std::string excerpt = utf8 ? bytes.substr(0, 256) : std::string("No Data");
+  out.size = bytes.size();
+  out.excerpt = utf8 ? bytes.substr(0, 256) : std::string("No Data");
   // The buffers a message of many megabytes grew through go back to the system before it is
   // read, instead of adding to what the hand-over holds at its peak.
-  if (size >= kLargeMessage) giveBackFreedHeap();
-  auto read = readPeerMessage(std::move(bytes));
+  if (out.size >= kLargeMessage) giveBackFreedHeap();
+  out.read = readPeerMessage(std::move(bytes));
+  return out;
+}
+
+void FlingoPeerListener::handle(Session& session, ReadMessage&& got) {
+  auto& read = got.read;
+  const std::size_t size = got.size;
+  const std::string& excerpt = got.excerpt;
   if (auto* fault = std::get_if<PeerMessageFault>(&read)) {
-    if (*fault == PeerMessageFault::notJson) {
+    if (*fault == PeerMessageFault::tooComplex) {
+      LOG_WARNING("Flingo: a message from {} holds more than {} values or is nested deeper than {}; closing its "
+                  "connection",
+                  session.sender().toString().toStdString(), kMaxPeerMessageValues, kMaxPeerMessageDepth);
+      session.end();
+    } else if (*fault == PeerMessageFault::notJson) {
       if (auto line = faults_.line("Error parsing json")) LOG_ERROR("{}: {}", *line, excerpt);
     } else if (faults_.line("not a dictionary")) {
       DDLogCloud("Error receiving message casting to Dictionary: " + std::to_string(size) + " bytes",

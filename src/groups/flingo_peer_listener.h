@@ -4,8 +4,11 @@
 // ended by CR LF. Every connection is a session of its own, with its own framing, and a reply goes
 // back on the connection its request came in on. Only peer players are accepted (this machine or
 // an address of its own subnets); with a peer secret set, every message must carry it as
-// "secret". At most 8 sessions; an unfinished message idle for 60 s, or one beyond 64 MiB,
-// closes its session. Main thread.
+// "secret". At most 8 sessions; an unfinished message idle for 60 s, one beyond 64 MiB, or one with
+// more values or nesting than any real message (kMaxPeerMessageValues, kMaxPeerMessageDepth)
+// closes its session. Messages are read off the main thread, one at a time per session and in
+// order, and the session takes no more bytes from its peer meanwhile; the handler runs on the main
+// thread.
 
 #include <QHostAddress>
 #include <QObject>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/logging/repeated_lines.h"
 #include "groups/model/message_framer.h"
@@ -54,8 +58,15 @@ class FlingoPeerListener final : public QObject {
 
  private:
   class Session;
+  // A message as read off the main thread, with what a fault's line shows of it.
+  struct ReadMessage {
+    std::variant<PeerMessage, PeerMessageFault> read = PeerMessageFault::notJson;
+    std::size_t size = 0;
+    std::string excerpt;
+  };
+  static ReadMessage readMessage(std::string&& bytes);
   void accept();
-  void handle(Session& session, std::string&& bytes);
+  void handle(Session& session, ReadMessage&& read);
   void fault(const char* kind);
 
   Options options_;

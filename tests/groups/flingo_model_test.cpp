@@ -336,6 +336,47 @@ TEST(PeerMessage, MethodExactOtherKeysLowerCased) {
   EXPECT_EQ(std::get<PeerMessageFault>(readPeerMessage("{\"a\":")), PeerMessageFault::notJson);
 }
 
+// No real message comes near the bounds of values and nesting: past them a message is refused
+// before it is built (a peer sent two million keys, or forty megabytes of brackets).
+TEST(PeerMessage, MessagesPastTheBoundsOfValuesAndNestingAreRefused) {
+  auto keys = [](std::size_t n) {
+    std::string text = "{\"method\":\"flingo\"";
+    for (std::size_t i = 0; i < n; ++i) text += ",\"k" + std::to_string(i) + "\":1";
+    return text + "}";
+  };
+  auto nested = [](std::size_t depth) {
+    return "{\"method\":\"flingo\",\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  // A drawn line of many points is well within them.
+  std::string line = "{\"method\":\"flingo\",\"points\":[";
+  for (int i = 0; i < 20000; ++i) line += std::string(i ? "," : "") + "[0.5,0.25]";
+  line += "]}";
+  struct Row {
+    const char* what;
+    std::string text;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"a line of 20,000 points", line, false},
+      {"keys up to the bound", keys(kMaxPeerMessageValues / 2 - 2), false},
+      {"keys past the bound", keys(kMaxPeerMessageValues), true},
+      {"nesting up to the bound", nested(kMaxPeerMessageDepth - 1), false},
+      {"nesting past the bound", nested(kMaxPeerMessageDepth), true},
+      {"forty megabytes of brackets", nested(20'000'000), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto read = readPeerMessage(row.text);
+    if (row.refused) {
+      ASSERT_TRUE(std::holds_alternative<PeerMessageFault>(read));
+      EXPECT_EQ(std::get<PeerMessageFault>(read), PeerMessageFault::tooComplex);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<PeerMessage>(read));
+      EXPECT_EQ(std::get<PeerMessage>(read).method, "flingo");
+    }
+  }
+}
+
 // A long string is read out of the message's own buffer; whatever its place (a value, a key, in
 // an array, beside another long one), the message reads as the library's parser reads it, and
 // text that is no JSON stays no JSON.

@@ -2,12 +2,14 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHostAddress>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -351,6 +353,44 @@ TEST_F(FlingoReceiverTest, SessionsAreBounded) {
   EXPECT_TRUE(waitFor([&] { return big.state() != QAbstractSocket::ConnectedState; }, 30000));
   EXPECT_EQ(log.count("passed 67108864 bytes without an end"), 1);
   EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
+}
+
+// A peer's large messages are read off the main thread, which draws the films: while one of 30 MB
+// with 90,000 keys is read, and then one of two million keys is refused, its timer keeps its
+// pace. The one past the bound closes its connection with a line.
+TEST_F(FlingoReceiverTest, LargeMessagesAreReadOffTheMainThreadAndTooComplexOnesAreRefused) {
+  testing::LogLines log;
+  QProcess peer;
+  peer.start("python3", {"-c", R"(
+import socket, sys
+def message(keys, size):
+    value = "x" * size
+    return ("{\"method\":\"none\"," + ",".join("\"k%d\":\"%s\"" % (i, value) for i in range(keys)) + "}\r\n").encode()
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(message(90000, 330))
+s.sendall(message(2000000, 8))
+s.settimeout(60)
+closed = s.recv(1 << 16) == b""
+print("closed" if closed else "open")
+)",
+                         QString::number(listener_->port())});
+  ASSERT_TRUE(peer.waitForStarted(10000));
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  tick.start(10);
+  ASSERT_TRUE(waitFor([&] { return peer.state() == QProcess::NotRunning; }, 120000));
+  tick.stop();
+  EXPECT_EQ(peer.readAllStandardOutput().trimmed().toStdString(), "closed")
+      << peer.readAllStandardError().toStdString();
+  EXPECT_EQ(log.count("holds more than 200000 values or is nested deeper than 64; closing its connection"), 1);
+  // Read on the main thread, the first message alone stopped it for 2.7 s.
+  EXPECT_LT(longest, 1000) << "the main thread stood still for " << longest << " ms";
 }
 
 TEST_F(FlingoReceiverTest, AFloodOfMessagesKeepsTheSessionsAndTheRepliesBounded) {

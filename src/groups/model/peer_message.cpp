@@ -27,18 +27,20 @@ class MovingBuilder {
 
   // The reader's interface names these.
   // NOLINTBEGIN(readability-identifier-naming)
-  bool null() { return put(nullptr) != nullptr; }
-  bool boolean(bool value) { return put(value) != nullptr; }
-  bool number_integer(json::number_integer_t value) { return put(value) != nullptr; }
-  bool number_unsigned(json::number_unsigned_t value) { return put(value) != nullptr; }
-  bool number_float(json::number_float_t value, const std::string&) { return put(value) != nullptr; }
-  bool string(std::string& value) { return put(std::move(restored(value))) != nullptr; }
-  bool binary(json::binary_t& value) { return put(json::binary_t(std::move(value))) != nullptr; }
+  bool null() { return counted() && put(nullptr) != nullptr; }
+  bool boolean(bool value) { return counted() && put(value) != nullptr; }
+  bool number_integer(json::number_integer_t value) { return counted() && put(value) != nullptr; }
+  bool number_unsigned(json::number_unsigned_t value) { return counted() && put(value) != nullptr; }
+  bool number_float(json::number_float_t value, const std::string&) { return counted() && put(value) != nullptr; }
+  bool string(std::string& value) { return counted() && put(std::move(restored(value))) != nullptr; }
+  bool binary(json::binary_t& value) { return counted() && put(json::binary_t(std::move(value))) != nullptr; }
   bool start_object(std::size_t) {
+    if (!counted() || !deeper()) return false;
     open_.push_back(put(json::object()));
     return true;
   }
   bool key(std::string& name) {
+    if (!counted()) return false;
     slot_ = &(*open_.back())[std::move(restored(name))];
     return true;
   }
@@ -47,6 +49,7 @@ class MovingBuilder {
     return true;
   }
   bool start_array(std::size_t) {
+    if (!counted() || !deeper()) return false;
     open_.push_back(put(json::array()));
     return true;
   }
@@ -57,7 +60,21 @@ class MovingBuilder {
   bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
   // NOLINTEND(readability-identifier-naming)
 
+  // The message passed a bound: the reading stopped there.
+  bool tooComplex() const { return tooComplex_; }
+
  private:
+  bool counted() {
+    if (++values_ <= kMaxPeerMessageValues) return true;
+    tooComplex_ = true;
+    return false;
+  }
+  bool deeper() {
+    if (open_.size() < kMaxPeerMessageDepth) return true;
+    tooComplex_ = true;
+    return false;
+  }
+
   // Where the value went. An open container is always the last of its parent's, and nothing is
   // added to that parent before it closes, so the pointers on the stack stay valid.
   json* put(json value) {
@@ -87,6 +104,8 @@ class MovingBuilder {
   json* slot_ = nullptr;
   std::string placeholder_;
   std::string lifted_;
+  std::size_t values_ = 0;
+  bool tooComplex_ = false;
 };
 
 // The longest string literal of the text when it is long and plain (no escape, valid UTF-8):
@@ -143,13 +162,19 @@ std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes) {
     bytes = std::move(rest);
   }
   MovingBuilder builder(value, placeholder, std::move(lifted));
-  if (!json::sax_parse(bytes.begin(), bytes.end(), &builder)) return PeerMessageFault::notJson;
+  if (!json::sax_parse(bytes.begin(), bytes.end(), &builder))
+    return builder.tooComplex() ? PeerMessageFault::tooComplex : PeerMessageFault::notJson;
   if (!value.is_object()) return PeerMessageFault::notObject;
   PeerMessage message;
   if (auto it = value.find("method"); it != value.end() && it->is_string()) message.method = it->get<std::string>();
   message.keys = json::object();
   for (auto it = value.begin(); it != value.end(); ++it) {
     std::string lower = lowerAscii(it.key());
+    if (lower == it.key()) {
+      message.names.erase(lower);  // an earlier spelling of it lost
+      message.keys[std::move(lower)] = std::move(it.value());
+      continue;
+    }
     message.keys[lower] = std::move(it.value());
     message.names[std::move(lower)] = it.key();
   }

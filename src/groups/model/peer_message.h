@@ -24,13 +24,18 @@ struct PeerMessage {
   // Every top-level key lower-cased, with its value; of keys that differ only in case, the last
   // one sent wins.
   nlohmann::json keys;
-  // Each lower-cased key's name as sent.
+  // The name as sent of each lower-cased key that was not sent lower-cased.
   std::map<std::string, std::string> names;
 };
 
-enum class PeerMessageFault { notJson, notObject };
+// Far beyond any real message (a drawn line holds some thousands of numbers): a message past them
+// is refused before it is built, so that a peer cannot make the player build millions of values.
+inline constexpr std::size_t kMaxPeerMessageValues = 200'000;  // keys, strings, numbers, arrays, objects
+inline constexpr std::size_t kMaxPeerMessageDepth = 64;
 
-// The message's text moves in: a long string in it is kept in the text's own buffer.
+enum class PeerMessageFault { notJson, notObject, tooComplex };
+
+// The message's text moves in: a long string in it is kept in the text's own buffer. Any thread.
 std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes);
 
 // A reply, and the members it sends as the base64 of bytes it shares rather than as its own text.
