@@ -605,6 +605,7 @@ struct HttpApiServer::Impl {
   std::thread listener;
   std::vector<std::thread> retired;  // each ends once its server's connections are done
   int port = 0;
+  int startError = 0;
 
   // Closes the listening socket at once; the connections being served end on their own thread,
   // so no caller waits for a handler (which may itself wait for the caller's thread).
@@ -638,10 +639,16 @@ bool HttpApiServer::start(const std::string& address, int port) {
   impl_->retire();
   auto server = std::make_unique<Server>(impl_->handler, impl_->bodyRule);
   int bound = port;
+  impl_->startError = 0;
+  errno = 0;
   if (port == 0) {
     bound = server->bind_to_any_port(address);
-    if (bound <= 0) return false;
+    if (bound <= 0) {
+      impl_->startError = errno != 0 ? errno : EINVAL;
+      return false;
+    }
   } else if (!server->bind_to_port(address, port)) {
+    impl_->startError = errno != 0 ? errno : EINVAL;
     return false;
   }
   impl_->port = bound;
@@ -668,6 +675,11 @@ bool HttpApiServer::running() const {
 int HttpApiServer::port() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->port;
+}
+
+int HttpApiServer::startError() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->startError;
 }
 
 }  // namespace oblanto

@@ -20,8 +20,8 @@ namespace oblanto {
 // 127.0.0.1 and ::1, which every local program shares, by time alone) and kMaxConnections in all.
 // A connection beyond those is closed at once, unless every worker is taken and one connection
 // has waited kEvictableAfter for its head: that one is closed for it. So slow clients never hold
-// every worker, and one local program cannot shut out the others. A worker left idle for kWorkerIdle ends, so the threads a burst made
-// go again. The port is the server's alone: no other socket may bind it beside it.
+// every worker, and one local program cannot shut out the others. A worker left idle for kWorkerIdle ends, so the
+// threads a burst made go again. The port is the server's alone: no other socket may bind it beside it.
 class HttpApiServer {
  public:
   using Handler = std::function<ApiResponse(const ApiRequest&)>;
@@ -52,6 +52,8 @@ class HttpApiServer {
   bool running() const;
   // The port bound by the last start.
   int port() const;
+  // Why the last start failed (an errno value: EADDRINUSE for a port taken), 0 when it did not.
+  int startError() const;
 
  private:
   struct Impl;

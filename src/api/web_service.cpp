@@ -1,5 +1,8 @@
 #include "api/web_service.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <variant>
 
@@ -88,6 +91,10 @@ void WebService::startOnMain() {
     LOG_INFO("server started on port: {}", server_.port());
     return;
   }
+  const int error = server_.startError();
+  LOG_WARNING("the local API cannot listen on port {}: {}", options_.port,
+              error == EADDRINUSE ? std::string("the port is taken by another program")
+                                  : std::string(error != 0 ? std::strerror(error) : "unknown error"));
   DDLogCloud("Webservice failed to start", LogLevel::failure);
   // A port busy for a moment must not leave the API dead until the next task or restart.
   retry_.start();

@@ -24,6 +24,7 @@
 #include "core/image/screenshot_source.h"
 #include "core/main_thread_gate.h"
 #include "curl_call.h"
+#include "support/log_lines.h"
 #include "support/stub_api_player.h"
 
 namespace oblanto::testing {
@@ -141,9 +142,15 @@ TEST_F(WebServiceServer, AFailedStartIsTriedAgainWhileTheConditionsHold) {
   const auto [blocker, port] = listeningSocket();
   ASSERT_GE(blocker, 0);
 
+  testing::LogLines log;
   WebService service({.port = port, .address = "127.0.0.1", .retryInterval = 200ms}, player_);
   service.startServer();
   EXPECT_FALSE(service.running());
+  // The local log says why.
+  EXPECT_EQ(log.count("the local API cannot listen on port " + std::to_string(port) +
+                      ": the port is taken by another program"),
+            1)
+      << log.text();
   ::close(blocker);
   ASSERT_TRUE(eventually([&] { return service.running(); }));
   EXPECT_EQ(curl({url(service, "/getvolume?x=1")}).status, 200);
