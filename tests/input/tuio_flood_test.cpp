@@ -192,5 +192,29 @@ TEST_F(TUIOFloodTest, GarbageAndNumbersThatAreNoneWriteLittleAndClickNothing) {
   EXPECT_TRUE(client_.model().cursorList.empty());
 }
 
+// Fingers that come, move and go ten thousand times a second, each with its own position: the log
+// takes each kind of line a few times a minute with its count, not a line a touch, so it keeps
+// what it held before the flood.
+TEST_F(TUIOFloodTest, AFloodOfTouchesWritesAFewLinesOfEachKind) {
+  testing::LogLines log;
+  {
+    Flood flood(client_.boundPort(), [](lo_address to, int, std::int32_t n) {
+      const std::int32_t id = n / 3;
+      const float x = (id % 97) / 97.0f, y = (id % 89) / 89.0f;
+      switch (n % 3) {
+        case 0: lo_send(to, "/tuio/2Dcur", "si", "alive", id); break;
+        case 1: lo_send(to, "/tuio/2Dcur", "sifffff", "set", id, x, y, 0.0f, 0.0f, 0.0f); break;
+        default: lo_send(to, "/tuio/2Dcur", "si", "fseq", n); break;
+      }
+    });
+    ASSERT_TRUE(waitUntil([&] { return packets_ > 20000; }, 60s));
+  }
+  const std::string text = log.text();
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  EXPECT_GT(log.count("Cursor is at"), 0);
+  EXPECT_LE(lines, 200u) << packets_ << " packets taken:\n" << text.substr(0, 4000);
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -38,4 +38,5 @@ void flush();
                               __LINE__)
 #define LOG_WARNING_FOLDED(...) OBLANTO_LOG_FOLDED(2, __VA_ARGS__)
 #define LOG_INFO_FOLDED(...) OBLANTO_LOG_FOLDED(4, __VA_ARGS__)
+#define LOG_DEBUG_FOLDED(...) OBLANTO_LOG_FOLDED(8, __VA_ARGS__)
 #define LOG_VERBOSE_FOLDED(...) OBLANTO_LOG_FOLDED(16, __VA_ARGS__)

@@ -128,7 +128,7 @@ void TuioClientModel::objectMessage(const std::string& command, const std::vecto
     }
     char text[256];
     std::snprintf(text, sizeof text, " %f %f %f %f %f", x, y, xs, ys, m);
-    LOG_DEBUG("set obj {}{}", *id, text);
+    LOG_DEBUG_FOLDED("set obj {}{}", *id, text);
     auto it = objectList.find(*id);
     if (it == objectList.end()) {
       addFrameObject(std::make_shared<TuioObject>(*id, *sym, x, y, a));

@@ -45,8 +45,8 @@ void TUIOTouchListener::addTuioCursor(TuioCursor& tcur) {
   const ScreenPoint p = context_.screen(tcur);
   if (cursors_.empty() && pointer_.hasMainWindow()) {
     nativeCursor_ = true;
-    LOG_INFO("Clicking at: ({}), original position: ({})", numbers("%5.2f/%5.2f", p.x, p.y),
-             numbers("%5.2f/%5.2f", tcur.xpos(), tcur.ypos()));
+    LOG_INFO_FOLDED("Clicking at: ({}), original position: ({})", numbers("%5.2f/%5.2f", p.x, p.y),
+                    numbers("%5.2f/%5.2f", tcur.xpos(), tcur.ypos()));
     pointer_.post(PointerEventType::moved, p);
     if (!openHand(tcur)) {
       LOG_INFO("Cursor down...");
@@ -62,7 +62,7 @@ void TUIOTouchListener::addTuioCursor(TuioCursor& tcur) {
     if (!element) {
       trackers_.push_back(std::make_unique<FreeCursor>(p, context_, borrowed(tcur)));
     } else {
-      LOG_VERBOSE("found element: {}", element->description());
+      LOG_VERBOSE_FOLDED("found element: {}", element->description());
       auto it = std::find_if(trackers_.begin(), trackers_.end(), [&](const auto& t) {
         auto* g = dynamic_cast<TUIOGesture*>(t.get());
         return g != nullptr && g->element()->identity() == element->identity();
@@ -87,7 +87,7 @@ void TUIOTouchListener::updateTuioCursor(TuioCursor& tcur) {
   LOG_VERBOSE("mouse moved");
   const ScreenPoint p = context_.screen(tcur);
   if (nativeCursor_ && pointer_.hasMainWindow()) {
-    LOG_INFO("Update: Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
+    LOG_INFO_FOLDED("Update: Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
     const bool closed = !openHand(tcur);
     pointer_.post(closed ? PointerEventType::leftDragged : PointerEventType::moved, p);
     if (closed && pressedAt_) pressedAt_ = p;
@@ -108,7 +108,7 @@ void TUIOTouchListener::remove(TuioCursor& tcur, bool lifted) {
   if (lifted) context_.control.startTouchTimeoutTimer();
   const ScreenPoint p = context_.screen(tcur);
   if (nativeCursor_ && !openHand(tcur) && pointer_.hasMainWindow()) {
-    LOG_INFO("Removed Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
+    LOG_INFO_FOLDED("Removed Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
     LOG_DEBUG("Posting Mouse Up!");
     pointer_.post(PointerEventType::leftUp, p);
     pressedAt_.reset();

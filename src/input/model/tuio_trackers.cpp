@@ -143,7 +143,7 @@ void TUIOGesture::iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& 
   }
   char text[128];
   std::snprintf(text, sizeof text, "%f: %f", vx, vy);
-  LOG_VERBOSE("speed: {}", text);
+  LOG_VERBOSE_FOLDED("speed: {}", text);
   if (element->handOverIfOffScreen()) return;
   const bool moving = (vx != 0 && !std::isnan(vx)) || (vy != 0 && !std::isnan(vy));
   if (!moving) return;
