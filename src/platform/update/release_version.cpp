@@ -14,7 +14,12 @@ int weight(char c) {
   return static_cast<unsigned char>(c) + 256;
 }
 
-char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+// The sign at i; a "-" that begins a pre-release ("-rc1", "-beta") counts as "~".
+char at(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return '\0';
+  if (text[i] == '-' && i + 1 < text.size() && letter(text[i + 1])) return '~';
+  return text[i];
+}
 
 }  // namespace
 
@@ -22,7 +27,7 @@ int compareReleaseVersions(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     while ((i < a.size() && !digit(a[i])) || (j < b.size() && !digit(b[j]))) {
-      const int wa = weight(at(a, i)), wb = weight(at(b, j));
+      const int wa = i < a.size() ? weight(at(a, i)) : 0, wb = j < b.size() ? weight(at(b, j)) : 0;
       if (wa != wb) return wa - wb;
       ++i;
       ++j;
@@ -41,5 +46,7 @@ int compareReleaseVersions(std::string_view a, std::string_view b) {
   }
   return 0;
 }
+
+bool isReleaseVersion(std::string_view text) { return !text.empty() && digit(text.front()); }
 
 }  // namespace oblanto

@@ -44,7 +44,7 @@ std::optional<std::string> releaseVersion(const fs::path& unpacked) {
   const auto version = nlohmann::json::parse(readFile(app / "share" / "oblanto" / "version.json"), nullptr, false);
   if (!version.is_object() || !version.contains("version") || !version["version"].is_string()) return std::nullopt;
   const auto text = version["version"].get<std::string>();
-  if (!ReleaseFolders::plainVersion(text)) return std::nullopt;
+  if (!ReleaseFolders::plainVersion(text) || !isReleaseVersion(text)) return std::nullopt;
   return text;
 }
 
