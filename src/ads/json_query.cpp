@@ -1,6 +1,7 @@
 #include "ads/json_query.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include "platform/plugins/player_plugins.h"
 
@@ -23,6 +24,9 @@ JsonQueryResult runJsonQuery(const std::filesystem::path& program, const std::st
   QProcess child;
   child.setProgram(QString::fromStdString(program.string()));
   child.setArguments({QString::fromStdString(query)});
+  // A query reads the environment as $ENV: an app's schema must not get the player's (its
+  // settings' paths, a proxy's password) into the addresses it makes.
+  child.setProcessEnvironment(QProcessEnvironment());
   child.start();
   if (!child.waitForStarted(static_cast<int>(wallTime.count())))
     return {std::nullopt, "the query could not start: " + child.errorString().toStdString()};

@@ -385,6 +385,14 @@ TEST_F(AdvertisingAppTest, TheQueryReshapesTheAnswerAsTheJqCommandDoes) {
   }
 }
 
+// A schema that reads $ENV finds nothing of the player's environment.
+TEST(JsonQuery, RunsWithAnEmptyEnvironment) {
+  testing::ScopedEnv secret("OBLANTO_QUERY_TEST_SECRET", "do-not-leak");
+  const JsonQueryResult result = runJsonQuery(jsonQueryProgram(), "$ENV | keys", "{}", std::chrono::seconds(10));
+  ASSERT_TRUE(result.first) << result.error.value_or("");
+  EXPECT_EQ(result.first->trimmed().toStdString(), "[]");
+}
+
 TEST_F(AdvertisingAppTest, RunawayAndBrokenQueriesAreStoppedAndThePlaylistKept) {
   writeFile(dir_ / "nginx/www/big.json", "{\"pad\":\"" + std::string(20 * 1024 * 1024, 'x') + "\"}");
   auto app = make(direct(nginx_.url("/playlist.json")));
