@@ -373,6 +373,8 @@ std::shared_ptr<ComponentViewModel> DynamicComponentViewModel::makeElementModel(
     if (!isMediaAddress(url, mediaFolder_)) return nullptr;
   } else if (e->source == DynamicMediaSource::app) {
     url = e->local ? QUrl::fromLocalFile(QString::fromStdString(data.filename)) : urlOfText(data.filename);
+    // An app's item played from where it is, as a feed's: only from the web.
+    if (!e->local && !isWebAddress(url)) return nullptr;
   } else if (mediaFolder_ && isSafeFolderName(data.filename)) {
     // A file of the folder is one name inside it: "../x" or "a/b" opens nothing.
     url = QUrl::fromLocalFile(QString::fromStdString((*mediaFolder_ / data.filename).string()));

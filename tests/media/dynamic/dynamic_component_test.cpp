@@ -453,6 +453,47 @@ TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessCo
   }
 }
 
+// An app's item played from where it is goes by the rule of a feed's: the web only, never a file
+// or the player's own API.
+TEST_F(DynamicComponent, AnAppsItemPlaysFromTheWebOnly) {
+  struct Case {
+    const char* address;
+    bool played;
+  };
+  const Case cases[] = {
+      {"https://example.com/a.png", true},
+      {"http://127.0.0.1:8005/getScreenShot", false},
+      {"file:///etc/passwd", false},
+      {"qrc:/x.png", false},
+  };
+  for (const Case& c : cases) {
+    auto app = std::make_shared<ListedApp>();
+    auto e = std::make_shared<ComponentPlaylistElement>();
+    auto file = std::make_shared<MediaFileType>();
+    file->id = "a";
+    file->fileData = std::make_shared<MediaFileDataType>("a", c.address, "a", std::nullopt, MediaTypeEnum::IMAGE, "", 0,
+                                                         0, "", "", "", "");
+    e->file = std::move(file);
+    e->frequency = 1;
+    e->duration = 5;
+    e->source = DynamicMediaSource::app;
+    e->local = false;
+    app->elements = {e};
+    ComponentServices::of(*control_).findAdvertisingApp = [app](const std::string& name) {
+      return name == "X" ? app : nullptr;
+    };
+    auto content = testing::element("dyn", ComponentType::dynamic);
+    content->data->dynamicmediasource = DynamicMediaSource::app;
+    content->data->setMediaApp("advertising.X");
+    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
+                                                         std::nullopt, testing::imageAndVideoElements());
+    timers_.runDue();
+    ASSERT_EQ(m->elementCount(), 1) << c.address;
+    EXPECT_EQ(m->makeElementModel() != nullptr, c.played) << c.address;
+    ComponentServices::of(*control_).findAdvertisingApp = nullptr;
+  }
+}
+
 TEST(DynamicComponentDots, SizeFillsAtMostEightyPercentAndNeverExceedsEightPoints) {
   struct Case {
     double width;
