@@ -6,6 +6,7 @@
 
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/peer_address_rule.h"
 #include "platform/network/answer_length.h"
 
 namespace oblanto {
@@ -27,8 +28,11 @@ QNetworkRequest requestFor(const QUrl& url) {
   QNetworkRequest request(url);
   request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(kRequestTimeout).count()));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // The group's secret goes over plain http: only to a player of this machine's own networks,
+  // never to a host the content names elsewhere.
   const std::string secret = settings::peerSecret.get();
-  if (!secret.empty()) request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
+  if (!secret.empty() && isPeerAddress(url.host()))
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
   return request;
 }
 
@@ -57,7 +61,12 @@ QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkReques
     reply->deleteLater();
     const bool failed =
         reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
-    if (*tooLong || failed) return done(std::nullopt);
+    if (*tooLong) {
+      LOG_WARNING("another player's answer from {} is larger than {} bytes; it is not taken",
+                  reply->url().toString().toStdString(), limit);
+      return done(std::nullopt);
+    }
+    if (failed) return done(std::nullopt);
     QByteArray bytes = reply->read(limit + 1);
     if (bytes.size() > limit) return done(std::nullopt);
     if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(bytes.size()))) {

@@ -20,6 +20,7 @@
 #include "menu/remote_menu_client.h"
 #include "menu/views/peer_picture_provider.h"
 #include "support/event_loop_wait.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -106,8 +107,12 @@ TEST_F(RemoteMenuClientTest, AskedWithTheLevelAsAnIntegerAndTheSecretAsBearer) {
 
 TEST_F(RemoteMenuClientTest, AnswersThatAreNoMenuLeaveItEmpty) {
   // A reset ends the request as it comes, long before the time-out of a minute.
+  testing::LogLines log;
   for (const char* target : {"notfound", "html", "noaspect", "huge", "reset", "redirect", "cut"})
     EXPECT_FALSE(fetch(target, PlaylistLevel::program, 30000).has_value()) << target;
+  // An answer past its bound says so.
+  EXPECT_EQ(log.count("is larger than " + std::to_string(remote_menu::kAnswerLimit) + " bytes; it is not taken"), 1)
+      << log.text();
   // A menu short of its announced length is cut, however whole its text looks. The redirect is not
   // followed. The transport asks once more after a connection that closed
   // before any answer, so the reset may be asked twice.
@@ -118,6 +123,22 @@ TEST_F(RemoteMenuClientTest, AnswersThatAreNoMenuLeaveItEmpty) {
   }
   EXPECT_EQ(targets, (std::set<std::string>{"notfound", "html", "noaspect", "huge", "reset", "redirect", "cut"}));
   EXPECT_LE(requests().size(), 8u);
+}
+
+// The secret goes over plain http: to a player of this machine's networks only, whatever host the
+// content names.
+TEST_F(RemoteMenuClientTest, TheSecretGoesOnlyToPeersOfThisMachinesNetworks) {
+  settings::peerSecret.set("group-secret");
+  struct Row {
+    const char* host;
+    bool sent;
+  };
+  for (const Row& row : {Row{"127.0.0.2", true}, Row{"192.0.2.1", false}, Row{"example.com", false}}) {
+    const auto url = remote_menu::commandUrl(row.host, WebserviceType::getMenuInformation);
+    ASSERT_TRUE(url) << row.host;
+    EXPECT_EQ(remote_menu::requestFor(*url).hasRawHeader("Authorization"), row.sent) << row.host;
+  }
+  settings::peerSecret.set("");
 }
 
 TEST_F(RemoteMenuClientTest, AStalledPeerEndsAtTheTimeOut) {
