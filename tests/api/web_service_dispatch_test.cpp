@@ -36,7 +36,8 @@ struct Case {
   std::optional<MenuInformation> menuAnswer{};
   // The preview's bytes, written to a file the player names; none: it names no file.
   std::optional<std::string> preview{};
-  bool previewMissing = false;  // names a file that is not there
+  bool previewMissing = false;     // names a file that is not there
+  bool previewUnreadable = false;  // names something there that is no file to read
   // This machine's subnets.
   std::vector<std::string> subnets{};
   std::optional<FlingoPlacement> flingoAnswer{};
@@ -341,9 +342,15 @@ std::vector<Case> cases() {
        .contentType = "image/png"},
       {.name = "icon without id", .target = "/geticon?x=1", .status = 400},
       {.name = "icon of no element or preview", .target = "/geticon?id=p9", .status = 404, .calls = {"previewFile p9"}},
+      // An element whose preview picture is not there has none.
       {.name = "icon file gone",
        .target = "/geticon?id=p1",
        .previewMissing = true,
+       .status = 404,
+       .calls = {"previewFile p1"}},
+      {.name = "icon that cannot be read",
+       .target = "/geticon?id=p1",
+       .previewUnreadable = true,
        .status = 500,
        .calls = {"previewFile p1"}},
       {.name = "icon switched off", .target = "/geticon?id=p1", .settings = off(), .status = 404},
@@ -745,6 +752,10 @@ TEST_P(WebServiceDispatch, Answers) {
     player.previewAnswer = previewPath;
   }
   if (c.previewMissing) player.previewAnswer = home.path() / "gone.preview";
+  if (c.previewUnreadable) {
+    std::filesystem::create_directories(home.path() / "folder.preview");
+    player.previewAnswer = home.path() / "folder.preview";
+  }
   std::vector<IpSubnet> subnets;
   for (const std::string& text : c.subnets) subnets.push_back(*parseIpSubnet(text));
   player.flingoAnswer = c.flingoAnswer;

@@ -556,6 +556,9 @@ ApiResponse ApiRoutes::handleGeticon(const ApiQuery& query) {
   const auto file = player_.previewFile(*id);
   if (!file) return status(404);
   std::error_code error;
+  // An element whose preview picture is not there has none; one that is there but cannot be read
+  // is the player's fault.
+  if (!std::filesystem::exists(*file, error) && !error) return status(404);
   const auto size = std::filesystem::file_size(*file, error);
   if (error || size > kPreviewFileLimit) return status(500);
   std::ifstream in(*file, std::ios::binary);
