@@ -1,9 +1,11 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Oblanto.Components
 import Oblanto.MenuModels
 
 // The "listview" component: the headline over a list of rows on frosted panes, each with the
-// blocks the columns ask for (the preview, the name with its comment, the duration at the end). A
+// blocks the columns ask for (the preview, the name with its comment, the duration at the end),
+// each row clipped to its rounded corners. A
 // drag of 10 points or more scrolls the list; a press released without one plays the row's entry,
 // the row drawn at 95 % while it is held.
 Item {
@@ -59,8 +61,17 @@ Item {
                 pressed: tapArea.pressedIndex === index
 
                 Item {
+                    id: row
                     width: entry.width
                     height: entry.height
+                    layer.enabled: list.r.cornerRadius > 0
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: row.width
+                            height: row.height
+                            radius: list.r.cornerRadius
+                        }
+                    }
                     TranslucentBackground {
                         anchors.fill: parent
                         backdrop: view.backdrop

@@ -155,6 +155,13 @@ def main():
                       if max(at(shot, x, y)) < 60)
         if letters < 40:
             fail("the list's first row shows no name (%d dark pixels in its name column)" % letters, player.log)
+        # The row's corners are rounded: its top edge lies lower at its very left than further in.
+        left = next((x for x in range(int(WIDTH * 0.2), name_x0) if not near(at(shot, x, name_y), BAR_LIST)), None)
+
+        def top_at(x):
+            return next((y for y in range(name_y, 0, -1) if near(at(shot, x, y), BAR_LIST)), 0)
+        if left is None or top_at(left + 1) < top_at(left + 40) + 3:
+            fail("the list's rows have square corners", player.log)
         # The first row of the list: its slide e1 plays.
         list_x, list_y = int(WIDTH * 0.5), int(HEIGHT * (0.15 + 0.8 * 0.05)) + int(HEIGHT * 0.8 * 0.2)
         click(list_x, list_y)
