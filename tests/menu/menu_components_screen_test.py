@@ -4,7 +4,8 @@ namespace of its own with the local API on: the "Elsewhere" slide lists the play
 programmes fetched from itself over HTTP and a click on one plays it through play; on the bar and
 list slide a click on a label and on a row play what they name; on the keyboard slide shift then
 "a" types "A" into the page's field, caps lock then "1" types "!", xdotool's typing lands in the
-same field, and "Close" hides the keyboard. The page reports its field's value to the test's own
+same field, the delete key takes the last letter back, the return key sends the field, and "Close"
+hides the keyboard. The page reports its field's value to the test's own
 server on every change.
 
 Usage: menu_components_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, as root)
@@ -54,6 +55,9 @@ class FieldReports:
 const f = document.getElementById("field");
 let sent = 0;
 f.addEventListener("input", () => fetch("/report?n=" + (++sent) + "&value=" + encodeURIComponent(f.value)));
+f.addEventListener("keydown", e => {
+  if (e.key === "Enter") fetch("/report?n=" + (++sent) + "&value=" + encodeURIComponent("sent " + f.value));
+});
 </script></body>""")
         reports = self.values
 
@@ -210,12 +214,20 @@ def main():
                         "1"], check=True)
         if not wait_for(lambda: reports.last() == "A!b" + "A" * 20, 30):
             fail("twenty quick presses typed %r" % reports.last(), player.log)
+        # A typo is mended with the delete key, and the return key sends the field.
+        click(*key("Backspace"))
+        if not wait_for(lambda: reports.last() == "A!b" + "A" * 19, 30):
+            fail("the delete key left %r" % reports.last(), player.log)
+        click(*key("Return"))
+        if not wait_for(lambda: reports.last() == "sent A!b" + "A" * 19, 30):
+            fail("the return key did not send the field: %r" % reports.last(), player.log)
         close = key("Close")
         click(*close)
         if not wait_for(lambda: near(at(screen_pixels(), *close), KEYBOARD_SLIDE, 20), 30):
             fail("Close did not hide the keyboard", player.log)
         print("menu components: Elsewhere listed and played this player's programmes over HTTP; bar and list "
-              "played what they name; the keyboard typed A! beside xdotool's b, twenty presses a second and closed")
+              "played what they name; the keyboard typed A! beside xdotool's b, twenty presses a second, deleted one, "
+              "sent the field and closed")
     finally:
         player.stop()
 

@@ -89,8 +89,20 @@ void KeyboardViewModel::press(int index, QQuickItem* from) {
       Qt::KeyboardModifiers modifiers = Qt::NoModifier;
       if (press.shiftModifier) modifiers |= Qt::ShiftModifier;
       if (press.altModifier) modifiers |= Qt::AltModifier;
-      const QString text = QString::fromStdString(press.text);
-      const int key = static_cast<int>(press.keycode);
+      QString text = QString::fromStdString(press.text);
+      int key = static_cast<int>(press.keycode);
+      // The key files hold 16-bit codes: the editing keys come as their ASCII control codes, and
+      // type what those keys type, not their pictures' symbols; without the option modifier, with
+      // which a page deletes nothing and sends nothing.
+      if (press.kind == KeyPress::Kind::special && press.keycode == kBackspaceCode) {
+        key = Qt::Key_Backspace;
+        text = QStringLiteral("\b");
+        modifiers = Qt::NoModifier;
+      } else if (press.kind == KeyPress::Kind::special && press.keycode == kReturnCode) {
+        key = Qt::Key_Return;
+        text = QStringLiteral("\r");
+        modifiers = Qt::NoModifier;
+      }
       // Posted, so they join the end of the queue as typed keys do.
       QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
       QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));

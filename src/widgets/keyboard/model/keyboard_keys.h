@@ -29,6 +29,9 @@ inline constexpr double kKeyboardLayoutWidth = 630;
 inline constexpr double kKeyboardLayoutHeight = 255;
 // The key codes a key event can carry.
 inline constexpr std::int64_t kLargestKeyCode = 65535;
+// The codes of the editing keys in the key files: ASCII backspace and carriage return.
+inline constexpr std::int64_t kBackspaceCode = 8;
+inline constexpr std::int64_t kReturnCode = 13;
 
 // The keys of a key file's text, in file order; none at all when the text is no XML property list
 // (a binary one included), its root is no array of dictionaries, or any record lacks a required
