@@ -36,6 +36,8 @@ Item {
         sourceComponent: ChannelMenuView {
             channelMenu: overlay.model.channelMenu
             menuSize: (overlay.model?.menuSize ?? 1)
+            // The player's views prefer the dark scheme.
+            darkScheme: true
         }
         // qmllint enable unqualified
     }

@@ -25,7 +25,7 @@ from player_harness import SOURCE, end_processes, fail, screen_pixels, wait_for 
 
 MENU_SIZE = 1.5
 TOUCH_TIMEOUT = 15
-LIGHT = (192, 200, 212)   # the channel menu's page
+DARK = (35, 35, 35)       # the channel menu's page, in the player's dark scheme
 GREY_TEXT = (105, 105, 105)
 M = {"m01": (0x1F, 0x4E, 0x79), "m02": (0x7A, 0x2E, 0x2E), "m04": (0x6B, 0x4E, 0x1F), "m05": (0x4B, 0x2E, 0x6B),
      "g1": (0x3A, 0x3A, 0x3A), "g2": (0x80, 0x50, 0x20)}
@@ -212,7 +212,7 @@ def main():
         if not wait_for(lambda: Screen().runs(PICTURE_ROW, M["m02"]), 20):
             fail("the menu did not open again", log)
         click(*STRIP)
-        if not wait_for(lambda: near(Screen().at(20, 20), LIGHT, 6), 20):
+        if not wait_for(lambda: near(Screen().at(20, 20), DARK, 6), 20):
             fail("the channel menu did not open: %s" % (Screen().at(20, 20),), log)
         bar_y = 25 + 1080 / 10 * MENU_SIZE / 2
         marks = wait_for(lambda: Screen().runs(bar_y, (0x8E, 0x8E, 0x93), 6), 10)
@@ -268,7 +268,7 @@ def main():
             fail("the rows did not switch to the Sport channel", log)
 
         # The touch timeout (restarted by the label's tap) closes the menu.
-        if not wait_for(lambda: not near(Screen().at(20, 20), LIGHT, 6), TOUCH_TIMEOUT + 30):
+        if not wait_for(lambda: not near(Screen().at(20, 20), DARK, 6), TOUCH_TIMEOUT + 30):
             fail("the touch timeout did not close the menu", log)
         if time.time() - tapped < TOUCH_TIMEOUT - 1.5:
             fail("the menu closed before the touch timeout", log)
