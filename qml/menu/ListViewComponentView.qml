@@ -17,6 +17,9 @@ Item {
     readonly property var columns: model !== null ? model.columns : []
     readonly property var v: ComponentMenuLayout.list(width, height)
     Component.onCompleted: if (model !== null) model.buildMenu()
+    // A new headline is a new menu: its list starts again at the top.
+    readonly property string headline: menu !== null ? menu.headline : ""
+    onHeadlineChanged: list.positionViewAtBeginning()
 
     Column {
         x: view.v.margin
@@ -132,6 +135,7 @@ Item {
         width: list.width
         height: list.height
         list: list
+        logAs: "listView"
         property int pressedIndex: -1
         onPressedChanged: {
             if (!pressed) {

@@ -3,7 +3,7 @@ import Oblanto.MenuModels
 
 // The "menubar" component: one row of white labels over the menu's entries, scrolled sideways by
 // a drag of 10 points or more; a touch that moves less taps the label under it. The row follows
-// the entries, whatever the headline does.
+// the entries; a new headline is a new menu, whose row starts again at its beginning.
 Item {
     id: bar
     objectName: "menuBar"
@@ -11,6 +11,8 @@ Item {
     readonly property MenuListModel menu: model !== null ? model.settings : null
     readonly property var m: ComponentMenuLayout.bar(height, 0)
     Component.onCompleted: if (model !== null) model.buildMenu()
+    readonly property string headline: menu !== null ? menu.headline : ""
+    onHeadlineChanged: row.positionViewAtBeginning()
 
     ListView {
         id: row
@@ -53,6 +55,7 @@ Item {
     MenuTapOrDrag {
         anchors.fill: parent
         list: row
+        logAs: "menuBar"
         onTapped: (index) => { if (bar.menu !== null) bar.menu.tap(index) }
     }
 }

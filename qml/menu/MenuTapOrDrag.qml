@@ -1,10 +1,13 @@
 import QtQuick
+import Oblanto.MenuModels
 
-// Over a menu component's list: a drag of 10 points or more scrolls the list with the pointer, a
-// touch that moves less is a tap on the entry under it.
+// Over a menu component's list: a drag of 10 points or more scrolls the list with the pointer, in
+// whole points, a touch that moves less is a tap on the entry under it. `logAs` names the view
+// whose drag lines the steps write.
 MouseArea {
     id: area
     required property ListView list
+    property alias logAs: gesture.logAs
     signal tapped(int index)
     readonly property real slop: 10
     property point press
@@ -20,8 +23,9 @@ MouseArea {
     onPositionChanged: (mouse) => {
         if (!moved && Math.abs(mouse.x - press.x) < slop && Math.abs(mouse.y - press.y) < slop) return
         moved = true
-        const dx = mouse.x - last.x
-        const dy = mouse.y - last.y
+        const step = gesture.change(mouse.x - press.x, mouse.y - press.y)
+        const dx = step.x
+        const dy = step.y
         last = Qt.point(mouse.x, mouse.y)
         if (list.orientation === ListView.Horizontal) {
             list.contentX = clamp(list.contentX - dx, list.originX - list.leftMargin,
@@ -32,10 +36,15 @@ MouseArea {
         }
     }
     onReleased: (mouse) => {
+        gesture.end()
         if (moved) return
         const p = mapToItem(list.contentItem, mouse.x, mouse.y)
         const item = list.itemAt(p.x, p.y)
         if (item !== null) tapped(item.index)
+    }
+    onCanceled: gesture.end()
+    ScrollGesture {
+        id: gesture
     }
     function clamp(v, low, high) {
         return Math.max(low, Math.min(v, Math.max(low, high)))

@@ -9,6 +9,7 @@
 #include "menu/model/menu_settings.h"
 #include "menu/model/scroll_drag.h"
 #include "menu_fixture.h"
+#include "support/log_lines.h"
 
 namespace oblanto {
 namespace {
@@ -319,6 +320,24 @@ TEST(MenuScrollDrag, RoundsUpAndScrollsByTheIncrement) {
   // The grid's own drag scrolls nothing at the place it was pressed.
   EXPECT_FALSE(gridDragScrolls(100, 40, 100, 40));
   EXPECT_TRUE(gridDragScrolls(100, 40, 101, 40));
+}
+
+// The drag lines of the menu bar and the list view, each in its own words.
+TEST(MenuScrollDrag, TheBarAndTheListLogTheirDragSteps) {
+  struct Case {
+    ScrollLog log;
+    const char* created;
+  };
+  for (const Case& c :
+       {Case{ScrollLog::menuBar, "debug mouse dragged, creating scroll scrollX: 11.000000, scrollY: -3.000000"},
+        Case{ScrollLog::listView, "debug mouse dragged creating scroll, scrollX: 11.000000, scrollY: -3.000000"}}) {
+    testing::LogLines log;
+    ScrollState state;
+    scrollGesture(state, 10.2, -3.7, c.log);
+    scrollGesture(state, 15.0, -3.1, c.log);
+    EXPECT_EQ(log.count(c.created), 1) << log.text();
+    EXPECT_EQ(log.count("mouse dragged, corrected scrollX: 4.000000, corrected scrollY: 0.000000"), 1) << log.text();
+  }
 }
 
 TEST(MenuChannelSwitch, DirectionFollowsTheChannelOrder) {

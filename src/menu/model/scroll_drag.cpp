@@ -10,10 +10,14 @@ ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog lo
   const double scrollX = std::ceil(tx);
   const double scrollY = std::ceil(ty);
   if (log == ScrollLog::channelOverview) LOG_DEBUG("mouse dragged, scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
+  if (log == ScrollLog::menuBar)
+    LOG_DEBUG("mouse dragged, creating scroll scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
+  if (log == ScrollLog::listView)
+    LOG_DEBUG("mouse dragged creating scroll, scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
   const ScrollDelta corrected{scrollX - state.x, scrollY - state.y};
   state.x = scrollX;
   state.y = scrollY;
-  if (log == ScrollLog::channelOverview) {
+  if (log == ScrollLog::channelOverview || log == ScrollLog::menuBar || log == ScrollLog::listView) {
     LOG_VERBOSE("mouse dragged, corrected scrollX: {:f}, corrected scrollY: {:f}", corrected.x, corrected.y);
   } else if (log == ScrollLog::channelMenu) {
     LOG_VERBOSE("mouse dragged, scrollX: {:f}, scrollY: {:f} corrected scrollX: {:f}, corrected scrollY: {:f}", scrollX,

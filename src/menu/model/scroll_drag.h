@@ -18,7 +18,7 @@ struct ScrollState {
 };
 
 // Which view's log lines a step writes.
-enum class ScrollLog { none, channelOverview, channelMenu };
+enum class ScrollLog { none, channelOverview, channelMenu, menuBar, listView };
 
 // One change of the drag at translation (tx, ty) from where it began: the deltas to scroll by.
 ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log = ScrollLog::none);

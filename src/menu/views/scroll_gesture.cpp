@@ -7,6 +7,8 @@ namespace oblanto {
 QPointF ScrollGesture::change(double tx, double ty) {
   const ScrollLog log = logAs_ == "overview"      ? ScrollLog::channelOverview
                         : logAs_ == "channelMenu" ? ScrollLog::channelMenu
+                        : logAs_ == "menuBar"     ? ScrollLog::menuBar
+                        : logAs_ == "listView"    ? ScrollLog::listView
                                                   : ScrollLog::none;
   const ScrollDelta d = scrollGesture(state_, tx, ty, log);
   return {d.x, d.y};
