@@ -36,6 +36,12 @@ void decodeMessage(const char* data, std::size_t size, std::vector<OscMessage>& 
     out.push_back(std::move(decoded));  // a message without an argument list
     return;
   }
+  // TUIO sends no blobs, and liblo's check of a blob's length overflows on a length near 2^32 and
+  // reads far past the packet: a message that declares one is not handed to it.
+  const char* tagEnd = static_cast<const char*>(std::memchr(data + tags, '\0', size - tags));
+  if (tagEnd == nullptr ||
+      std::memchr(data + tags, LO_BLOB, static_cast<std::size_t>(tagEnd - (data + tags))) != nullptr)
+    return;
   int result = 0;
   lo_message message = lo_message_deserialise(copy.data(), copy.size(), &result);
   if (message == nullptr) return;
