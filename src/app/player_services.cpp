@@ -315,8 +315,8 @@ MonitoringSources monitoringSources(PlayerCallbacks* player, SystemAudio& audio,
     return audio.isMuted() ? 0.0f : audio.getSystemVolume() * 100.0f;
   };
   sources.vpnOutputFile = std::filesystem::path(kVpnOutputFolder) / kVpnOutputName;
-  // The proxy the player puts in force reaches only the programs it starts, so that is the
-  // environment that says which proxy the player uses.
+  // The environment of the programs the player starts says which proxy the player uses (the
+  // machine's other software has the same one, without its credentials).
   sources.environment = [](const char* name) -> std::optional<std::string> {
     const QProcessEnvironment environment = ApplicationProxy::childEnvironment();
     const QString key = QString::fromLatin1(name);

@@ -37,7 +37,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 for file in /usr/bin/oblanto /usr/lib/oblanto/liboblanto_web_engine.so /usr/lib/oblanto/liboblanto_sound_decoder.so /usr/lib/oblanto/liboblanto_sound_tags.so /usr/lib/oblanto/liboblanto_archive_reader.so /usr/lib/oblanto/liboblanto_geocoder.so /usr/lib/oblanto/liboblanto_public_suffixes.so /usr/lib/systemd/user/oblanto.service /usr/lib/systemd/user/oblanto-session.target \
             /usr/lib/oblanto/oblanto-openvpn-check /usr/lib/oblanto/oblanto-jq /usr/share/oblanto/scripts/installOpenVPN.sh \
-            /usr/share/oblanto/scripts/updateSudoers.sh \
+            /usr/share/oblanto/scripts/updateSudoers.sh /usr/share/oblanto/scripts/updateProxy.sh \
             /usr/share/oblanto/kiosk/xinitrc /usr/share/oblanto/DefaultContent/welcome/index.xml \
             /usr/share/oblanto/DefaultContent/welcome/media/film.mp4 /usr/share/doc/oblanto/copyright \
             /usr/share/doc/oblanto/changelog.gz /usr/share/doc/oblanto/README.md \

@@ -9,10 +9,10 @@ class QProcessEnvironment;
 
 namespace oblanto {
 
-// The HTTP proxy of the player's own clients. Linux has no proxy per network service, so the one
-// proxy applies to the player's requests: Qt Network and WebEngine through the application's
-// proxy factory, and the programs content starts through http_proxy, https_proxy and no_proxy in
-// the environment each of them is started with (childEnvironment). The player's own environment
+// The HTTP proxy of the player's own clients (the proxy task sets the machine's other software
+// apart, as root): Qt Network and WebEngine through the application's proxy factory, and the
+// programs content starts through http_proxy, https_proxy and no_proxy in the environment each
+// of them is started with (childEnvironment). The player's own environment
 // is never changed: the credentials would reach every child, and setenv races every getenv of
 // the other threads. Hosts of the bypass list, and loopback, go direct.
 struct ProxySettings {

@@ -1,6 +1,8 @@
 #include "platform/network/interface_addresses.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ifaddrs.h>
@@ -35,6 +37,23 @@ std::optional<std::string> hardwareAddress(const sockaddr_ll& link) {
 }
 
 }  // namespace
+
+std::vector<std::string> networkInterfaceDisplayNames(const std::vector<InterfaceAddressRecord>& records) {
+  std::vector<std::string> names;
+  // Every interface has its link record, also one that is down or has no address.
+  for (const auto& r : records) {
+    if (r.family != InterfaceAddressRecord::Family::link || r.name.empty()) continue;
+    if ((r.flags & IFF_LOOPBACK) != 0 || r.hardwareType == ARPHRD_LOOPBACK) continue;
+    if (std::find(names.begin(), names.end(), r.name) == names.end()) names.push_back(r.name);
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>> networkInterfaceDisplayNames() {
+  auto records = readInterfaceAddresses();
+  if (!records) return std::nullopt;
+  return networkInterfaceDisplayNames(*records);
+}
 
 bool isEthernetHardware(unsigned short hardwareType) { return hardwareType == ARPHRD_ETHER; }
 

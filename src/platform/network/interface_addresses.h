@@ -27,6 +27,13 @@ struct InterfaceAddressRecord {
 // None when the list cannot be had.
 std::optional<std::vector<InterfaceAddressRecord>> readInterfaceAddresses();
 
+// The names of the machine's network interfaces, loopback left out, in the kernel's order: Linux
+// names an interface once, and that name is also the one people see. None when the list cannot be
+// had; an empty list when the machine has no interface but loopback.
+std::optional<std::vector<std::string>> networkInterfaceDisplayNames();
+// The same from a snapshot of the list.
+std::vector<std::string> networkInterfaceDisplayNames(const std::vector<InterfaceAddressRecord>& records);
+
 // The hardware type of an Ethernet-style link (wired, Wi-Fi, veth).
 bool isEthernetHardware(unsigned short hardwareType);
 

@@ -102,6 +102,12 @@ std::optional<std::string> HBProcessHelper::refusal(const std::filesystem::path&
 
 void HBProcessHelper::executePrivileged(const std::string& password, const std::filesystem::path& command,
                                         const Arguments& arguments, std::chrono::milliseconds limit) {
+  executePrivileged(password, command, arguments, {}, limit);
+}
+
+void HBProcessHelper::executePrivileged(const std::string& password, const std::filesystem::path& command,
+                                        const Arguments& arguments, std::string_view input,
+                                        std::chrono::milliseconds limit) {
   if (auto refused = refusal(command, arguments)) throw CommandError(CommandError::Kind::runtimeError, *refused);
   // sudo reads one line: a password with a line break would be cut and the rest left to the tool.
   if (hasControlCharacter(password))
@@ -121,10 +127,14 @@ void HBProcessHelper::executePrivileged(const std::string& password, const std::
   if (!process.waitForStarted(remainingMs(deadline)))
     throw CommandError(CommandError::Kind::runtimeError,
                        "could not start sudo: " + process.errorString().toStdString());
-  std::string line = password + "\n";
+  // One buffer, reserved whole, so that no copy of the secrets is left behind by a reallocation.
+  std::string line;
+  line.reserve(password.size() + 1 + input.size());
+  line.append(password).append("\n").append(input);
   const qint64 written = process.write(line.data(), static_cast<qint64>(line.size()));
+  const auto expected = static_cast<qint64>(line.size());
   std::fill(line.begin(), line.end(), '\0');
-  if (written != static_cast<qint64>(password.size() + 1) || !process.waitForBytesWritten(remainingMs(deadline))) {
+  if (written != expected || !process.waitForBytesWritten(remainingMs(deadline))) {
     process.closeWriteChannel();
     try {
       waitWithin(process, deadline, limit, sudo);

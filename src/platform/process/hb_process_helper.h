@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace oblanto {
@@ -42,6 +43,13 @@ class HBProcessHelper {
   // refused password or a failed tool) or writingError.
   static void executePrivileged(const std::string& password, const std::filesystem::path& command,
                                 const Arguments& arguments, std::chrono::milliseconds limit = kTimeLimit);
+  // The same, with `input` for the tool's standard input: it follows the password line, so that
+  // a secret the tool needs is on no command line either. Where sudo asks for no password (a
+  // rule without one, or root running the player) the password line reaches the tool as well:
+  // such a tool reads its input from a line it is told to wait for.
+  static void executePrivileged(const std::string& password, const std::filesystem::path& command,
+                                const Arguments& arguments, std::string_view input,
+                                std::chrono::milliseconds limit = kTimeLimit);
 
   // The refusal of an item of a privileged run (not an absolute path, a control character), or
   // none when the run may go ahead.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/serial_executor.h"
 #include "tasks/hb_task_handler.h"
@@ -25,7 +26,8 @@ struct RequestOutcome;
 
 // The machine tasks of this player: time zone, computer name and time server (with the task's
 // administrator password), restart of the player, reboot, shutdown, standby, the wake of other
-// players, and the tasks that fetch their configuration with a signed request: proxy, VPN
+// players, and the tasks that fetch their configuration with a signed request: proxy (the
+// player's own requests and the machine's software), VPN
 // configuration, RFID reader and displays; the VPN's start and stop and the player's own update.
 // Work that waits for the system or the network runs on a worker of its own and reports through
 // the handler; a task whose service this player was built without says it is not available.
@@ -60,6 +62,10 @@ class LinuxMachineControl final : public MachineControl {
     std::function<std::optional<std::string>()> publisherKey = {};
     std::string runningVersion = {};
     std::function<std::optional<std::string>()> releaseStartRefusal = {};
+    // The machine's proxy: the script root runs for it (none: the installed package's) and the
+    // names of the network interfaces (none given: the kernel's list).
+    std::optional<std::filesystem::path> proxyScript = std::nullopt;
+    std::function<std::optional<std::vector<std::string>>()> interfaceNames = {};
   };
 
   explicit LinuxMachineControl(Environment environment) : env_(std::move(environment)) {}

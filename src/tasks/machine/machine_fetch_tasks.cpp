@@ -1,14 +1,21 @@
-// The machine tasks that apply a configuration fetched with the signed request: the proxy and the
-// RFID reader's settings, the displays' modes and rotations.
+// The machine tasks that apply a configuration fetched with the signed request: the proxy (of the
+// player's own requests and of the machine's software) and the RFID reader's settings, the
+// displays' modes and rotations.
 #include <nlohmann/json.hpp>
+
+#include <array>
+#include <exception>
 
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/files/hb_file_management_helper.h"
 #include "platform/network/application_proxy.h"
+#include "platform/network/interface_addresses.h"
 #include "playlist/model/proxy_configuration.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_display_helper.h"
 #include "tasks/machine/linux_machine_control.h"
+#include "tasks/machine/machine_proxy.h"
 #include "tasks/machine/machine_value_checks.h"
 #include "tasks/management_requester.h"
 #include "tasks/model/settings_answer_records.h"
@@ -22,6 +29,13 @@ void LinuxMachineControl::updateProxy(const Task& task, const RequestOutcome& an
   std::optional<ProxyConfiguration> config;
   if (!answer.error && answer.status == 200) config = decodeProxyConfiguration(answer.body);
   if (!config) return handler.reportTaskStatus(task, kFailed, kTaskFailed);
+  std::string password;
+  try {
+    password = env_.getPassword(task);
+  } catch (const std::exception& error) {
+    LOG_ERROR("no password for the proxy task: {}", error.what());
+    return handler.reportTaskStatus(task, kFailed, kTaskFailed);
+  }
   ProxySettings proxy;
   if (!config->host.empty()) {
     // Nothing of a configuration that fails the check is applied.
@@ -33,13 +47,38 @@ void LinuxMachineControl::updateProxy(const Task& task, const RequestOutcome& an
     proxy.port = static_cast<int>(config->port);
     proxy.bypass = proxyBypassEntries(config->excluded);
   }
+  const MachineProxy machine(env_.proxyScript ? env_.proxyScript : HBFileManagementHelper::scriptPath("updateProxy"),
+                             password);
+  // The credentials come first, so that they are there when the proxies are.
   if (!config->username.empty() && !config->password.empty()) {
     proxy.username = config->username;
     proxy.password = config->password;
+    const auto items = MachineProxy::credentialsOf(config->host, config->port, config->username);
+    constexpr std::array<const char*, 4> kItemFailures = {
+        "failed to set tarvish_proxy for http", "failed to set tarvish_proxy for htsx",
+        "failed to set default proxy for http", "failed to set default proxy for htsx"};
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!machine.addCredential(items[i], config->password)) LOG_ERROR("{}", kItemFailures[i]);
+  }
+  const auto interfaces = env_.interfaceNames ? env_.interfaceNames() : networkInterfaceDisplayNames();
+  if (!interfaces) {
+    LOG_ERROR("Error trying to get interface display names");
+    return handler.reportTaskStatus(task, "Could not configure proxy: failed to get interface display names",
+                                    kTaskFailed);
   }
   if (auto failure = env_.proxy->apply(proxy)) {
     LOG_ERROR("Could not configure proxy: {}", *failure);
     return handler.reportTaskStatus(task, "Could not configure proxy: " + *failure, kTaskFailed);
+  }
+  // Linux keeps one proxy for all the interfaces: the environment of the machine's software. A
+  // change that fails is logged and the next one runs.
+  if (!proxy.host.empty()) {
+    machine.setWebProxy(proxy.host, proxy.port);
+    machine.setSecureWebProxy(proxy.host, proxy.port);
+    if (!proxy.bypass.empty()) machine.setBypassDomains(proxy.bypass);
+  } else {
+    machine.switchOffWebProxy();
+    machine.switchOffSecureWebProxy();
   }
   handler.reportTaskStatus(task, "Updated proxy settings.", kTaskDone);
 }

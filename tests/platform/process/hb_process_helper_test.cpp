@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,15 +234,16 @@ class RealSudo : public ::testing::Test {
             " p=$(awk '{print $4}' /proc/$p/stat); done\n");
   }
 
-  // Runs the probe as the throwaway user with `password` on its standard input.
+  // Runs the probe as the throwaway user with `password` on its standard input, and `input` (when
+  // given) after it for the tool.
   std::string run(const std::string& password, const std::vector<std::string>& commandAndArguments,
-                  const std::string& limitMs = "") {
-    std::ofstream(dir_ / "password") << password << "\n";
+                  const std::string& limitMs = "", const std::optional<std::string>& input = std::nullopt) {
+    std::ofstream(dir_ / "password") << password << "\n" << input.value_or("");
     std::string binds;
     for (const char* file : {"passwd", "group", "shadow", "sudoers"})
       binds += "mount --bind '" + (dir_ / file).string() + "' /etc/" + file + " && ";
     std::string probe = "exec setpriv --reuid=4242 --regid=4242 --clear-groups env OBLANTO_PROBE_LIMIT_MS='" + limitMs +
-                        "' '" + probe_ + "'";
+                        "' OBLANTO_PROBE_WITH_INPUT=" + (input ? "1" : "0") + " '" + probe_ + "'";
     for (const auto& a : commandAndArguments) probe += " '" + a + "'";
     probe += " < '" + (dir_ / "password").string() + "'";
     QProcess shell;
@@ -276,6 +278,24 @@ TEST_F(RealSudo, ACommandThatNeverEndsIsEndedAtTheLimit) {
   const std::string answer = run(kPassword, {(dir_ / "endless").string()}, "2000");
   EXPECT_EQ(answer, "error: Process did not end within 2 s\n") << probeErrors_;
   EXPECT_TRUE(goneSoon(dir_ / "endless.pid"));
+}
+
+// A secret for the tool follows the password on sudo's input: sudo takes its line alone, the tool
+// reads the rest, and the secret is on no command line and in no environment. Also where sudo
+// runs the tool in a terminal of its own (use_pty, Debian's default), and relays the input.
+TEST_F(RealSudo, TheToolReadsWhatFollowsThePasswordLine) {
+  writeScript(dir_ / "reader", "cat > '" + (dir_ / "reader.in").string() + "'\n\"" + (dir_ / "record").string() + "\"");
+  for (const char* defaults : {"", "Defaults use_pty\n"}) {
+    std::ofstream(dir_ / "sudoers") << "Defaults !lecture\nDefaults !syslog\n"
+                                    << defaults << "root ALL=(ALL) ALL\noblantotest ALL=(root) ALL\n";
+    std::filesystem::remove(dir_ / "reader.in");
+    const std::string answer = run(kPassword, {(dir_ / "reader").string()}, "", "marker-1\nproxy s3cret\n");
+    ASSERT_EQ(answer, "done\n") << defaults << probeErrors_;
+    EXPECT_EQ(readAll(dir_ / "reader.in"), "marker-1\nproxy s3cret\n") << defaults;
+    const std::string recorded = readAll(dir_ / "record.out");
+    EXPECT_EQ(recorded.find("s3cret"), std::string::npos) << "the secret is on a command line or in an environment";
+    EXPECT_EQ(probeErrors_.find("s3cret"), std::string::npos) << "the secret is in the log";
+  }
 }
 
 TEST_F(RealSudo, AWrongPasswordRunsNothing) {

@@ -1,11 +1,13 @@
 // Reads a password line from standard input and runs argv[1] with the remaining arguments
 // through the privileged run; prints "done" or the error. Every log level goes to standard error.
-// OBLANTO_PROBE_LIMIT_MS, when set, is the run's time limit.
+// OBLANTO_PROBE_LIMIT_MS, when set, is the run's time limit; with OBLANTO_PROBE_WITH_INPUT=1 the
+// rest of standard input is the tool's input.
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "base/logging/log.h"
@@ -25,7 +27,13 @@ int main(int argc, char** argv) {
   try {
     const char* limit = std::getenv("OBLANTO_PROBE_LIMIT_MS");
     const auto ms = limit && *limit ? std::chrono::milliseconds(std::atoll(limit)) : HBProcessHelper::kTimeLimit;
-    HBProcessHelper::executePrivileged(password, argv[1], arguments, ms);
+    const char* withInput = std::getenv("OBLANTO_PROBE_WITH_INPUT");
+    if (withInput && std::string(withInput) == "1") {
+      const std::string input(std::istreambuf_iterator<char>(std::cin), {});
+      HBProcessHelper::executePrivileged(password, argv[1], arguments, input, ms);
+    } else {
+      HBProcessHelper::executePrivileged(password, argv[1], arguments, ms);
+    }
     std::cout << "done" << std::endl;
   } catch (const CommandError& error) {
     std::cout << "error: " << error.what() << std::endl;

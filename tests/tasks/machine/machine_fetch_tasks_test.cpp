@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "base/settings/settings.h"
@@ -32,6 +33,7 @@
 #include "platform/machine/system_settings_linux.h"
 #include "platform/network/application_proxy.h"
 #include "platform/update/release_folders.h"
+#include "support/log_lines.h"
 #include "system_bus_mock.h"
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_display_helper.h"
@@ -68,6 +70,7 @@ struct RoutedServer : ManagementRequester {
   std::mutex mutex;
   std::map<std::string, RequestOutcome> answers;
   std::vector<std::string> urls;
+  std::string taskPassword = "Right horse 42";
   std::string serialNumber() override { return "SERIAL1"; }
   std::optional<std::string> signatureFor(const std::string& payload) override { return "sig:" + payload; }
   void postJson(const std::string& url, const json&, std::chrono::seconds,
@@ -76,7 +79,7 @@ struct RoutedServer : ManagementRequester {
     {
       std::lock_guard lock(mutex);
       urls.push_back(url);
-      if (url.ends_with("/9.5/b2xjf9ew/gdofjwz")) outcome = {std::nullopt, 200, "Right horse 42"};
+      if (url.ends_with("/9.5/b2xjf9ew/gdofjwz")) outcome = {std::nullopt, 200, taskPassword};
       else if (answers.count(url)) outcome = answers[url];
     }
     done(outcome);
@@ -147,6 +150,8 @@ class MachineFetchTasks : public ::testing::Test {
     env.cancelPendingVpnStop = [this] { ++vpnStopsCancelled_; };
     env.reconfigureRfidReader = [this] { ++rfidReconfigured_; };
     env.displays = displays_.get();
+    env.proxyScript = proxyScript_;
+    env.interfaceNames = [this] { return interfaceNames_; };
     env.releases = releases_.get();
     env.publisherKey = [this]() -> std::optional<std::string> {
       if (!fs::exists(dir_ / "publisher.pem")) return std::nullopt;
@@ -195,6 +200,13 @@ class MachineFetchTasks : public ::testing::Test {
   fs::path vpnCopy_ = dir_ / "etc" / "vpn", vpnOutput_ = dir_ / "log";
   testing::ScopedEnv vpnCopyEnv_{"OBLANTO_VPN_CONFIGURATION_FOLDER", vpnCopy_.string()};
   testing::ScopedEnv vpnOutputEnv_{"OBLANTO_VPN_OUTPUT_FOLDER", vpnOutput_.string()};
+  // The machine's proxy goes to a root of the test's: the script (run by root itself here, not
+  // through sudo) takes it from the environment.
+  fs::path proxyRoot_ = dir_ / "machine";
+  testing::ScopedEnv proxyRootEnv_{"OBLANTO_PROXY_ROOT", proxyRoot_.string()};
+  testing::ScopedEnv noSudoUser_{"SUDO_USER", std::nullopt};
+  fs::path proxyScript_ = fs::path(OBLANTO_BINARY_DIR) / "share" / "oblanto" / "scripts" / "updateProxy.sh";
+  std::optional<std::vector<std::string>> interfaceNames_ = std::vector<std::string>{"eth0", "Wired connection 1"};
   int app_ = (testing::ensureApplication(), 0);
   RecordingTools tools_;
   SystemBusMock mock_;
@@ -221,7 +233,7 @@ class MachineFetchTasks : public ::testing::Test {
 
 // ---- proxy -----------------------------------------------------------------------------------
 
-TEST_F(MachineFetchTasks, AProxyIsKeptWithItsCredentialsForThePlayerAlone) {
+TEST_F(MachineFetchTasks, AProxyIsKeptWithItsCredentialsForThePlayersOwnRequests) {
   const std::string url = "https://manage.test/proxy";
   auto environment = [] {
     std::vector<std::string> values;
@@ -270,6 +282,7 @@ TEST_F(MachineFetchTasks, ProxyValuesThatFailTheCheckChangeNothing) {
     EXPECT_EQ(message(fetching("updateproxy", url)), "Failed to update proxy settings") << answer;
   }
   EXPECT_FALSE(fs::exists(dir_ / "keys" / "proxy.json"));
+  EXPECT_EQ(tools_.sudoRuns(), std::vector<std::string>{}) << "nothing of them reaches the machine";
   // Where the player's traffic goes is never taken over plain http from elsewhere.
   server_.answer("http://manage.test/proxy", R"({"host":"","username":"","password":"","port":0,"excluded":""})");
   EXPECT_EQ(message(fetching("updateproxy", "http://manage.test/proxy")), "Failed to update proxy settings");
@@ -278,6 +291,160 @@ TEST_F(MachineFetchTasks, ProxyValuesThatFailTheCheckChangeNothing) {
   EXPECT_EQ(message(fetching("updateproxy", "http://127.0.0.1:9/proxy")), "Updated proxy settings.");
   server_.answer(url, "{}", 500);
   EXPECT_EQ(message(fetching("updateproxy", url)), "Failed to update proxy settings");
+}
+
+// What each task did to the machine: the proxy script's runs under sudo, one a line ("<change>|
+// <value>|..."), each credential's marker written "M"; and the items of root's credential store.
+struct MachineProxyRuns {
+  static std::vector<std::string> of(const std::vector<std::string>& sudoRuns, const std::string& script) {
+    std::vector<std::string> changes;
+    for (const auto& line : sudoRuns) {
+      const auto at = line.find("|" + script + "|");
+      if (at == std::string::npos) continue;
+      std::string change = line.substr(at + script.size() + 2);
+      if (change.ends_with("|")) change.pop_back();
+      if (change.starts_with("credential|")) {
+        const auto end = change.find('|', 11);
+        change = "credential|M" + change.substr(end);
+      }
+      changes.push_back(change);
+    }
+    return changes;
+  }
+};
+
+// The task through the machine's proxy script, case after case on the same machine: the order of
+// the changes, the credentials before the proxies, the items that exist, the bypass that stays,
+// the interfaces that cannot be listed and a change that fails.
+TEST_F(MachineFetchTasks, TheMachinesProxyChangesAsTheConfigurationSays) {
+  const std::string url = "https://manage.test/proxy";
+  const std::string kItems[] = {"credential|M|proxy user|tarvish_proxy|http|proxy.test|3128|none",
+                                "credential|M|proxy user|tarvish_proxy|htsx|proxy.test|3128|none",
+                                "credential|M|proxy user|default|http|proxy.test|3128|http|proxy.test (proxy user)",
+                                "credential|M|proxy user|default|htsx|proxy.test|3128|http|proxy.test (proxy user)"};
+  const std::vector<std::string> kSet = {"web-proxy|proxy.test|3128", "secure-web-proxy|proxy.test|3128"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> kFailures = {
+      "error failed to set tarvish_proxy for http", "error failed to set tarvish_proxy for htsx",
+      "error failed to set default proxy for http", "error failed to set default proxy for htsx"};
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::optional<std::vector<std::string>> interfaces = std::vector<std::string>{"eth0", "Wired connection 1"};
+    std::string taskPassword = "Right horse 42";
+    std::string message = "Updated proxy settings.";
+    std::vector<std::string> changes = {};
+    std::vector<std::string> logged = {};         // error lines, in this order
+    std::size_t items = 0;                        // in root's store afterwards
+    std::optional<std::string> environment = {};  // the system environment afterwards
+    std::function<void()> before = {};
+  };
+  const std::string kHttp = "http_proxy=\"http://proxy.test:3128/\"\nHTTP_PROXY=\"http://proxy.test:3128/\"\n";
+  const std::string kHttps = "https_proxy=\"http://proxy.test:3128/\"\nHTTPS_PROXY=\"http://proxy.test:3128/\"\n";
+  auto bypass = [](const std::string& list) {
+    return "no_proxy=\"localhost,127.0.0.1,::1," + list + "\"\nNO_PROXY=\"localhost,127.0.0.1,::1," + list + "\"\n";
+  };
+  const fs::path environment = proxyRoot_ / "etc" / "environment";
+  const std::vector<Case> cases = {
+      {.what = "credentials, proxies and a bypass",
+       .answer = R"({"host":"proxy.test","username":"proxy user","password":"s3cret","port":3128,)"
+                 R"("excluded":" a.test, *.b.test ,,"})",
+       .changes = with({kItems[0], kItems[1], kItems[2], kItems[3]}, with(kSet, {"bypass-domains|a.test|*.b.test"})),
+       .items = 4,
+       .environment = kHttp + kHttps + bypass("a.test,*.b.test")},
+      {.what = "the same account again: its items stay, the proxies are set again",
+       .answer =
+           R"({"host":"proxy.test","username":"proxy user","password":"changed","port":3128,"excluded":"a.test"})",
+       .changes = with({kItems[0], kItems[1], kItems[2], kItems[3]}, with(kSet, {"bypass-domains|a.test"})),
+       .logged = kFailures,
+       .items = 4},
+      {.what = "no bypass entry left: the bypass stays as it was",
+       .answer = R"({"host":"proxy.test","username":"","password":"","port":3128,"excluded":" , "})",
+       .changes = kSet,
+       .items = 4,
+       .environment = bypass("a.test") + kHttp + kHttps},
+      {.what = "no host: both proxies off",
+       .answer = R"({"host":"","username":"","password":"","port":0,"excluded":"a.test"})",
+       .changes = {"web-proxy-off", "secure-web-proxy-off"},
+       .items = 4,
+       .environment = bypass("a.test")},
+      {.what = "a task the server gives no password: nothing runs",
+       .answer = R"({"host":"proxy.test","username":"","password":"","port":3128,"excluded":""})",
+       .taskPassword = "PASSWORD_ERROR",
+       .message = "Failed to update proxy settings",
+       .items = 4},
+      {.what = "no account: no items",
+       .answer = R"({"host":"proxy.test","username":"","password":"pw","port":3128,"excluded":""})",
+       .changes = kSet,
+       .items = 4},
+      {.what = "the interfaces cannot be listed: the credentials are stored first, no proxy is set",
+       .answer = R"({"host":"proxy.test","username":"second","password":"pw","port":3128,"excluded":""})",
+       .interfaces = std::nullopt,
+       .message = "Could not configure proxy: failed to get interface display names",
+       .changes = {"credential|M|second|tarvish_proxy|http|proxy.test|3128|none",
+                   "credential|M|second|tarvish_proxy|htsx|proxy.test|3128|none",
+                   "credential|M|second|default|http|proxy.test|3128|http|proxy.test (second)",
+                   "credential|M|second|default|htsx|proxy.test|3128|http|proxy.test (second)"},
+       .logged = {"error Error trying to get interface display names"},
+       .items = 8},
+      {.what = "no interface at all is no failure",
+       .answer = R"({"host":"proxy.test","username":"","password":"","port":3128,"excluded":""})",
+       .interfaces = std::vector<std::string>{},
+       .changes = kSet,
+       .items = 8},
+      {.what = "a change that fails does not hold up the next",
+       .answer = R"({"host":"proxy.test","username":"","password":"","port":3128,"excluded":"a.test"})",
+       .changes = with(kSet, {"bypass-domains|a.test"}),
+       .items = 8,
+       .before =
+           [&] {
+             fs::remove(environment);
+             fs::create_directories(environment);  // no change of the environment can be made
+           }},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    if (c.before) c.before();
+    interfaceNames_ = c.interfaces;
+    server_.taskPassword = c.taskPassword;
+    server_.answer(url, c.answer);
+    testing::LogLines log;
+    EXPECT_EQ(message(fetching("updateproxy", url)), c.message) << c.what;
+    const auto runs = MachineProxyRuns::of(tools_.sudoRuns(), proxyScript_.string());
+    EXPECT_EQ(
+        std::vector<std::string>(runs.begin() + static_cast<std::ptrdiff_t>(std::min(seen, runs.size())), runs.end()),
+        c.changes)
+        << c.what;
+    seen = runs.size();
+    std::vector<std::string> logged;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("failed to set") != std::string::npos || line.find("interface display names") != std::string::npos)
+        logged.push_back(line);
+    EXPECT_EQ(logged, c.logged) << c.what;
+    std::size_t items = 0;
+    if (fs::exists(proxyRoot_ / "etc" / "oblanto" / "proxy-credentials"))
+      for ([[maybe_unused]] const auto& entry :
+           fs::directory_iterator(proxyRoot_ / "etc" / "oblanto" / "proxy-credentials"))
+        ++items;
+    EXPECT_EQ(items, c.items) << c.what;
+    if (c.environment) {
+      EXPECT_EQ(readText(environment), *c.environment) << c.what;
+    }
+  }
+  // The proxy's password reaches root's store on the script's input alone; sudo was given the
+  // task's password every time.
+  EXPECT_EQ(readText(tools_.path("sudo.log")).find("s3cret"), std::string::npos);
+  for (const auto& given : tools_.passwordsGiven()) EXPECT_EQ(given, "Right horse 42");
+  std::size_t holdingIt = 0;
+  for (const auto& entry : fs::directory_iterator(proxyRoot_ / "etc" / "oblanto" / "proxy-credentials")) {
+    EXPECT_EQ(modeOf(entry.path()), 0600u);
+    if (readText(entry.path()).find("\npassword=s3cret\n") != std::string::npos) ++holdingIt;
+  }
+  EXPECT_EQ(holdingIt, 4u) << "the first password stays in the four items of its account";
 }
 
 // Whether something takes TCP connections on the loopback port.
