@@ -283,7 +283,10 @@ void VastViewModel::advance(bool failed) {
   if (original_) {
     const ViewState* state = viewState();
     if (state == nullptr || !state->hidden()) {
-      finish(failed);
+      // A sequence that put nothing on screen failed, however its last element ended: a chain of
+      // wrappers refused deep down ends its nested components one by one, each as reaching its
+      // end, and ending at once would have the slide made again and the chain asked again at once.
+      finish(failed || !shownInCycle_);
       return;
     }
   }
