@@ -17,8 +17,21 @@ std::optional<std::string> RepeatedLines::line(std::string_view text) {
 }
 
 void RepeatedLines::forgetQuietOnes(TimePoint now) {
-  std::erase_if(seen_,
-                [&](const auto& entry) { return entry.second.held == 0 && now - entry.second.since >= period_; });
+  // A full table of texts all met within their period holds nothing to forget until the first
+  // quiet one's period runs out: a flood of different texts looked through all 4096 for each.
+  if (now < noneQuietRunsOutBefore_) return;
+  std::optional<TimePoint> oldestQuiet;
+  std::erase_if(seen_, [&](const auto& entry) {
+    if (entry.second.held != 0) return false;
+    if (now - entry.second.since >= period_) return true;
+    if (!oldestQuiet || entry.second.since < *oldestQuiet) oldestQuiet = entry.second.since;
+    return false;
+  });
+  noneQuietRunsOutBefore_ = oldestQuiet ? *oldestQuiet + period_ : TimePoint::max();
+}
+
+void RepeatedLines::quietFrom(TimePoint since) {
+  noneQuietRunsOutBefore_ = std::min(noneQuietRunsOutBefore_, since + period_);
 }
 
 std::optional<std::uint64_t> RepeatedLines::admit(std::string_view key) {
@@ -26,7 +39,10 @@ std::optional<std::uint64_t> RepeatedLines::admit(std::string_view key) {
   auto it = seen_.find(std::string(key));
   if (it == seen_.end()) {
     if (seen_.size() >= kMaxTexts) forgetQuietOnes(now);
-    if (seen_.size() < kMaxTexts) seen_.emplace(std::string(key), Seen{now});
+    if (seen_.size() < kMaxTexts) {
+      seen_.emplace(std::string(key), Seen{now});
+      quietFrom(now);
+    }
     return 0;
   }
   Seen& seen = it->second;
@@ -41,6 +57,7 @@ std::optional<std::uint64_t> RepeatedLines::admit(std::string_view key) {
   // Repeats that went on to the end of the period are a flood: no new burst, once a period.
   const std::uint64_t held = seen.held;
   seen = Seen{now, held > 0 ? burst_ : 1};
+  quietFrom(now);
   return held;
 }
 
@@ -54,6 +71,7 @@ std::vector<std::pair<std::string, std::uint64_t>> RepeatedLines::takeExpired() 
     } else if (seen.held > 0) {
       expired.emplace_back(it->first, seen.held);
       seen = Seen{now, burst_};
+      quietFrom(now);
       ++it;
     } else {
       it = seen_.erase(it);

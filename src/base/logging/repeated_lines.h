@@ -50,10 +50,15 @@ class RepeatedLines {
     std::uint64_t held = 0;
   };
   void forgetQuietOnes(TimePoint now);
+  // A text held back no more from `since` on: its period runs out then.
+  void quietFrom(TimePoint since);
   std::chrono::seconds period_;
   const Clock& clock_;
   unsigned burst_;
   std::unordered_map<std::string, Seen> seen_;
+  // No text held back no more runs out its period before this (a bound: it may be earlier than
+  // the first that does).
+  TimePoint noneQuietRunsOutBefore_ = TimePoint::min();
 };
 
 }  // namespace oblanto
