@@ -11,6 +11,7 @@
 #include "playlist/decode_support.h"
 #include "playlist/model/content/content_type.h"
 #include "playlist/model/reading/content_group_loader.h"
+#include "playlist/model/reading/dom_links.h"
 #include "playlist/model/reading/keyed_writer.h"
 
 namespace oblanto {
@@ -36,7 +37,7 @@ void writeTree(const GroupType& node, std::string& out) {
   for (const auto& child : node.groupSubelements) writeTree(*child, out);
 }
 
-TEST(RoundTrip, EveryContentFixtureWritesTheSameBytes) {
+void expectEveryContentFixtureWritesTheSameBytes() {
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(kFixtures / "content")) {
     const std::string name = entry.path().stem().string();
@@ -49,7 +50,7 @@ TEST(RoundTrip, EveryContentFixtureWritesTheSameBytes) {
   EXPECT_EQ(seen, 28);
 }
 
-TEST(RoundTrip, EveryContentGroupFixtureWritesTheSameTree) {
+void expectEveryContentGroupFixtureWritesTheSameTree() {
   for (const char* group : {"plain", "nested", "escaping", "validity", "cycle"}) {
     SCOPED_TRACE(group);
     const auto root = loadContentgroup(group, kFixtures);
@@ -58,6 +59,18 @@ TEST(RoundTrip, EveryContentGroupFixtureWritesTheSameTree) {
     writeTree(*root, written);
     EXPECT_EQ(written, readFile(kFixtures / "round-trip" / ("group-" + std::string(group) + ".txt")));
   }
+}
+
+TEST(RoundTrip, EveryContentFixtureWritesTheSameBytes) { expectEveryContentFixtureWritesTheSameBytes(); }
+
+TEST(RoundTrip, EveryContentGroupFixtureWritesTheSameTree) { expectEveryContentGroupFixtureWritesTheSameTree(); }
+
+// A build of pugixml whose nodes are laid out otherwise is read through its calls: the same records.
+TEST(RoundTrip, ReadThroughPugixmlsCallsEveryFixtureWritesTheSame) {
+  DomLinks::readThroughCalls(true);
+  expectEveryContentFixtureWritesTheSameBytes();
+  expectEveryContentGroupFixtureWritesTheSameTree();
+  DomLinks::readThroughCalls(false);
 }
 
 }  // namespace

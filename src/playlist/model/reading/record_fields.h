@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "base/equal_bytes.h"
+#include "playlist/model/reading/dom_links.h"
 #include "playlist/model/reading/keyed_node.h"
 
 namespace oblanto {
@@ -207,9 +208,9 @@ class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, Fiel
     bool keyed = false;
     std::size_t previous = N;  // the key met last, for the guess at the next
     // Attributes first: when one element carries both, the attribute wins.
-    for (pugi::xml_attribute a = element_.first_attribute(); refersTo(a); a = a.next_attribute()) {
+    for (pugi::xml_attribute a = DomLinks::firstAttribute(element_); refersTo(a); a = DomLinks::nextAttribute(a)) {
       keyed = true;
-      const std::size_t k = KeyOrder<Keys>::placeOf(previous, a.name());
+      const std::size_t k = KeyOrder<Keys>::placeOf(previous, DomLinks::name(a));
       if (k == N) continue;
       previous = k;
       if (met(k)) continue;
@@ -220,10 +221,10 @@ class RecordWalk : public KeyedReading<RecordWalk<Keys, Indexed, Required>, Fiel
         hand(k, XmlValue(element_, a), visit);
       }
     }
-    for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
+    for (pugi::xml_node child = DomLinks::firstChild(element_); refersTo(child); child = DomLinks::nextSibling(child)) {
+      if (DomLinks::type(child) != pugi::node_element) continue;
       keyed = true;
-      const std::size_t k = KeyOrder<Keys>::placeOf(previous, child.name());
+      const std::size_t k = KeyOrder<Keys>::placeOf(previous, DomLinks::name(child));
       if (k == N) continue;
       previous = k;
       if (Indexed.has(k)) {

@@ -45,6 +45,7 @@ XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
 XmlDocument XmlDocument::parse(std::string_view text) {
+  DomLinks::check();
   auto document = std::make_unique<pugi::xml_document>();
   const auto result = document->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
   checkResult(text, result, *document);
@@ -61,6 +62,7 @@ XmlDocument XmlDocument::load(const std::filesystem::path& file) {
     if (!bytes) fail(DecodingError::Kind::dataCorrupted, {}, "the file cannot be read");
     return std::move(*bytes);
   };
+  DomLinks::check();
   FileBytes text = read();
   auto document = std::make_unique<pugi::xml_document>();
   if (document->load_buffer_inplace(text.data.get(), text.size, kParseOptions, pugi::encoding_auto) &&

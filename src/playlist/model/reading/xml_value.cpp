@@ -11,15 +11,16 @@ namespace oblanto {
 namespace {
 
 bool hasElementChild(pugi::xml_node element) {
-  for (pugi::xml_node child = element.first_child(); refersTo(child); child = child.next_sibling())
-    if (child.type() == pugi::node_element) return true;
+  for (pugi::xml_node child = DomLinks::firstChild(element); refersTo(child); child = DomLinks::nextSibling(child))
+    if (DomLinks::type(child) == pugi::node_element) return true;
   return false;
 }
 
 std::string rawOwnText(pugi::xml_node element) {
   std::string text;
-  for (pugi::xml_node child = element.first_child(); refersTo(child); child = child.next_sibling())
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+  for (pugi::xml_node child = DomLinks::firstChild(element); refersTo(child); child = DomLinks::nextSibling(child))
+    if (DomLinks::type(child) == pugi::node_pcdata || DomLinks::type(child) == pugi::node_cdata)
+      text += DomLinks::value(child);
   return text;
 }
 
@@ -33,11 +34,11 @@ std::string inQuotes(std::string_view text) {
 
 }  // namespace
 
-std::string_view XmlValue::name() const { return isAttribute_ ? attribute_.name() : element_.name(); }
+std::string_view XmlValue::name() const { return isAttribute_ ? DomLinks::name(attribute_) : DomLinks::name(element_); }
 
 bool XmlValue::isKeyed() const {
-  if (isAttribute_ || element_.type() != pugi::node_element) return false;
-  if (refersTo(element_.first_attribute()) || hasElementChild(element_)) return true;
+  if (isAttribute_ || DomLinks::type(element_) != pugi::node_element) return false;
+  if (refersTo(DomLinks::firstAttribute(element_)) || hasElementChild(element_)) return true;
   return !trimmed(rawOwnText(element_)).empty();
 }
 
@@ -48,7 +49,7 @@ pugi::xml_node XmlValue::keyedElement() const {
 
 KeyedNode XmlValue::keyed() const { return KeyedNode(keyedElement()); }
 
-std::string_view XmlValue::attributeText() const { return trimmed(attribute_.value()); }
+std::string_view XmlValue::attributeText() const { return trimmed(DomLinks::value(attribute_)); }
 
 std::string_view XmlValue::elementText(const char* expected, std::string& storage) const {
   if (hasElementChild(element_))
@@ -100,8 +101,8 @@ std::int32_t XmlValue::int32() const {
 std::vector<XmlValue> XmlValue::children() const {
   std::vector<XmlValue> result;
   if (isAttribute_) return result;
-  for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling())
-    if (child.type() == pugi::node_element) result.emplace_back(child);
+  for (pugi::xml_node child = DomLinks::firstChild(element_); refersTo(child); child = DomLinks::nextSibling(child))
+    if (DomLinks::type(child) == pugi::node_element) result.emplace_back(child);
   return result;
 }
 
@@ -127,15 +128,15 @@ void failKeyword(const XmlValue& value, const std::string& text) {
 
 KeyedNode::KeyedNode(pugi::xml_node element) : element_(element) {
   // Attributes first: when one element carries both, the attribute wins.
-  for (pugi::xml_attribute a = element_.first_attribute(); refersTo(a); a = a.next_attribute()) {
-    const char* name = a.name();
+  for (pugi::xml_attribute a = DomLinks::firstAttribute(element_); refersTo(a); a = DomLinks::nextAttribute(a)) {
+    const char* name = DomLinks::name(a);
     const std::size_t length = std::strlen(name);
     Slot& slot = slotFor(name, length, recordKeyHash(name, length));
     slot.at.meetAttribute(a);
   }
-  for (pugi::xml_node child = element_.first_child(); refersTo(child); child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    const char* name = child.name();
+  for (pugi::xml_node child = DomLinks::firstChild(element_); refersTo(child); child = DomLinks::nextSibling(child)) {
+    if (DomLinks::type(child) != pugi::node_element) continue;
+    const char* name = DomLinks::name(child);
     const std::size_t length = std::strlen(name);
     Slot& slot = slotFor(name, length, recordKeyHash(name, length));
     slot.at.meetElement(child);
@@ -201,8 +202,8 @@ namespace keyed_detail {
 
 std::vector<XmlValue> repeatedIn(pugi::xml_node element, std::string_view key) {
   std::vector<XmlValue> result;
-  for (pugi::xml_node child = element.first_child(); refersTo(child); child = child.next_sibling())
-    if (child.type() == pugi::node_element && key == child.name()) result.emplace_back(child);
+  for (pugi::xml_node child = DomLinks::firstChild(element); refersTo(child); child = DomLinks::nextSibling(child))
+    if (DomLinks::type(child) == pugi::node_element && key == DomLinks::name(child)) result.emplace_back(child);
   return result;
 }
 

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "playlist/model/reading/dom_links.h"
 #include "playlist/model/reading/text_forms.h"
 
 namespace oblanto {
@@ -69,7 +70,7 @@ class XmlValue {
   bool flag() const {
     if (isAttribute_) {
       // The usual forms, as written by the tools, before the whole rule.
-      const char* written = attribute_.value();
+      const char* written = DomLinks::value(attribute_);
       if (isWord(written, "true")) return true;
       if (isWord(written, "false")) return false;
     }
@@ -77,13 +78,13 @@ class XmlValue {
   }
   float float32() const {
     if (isAttribute_) {
-      if (auto value = parseShortDecimal32(attribute_.value())) return *value;
+      if (auto value = parseShortDecimal32(DomLinks::value(attribute_))) return *value;
     }
     return anyFloat32();
   }
   double float64() const {
     if (isAttribute_) {
-      if (auto value = parseShortDecimal64(attribute_.value())) return *value;
+      if (auto value = parseShortDecimal64(DomLinks::value(attribute_))) return *value;
     }
     return anyFloat64();
   }
