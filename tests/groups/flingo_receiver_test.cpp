@@ -8,14 +8,20 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QQuickWindow>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/settings/settings.h"
 #include "components/component_services.h"
@@ -26,6 +32,7 @@
 #include "groups/flingo_peer_listener.h"
 #include "groups/flingo_receiver.h"
 #include "media/image/inline_pictures.h"
+#include "media/video/video_frame_view.h"
 #include "playback/play_control.h"
 #include "playback/playback_timers.h"
 #include "support/event_loop_wait.h"
@@ -391,6 +398,89 @@ print("closed" if closed else "open")
   EXPECT_EQ(log.count("holds more than 200000 values or is nested deeper than 64; closing its connection"), 1);
   // Read on the main thread, the first message alone stopped it for 2.7 s.
   EXPECT_LT(longest, 1000) << "the main thread stood still for " << longest << " ms";
+}
+
+// The picture of a handed-over film, found in the layer view.
+VideoFrameView* filmView(QQuickItem* item) {
+  if (!item) return nullptr;
+  if (auto* view = qobject_cast<VideoFrameView*>(item)) return view;
+  for (QQuickItem* child : item->childItems())
+    if (VideoFrameView* view = filmView(child)) return view;
+  return nullptr;
+}
+
+// A hostile peer in a process of its own: on one connection a message of 60 MB within the bounds
+// (95,000 keys), which takes seconds to read, and after it 2 million keys in 44 MB; on a second
+// one 40 MB of nested arrays. Each connection waits until the listener closes it, and prints so.
+constexpr const char* kHostilePeer = R"(
+import socket, sys
+port = int(sys.argv[1])
+def keys(n, size):
+    value = "x" * size
+    return ("{\"method\":\"none\"," + ",".join("\"k%d\":\"%s\"" % (i, value) for i in range(n)) + "}\r\n").encode()
+def closed(messages):
+    c = socket.create_connection(("127.0.0.1", port))
+    for m in messages:
+        c.sendall(m)
+    c.settimeout(120)
+    while c.recv(1 << 16):
+        pass
+    print("closed", flush=True)
+closed([keys(95000, 630), keys(2000000, 8)])
+closed([b"[" * (40 << 20) + b"\r\n"])
+)";
+
+// A film handed over to this screen keeps presenting its frames while a peer sends what froze it
+// before: a message that takes seconds to read, one of two million keys and one nested forty
+// million deep. Presented frames are the window's drawn frames that carry a new picture of the
+// film. Read on the main thread, the first message alone stopped the film for several seconds.
+TEST_F(FlingoReceiverTest, AFilmKeepsItsFramesWhileAPeerSendsHugeMessages) {
+  // 40 s: the attack ends long before the film would start again.
+  const std::filesystem::path film(OBLANTO_RECEIVER_FILM);
+  ASSERT_TRUE(std::filesystem::exists(film)) << "the film is made by the build";
+  std::filesystem::copy_file(film, media_.path() / "film.mp4");
+  layers().setBlurEnabled(false);
+  showLayers();
+  const std::string reply =
+      socat(listener_->port(), line({{"method", "flingo"}, {"type", "video"}, {"url", server_.url("film.mp4")}}), 2);
+  ASSERT_FALSE(reply.empty());
+  VideoFrameView* view = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (view = filmView(view_.item())) != nullptr; }, 30000)) << "no film in the layer";
+
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> presented;  // ms of `clock`
+  bool newPicture = false;
+  QObject::connect(view, &VideoFrameView::pictureShown, view, [&] { newPicture = true; });
+  QObject::connect(view->window(), &QQuickWindow::frameSwapped, view, [&] {
+    if (!std::exchange(newPicture, false)) return;
+    presented.push_back(clock.elapsed());
+  });
+  ASSERT_TRUE(waitFor([&] { return presented.size() >= 10; }, 60000)) << "the film presents no frames";
+
+  testing::LogLines log;
+  QProcess peer;
+  peer.start("python3", {"-c", kHostilePeer, QString::number(listener_->port())});
+  ASSERT_TRUE(peer.waitForStarted(10000));
+  const qint64 from = clock.elapsed();
+  ASSERT_TRUE(waitFor([&] { return peer.state() == QProcess::NotRunning; }, 240000));
+  const qint64 to = clock.elapsed();
+  EXPECT_EQ(peer.readAllStandardOutput().toStdString(), "closed\nclosed\n")
+      << peer.readAllStandardError().toStdString();
+  // The first message was read and the other two refused.
+  EXPECT_EQ(log.count("holds more than 200000 values or is nested deeper than 64; closing its connection"), 2);
+  EXPECT_EQ(layers().flingos().size(), 1u);
+
+  // No gap of several seconds in the frames of the attack, from its start to its end.
+  std::vector<qint64> during;
+  std::copy_if(presented.begin(), presented.end(), std::back_inserter(during),
+               [&](qint64 at) { return at >= from && at <= to; });
+  ASSERT_FALSE(during.empty()) << "no frame in the " << to - from << " ms of the attack";
+  qint64 longest = during.front() - from;
+  for (std::size_t i = 1; i < during.size(); ++i) longest = std::max(longest, during[i] - during[i - 1]);
+  longest = std::max(longest, to - during.back());
+  EXPECT_LT(longest, 2500) << "the film stood still for " << longest << " ms; " << during.size() << " frames in "
+                           << to - from << " ms";
 }
 
 TEST_F(FlingoReceiverTest, AFloodOfMessagesKeepsTheSessionsAndTheRepliesBounded) {
