@@ -1,26 +1,35 @@
 // A 1 MB JPEG handed over inline on the connection to the selected screen: from the hub's send
 // (base64 included) to the peer's answer handled, against socat sending the same line and reading
-// the answer line, in the same run, alternating. The peer is the discovery listener on the
-// loopback, answering as an actor does (the request echoed with its placement).
+// the answer line, in the same run, alternating. Both sides time the transfer on a connection
+// already set up: socat's clock starts when it is connected and is given the line, so its process
+// start is not counted, and it sends without waiting for acknowledgements (nodelay) as the hub does. The peer is the
+// discovery listener on the loopback, answering as an actor does (the request echoed with its placement); an answer
+// that is not that fails the run. The summary gives both as min / median / max, the ratio of the medians and the ratio
+// pair by pair.
 //   build/release/bench/groups_flingo_inline_bench
-// Target: ours / socat <= 1.5.
+// Target: ours / socat <= 1.5 (medians).
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/encoding.h"
 #include "base/settings/settings.h"
 #include "groups/flingo_hub.h"
 #include "groups/flingo_peer_listener.h"
+#include "machine_load.h"
+#include "round_figures.h"
 
 namespace oblanto {
 namespace {
@@ -80,13 +89,22 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
   completeHandOver(object, FlingoType::image, "top", true, false);
   object["method"] = "flingo";
   const QString lineFile = home.filePath("line");
+  const QString replyFile = home.filePath("reply");
   {
     QFile f(lineFile);
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray::fromStdString(object.dump() + "\r\n"));
   }
 
-  double ours = 0, theirs = 0;
+  const std::string sentData = object.at("data").get<std::string>();
+  // socat's answer is the actor's: the picture echoed whole, with the placement.
+  auto echoed = [&](const QByteArray& reply) {
+    const auto answer = nlohmann::json::parse(reply.constData(), reply.constData() + reply.size(), nullptr, false);
+    return answer.is_object() && answer.value("id", "") == "FLINGO-BENCH" && answer.value("data", "") == sentData;
+  };
+
+  std::vector<double> ours, theirs, ratios;
+  const double loadBefore = bench::loadAverage();
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
@@ -96,29 +114,50 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
       state.SkipWithError("no answer to the hub");
       return;
     }
-    ours += t.nsecsElapsed() / 1e6;
+    ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     hub.removeFlingoedComponent(hub.flingoedComponents().back());
 
+    // socat connected first, as the hub is: the listener holds its session and the hub's. It reads
+    // the line from its file and writes the answer to another, without a pipe to this process; its
+    // clock starts when its connection is seen, which may be after its first bytes went out.
+    QFile::remove(replyFile);
     QProcess socat;
+    socat.start("socat", {"-b", "1048576", "-t", "30", "OPEN:" + lineFile + ",rdonly,ignoreeof!!CREATE:" + replyFile,
+                          "TCP:127.0.0.1:" + QString::number(listener.port()) + ",nodelay"});
+    if (!socat.waitForStarted(10000) || !spin([&] { return listener.sessionCount() == 2; }, 10000)) {
+      state.SkipWithError("socat did not connect");
+      return;
+    }
     t.restart();
-    socat.setStandardInputFile(lineFile);
-    socat.start("socat", {"-t", "30", "-", "TCP:127.0.0.1:" + QString::number(listener.port())});
-    QByteArray reply;
+    QFile reply(replyFile);
     if (!spin([&] {
-          reply += socat.readAllStandardOutput();
-          return reply.contains("\r\n");
+          const qint64 size = QFileInfo(replyFile).size();
+          if (size < 2 || (!reply.isOpen() && !reply.open(QIODevice::ReadOnly))) return false;
+          reply.seek(size - 2);
+          return reply.read(2) == "\r\n";
         })) {
       state.SkipWithError("no answer to socat");
       return;
     }
-    theirs += t.nsecsElapsed() / 1e6;
+    theirs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    ratios.push_back(ours.back() / theirs.back());
     socat.kill();
     socat.waitForFinished(5000);
+    reply.seek(0);
+    if (!echoed(reply.readAll())) {
+      state.SkipWithError("socat's answer is not the actor's");
+      return;
+    }
+    spin([&] { return listener.sessionCount() == 1; }, 10000);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["socat_ms"] = theirs / n;
-  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  const double ratio = bench::medianOf(ours) / bench::medianOf(theirs);
+  state.counters["ours_ms"] = bench::medianOf(ours);
+  state.counters["socat_ms"] = bench::medianOf(theirs);
+  state.counters["ratio"] = ratio;
+  std::printf("1 MB inline hand-over (min / median / max of %zu): hub %s ms, socat %s ms; ratio of the medians %.2f "
+              "(target <= 1.5): %s; pair by pair %s; load average %.1f to %.1f\n",
+              ours.size(), bench::spreadOf(ours).c_str(), bench::spreadOf(theirs).c_str(), ratio,
+              ratio <= 1.5 ? "met" : "missed", bench::spreadOf(ratios).c_str(), loadBefore, bench::loadAverage());
 }
 BENCHMARK(BM_InlineJpegAgainstSocat)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "base/encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace oblanto {
@@ -8,14 +9,13 @@ namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int base64ValueOf(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// The value of each byte as a base64 digit, -1 for a byte that is none.
+constexpr std::array<std::int8_t, 256> kBase64Values = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int8_t>(i);
+  return values;
+}();
 
 bool isUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -36,72 +36,81 @@ std::string toHex(std::string_view bytes) {
 }
 
 std::string encodeBase64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* to = out.data();
+  const auto* from = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
-    out += kBase64Alphabet[(n >> 18) & 63];
-    out += kBase64Alphabet[(n >> 12) & 63];
-    out += kBase64Alphabet[(n >> 6) & 63];
-    out += kBase64Alphabet[n & 63];
+  for (; i + 2 < bytes.size(); i += 3, to += 4) {
+    const std::uint32_t n = (std::uint32_t(from[i]) << 16) | (std::uint32_t(from[i + 1]) << 8) | from[i + 2];
+    to[0] = kBase64Alphabet[(n >> 18) & 63];
+    to[1] = kBase64Alphabet[(n >> 12) & 63];
+    to[2] = kBase64Alphabet[(n >> 6) & 63];
+    to[3] = kBase64Alphabet[n & 63];
   }
   const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const std::uint32_t n = std::uint8_t(bytes[i]) << 16;
-    out += kBase64Alphabet[(n >> 18) & 63];
-    out += kBase64Alphabet[(n >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
-    out += kBase64Alphabet[(n >> 18) & 63];
-    out += kBase64Alphabet[(n >> 12) & 63];
-    out += kBase64Alphabet[(n >> 6) & 63];
-    out += '=';
+  if (rest > 0) {
+    const std::uint32_t n = (std::uint32_t(from[i]) << 16) | (rest == 2 ? std::uint32_t(from[i + 1]) << 8 : 0);
+    to[0] = kBase64Alphabet[(n >> 18) & 63];
+    to[1] = kBase64Alphabet[(n >> 12) & 63];
+    if (rest == 2) to[2] = kBase64Alphabet[(n >> 6) & 63];
   }
   return out;
 }
 
 namespace {
 
-// The number of base64 digits in the text, checked as decodeBase64Lenient reads it; none when it
-// cannot be base64. The digits are counted in place: a large text is not copied to be decoded.
-std::optional<std::size_t> lenientDigitCount(std::string_view text) {
+// Decodes in one pass into a buffer as large as the text can fill, which is then cut to what it
+// held: megabytes of a picture's base64 are read once, and never byte by byte into a growing
+// buffer. Digits are taken four at a time while nothing else comes between them.
+template <class Bytes>
+std::optional<Bytes> decodeLenient(std::string_view text) {
+  using Byte = typename Bytes::value_type;
+  Bytes out(text.size() / 4 * 3 + 3, Byte{});
+  Byte* to = out.data();
+  std::size_t written = 0;
   std::size_t digits = 0;
   std::size_t padding = 0;
-  for (unsigned char c : text) {
+  std::uint32_t acc = 0;
+  int bits = 0;
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // At a whole group (bits 0), four digits make three bytes.
+    if (bits == 0 && padding == 0 && i + 4 <= size) {
+      const int a = kBase64Values[from[i]], b = kBase64Values[from[i + 1]], c = kBase64Values[from[i + 2]],
+                d = kBase64Values[from[i + 3]];
+      if ((a | b | c | d) >= 0) {
+        const auto n = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+        to[written] = static_cast<Byte>(n >> 16);
+        to[written + 1] = static_cast<Byte>((n >> 8) & 0xFF);
+        to[written + 2] = static_cast<Byte>(n & 0xFF);
+        written += 3;
+        digits += 4;
+        i += 4;
+        continue;
+      }
+    }
+    const unsigned char c = from[i++];
     if (c == '=') {
       ++padding;
       continue;
     }
-    if (base64ValueOf(c) < 0) continue;
+    const int value = kBase64Values[c];
+    if (value < 0) continue;
     if (padding > 0) return std::nullopt;  // data after the padding
     ++digits;
-  }
-  if (padding > 2) return std::nullopt;
-  if (digits % 4 == 1) return std::nullopt;
-  if (padding > 0 && (digits + padding) % 4 != 0) return std::nullopt;
-  return digits;
-}
-
-template <class Bytes>
-std::optional<Bytes> decodeLenient(std::string_view text) {
-  const auto digits = lenientDigitCount(text);
-  if (!digits) return std::nullopt;
-  Bytes out;
-  out.reserve(*digits / 4 * 3 + 2);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : text) {
-    const int value = base64ValueOf(c);
-    if (value < 0) continue;
     acc = (acc << 6) | std::uint32_t(value);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out.push_back(static_cast<typename Bytes::value_type>((acc >> bits) & 0xFF));
+      to[written++] = static_cast<Byte>((acc >> bits) & 0xFF);
     }
   }
+  if (padding > 2) return std::nullopt;
+  if (digits % 4 == 1) return std::nullopt;
+  if (padding > 0 && (digits + padding) % 4 != 0) return std::nullopt;
+  out.resize(written);
   return out;
 }
 

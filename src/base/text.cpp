@@ -1,8 +1,9 @@
 #include "base/text.h"
 
-
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace oblanto {
 namespace {
@@ -86,6 +87,15 @@ std::size_t sequenceAt(std::string_view text, std::size_t at, std::size_t& bad) 
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t at = 0, bad = 0; at < text.size();) {
+    // ASCII eight bytes at a time: a picture's base64 is megabytes of it.
+    std::uint64_t word = 0;
+    if (at + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
     const std::size_t length = sequenceAt(text, at, bad);
     if (length == 0) return false;
     at += length;

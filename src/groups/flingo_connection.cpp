@@ -3,10 +3,21 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <limits>
+#include <optional>
+#include <string_view>
+
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "groups/model/reply_text.h"
 
 namespace oblanto {
+namespace {
+
+// Pieces of the text go to the socket whole.
+constexpr std::size_t kWholePiece = std::numeric_limits<std::size_t>::max();
+
+}  // namespace
 
 FlingoConnection::FlingoConnection(QString address, quint16 port, QObject* parent)
     : QObject(parent), address_(std::move(address)), port_(port) {
@@ -34,8 +45,11 @@ void FlingoConnection::attempt() {
   QTcpSocket* socket = socket_.get();
   const std::string name = address_.toStdString() + ":" + std::to_string(port_);
   LOG_DEBUG("NWConnection: {} is preparing", name);
-  QObject::connect(socket, &QTcpSocket::connected, this, [this, name] {
+  QObject::connect(socket, &QTcpSocket::connected, this, [this, socket, name] {
     LOG_DEBUG("NWConnection: {} established", name);
+    // A message goes out in several writes (its text, an inline picture, its line end): the last
+    // one must not wait for the peer's acknowledgement of the others.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     backoff_.succeeded();
     emit readyChanged(true);
   });
@@ -98,16 +112,19 @@ bool FlingoConnection::ready() const {
 bool FlingoConnection::send(nlohmann::json object) {
   if (!ready()) return false;
   if (const std::string secret = settings::peerSecret.get(); !secret.empty()) object["secret"] = secret;
-  std::string text;
+  // The compact form, as dump() writes it, in pieces: an inline picture's base64 goes to the
+  // socket from the object itself, neither escaped character by character nor copied first.
+  std::optional<ReplyText> text;
   try {
-    text = object.dump();
+    text.emplace(PeerReply{std::move(object), {}}, "\r\n", ReplyText::InvalidUtf8::refused);
   } catch (const nlohmann::json::exception&) {
     return false;  // not text a peer could read
   }
-  text += "\r\n";
-  if (socket_->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    LOG_ERROR("NWConnection: {}", socket_->errorString().toStdString());
-    return false;
+  for (std::string_view piece = text->next(kWholePiece); !piece.empty(); piece = text->next(kWholePiece)) {
+    if (socket_->write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size())) {
+      LOG_ERROR("NWConnection: {}", socket_->errorString().toStdString());
+      return false;
+    }
   }
   return true;
 }

@@ -72,6 +72,9 @@ class FlingoPeerListener::Session final : public QObject {
       if (e != QAbstractSocket::RemoteHostClosedError)
         LOG_DEBUG("listener. failed with {}", socket_->errorString().toStdString());
     });
+    // A reply goes out in several writes (its text, an echoed picture, its line end): the last one
+    // must not wait for the peer's acknowledgement of the others.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Keep-alive after 1 s idle: a peer that vanished is noticed.
     const int fd = static_cast<int>(socket_->socketDescriptor());
     const int on = 1;

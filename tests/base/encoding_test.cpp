@@ -60,6 +60,9 @@ TEST(Base64, LenientDecodingSkipsForeignCharactersButNotBrokenInput) {
            {"Zm9vY", std::nullopt},         // one digit too many
            {"Zm==9v", std::nullopt},        // data after padding
            {"Zg===", std::nullopt},         // too much padding
+           {"Z\nm9vYmFy", "foobar"},        // a break inside a group of four digits
+           {"Zm9v=Ym", std::nullopt},       // data after padding, at a group's start
+           {"Zm9vYmF", "fooba"},            // a last group of three digits, its stray bits dropped
        }) {
     EXPECT_EQ(decodeBase64Lenient(c.text), c.bytes) << c.text;
     const auto bytes = decodeBase64LenientBytes(c.text);
@@ -68,6 +71,21 @@ TEST(Base64, LenientDecodingSkipsForeignCharactersButNotBrokenInput) {
       EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *c.bytes) << c.text;
     }
   }
+}
+
+// Megabytes of a picture's base64, as one line and broken into lines of 76 digits as mail breaks
+// them, read back to the same bytes.
+TEST(Base64, LargeTextsReadBackWithAndWithoutLineBreaks) {
+  std::string large(3 * 100000 + 2, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7919 % 251);
+  const std::string text = encodeBase64(large);
+  std::string broken;
+  for (std::size_t at = 0; at < text.size(); at += 76) broken += text.substr(at, 76) + "\r\n";
+  EXPECT_EQ(decodeBase64Lenient(text), large);
+  EXPECT_EQ(decodeBase64Lenient(broken), large);
+  const auto bytes = decodeBase64LenientBytes(broken);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), large);
 }
 
 TEST(PercentEncoding, KeepsTheUnreservedSetAndWhatIsAskedFor) {

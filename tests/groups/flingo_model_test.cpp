@@ -458,6 +458,21 @@ TEST(ReplyText, PiecesMakeTheCompactForm) {
   }
 }
 
+// Text that is no UTF-8, in a short string and in one sent from the reply: a reply has it replaced,
+// as a peer's echo would otherwise not be read; a message of this player's own is refused whole,
+// as dump() refuses it.
+TEST(ReplyText, TextThatIsNoUtf8IsReplacedOrRefused) {
+  const std::string plain(ReplyText::kSentInPlace + 5, 'A');
+  for (const json& reply : {json{{"a", "x\xff"}}, json{{"a", plain + "\xff"}}, json{{"\xff", 1}}}) {
+    SCOPED_TRACE(reply.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 20));
+    ReplyText replaced(PeerReply{reply, {}}, "\r\n");
+    std::string sent;
+    for (std::string_view piece = replaced.next(1 << 20); !piece.empty(); piece = replaced.next(1 << 20)) sent += piece;
+    EXPECT_EQ(sent, reply.dump(-1, ' ', false, json::error_handler_t::replace) + "\r\n");
+    EXPECT_THROW(ReplyText(PeerReply{reply, {}}, "\r\n", ReplyText::InvalidUtf8::refused), json::type_error);
+  }
+}
+
 TEST(PeerMessage, ReplyEchoesTheRequestWithoutTheSecret) {
   FlingoData record;
   record.id = "FLINGO-1";

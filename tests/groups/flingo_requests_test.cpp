@@ -191,12 +191,14 @@ TEST(FlingoRequests, AnswerItemsKeepTheirMediaBytesOrLine) {
   EXPECT_FALSE(video.finished);
 }
 
+// The last three: of the length of strict text, with a byte in it that is no digit.
 TEST(FlingoRequests, StrictBase64) {
   struct Case {
     const char* text;
     std::optional<std::string> bytes;
   } cases[] = {{"", std::string()},         {"SlBFRw==", std::string("JPEG")}, {"SlBFRw", std::nullopt},
-               {"SlB FRw==", std::nullopt}, {"SlBFRw=a", std::nullopt},        {"S===", std::nullopt}};
+               {"SlB FRw==", std::nullopt}, {"SlBFRw=a", std::nullopt},        {"S===", std::nullopt},
+               {"SlB\nRw==", std::nullopt}, {"SlBFR\n==", std::nullopt},       {"Sl=FRw==", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(decodeBase64Strict(c.text), c.bytes) << c.text;
 }
 

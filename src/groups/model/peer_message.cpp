@@ -1,6 +1,8 @@
 #include "groups/model/peer_message.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <utility>
@@ -108,6 +110,21 @@ class MovingBuilder {
   bool tooComplex_ = false;
 };
 
+// Whether a byte below 0x20 is in the text, which JSON allows in no string; eight bytes at a time.
+bool hasControlCharacter(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    // A byte below 0x20 borrows into its top bit when 0x20 is taken from it (the bytes from 0x80
+    // on are left out by ~word).
+    if (((word - kOnes * 0x20) & ~word & kOnes * 0x80) != 0) return true;
+  }
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // The longest string literal of the text when it is long and plain (no escape, valid UTF-8):
 // where its characters start and how many there are. Strings are found as the reader finds them;
 // in text that is no JSON the parse fails whatever is lifted.
@@ -118,6 +135,10 @@ std::optional<std::pair<std::size_t, std::size_t>> longestPlainString(std::strin
     const std::size_t start = i + 1;
     bool escaped = false;
     std::size_t end = start;
+    // Most strings hold no escape: their end is the next quote, found as memchr finds it.
+    if (const std::size_t quote = text.find('"', start);
+        quote != std::string_view::npos && text.substr(start, quote - start).find('\\') == std::string_view::npos)
+      end = quote;
     for (; end < text.size(); ++end) {
       const char c = text[end];
       if (c == '\\') {
@@ -134,16 +155,14 @@ std::optional<std::pair<std::size_t, std::size_t>> longestPlainString(std::strin
   }
   if (best) {
     const std::string_view chars = text.substr(best->first, best->second);
-    const bool control =
-        std::any_of(chars.begin(), chars.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    if (control || !isValidUtf8(chars)) return std::nullopt;
+    if (hasControlCharacter(chars) || !isValidUtf8(chars)) return std::nullopt;
   }
   return best;
 }
 
 }  // namespace
 
-std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes) {
+std::variant<json, PeerMessageFault> readPeerJson(std::string bytes) {
   json value;
   std::string placeholder;
   std::string lifted;
@@ -164,6 +183,13 @@ std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes) {
   MovingBuilder builder(value, placeholder, std::move(lifted));
   if (!json::sax_parse(bytes.begin(), bytes.end(), &builder))
     return builder.tooComplex() ? PeerMessageFault::tooComplex : PeerMessageFault::notJson;
+  return value;
+}
+
+std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes) {
+  auto read = readPeerJson(std::move(bytes));
+  if (auto* fault = std::get_if<PeerMessageFault>(&read)) return *fault;
+  json& value = std::get<json>(read);
   if (!value.is_object()) return PeerMessageFault::notObject;
   PeerMessage message;
   if (auto it = value.find("method"); it != value.end() && it->is_string()) message.method = it->get<std::string>();

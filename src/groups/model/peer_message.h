@@ -37,6 +37,9 @@ enum class PeerMessageFault { notJson, notObject, tooComplex };
 
 // The message's text moves in: a long string in it is kept in the text's own buffer. Any thread.
 std::variant<PeerMessage, PeerMessageFault> readPeerMessage(std::string bytes);
+// Any JSON text from a peer (a message, or the answer to one), read as a message is: within its
+// bounds, its longest plain string moved rather than read character by character. Any thread.
+std::variant<nlohmann::json, PeerMessageFault> readPeerJson(std::string bytes);
 
 // A reply, and the members it sends as the base64 of bytes it shares rather than as its own text.
 struct PeerReply {

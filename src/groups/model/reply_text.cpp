@@ -1,20 +1,36 @@
 #include "groups/model/reply_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/encoding.h"
 
 namespace oblanto {
 namespace {
 
-std::string compact(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string compact(const nlohmann::json& value, ReplyText::InvalidUtf8 invalid) {
+  return value.dump(-1, ' ', false,
+                    invalid == ReplyText::InvalidUtf8::refused ? nlohmann::json::error_handler_t::strict
+                                                               : nlohmann::json::error_handler_t::replace);
 }
 
 // Text the compact form writes unchanged between its quotes: printable ASCII other than the
-// quote and the backslash.
+// quote and the backslash. Eight bytes at a time, as a picture's base64 is megabytes of it.
 bool needsNoEscape(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  // Whether a byte of the word is below n (n at most 0x80; exact for bytes below 0x80).
+  const auto hasBelow = [](std::uint64_t word, std::uint64_t n) { return ((word - kOnes * n) & ~word & kHigh) != 0; };
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kHigh) != 0 || hasBelow(word, 0x20) || hasBelow(word ^ (kOnes * '"'), 1) ||
+        hasBelow(word ^ (kOnes * '\\'), 1))
+      return false;
+  }
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
   });
@@ -32,14 +48,14 @@ std::size_t ReplyText::Piece::size() const {
   return text.size();
 }
 
-ReplyText::ReplyText(PeerReply reply, std::string_view lineEnd) : reply_(std::move(reply.json)) {
+ReplyText::ReplyText(PeerReply reply, std::string_view lineEnd, InvalidUtf8 invalid) : reply_(std::move(reply.json)) {
   if (!reply_.is_object()) {
-    addText(compact(reply_));
+    addText(compact(reply_, invalid));
   } else {
     addText("{");
     bool first = true;
     for (auto it = reply_.begin(); it != reply_.end(); ++it) {
-      addText(std::string(first ? "" : ",") + compact(it.key()) + ":");
+      addText(std::string(first ? "" : ",") + compact(it.key(), invalid) + ":");
       first = false;
       const nlohmann::json& value = it.value();
       const auto shared = reply.base64.find(it.key());
@@ -55,7 +71,7 @@ ReplyText::ReplyText(PeerReply reply, std::string_view lineEnd) : reply_(std::mo
         remaining_ += pieces_.back().size();
         addText("\"");
       } else {
-        addText(compact(value));
+        addText(compact(value, invalid));
       }
     }
     addText("}");

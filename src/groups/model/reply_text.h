@@ -21,7 +21,11 @@ class ReplyText {
   // Strings from this length on that need no escape are sent from the reply.
   static constexpr std::size_t kSentInPlace = std::size_t{1} << 16;
 
-  ReplyText(PeerReply reply, std::string_view lineEnd);
+  // What becomes of a string that is no valid UTF-8: replaced by U+FFFD, or refused, for which
+  // the constructor throws nlohmann::json::type_error as dump() does.
+  enum class InvalidUtf8 { replaced, refused };
+
+  ReplyText(PeerReply reply, std::string_view lineEnd, InvalidUtf8 invalid = InvalidUtf8::replaced);
   // Points into itself.
   ReplyText(const ReplyText&) = delete;
   ReplyText& operator=(const ReplyText&) = delete;

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
+#include <variant>
 
 #include "base/encoding.h"
+#include "groups/model/peer_message.h"
 
 namespace oblanto {
 namespace {
@@ -115,25 +118,23 @@ nlohmann::json mirrorParam(const FlingoComponentsModel& item) {
 std::optional<std::string> decodeBase64Strict(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool alphabet =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    if (c == '=') {
-      ++padding;
-      continue;
-    }
-    if (!alphabet || padding > 0) return std::nullopt;
-  }
+  while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
   if (padding > 2) return std::nullopt;
   if (text.empty()) return std::string();
-  return decodeBase64Lenient(text);
+  // The lenient reading skips what is no digit and refuses digits after padding: it read strict
+  // text exactly when nothing was skipped, that is when it made all the bytes the length holds.
+  std::optional<std::string> bytes = decodeBase64Lenient(text);
+  if (!bytes || bytes->size() != text.size() / 4 * 3 - padding) return std::nullopt;
+  return bytes;
 }
 
 FlingoAnswer readFlingoAnswer(std::string_view bytes, bool touchpad) {
   if (!touchpad) return AnswerIgnored{};
-  const auto answer = nlohmann::json::parse(bytes, nullptr, false);
-  if (answer.is_discarded() || !answer.is_object()) return AnswerIgnored{};
+  // An answer echoes the hand-over, an inline picture's base64 with it: read as a message is.
+  auto read = readPeerJson(std::string(bytes));
+  auto* parsed = std::get_if<nlohmann::json>(&read);
+  if (!parsed || !parsed->is_object()) return AnswerIgnored{};
+  const nlohmann::json& answer = *parsed;
   const auto in = answer.find("inContainer");
   if (in == answer.end() || !in->is_boolean() || in->get<bool>()) return AnswerIgnored{};
   const auto x = numberOf(answer, "x");
