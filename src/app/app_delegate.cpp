@@ -29,12 +29,12 @@
 #include "base/settings/settings.h"
 #include "components/icon_font.h"
 #include "groups/frame_log.h"
+#include "heartbeat/model/heartbeat_response.h"
 #include "media/image/inline_pictures.h"
 #include "menu/views/peer_picture_provider.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
 #include "platform/login_item.h"
-#include "platform/push_notifications.h"
 #include "platform/screen_saver.h"
 #include "platform/sleep_wake_monitor.h"
 #include "platform/window_list.h"
@@ -122,7 +122,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   env_.crashReporter.logConfiguration();
 
   // 3. Remote notifications, once the start-up has returned.
-  QMetaObject::invokeMethod(this, [this] { env_.push.registerForRemoteNotifications(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { env_.push.registerForRemoteNotifications(*this); }, Qt::QueuedConnection);
 
   // 4. Sleep and wake.
   env_.sleepWake.start([this] { systemWillSleep(); }, [this] { systemDidWake(); });
@@ -543,6 +544,21 @@ void AppDelegate::didRegisterForRemoteNotifications(const std::string& deviceTok
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
   LOG_ERROR("Failed to register: {}", error);
+}
+
+void AppDelegate::didReceiveRemoteNotification(const std::string& userInfo) {
+  // Its shape only: the tasks' values may hold credentials.
+  LOG_VERBOSE("Received a remote notification. userinfo: {}", describePayloadText(userInfo));
+  DecodedMessage<HeartbeatPayload> payload = decodeHeartbeatPayload(userInfo);
+  if (!payload) {
+    LOG_ERROR("failed to recode userInfo: {}", payload.error);
+    return;
+  }
+  std::vector<nlohmann::json>& tasks = payload.value->tasks;
+  if (tasks.empty()) return;
+  const std::size_t count = tasks.size();
+  if (!env_.services.handleNotifiedTasks(std::move(tasks)))
+    LOG_WARNING("remote notification: the heartbeat is not running yet, its {} tasks are dropped", count);
 }
 
 }  // namespace oblanto

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/network_path_monitor.h"
+#include "platform/push_notifications.h"
 #include "platform/window_keeper.h"
 
 class QQmlComponent;
@@ -25,7 +26,6 @@ class DisplayServices;
 class LoginItem;
 class PlaybackControl;
 class PlayerDisplay;
-class PushNotifications;
 class ScreenSaver;
 class SleepWakeMonitor;
 class StartupServices;
@@ -56,7 +56,7 @@ struct AppDelegateEnvironment {
 // The root of the running player: the start-up sequence, the window and its two modes, the keys,
 // sleep and wake, the display and network reactions, the receiver-application check and the
 // termination. Everything runs on the main thread.
-class AppDelegate final : public QObject, public WindowKeeper {
+class AppDelegate final : public QObject, public WindowKeeper, public RemoteNotificationReceiver {
   Q_OBJECT
  public:
   explicit AppDelegate(AppDelegateEnvironment env, QObject* parent = nullptr);
@@ -90,8 +90,10 @@ class AppDelegate final : public QObject, public WindowKeeper {
   void pathUpdate(const NetworkPath& path);
   void reportNoInternet();
 
-  void didRegisterForRemoteNotifications(const std::string& deviceToken);
-  void didFailToRegisterForRemoteNotifications(const std::string& error);
+  void didRegisterForRemoteNotifications(const std::string& deviceToken) override;
+  void didFailToRegisterForRemoteNotifications(const std::string& error) override;
+  // The user info carries a heartbeat payload, whose tasks are carried out like a heartbeat's.
+  void didReceiveRemoteNotification(const std::string& userInfo) override;
 
   AlwaysKeyWindow* window() const { return window_.get(); }
   PlaybackControl* control() const { return control_.get(); }

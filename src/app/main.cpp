@@ -33,7 +33,7 @@
 #include "platform/instance_lock.h"
 #include "platform/login_item_systemd.h"
 #include "platform/network_path_monitor_qt.h"
-#include "platform/push_notifications.h"
+#include "platform/push_notifications_dbus.h"
 #include "platform/render_thread_probe.h"
 #include "platform/screen_saver_x11.h"
 #include "platform/service_manager_notice.h"
@@ -108,7 +108,7 @@ int runPlayer(int argc, char* argv[]) {
 
   QtTimerSource timers;
   NullCrashReporter crashReporter;
-  NullPushNotifications push;
+  SessionBusPushNotifications push(QDBusConnection::sessionBus());
   SystemdLoginItem loginItem;
   LogindSleepMonitor sleepWake;
   QtNetworkPathMonitor network;

@@ -366,6 +366,8 @@ struct PlayerServices::Heartbeat {
   std::unique_ptr<ContentDownloaderFactory> downloads;
   std::unique_ptr<HBTaskHandler> taskHandler;
   std::unique_ptr<HeartbeatTasks> tasks;
+  // The tasks of remote notifications, in the order they came; ends before the task handler.
+  SerialExecutor notifiedTasks{"notified-tasks"};
   NullHeartbeatPlayback noPlayback;
   std::unique_ptr<ContentCleanup> cleanup;
   std::unique_ptr<AssignedContentCleanup> content;
@@ -677,6 +679,15 @@ void PlayerServices::stop() {
     if (heartbeat_) heartbeat_->thread->stop();
   }
   if (runner_.joinable()) runner_.join();
+}
+
+bool PlayerServices::handleNotifiedTasks(std::vector<nlohmann::json> tasks) {
+  std::lock_guard lock(mutex_);
+  if (!heartbeat_ || !heartbeat_->tasks) return false;
+  // Not on the main thread: a task's synchronous part may wait for it.
+  heartbeat_->notifiedTasks.post(
+      [handler = heartbeat_->tasks.get(), tasks = std::move(tasks)] { handler->handleTasks(tasks, false); });
+  return true;
 }
 
 HBThread* PlayerServices::heartbeat() {

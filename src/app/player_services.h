@@ -77,6 +77,7 @@ class PlayerServices final : public StartupServices {
 
   // The heartbeat, wired to the controller made above.
   void startHeartbeatThread() override;
+  bool handleNotifiedTasks(std::vector<nlohmann::json> tasks) override;
   // The heartbeat wired to `control` (a test's own controller); without one it runs alone.
   // Builds everything on the heartbeat's own thread (the first start makes the player key, which
   // takes a while) and runs the loop there; returns at once.

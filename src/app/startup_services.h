@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QVariantMap>
+#include <nlohmann/json.hpp>
 
 class QObject;
 class QWindow;
@@ -20,6 +22,10 @@ class StartupServices {
   // Creates the heartbeat thread, wired to the playback controller the start-up made, and starts
   // it; returns at once.
   virtual void startHeartbeatThread() = 0;
+  // Hands the tasks of a remote notification to the heartbeat's task handler, off the main
+  // thread, as tasks that did not come with a heartbeat; returns at once. False, and the tasks
+  // dropped, while there is no heartbeat yet.
+  virtual bool handleNotifiedTasks(std::vector<nlohmann::json> tasks) = 0;
   virtual void createWebService(int port, PlaybackControl& control) = 0;
   // Starts the server when the settings allow it.
   virtual void startWebServer() = 0;

@@ -19,6 +19,7 @@
 #include "manual_timer_source.h"
 #include "platform/crash_reporter.h"
 #include "platform/display_services.h"
+#include "support/log_lines.h"
 #include "support/memory_cloud_log_state.h"
 #include "support/temp_dir.h"
 
@@ -224,6 +225,75 @@ TEST_F(AppDelegateTest, PushRegistrationRunsAfterTheStartUpReturned) {
   processEvents();
   EXPECT_EQ(push.registrations, 2);
 }
+
+struct NotificationCase {
+  const char* name;
+  std::string userInfo;
+  bool heartbeatRunning;
+  std::vector<std::string> handedOver;  // the uuids of the tasks that reached the heartbeat
+  const char* errorLine;                // the one error line, or none
+  friend void PrintTo(const NotificationCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RemoteNotificationTest : public AppDelegateTest, public ::testing::WithParamInterface<NotificationCase> {};
+
+// The user info of a notification is a heartbeat payload: its tasks go to the heartbeat's task
+// handler; anything that is no payload is logged and changes nothing.
+TEST_P(RemoteNotificationTest, TheTasksOfAPayloadReachTheHeartbeat) {
+  const NotificationCase& c = GetParam();
+  start();
+  services.heartbeatRunning = c.heartbeatRunning;
+  ASSERT_EQ(push.receiver, delegate.get());
+  log::flush();  // the start-up's lines are written before
+  LogLines log;
+  push.receiver->didReceiveRemoteNotification(c.userInfo);
+
+  std::vector<std::string> handed;
+  for (const auto& tasks : services.notifiedTasks)
+    for (const auto& task : tasks) handed.push_back(task.value("uuid", ""));
+  EXPECT_EQ(handed, c.handedOver);
+  const std::string text = log.text();
+  EXPECT_EQ(log.count("Received a remote notification. userinfo: "), 1) << text;
+  EXPECT_EQ(log.count("error "), c.errorLine ? 1 : 0) << text;
+  if (c.errorLine) {
+    EXPECT_EQ(log.count(std::string("error failed to recode userInfo: ") + c.errorLine), 1) << text;
+  }
+  // A payload without tasks writes nothing but its one line; tasks without a heartbeat are dropped.
+  if (c.handedOver.empty() && !c.errorLine) {
+    EXPECT_EQ(log.count("\n"), c.heartbeatRunning ? 1 : 2) << text;
+  }
+  // The line names the tasks, never their values (a task may carry a password).
+  EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+}
+
+const std::string kReboot = R"({"uuid":"t-1","tasktype":"reboot","taskdone":0,"date":1.0,"password":"s3cret"})";
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, RemoteNotificationTest,
+    ::testing::Values(
+        NotificationCase{
+            "Tasks", R"({"tasks":[)" + kReboot + R"(,{"uuid":"t-2","tasktype":"x"}]})", true, {"t-1", "t-2"}, nullptr},
+        NotificationCase{"WithOtherKeys",
+                         R"({"registration_status":1,"name":"Shop","tasks":[)" + kReboot + "]}",
+                         true,
+                         {"t-1"},
+                         nullptr},
+        NotificationCase{"NoTasks", R"({"tasks":[]})", true, {}, nullptr},
+        NotificationCase{"NoHeartbeatYet", R"({"tasks":[)" + kReboot + "]}", false, {}, nullptr},
+        NotificationCase{"NotJson", R"({"tasks":[)" + kReboot, true, {}, "payload: not valid JSON"},
+        NotificationCase{"NotAnObject", "[" + kReboot + "]", true, {}, "payload: not a JSON object"},
+        NotificationCase{
+            "TasksMissing", R"({"name":"s3cret"})", true, {}, R"(payload: "tasks" is missing or not an array)"},
+        NotificationCase{"ATaskNotAnObject",
+                         R"({"tasks":[)" + kReboot + R"(,"s3cret"]})",
+                         true,
+                         {},
+                         "payload: a task is not a JSON object"},
+        NotificationCase{"AKeyOfTheWrongType",
+                         R"({"registration_status":"s3cret","tasks":[)" + kReboot + "]}",
+                         true,
+                         {},
+                         R"(payload: "registration_status" is not an integer)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDelegateTest, AnEnabledLoginItemIsRemovedAndThePlayerEnds) {
   loginItem.enabled = true;

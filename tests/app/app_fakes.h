@@ -70,6 +70,11 @@ class RecordingServices final : public StartupServices {
  public:
   explicit RecordingServices(Journal& journal) : journal_(journal) {}
   void startHeartbeatThread() override { note("HBThread"); }
+  bool handleNotifiedTasks(std::vector<nlohmann::json> tasks) override {
+    if (!heartbeatRunning) return false;
+    notifiedTasks.push_back(std::move(tasks));
+    return true;
+  }
   void createWebService(int port, PlaybackControl&) override { note("WebService " + std::to_string(port)); }
   void startWebServer() override { note("WebService startServer"); }
   void createBonjourService(PlaybackControl&) override {
@@ -87,6 +92,8 @@ class RecordingServices final : public StartupServices {
 
   bool bonjour = false;
   std::function<void()> receiverCheck;
+  bool heartbeatRunning = true;
+  std::vector<std::vector<nlohmann::json>> notifiedTasks;  // each notification's tasks as handed over
 
  private:
   void note(std::string what) { journal_.push_back("services: " + what); }
@@ -148,8 +155,12 @@ class FakeScreenSaver final : public ScreenSaver {
 
 class CountingPush final : public PushNotifications {
  public:
-  void registerForRemoteNotifications() override { ++registrations; }
+  void registerForRemoteNotifications(RemoteNotificationReceiver& r) override {
+    ++registrations;
+    receiver = &r;
+  }
   int registrations = 0;
+  RemoteNotificationReceiver* receiver = nullptr;
 };
 
 // Collects the cloud-log reports while it lives.

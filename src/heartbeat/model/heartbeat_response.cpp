@@ -109,6 +109,27 @@ DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) 
   return DecodedMessage<HeartbeatPayload>::ok(std::move(p));
 }
 
+std::string describePayloadText(std::string_view bytes) {
+  const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return fmt::format("{} bytes, not valid JSON", bytes.size());
+  if (!doc.is_object()) return fmt::format("{} bytes, not a JSON object", bytes.size());
+  auto textOf = [](const json& task, const char* key) {
+    const auto it = task.is_object() ? task.find(key) : task.end();
+    return it != task.end() && it->is_string() ? it->get<std::string>() : std::string("?");
+  };
+  std::string out = "{";
+  for (const auto& [key, value] : doc.items()) {
+    if (out.size() > 1) out += ", ";
+    out += key;
+    if (key != "tasks" || !value.is_array()) continue;
+    out += ": [";
+    for (std::size_t i = 0; i < value.size(); ++i)
+      out += fmt::format("{}{} {}", i ? ", " : "", textOf(value[i], "tasktype"), textOf(value[i], "uuid"));
+    out += "]";
+  }
+  return out + "}";
+}
+
 DecodedMessage<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body) {
   std::string error;
   auto doc = parse(body, error);

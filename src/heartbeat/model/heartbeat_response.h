@@ -49,6 +49,8 @@ struct CloudPublicKeyRespons {
 };
 
 DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes);
+// Names the keys of a payload text and each task's type and uuid, never another value.
+std::string describePayloadText(std::string_view bytes);
 DecodedMessage<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body);
 DecodedMessage<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body);
 
