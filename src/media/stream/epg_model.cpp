@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <utility>
+
+#include <QQmlEngine>
 
 #include "base/model/date_helpers.h"
-#include "playlist/model/channel_guide.h"
 
 namespace oblanto {
 
@@ -13,6 +16,27 @@ EPGModel::EPGModel(std::optional<EPGDataChannelType> channel, std::vector<EPGDat
     : QObject(parent), clock_(clock), channel_(std::move(channel)), program_(std::move(program)) {
   element_ = static_cast<int>(currentProgrammeIndex(program_, clock_.now()));
 }
+
+std::shared_ptr<EPGModel> EPGModel::shared(const std::string& id, const std::shared_ptr<const ChannelGuide>& guide,
+                                           const Clock& clock) {
+  struct Made {
+    std::weak_ptr<const ChannelGuide> guide;
+    std::weak_ptr<EPGModel> model;
+  };
+  // Held weakly: a guide no component shows goes, and with it the clock it would read.
+  static std::map<std::pair<std::string, const Clock*>, Made> made;
+  std::erase_if(made, [](const auto& entry) { return entry.second.model.expired(); });
+  Made& entry = made[{id, &clock}];
+  std::shared_ptr<EPGModel> model = entry.model.lock();
+  if (model && entry.guide.lock() == guide) return model;
+  model = std::make_shared<EPGModel>(guide->channel, guide->program, clock);
+  // Without a parent, yet never the views' to collect.
+  QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
+  entry = Made{guide, model};
+  return model;
+}
+
+void EPGModel::showProgrammeOnAir() { setElement(static_cast<int>(currentProgrammeIndex(program_, clock_.now()))); }
 
 const EPGDataProgrammeType* EPGModel::program(long long at) const { return oblanto::programAt(program_, at); }
 
@@ -37,9 +61,10 @@ QVariantMap EPGModel::programAt(int index) const {
   return out;
 }
 
-void EPGModel::setElement(int index) {
+void EPGModel::setElement(int index, std::chrono::milliseconds animation) {
   if (element_ == index) return;
   element_ = index;
+  elementAnimation_ = std::max(animation, std::chrono::milliseconds(0));
   emit elementChanged();
 }
 

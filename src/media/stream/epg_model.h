@@ -5,22 +5,29 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/model/clock.h"
+#include "playlist/model/channel_guide.h"
 #include "playlist/model/epg_data_type.h"
 
 namespace oblanto {
 
 // The programme guide of one channel as a stream component shows it: the channel, its programmes
 // in the order of the store, the index of the one shown (the one on air when made) and the
-// direction its changes slide in.
+// direction its changes slide in. The stream components of one channel share one guide.
 class EPGModel final : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Guides are made by the stream components.")
   Q_PROPERTY(int element READ element WRITE setElement NOTIFY elementChanged)
+  // How long the move that came with the latest change of `element` takes, in ms (0: the view
+  // changes at once); the guide view defines no animation of its own.
+  Q_PROPERTY(int elementAnimation READ elementAnimation NOTIFY elementChanged)
   Q_PROPERTY(bool swipeLeft READ swipeLeft WRITE setSwipeLeft NOTIFY swipeLeftChanged)
   Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY channelChanged)
   // The channel logo's address, empty without one.
@@ -31,6 +38,12 @@ class EPGModel final : public QObject {
   EPGModel(std::optional<EPGDataChannelType> channel, std::vector<EPGDataProgrammeType> program, const Clock& clock,
            QObject* parent = nullptr);
 
+  // The guide of channel `id` that the stream components of the channel share while any of them
+  // holds it: one per guide the store keeps for the channel (a new load of the store gives a new
+  // one; components made earlier keep theirs) and per clock. Main thread.
+  static std::shared_ptr<EPGModel> shared(const std::string& id, const std::shared_ptr<const ChannelGuide>& guide,
+                                          const Clock& clock);
+
   // None below 0 and at or past the number of programmes.
   const EPGDataProgrammeType* program(long long at) const;
   // What the guide view shows of the programme at `index`: title, desc, hasTimes, startText and
@@ -38,7 +51,11 @@ class EPGModel final : public QObject {
   Q_INVOKABLE QVariantMap programAt(int index) const;
 
   int element() const { return element_; }
-  void setElement(int index);
+  // `animation`: the move that goes with the change; none changes the view at once.
+  void setElement(int index, std::chrono::milliseconds animation = std::chrono::milliseconds(0));
+  int elementAnimation() const { return static_cast<int>(elementAnimation_.count()); }
+  // Shows the programme on air now (the first one, without a move, when none is).
+  void showProgrammeOnAir();
   bool swipeLeft() const { return swipeLeft_; }
   void setSwipeLeft(bool v);
   const std::optional<EPGDataChannelType>& channel() const { return channel_; }
@@ -57,6 +74,7 @@ class EPGModel final : public QObject {
  private:
   const Clock& clock_;
   int element_ = 0;
+  std::chrono::milliseconds elementAnimation_{0};
   std::optional<EPGDataChannelType> channel_;
   std::vector<EPGDataProgrammeType> program_;
   bool swipeLeft_ = true;

@@ -56,25 +56,29 @@ std::string StreamViewModel::epgId() const {
   return entry && entry->value ? *entry->value : "";
 }
 
+void StreamViewModel::takeGuide(const std::string& id, const std::shared_ptr<const ChannelGuide>& guide) {
+  epg_ = EPGModel::shared(id, guide, control().timers().clock());
+  // Every start of a stream of the channel shows the programme on air, also where the guide is
+  // on screen already: a guide shown again later has moved on.
+  epg_->showProgrammeOnAir();
+}
+
 void StreamViewModel::loadEPG() {
   const std::string id = epgId();
-  auto makeModel = [this](const ChannelGuide& guide) {
-    epg_ = new EPGModel(guide.channel, guide.program, control().timers().clock(), this);
-  };
   if (auto guide = EPGData::shared().epgData(id)) {
-    makeModel(*guide);
+    takeGuide(id, guide);
     return;
   }
   if (id.empty()) return;
   // The content load fetches the guides while its first slide is made already: a guide that
   // arrives for a stream without one is taken up, once.
   auto* events = &EPGDataEvents::shared();
-  connect(events, &EPGDataEvents::guideStored, this, [this, events, id, makeModel](const QString& stored) {
+  connect(events, &EPGDataEvents::guideStored, this, [this, events, id](const QString& stored) {
     if (epg_ != nullptr || stored.toStdString() != id) return;
     auto guide = EPGData::shared().epgData(id);
     if (!guide) return;
     disconnect(events, nullptr, this, nullptr);
-    makeModel(*guide);
+    takeGuide(id, guide);
     emit epgChanged();
   });
 }

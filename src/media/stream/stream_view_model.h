@@ -60,7 +60,7 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
 
   StreamPlayer* player() const { return player_.get(); }
   bool showEPG() const { return showEPG_; }
-  EPGModel* epg() const { return epg_; }
+  EPGModel* epg() const { return epg_.get(); }
   bool hasMedia() const { return hasMedia_; }
 
  signals:
@@ -69,6 +69,7 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
 
  private:
   void loadEPG();
+  void takeGuide(const std::string& id, const std::shared_ptr<const ChannelGuide>& guide);
   std::string epgId() const;
   void setShowEPG(bool v);
   void scheduleGuideTick();
@@ -81,7 +82,7 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
   std::optional<PlaybackTimers::Id> restartTimer_;
   std::optional<TimePoint> lastRestart_;
   bool showEPG_ = false;
-  EPGModel* epg_ = nullptr;
+  std::shared_ptr<EPGModel> epg_;  // shared with the channel's other stream components
   bool hasMedia_ = false;
   bool loop_ = false;
   bool subtitle_ = false;

@@ -165,6 +165,47 @@ TEST_F(StreamViewModelTest, GuideArrivingLater) {
   EXPECT_TRUE(m->showEPG());
 }
 
+// The stream components of a channel share its guide, and each one made shows the programme on
+// air: a guide on screen since earlier moves on at once, without a move. A new load of the store
+// gives the streams made after it a guide of their own.
+TEST_F(StreamViewModelTest, AStreamMadeLaterMovesTheSharedGuideToTheProgrammeOnAir) {
+  auto* first = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "chan"});
+  ASSERT_NE(first->epg(), nullptr);
+  EXPECT_EQ(first->epg()->element(), 1);
+  int changes = 0;
+  QObject::connect(first->epg(), &EPGModel::elementChanged, [&] { ++changes; });
+  auto second = [this] {
+    auto slide = std::make_unique<ElementSlide>("infinite");
+    slide->add(streamElement("s2", {.url = "http://127.0.0.1:9/live.ts", .epgid = "chan"}));
+    auto model = std::make_unique<SlideViewModel>(slide.get(), Timeline::main, *control_);
+    model->shown();
+    timers_.runDue();
+    return std::make_pair(std::move(slide), std::move(model));
+  };
+  auto stream = [](const auto& made) { return dynamic_cast<StreamViewModel*>(made.second->componentModels().at(0)); };
+
+  // Still the same programme: nothing changes.
+  const auto same = second();
+  EXPECT_EQ(stream(same)->epg(), first->epg());
+  EXPECT_EQ(changes, 0);
+  // 31 minutes on, "after" is on air.
+  ms(31 * 60 * 1000);
+  const auto later = second();
+  EXPECT_EQ(stream(later)->epg(), first->epg());
+  EXPECT_EQ(first->epg()->element(), 2);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(first->epg()->elementAnimation(), 0);
+
+  ChannelGuide reloaded;
+  reloaded.program = {programme("reloaded", start_, start_ + hours(2))};
+  EPGData::shared().setEPGData("chan", std::make_shared<const ChannelGuide>(reloaded));
+  const auto afterLoad = second();
+  ASSERT_NE(stream(afterLoad)->epg(), first->epg());
+  EXPECT_EQ(stream(afterLoad)->epg()->program(0)->title, "reloaded");
+  EXPECT_EQ(first->epg()->element(), 2);
+  EXPECT_EQ(first->epg()->program(2)->title, "after");
+}
+
 // In after 1 s, out at the 6 s tick, nothing else shows it again; each start has its own pair.
 TEST_F(StreamViewModelTest, GuideTimers) {
   auto* m = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "chan"});
