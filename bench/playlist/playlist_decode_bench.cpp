@@ -1,12 +1,19 @@
 // Decoding a generated content group: 100 content elements on each slide, ten slides per
 // timeline, one timeline per program, one channel, against bare pugixml on the same files.
-// Each round parses every file (the floor), decodes the group on every processor this process may
-// use and decodes it again on one (so on one decode thread: a shop's small box has no cores to
-// spare), in turns, so that the machine's load falls on all three alike:
+// Each round parses every file (the floor), parses them again on as many threads as the decode
+// takes (the floor on all processors), decodes the group on every processor this process may use
+// and decodes it again on one (so on one decode thread: a shop's small box has no cores to spare),
+// in turns, so that the machine's load falls on all four alike:
 //   ratio, cpu_ratio          the decode on all processors over the floor, by the wall clock and by
 //                             the process's CPU time (every thread's), medians of the rounds;
-//   one_ratio, one_cpu_ratio  the same on one decode thread;
-//   Each of the three starts from a trimmed heap, so none reuses heap pages another left (the
+//   threads_cpu_ratio         the same CPU time over the floor on all processors: threads of one
+//                             process cost this machine more CPU for the same work than one
+//                             thread does (a bare parse on 15 threads about twice as much), and
+//                             the parse on as many threads pays that too;
+//   one_ratio, one_cpu_ratio  the decode on one thread over the floor;
+//   tree hash      the decoded tree's, which must be the one the decoder gave before: a run whose
+//                  tree differs fails;
+//   Each of the four starts from a trimmed heap, so none reuses heap pages another left (the
 //   record pool keeps a freed tree's blocks for the next decode, as in a player that decodes a
 //   group again; first_ratio and the fresh processes below pay for fresh pages);
 //   memory_ratio   the heap the finished tree holds over the heap of every file's DOM held at once;
@@ -34,19 +41,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "base/processor_count.h"
 #include "machine_load.h"
 #include "playlist/model/reading/content_group_loader.h"
+#include "playlist/model/reading/keyed_writer.h"
 #include "playlist/model/reading/record_pool.h"
 #include "support/generated_content_group.h"
 
@@ -114,6 +127,33 @@ Spent parseFloor(const std::vector<fs::path>& files) {
       pugi::xml_document doc;
       benchmark::DoNotOptimize(doc.load_file(file.c_str()));
     }
+  });
+}
+
+// The threads a decode of the generated group takes: its channel's programs are decoded side by
+// side, four to a thread, on at most every processor (GroupType::parseImportsSideBySide).
+int decodeThreads(int elements) {
+  const int programs = std::max(1, elements / 1000);
+  if (programs < 2) return 1;
+  return std::clamp(programs / 4, 1, oblanto::usableProcessorCount());
+}
+
+// The floor on `threads` threads, each taking the next file in turn as the decode's threads take
+// the next import.
+Spent parseFloorOn(const std::vector<fs::path>& files, int threads) {
+  malloc_trim(0);
+  return timed([&] {
+    std::atomic<std::size_t> next{0};
+    const auto share = [&] {
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_file(files[i].c_str()));
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(share);
+    share();
+    for (auto& helper : helpers) helper.join();
   });
 }
 
@@ -223,6 +263,51 @@ const FirstDecode& firstDecode(const Group& g, int elements) {
   return first;
 }
 
+// A hash of the decoded tree: each node's id, version, level and parameters, and each of its
+// content elements as written out, depth first. The decode must give the same tree whatever it is
+// changed for; kTreeHashes holds the hashes of the decoder before the change that read pugixml's
+// nodes in place.
+std::uint64_t hashed(std::uint64_t hash, std::string_view text) {
+  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return (hash ^ 0xFF) * 1099511628211ull;  // ends each text, so that "ab" "c" differs from "a" "bc"
+}
+
+template <typename Record>
+std::string writtenRaw(const Record& record, const char* rootName) {
+  pugi::xml_document document;
+  oblanto::KeyedWriter writer(document.append_child(rootName));
+  record.encode(writer);
+  struct Sink : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+  } sink;
+  document.save(sink, "", pugi::format_raw);
+  return sink.text;
+}
+
+std::uint64_t treeHash(const oblanto::GroupType& node, std::uint64_t hash = 1469598103934665603ull) {
+  hash = hashed(hashed(hash, node.id), node.version);
+  hash = hashed(hash, node.type ? std::to_string(static_cast<int>(*node.type)) : "-");
+  hash = hashed(hashed(hash, node.params.name), node.params.syncid);
+  hash = hashed(hash, writtenRaw(node.params, "p"));
+  for (const auto& entry : node.subelements) {
+    const auto* content = std::get_if<std::shared_ptr<oblanto::ContentType>>(&entry);
+    if (!content) {
+      hash = hashed(hash, "import");
+      continue;
+    }
+    hash = hashed(hash, writtenRaw(**content, "c"));
+    hash = hashed(hash, (*content)->params ? std::string((*content)->params->syncid) : "-");
+  }
+  for (const auto& child : node.groupSubelements) hash = treeHash(*child, hash);
+  return hash;
+}
+
+const std::map<int, std::uint64_t> kTreeHashes = {{1'000, 0x5c58063e87b53464ull},
+                                                  {10'000, 0x227808d8c07d50c9ull},
+                                                  {100'000, 0x4f1121fd507c3a81ull},
+                                                  {1'000'000, 0x7bae5a4bac7e56a9ull}};
+
 // One line per size, from its last run, printed after the table.
 std::map<int, std::string>& summaries() {
   static std::map<int, std::string> lines;
@@ -278,7 +363,8 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   }
   const double loadBefore = oblanto::bench::loadAverage();
   const auto timeBefore = oblanto::bench::processorTime();
-  std::vector<double> floorWall, floorCpu, wall, cpu, oneWall, oneCpu;
+  std::vector<double> floorWall, floorCpu, wall, cpu, threadsCpu, oneWall, oneCpu;
+  const int threads = decodeThreads(elements);
   std::size_t treeHeap = 0;
   auto decodeOnce = [&](bool measureHeap) {
     malloc_trim(0);
@@ -295,11 +381,13 @@ void BM_DecodeContentGroup(benchmark::State& state) {
     const Spent floor = parseFloor(g.files);
     floorWall.push_back(floor.wall);
     floorCpu.push_back(floor.cpu);
+    const Spent floorOnAll = parseFloorOn(g.files, threads);
     state.ResumeTiming();
     const Spent tree = decodeOnce(true);
     state.PauseTiming();
     wall.push_back(tree.wall / floor.wall);
     cpu.push_back(tree.cpu / floor.cpu);
+    threadsCpu.push_back(tree.cpu / floorOnAll.cpu);
     Spent one;
     onOneProcessor([&] { one = decodeOnce(false); });
     oneWall.push_back(one.wall / floor.wall);
@@ -312,13 +400,21 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   struct Fixed {
     std::size_t dom;
     ProcessRun idle, decode, parse;
+    std::uint64_t tree;
   };
   static std::map<int, Fixed> fixed;
-  if (!fixed.contains(elements))
-    fixed[elements] = {domHeap(g.files), runOnce("idle", g.folder), runOnce("decode", g.folder), runOnce("parse", g.folder)};
-  const auto& [dom, idle, decode, parse] = fixed[elements];
-  const Spread ratio = spreadOf(wall), cpuRatio = spreadOf(cpu), oneRatio = spreadOf(oneWall),
-               oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall), floorCpuMs = spreadOf(floorCpu);
+  if (!fixed.contains(elements)) {
+    const auto root = loadContentgroup(g.folder.filename().string(), g.folder.parent_path());
+    fixed[elements] = {domHeap(g.files), runOnce("idle", g.folder), runOnce("decode", g.folder),
+                       runOnce("parse", g.folder), root ? treeHash(*root) : 0};
+  }
+  const auto& [dom, idle, decode, parse, tree] = fixed[elements];
+  const auto expected = kTreeHashes.find(elements);
+  const bool sameTree = expected == kTreeHashes.end() || expected->second == tree;
+  if (!sameTree) state.SkipWithError("the decoded tree differs from the one the decoder gave before");
+  const Spread ratio = spreadOf(wall), cpuRatio = spreadOf(cpu), threadsCpuRatio = spreadOf(threadsCpu),
+               oneRatio = spreadOf(oneWall), oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall),
+               floorCpuMs = spreadOf(floorCpu);
   // The reference judged by both clocks: the CPU ratios divide by its CPU time.
   const auto slowRounds = [](const std::vector<double>& rounds, double median) {
     return static_cast<std::size_t>(
@@ -338,6 +434,7 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * elements);
   state.counters["ratio"] = ratio.median;
   state.counters["cpu_ratio"] = cpuRatio.median;
+  state.counters["threads_cpu_ratio"] = threadsCpuRatio.median;
   state.counters["one_ratio"] = oneRatio.median;
   state.counters["one_cpu_ratio"] = oneCpuRatio.median;
   state.counters["floor_ms"] = floorMs.median * 1000;
@@ -347,15 +444,18 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   state.counters["peak_ratio"] = peakRatio;
   state.counters["process_ratio"] = processRatio;
   state.counters["process_cpu_ratio"] = processCpuRatio;
-  char line[1000];
+  char line[1200];
   std::snprintf(
       line, sizeof line,
-      "%d elements, %zu rounds (min / median / max; targets <= 3): all processors %s x the parse (CPU %s x), "
-      "one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f ms); load "
+      "%d elements, %zu rounds (min / median / max; targets <= 3), tree hash %016llx%s: all processors %s x the parse "
+      "(CPU %s x; "
+      "CPU %s x the parse on %d threads), one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms (CPU %.1f "
+      "/ %.1f / %.1f ms); load "
       "average %.1f on %d processors, steal %.1f %%%s\n"
       "  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against %.0f MB), fresh process %.2f x (%.0f ms "
       "against %.0f ms; CPU %.2f x)",
-      elements, wall.size(), shown(ratio).c_str(), shown(cpuRatio).c_str(), shown(oneRatio).c_str(),
+      elements, wall.size(), static_cast<unsigned long long>(tree), sameTree ? "" : " (CHANGED)", shown(ratio).c_str(),
+      shown(cpuRatio).c_str(), shown(threadsCpuRatio).c_str(), threads, shown(oneRatio).c_str(),
       shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, floorCpuMs.min * 1000,
       floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(), steal, loaded.c_str(),
       memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
@@ -363,7 +463,7 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   summaries()[elements] = line;
 }
 BENCHMARK(BM_DecodeContentGroup)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeContentGroup)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeContentGroup)->Arg(1'000'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
