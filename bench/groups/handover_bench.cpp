@@ -44,6 +44,7 @@
 #include "media/image/inline_pictures.h"
 #include "playback/play_control.h"
 #include "playback/playback_timers.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 
 namespace oblanto {
@@ -101,8 +102,8 @@ class WatchedWindow {
     root->setParentItem(window_.contentItem());
     root->setSize(QSizeF(kWindow));
     window_.show();
-    waitFor([&] { return window_.isExposed(); }, 10000);
-    testing::waitFor([] { return false; }, 300);  // the first frames are drawn
+    testing::spinUntil([&] { return window_.isExposed(); }, 10000);
+    testing::spinUntil([] { return false; }, 300);  // the first frames are drawn
   }
   // Starts a measurement now.
   void arm() {
@@ -112,7 +113,7 @@ class WatchedWindow {
   }
   // Milliseconds to the first frame with the picture, -1 when none came in 30 s.
   double shown(QQuickItem* root) {
-    testing::waitFor(
+    testing::spinUntil(
         [&] {
           if (!ready_.load() && loadedImage(root) != nullptr) {
             ready_ = true;
@@ -122,10 +123,6 @@ class WatchedWindow {
         },
         30000);
     return shownAt_.load() >= 0 ? static_cast<double>(shownAt_.load()) / 1e6 : -1;
-  }
-  template <class Done>
-  static void waitFor(Done done, int ms) {
-    testing::waitFor(done, ms);
   }
 
  private:
@@ -194,7 +191,7 @@ class Actor {
   QQuickItem* root() const { return root_.get(); }
   void clear() {
     layers().clearFlingos(true);
-    testing::waitFor([] { return false; }, 200);
+    testing::spinUntil([] { return false; }, 200);
   }
 
  private:
@@ -235,7 +232,7 @@ class Bare {
   QQuickItem* root() const { return root_.get(); }
   void clear() {
     root_->setProperty("source", QUrl());
-    testing::waitFor([] { return false; }, 200);
+    testing::spinUntil([] { return false; }, 200);
   }
 
  private:
@@ -335,7 +332,7 @@ int main(int argc, char** argv) {
     out.write(inline20);
   }
   actor.clear();
-  testing::waitFor([] { return false; }, 500);
+  testing::spinUntil([] { return false; }, 500);
   const long before = statusKilobytes("VmRSS:");
   resetPeak();
   ourWindow.arm();
@@ -357,12 +354,12 @@ while not got.endswith(b"\r\n"):
 print("%.1f %d" % ((time.monotonic() - start) * 1000, len(got)), flush=True)
 )",
                            QString::number(actor.port()), request});
-  testing::waitFor([&] { return client.state() == QProcess::NotRunning; }, 120000);
+  testing::spinUntil([&] { return client.state() == QProcess::NotRunning; }, 120000);
   const QList<QByteArray> answer = client.readAllStandardOutput().trimmed().split(' ');
   const double replyMs = answer.size() == 2 ? answer[0].toDouble() : -1;
   const double replyMb = answer.size() == 2 ? answer[1].toDouble() / 1e6 : 0;
   const double shownMs = ourWindow.shown(actor.root());
-  testing::waitFor([] { return false; }, 500);
+  testing::spinUntil([] { return false; }, 500);
   const long peak = statusKilobytes("VmHWM:");
   const double payloadMb = payload.size() / 1e6;
   const double grownMb = (peak - before) * 1024 / 1e6;

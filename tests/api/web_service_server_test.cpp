@@ -24,6 +24,7 @@
 #include "core/image/screenshot_source.h"
 #include "core/main_thread_gate.h"
 #include "curl_call.h"
+#include "support/event_loop_wait.h"
 #include "support/log_lines.h"
 #include "support/stub_api_player.h"
 
@@ -31,17 +32,6 @@ namespace oblanto::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 30s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 // A TCP connection to loopback, from 127.0.0.1 or another loopback address, closed at the end.
 class RawClient {
@@ -152,7 +142,7 @@ TEST_F(WebServiceServer, AFailedStartIsTriedAgainWhileTheConditionsHold) {
             1)
       << log.text();
   ::close(blocker);
-  ASSERT_TRUE(eventually([&] { return service.running(); }));
+  ASSERT_TRUE(pollUntil([&] { return service.running(); }, 30s));
   EXPECT_EQ(curl({url(service, "/getvolume?x=1")}).status, 200);
 }
 
@@ -164,7 +154,7 @@ TEST_F(WebServiceServer, NoRetryOnceTheAPIIsSwitchedOff) {
   home_.write({.enabled = false});
   service.stopServer();
   ::close(blocker);
-  eventually([] { return false; }, 600ms);
+  pollUntil([] { return false; }, 600ms);
   EXPECT_FALSE(service.running());
 }
 
@@ -206,7 +196,7 @@ TEST_F(WebServiceServer, AFlingoActorAnswersTheScreenshotAsJpeg) {
   auto service = started({.port = 0, .address = "127.0.0.1", .screenshots = &screens});
   auto call = [&](const char* path) {
     auto answer = std::async(std::launch::async, [&] { return curl({url(*service, path)}); });
-    eventually([&] { return answer.wait_for(0ms) == std::future_status::ready; });
+    pollUntil([&] { return answer.wait_for(0ms) == std::future_status::ready; }, 30s);
     return answer.get();
   };
   EXPECT_EQ(call("/getscreenshot").status, 500);  // no picture yet
@@ -224,7 +214,7 @@ TEST_F(WebServiceServer, AFlingoActorAnswersTheScreenshotAsJpeg) {
   EXPECT_GT(qRed(decoded.pixel(32, 16)), 200);
   EXPECT_LT(qGreen(decoded.pixel(32, 16)), 60);
   home_.write({.flingoType = "controller"});
-  EXPECT_TRUE(eventually([&] { return call("/getscreenshot").status == 404; }));
+  EXPECT_TRUE(pollUntil([&] { return call("/getscreenshot").status == 404; }, 30s));
 }
 
 TEST_F(WebServiceServer, HostileRequestsAreRefusedAndTheServerGoesOn) {
@@ -315,7 +305,7 @@ TEST_F(WebServiceServer, AClientAskingFirstHearsTheRefusalInPlaceOfTheGoAhead) {
     RawClient client(service->port());
     ASSERT_TRUE(client.connected()) << row.what;
     client.send(row.head);
-    EXPECT_TRUE(eventually([&] { return client.closedWithin(50ms); })) << row.what;
+    EXPECT_TRUE(pollUntil([&] { return client.closedWithin(50ms); }, 30s)) << row.what;
     EXPECT_TRUE(client.received().starts_with(row.status)) << row.what << ": " << client.received();
     EXPECT_EQ(client.received().find("100 Continue"), std::string::npos) << row.what;
   }
@@ -332,10 +322,10 @@ TEST_F(WebServiceServer, AClientAskingFirstHearsTheRefusalInPlaceOfTheGoAhead) {
       ++n;
     return n;
   };
-  ASSERT_TRUE(eventually([&] { return client.closedWithin(50ms) || answers() > 0; }));
+  ASSERT_TRUE(pollUntil([&] { return client.closedWithin(50ms) || answers() > 0; }, 30s));
   EXPECT_TRUE(client.received().starts_with("HTTP/1.1 100 Continue\r\n\r\n")) << client.received();
   client.send(body);
-  EXPECT_TRUE(eventually([&] { return client.closedWithin(50ms) || answers() > 1; })) << client.received();
+  EXPECT_TRUE(pollUntil([&] { return client.closedWithin(50ms) || answers() > 1; }, 30s)) << client.received();
   EXPECT_EQ(answers(), 2u) << client.received();
 }
 
@@ -393,7 +383,7 @@ TEST_F(WebServiceServer, OneAddressHoldsAtMostItsShareOthersAreStillServed) {
   EXPECT_GE(during, before + HttpApiServer::kMaxConnectionsPerAddress);
   // Once they are gone the threads go too.
   greedy.clear();
-  EXPECT_TRUE(eventually([&] { return threadCount() <= before + 2; }, 60s))
+  EXPECT_TRUE(pollUntil([&] { return threadCount() <= before + 2; }, 60s))
       << before << " threads before, " << during << " under load, " << threadCount() << " after";
   EXPECT_EQ(curl({url(*service, "/getvolume?x=1")}).status, 200);
 }
@@ -463,7 +453,7 @@ TEST_F(WebServiceServer, AClientThatKeepsItsShareOpenIsNeverRefused) {
           }
         });
     const int allCalls = static_cast<int>(clients.size()) * kRounds;
-    EXPECT_TRUE(eventually([&] { return answered + refused == allCalls; }, 300s));
+    EXPECT_TRUE(pollUntil([&] { return answered + refused == allCalls; }, 300s));
     for (auto& client : clients) client.join();
     lingeringClosePort = 0;
     EXPECT_EQ(refused, 0) << answered << " of " << allCalls << " answered";
@@ -487,7 +477,7 @@ TEST_F(WebServiceServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   EXPECT_EQ(closedOf(idle, 2s), kExtra);
   // Once the idle ones are gone the server answers again.
   idle.clear();
-  EXPECT_TRUE(eventually([&] { return curl({url(*service, "/getvolume?x=1")}, 5).status == 200; }, 60s));
+  EXPECT_TRUE(pollUntil([&] { return curl({url(*service, "/getvolume?x=1")}, 5).status == 200; }, 60s));
 }
 
 TEST_F(WebServiceServer, NoOtherSocketBindsThePortBesideIt) {
@@ -554,7 +544,7 @@ TEST(WebServiceMainThread, ABusyMainThreadAnswers503AndStoppingNeverWaitsForAHan
 
   // The main thread comes round: the answer is the player's.
   auto served = std::async(std::launch::async, [&] { return curl({target}); });
-  ASSERT_TRUE(eventually([&] { return served.wait_for(0s) == std::future_status::ready; }));
+  ASSERT_TRUE(pollUntil([&] { return served.wait_for(0s) == std::future_status::ready; }, 30s));
   const CurlAnswer answer = served.get();
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "50.0");
@@ -566,7 +556,7 @@ TEST(WebServiceMainThread, ABusyMainThreadAnswers503AndStoppingNeverWaitsForAHan
   home.write({.enabled = false});
   service.stopServer();
   EXPECT_FALSE(service.running());
-  ASSERT_TRUE(eventually([&] { return waiting.wait_for(0s) == std::future_status::ready; }));
+  ASSERT_TRUE(pollUntil([&] { return waiting.wait_for(0s) == std::future_status::ready; }, 30s));
   EXPECT_THAT(waiting.get().status, ::testing::AnyOf(200, 503));
 }
 

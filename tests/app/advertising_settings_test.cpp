@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +17,7 @@
 #include "core/volume/volume_state.h"
 #include "playback/main_play_control.h"
 #include "programmatic/viooh_app.h"
+#include "support/event_loop_wait.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -28,17 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 json viooh(const std::string& asset) {
   return {{"adserverURL", "http://127.0.0.1:9/manifest/{{advertising.viooh.market}}"},
@@ -126,17 +113,17 @@ TEST(AdvertisingSettings, EachChangeKeepsReplacesOrRemovesWhatItNames) {
     settings::appMetaData.set(c.appMetaData);
     adapter.loadAdvertisingSettings();
     if (c.client == Client::replaced) {
-      ASSERT_TRUE(eventually([&] { return VioohApp::of(control) && VioohApp::of(control) != before; }));
+      ASSERT_TRUE(testing::pollUntil([&] { return VioohApp::of(control) && VioohApp::of(control) != before; }, 60s));
       const auto now = VioohApp::of(control);
       EXPECT_TRUE(!before || before->canceled()) << "the old client was cancelled first";
       EXPECT_EQ(now->settings().assetId, c.assetId);
       EXPECT_EQ(now->enabled(), c.enabled);
       EXPECT_EQ(now->settings().biddingUrl, "http://127.0.0.1:9/v1/players/creative");
-      EXPECT_TRUE(c.enabled || eventually([&] { return log.count("the VIOOH client is off") == 1; }));
+      EXPECT_TRUE(c.enabled || testing::pollUntil([&] { return log.count("the VIOOH client is off") == 1; }, 60s));
       before = now;
     } else {
       // Whatever a load would make has come by the time a few turns have passed.
-      eventually([] { return false; }, 200ms);
+      testing::pollUntil([] { return false; }, 200ms);
       EXPECT_EQ(VioohApp::of(control), before);
       EXPECT_TRUE(!before || !before->canceled());
     }
@@ -151,10 +138,10 @@ TEST(AdvertisingSettings, EachChangeKeepsReplacesOrRemovesWhatItNames) {
   adapter.loadAdvertisingSettings();
   settings::appMetaData.set({{"advertising", {{"viooh", viooh("ASSET-6")}}}});
   adapter.loadAdvertisingSettings();
-  ASSERT_TRUE(
-      eventually([&] { return VioohApp::of(control) && VioohApp::of(control)->settings().assetId == "ASSET-6"; }));
+  ASSERT_TRUE(testing::pollUntil(
+      [&] { return VioohApp::of(control) && VioohApp::of(control)->settings().assetId == "ASSET-6"; }, 60s));
   const auto last = VioohApp::of(control);
-  eventually([] { return false; }, 200ms);
+  testing::pollUntil([] { return false; }, 200ms);
   EXPECT_EQ(VioohApp::of(control), last) << "no client of the older load comes after it";
 }
 

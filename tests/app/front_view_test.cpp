@@ -28,20 +28,11 @@
 #include "groups/remote/screen_list_model.h"
 #include "menu/views/player_front_view_model.h"
 #include "support/component_fixture.h"
+#include "support/event_loop_wait.h"
 #include "support/tree_node.h"
 
 namespace oblanto {
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!condition()) {
-    if (waited.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 InfobarSources fixedSources() {
   InfobarSources s;
@@ -73,7 +64,7 @@ class FrontView : public testing::ComponentFixture {
     for (const auto& e : view_.errors()) ADD_FAILURE() << e.toString().toStdString();
     view_.setGeometry(0, 0, window.width(), window.height());
     view_.show();
-    ASSERT_TRUE(waitFor([this] { return view_.isExposed(); }));
+    ASSERT_TRUE(testing::spinUntil([this] { return view_.isExposed(); }, 20000));
   }
   QQuickItem* find(const char* name) const {
     return view_.rootObject() ? view_.rootObject()->findChild<QQuickItem*>(name) : nullptr;
@@ -102,7 +93,8 @@ class FrontView : public testing::ComponentFixture {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), args);
     ASSERT_TRUE(xdotool.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning || xdotool.waitForFinished(10); }, 30000));
+    ASSERT_TRUE(testing::spinUntil(
+        [&] { return xdotool.state() == QProcess::NotRunning || xdotool.waitForFinished(10); }, 30000));
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     // The last events reach the window after xdotool is done.
     QElapsedTimer settle;
@@ -133,7 +125,7 @@ TEST_F(FrontView, TheInfobarFollowsTheFrontStatesAtOnce) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(sceneRect(bar), QRectF(0, 0, 800, 450));
   QQuickItem* serial = bar->findChild<QQuickItem*>("infobarSerial");
-  ASSERT_TRUE(waitFor([&] { return serial->property("text").toString() == "FRONT-TEST"; }));
+  ASSERT_TRUE(testing::spinUntil([&] { return serial->property("text").toString() == "FRONT-TEST"; }, 20000));
   EXPECT_EQ(bar->findChild<QQuickItem*>("infobarComputerName")->property("text").toString(), "");
   EXPECT_EQ(bar->findChild<QQuickItem*>("infobarAddress")->property("text").toString(), "0.0.0.0");
   EXPECT_EQ(bar->findChild<QQuickItem*>("infobarNetwork")->property("text").toString(), QString(QChar(0xE435)));

@@ -10,13 +10,13 @@
 #include <QThread>
 
 #include <fstream>
-#include <thread>
 
 #include "base/settings/settings.h"
 #include "heartbeat/fake_server.h"
 #include "heartbeat/hb_thread.h"
 #include "heartbeat/qt_app.h"
 #include "heartbeat/test_keys.h"
+#include "support/polling_wait.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -26,17 +26,6 @@ using namespace std::chrono_literals;
 using oblanto::testing::FakeServer;
 using oblanto::testing::ScopedEnv;
 using oblanto::testing::TempDir;
-
-// Waits for a condition, bounded in time.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
 
 std::vector<nlohmann::json> heartbeats(const FakeServer& server) {
   std::vector<nlohmann::json> out;
@@ -66,7 +55,7 @@ TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
   services.startHeartbeat(nullptr);
   // With the server's 1 s the beats follow each other quickly; at the default 30 s this would
   // not finish within the bound.
-  ASSERT_TRUE(eventually([&] { return heartbeats(server).size() >= 3; })) << heartbeats(server).size();
+  ASSERT_TRUE(testing::sleepUntil([&] { return heartbeats(server).size() >= 3; }, 20s)) << heartbeats(server).size();
   auto beats = heartbeats(server);
   for (const auto& b : beats) {
     EXPECT_TRUE(b["verified"].get<bool>()) << b.dump();
@@ -79,23 +68,25 @@ TEST(HeartbeatEndToEnd, SignedBeatsAdoptedIntervalDeltaTasksAndAServerRestart) {
   EXPECT_TRUE(beats[1]["heartbeat"].contains("last_heartbeat_size"));
   EXPECT_TRUE(settings::playerisRegistered.get());
   // The task was handed to the task handler, which reported it; the report came with a beat.
-  EXPECT_TRUE(eventually([&] {
-    for (const auto& b : heartbeats(server))
-      if (b["heartbeat"]["tasks"].contains("t-1")) return true;
-    return false;
-  }));
+  EXPECT_TRUE(testing::sleepUntil(
+      [&] {
+        for (const auto& b : heartbeats(server))
+          if (b["heartbeat"]["tasks"].contains("t-1")) return true;
+        return false;
+      },
+      20s));
 
   const int port = server.port();
   server.stop();
   ASSERT_TRUE(services.heartbeat());
-  ASSERT_TRUE(eventually([&] { return services.heartbeat()->heartbeatOfflineSince().has_value(); }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return services.heartbeat()->heartbeatOfflineSince().has_value(); }, 20s));
   const std::size_t before = heartbeats(server).size();
   server.start(port);
-  ASSERT_TRUE(eventually([&] { return heartbeats(server).size() >= before + 2; }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return heartbeats(server).size() >= before + 2; }, 20s));
   beats = heartbeats(server);
   EXPECT_EQ(beats[before]["heartbeat"]["delta"], false);  // full again after the outage
   EXPECT_TRUE(beats[before]["verified"].get<bool>());
-  EXPECT_TRUE(eventually([&] { return !services.heartbeat()->heartbeatOfflineSince().has_value(); }));
+  EXPECT_TRUE(testing::sleepUntil([&] { return !services.heartbeat()->heartbeatOfflineSince().has_value(); }, 20s));
   services.stop();
 }
 

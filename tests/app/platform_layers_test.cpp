@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 
@@ -22,6 +21,7 @@
 #include "platform/crash_reporter.h"
 #include "platform/sleep_wake_monitor_logind.h"
 #include "platform/window_list_x11.h"
+#include "support/event_loop_wait.h"
 #include "support/memory_cloud_log_state.h"
 #include "support/temp_dir.h"
 
@@ -30,18 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-
-// Runs the event loop until `done` holds or the bound passes.
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds bound = 30s) {
-  QDeadlineTimer deadline(bound);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 
 // The delegate over fakes, with the given real layers in place of their fakes.
 class Player {
@@ -116,9 +104,9 @@ TEST(WindowList, SeesTheReceiverWindowWhileItIsOnScreen) {
   ASSERT_TRUE(list.onScreenWindows().has_value());
   EXPECT_FALSE(listed(list));
   ReceiverWindow receiver;
-  ASSERT_TRUE(waitFor([&] { return listed(list); }));
+  ASSERT_TRUE(spinUntil([&] { return listed(list); }, 30000));
   receiver.close();
-  EXPECT_TRUE(waitFor([&] { return !listed(list); }));
+  EXPECT_TRUE(spinUntil([&] { return !listed(list); }, 30000));
 }
 
 TEST(WindowList, ThePlayerHidesWithinTwoSecondsOfTheReceiverWindowAndComesBack) {
@@ -127,22 +115,22 @@ TEST(WindowList, ThePlayerHidesWithinTwoSecondsOfTheReceiverWindowAndComesBack) 
   settings::airserver.set(true);
   ASSERT_TRUE(player.delegate.applicationDidFinishLaunching());
   AlwaysKeyWindow* window = player.delegate.window();
-  ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+  ASSERT_TRUE(spinUntil([&] { return window->isExposed(); }, 30000));
 
   auto receiver = std::make_unique<ReceiverWindow>();
   X11WindowList probe;
-  ASSERT_TRUE(waitFor([&] { return listed(probe); }));
+  ASSERT_TRUE(spinUntil([&] { return listed(probe); }, 30000));
   player.timers.advance(2s);
   EXPECT_TRUE(player.delegate.hidden());
   EXPECT_FALSE(player.delegate.foregroundTaskRunning());
-  EXPECT_TRUE(waitFor([&] { return !window->isExposed(); }));
+  EXPECT_TRUE(spinUntil([&] { return !window->isExposed(); }, 30000));
 
   receiver.reset();
-  ASSERT_TRUE(waitFor([&] { return !listed(probe); }));
+  ASSERT_TRUE(spinUntil([&] { return !listed(probe); }, 30000));
   player.timers.advance(2s);
   EXPECT_FALSE(player.delegate.hidden());
   EXPECT_TRUE(player.delegate.foregroundTaskRunning());
-  EXPECT_TRUE(waitFor([&] { return window->isExposed(); }));
+  EXPECT_TRUE(spinUntil([&] { return window->isExposed(); }, 30000));
 }
 
 // A private bus with logind played by python-dbusmock.
@@ -170,9 +158,9 @@ class MockLogind {
     }
   }
   bool ready() {
-    return connection_ && connection_->isConnected() && waitFor([this] {
-             return connection_->interface()->isServiceRegistered("org.freedesktop.login1").value();
-           });
+    return connection_ && connection_->isConnected() &&
+           spinUntil([this] { return connection_->interface()->isServiceRegistered("org.freedesktop.login1").value(); },
+                     30000);
   }
   QDBusConnection& bus() { return *connection_; }
   void prepareForSleep(bool sleeping) {
@@ -218,18 +206,18 @@ TEST(SleepWake, LogindSleepStopsPlaybackAndWakeStartsItAgain) {
 
   const std::size_t mark = player.journal.size();
   logind.prepareForSleep(true);
-  ASSERT_TRUE(waitFor([&] { return count(player.journal, "control: stop") == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return count(player.journal, "control: stop") == 1; }, 30000));
   EXPECT_TRUE(player.cloudLog.isSystemSleeping());
   // The machine may sleep once playback has stopped.
-  EXPECT_TRUE(waitFor([&] { return logind.inhibitors() == 0; }));
+  EXPECT_TRUE(spinUntil([&] { return logind.inhibitors() == 0; }, 30000));
 
   logind.prepareForSleep(false);
-  ASSERT_TRUE(waitFor([&] { return count(player.journal, "control: play") == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return count(player.journal, "control: play") == 1; }, 30000));
   EXPECT_FALSE(player.cloudLog.isSystemSleeping());
   EXPECT_THAT(Journal(player.journal.begin() + mark, player.journal.end()),
               ElementsAre("control: trigger STOP_BY_SLEEP", "control: stop", "control: resetStateForWake",
                           "control: trigger WAKE_UP_FROM_SLEEP", "control: play"));
-  EXPECT_TRUE(waitFor([&] { return logind.inhibitors() == 1; }));
+  EXPECT_TRUE(spinUntil([&] { return logind.inhibitors() == 1; }, 30000));
 }
 
 }  // namespace

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +17,7 @@
 #include "core/files/hb_file_management_helper.h"
 #include "heartbeat/test_keys.h"
 #include "playback/main_play_control.h"
+#include "support/event_loop_wait.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "tasks/machine/machine_test_rig.h"
@@ -30,17 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::SystemBusMock;
-
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
 
 TEST(PlaybackPower, TheComposedControllerKnowsTodaysOffTimeAndSleepsThroughThePowerCommands) {
   testing::TempDir dir;
@@ -87,13 +74,16 @@ TEST(PlaybackPower, TheComposedControllerKnowsTodaysOffTimeAndSleepsThroughThePo
 
   settings::contentDrivenSchedule.set(false);  // sleeps at once, without a wake to book
   services.startHeartbeat(nullptr);
-  ASSERT_TRUE(eventually([&] { return services.heartbeat() != nullptr; }));
+  ASSERT_TRUE(testing::pollUntil([&] { return services.heartbeat() != nullptr; }, 60s));
   EXPECT_TRUE(env.sleepCommand(control));
-  EXPECT_TRUE(eventually([&] {
-    for (const auto& method : mock.methods(SystemBusMock::logind()))
-      if (method == "Suspend") return true;
-    return false;
-  })) << log.text();
+  EXPECT_TRUE(testing::pollUntil(
+      [&] {
+        for (const auto& method : mock.methods(SystemBusMock::logind()))
+          if (method == "Suspend") return true;
+        return false;
+      },
+      60s))
+      << log.text();
   services.stop();
 }
 

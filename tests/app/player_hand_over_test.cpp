@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <chrono>
-#include <thread>
 
 #include "app/main_play_control_adapter.h"
 #include "app/player_services.h"
@@ -17,23 +14,13 @@
 #include "heartbeat/fake_server.h"
 #include "heartbeat/test_keys.h"
 #include "playback/main_play_control.h"
+#include "support/event_loop_wait.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
 
 class PlayerHandOver : public ::testing::Test {
  protected:
@@ -90,7 +77,7 @@ TEST_F(PlayerHandOver, TheServersTouchpadSizeShowsAtOnceWhileTheRemoteIsClosed) 
   ASSERT_NE(hub, nullptr);
   EXPECT_EQ(hub->drawingVars().touchpadState(), TouchpadState::default_);
   services.startHeartbeatThread();
-  EXPECT_TRUE(eventually([&] { return hub->drawingVars().touchpadState() == TouchpadState::minimized; }));
+  EXPECT_TRUE(testing::pollUntil([&] { return hub->drawingVars().touchpadState() == TouchpadState::minimized; }, 60s));
   EXPECT_TRUE(settings::flingoTouchpadMinimized.get());
   services.stop();
 }

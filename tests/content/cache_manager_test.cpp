@@ -14,6 +14,7 @@
 #include "content/cache_manager.h"
 #include "content/model/cache_path.h"
 #include "content/s3_downloader.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -24,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FolderHttpServer;
 using testing::LogLines;
+using testing::spinUntil;
 using testing::TempDir;
-using testing::waitFor;
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -258,7 +259,7 @@ TEST_F(CacheManagerDownload, TwoQuickAsksDownloadOnceAndQueriesKeepTheirOwnCopie
   // One request for each: the second job of a found the copy.
   QNetworkAccessManager probe;
   QNetworkReply* reply = probe.get(QNetworkRequest(server.url(QStringLiteral("/count"))));
-  ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return reply->isFinished(); }, 20000));
   EXPECT_EQ(reply->readAll(), QByteArray("2"));
   reply->deleteLater();
 }

@@ -18,6 +18,7 @@
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
 #include "core/ruled_network_access_manager.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +26,7 @@ namespace oblanto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::waitFor;
+using testing::spinUntil;
 
 // An address of one of this machine's interfaces other than the loopback, if it has one.
 std::optional<QString> interfaceAddress() {
@@ -158,7 +159,7 @@ class RuledFetches : public ::testing::Test {
     limits.timeout = std::chrono::seconds(20);
     boundedFetch(widgetNetworkThread(), QUrl(QString::fromStdString(url)), limits,
                  [&](FetchResult r) { QMetaObject::invokeMethod(qApp, [&got, r = std::move(r)] { got = r; }); });
-    EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_TRUE(spinUntil([&] { return got.has_value(); }, 60000));
     return got.value_or(FetchResult{});
   }
   testing::TempDir dir_;
@@ -202,7 +203,7 @@ TEST_F(RuledFetches, TheViewsNetworkAccessManagerKeepsTheRule) {
   RuledNetworkAccessManager manager;
   auto get = [&](const std::string& url) {
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(QString::fromStdString(url)))));
-    EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    EXPECT_TRUE(spinUntil([&] { return reply->isFinished(); }, 60000));
     return std::make_pair(reply->error(), reply->readAll());
   };
   EXPECT_EQ(get(server_.url("feed.xml")), std::make_pair(QNetworkReply::NoError, QByteArray("<rss/>")));
@@ -223,7 +224,7 @@ TEST_F(RuledFetches, TheViewsNetworkAccessManagerKeepsTheRule) {
   QNetworkRequest manual(QUrl(QString::fromStdString(server_.redirectTo(server_.url("feed.xml")))));
   manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   std::unique_ptr<QNetworkReply> reply(manager.get(manual));
-  ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+  ASSERT_TRUE(spinUntil([&] { return reply->isFinished(); }, 60000));
   EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 301);
   EXPECT_EQ(reply->url(), manual.url());
 }

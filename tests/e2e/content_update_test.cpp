@@ -13,6 +13,7 @@ namespace oblanto {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 using testing::RunningPlayer;
 
 json contentTask(const std::string& uuid, double date) {
@@ -52,8 +53,9 @@ TEST(ContentUpdate, TaskMakesTheGroupLiveThePlayerLoadsItAndOnlyAChangedObjectMo
   EXPECT_EQ(testing::readText(live / "index.xml"), "<root name='G7'/>");
   EXPECT_EQ(std::filesystem::file_size(live / "media" / "clip.mp4"), 300'000u);
   // The running controller reloaded from "live" and plays the group.
-  ASSERT_TRUE(testing::eventually([&] { return player.control().findGroup("G7") != nullptr; }));
-  EXPECT_TRUE(testing::eventually([&] { return player.control().current().observableProgram().program() != nullptr; }));
+  ASSERT_TRUE(testing::pollUntil([&] { return player.control().findGroup("G7") != nullptr; }, 30s));
+  EXPECT_TRUE(
+      testing::pollUntil([&] { return player.control().current().observableProgram().program() != nullptr; }, 30s));
   // The credentials came through the signed form, checked by the server with the player's key.
   int credentialRequests = 0;
   for (const auto& r : player.server().requests()) {
@@ -72,7 +74,7 @@ TEST(ContentUpdate, TaskMakesTheGroupLiveThePlayerLoadsItAndOnlyAChangedObjectMo
   ASSERT_EQ(again.value("taskdone", 0), 1) << again.dump();
   EXPECT_EQ(again["bytes_total"], 23 + 3);  // the changed object and the timestamp only
   EXPECT_EQ(testing::readText(live / "index.xml"), "<root name='G7' v='2'/>");
-  EXPECT_TRUE(testing::eventually([&] { return player.loads() > loadsBefore; }));
+  EXPECT_TRUE(testing::pollUntil([&] { return player.loads() > loadsBefore; }, 30s));
   EXPECT_NE(player.control().findGroup("G7"), nullptr);
 }
 

@@ -14,7 +14,8 @@ namespace oblanto {
 namespace {
 
 using nlohmann::json;
-using testing::eventually;
+using namespace std::chrono_literals;
+using testing::pollUntil;
 using testing::RunningPlayer;
 
 double nowMillis() {
@@ -38,7 +39,7 @@ class PlayerTasks : public ::testing::Test {
     std::ofstream(player_.live() / "G1" / "index.xml") << "<root name='G1'/>";
     player_.server().setAnswers(json::array({RunningPlayer::answer(json::array(), groups_)}));
     player_.start();
-    ASSERT_TRUE(eventually([&] { return player_.control().findGroup("G1") != nullptr; }));
+    ASSERT_TRUE(pollUntil([&] { return player_.control().findGroup("G1") != nullptr; }, 30s));
   }
 
   // Hands the task over with the next heartbeat answer; its final state as the server saw it.
@@ -60,7 +61,7 @@ TEST_F(PlayerTasks, PlayStopInfoBarAndSchedulerChangeWhatPlays) {
   auto played = run(task("p1", "play", {{"definition", {{"id", "G1-p2"}}}}));
   EXPECT_EQ(played["message"], "started playlist with id: G1-p2");
   EXPECT_EQ(played["taskdone"], 1);
-  EXPECT_TRUE(eventually([&] { return program() == "G1-p2"; })) << program();
+  EXPECT_TRUE(pollUntil([&] { return program() == "G1-p2"; }, 30s)) << program();
   EXPECT_EQ(settings::lastPlayed.get(), "");  // only a play by taskid keeps what it played
 
   auto missing = run(task("p2", "play", {{"definition", {{"id", "nothing-here"}}}}));
@@ -70,7 +71,7 @@ TEST_F(PlayerTasks, PlayStopInfoBarAndSchedulerChangeWhatPlays) {
 
   auto byTaskid = run(task("p3", "play", {{"taskid", "G1-p1"}}));
   EXPECT_EQ(byTaskid["message"], "started playlist: G1-p1");
-  EXPECT_TRUE(eventually([&] { return program() == "G1-p1"; })) << program();
+  EXPECT_TRUE(pollUntil([&] { return program() == "G1-p1"; }, 30s)) << program();
   EXPECT_EQ(state().trigger.kind, TriggerKind::CLOUD_PLAY);
   EXPECT_EQ(settings::lastPlayed.get(), "G1-p1");
 
@@ -91,7 +92,7 @@ TEST_F(PlayerTasks, PlayStopInfoBarAndSchedulerChangeWhatPlays) {
   EXPECT_EQ(scheduler["taskdone"], 1);
   // The scheduler took over again: without a schedule that plays now, the home content plays.
   EXPECT_NE(state().schedulerState, SCHEDULER_STATE::INACTIVE);
-  EXPECT_TRUE(eventually([&] { return !program().empty(); }));
+  EXPECT_TRUE(pollUntil([&] { return !program().empty(); }, 30s));
 }
 
 TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
@@ -102,10 +103,12 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   EXPECT_EQ(monitoring["message"], "Activated monitoring");
   EXPECT_EQ(monitoring["taskdone"], 1);
   // The monitoring section of the following heartbeats says so.
-  EXPECT_TRUE(eventually([&] {
-    const auto beats = player_.heartbeats();
-    return !beats.empty() && beats.back()["heartbeat"].value("monitoring_enabled", false);
-  }));
+  EXPECT_TRUE(pollUntil(
+      [&] {
+        const auto beats = player_.heartbeats();
+        return !beats.empty() && beats.back()["heartbeat"].value("monitoring_enabled", false);
+      },
+      30s));
 
   PlayFacts facts;
   facts.start = SystemClock::shared().now();
@@ -146,7 +149,7 @@ TEST_F(PlayerTasks, MonitoringPlayLogUploadAndSettingsFetches) {
   EXPECT_EQ(settings::display_0_rotation.get(), 90);
   EXPECT_EQ(settings::display_0_width.get(), 1280);
   EXPECT_FALSE(settings::display_0_isFullscreen.get());
-  EXPECT_TRUE(eventually([&] { return player_.control().player().refresh() != refreshBefore; }));
+  EXPECT_TRUE(pollUntil([&] { return player_.control().player().refresh() != refreshBefore; }, 30s));
 }
 
 // The same player showing a video: the server's volume reaches what plays.
@@ -160,11 +163,13 @@ class PlayerTasksWithVideo : public PlayerTasks {
   testing::FakeVideoPlayer* playingVideo() {
     player_.control().play(player_.control().findGroup("G1"), std::nullopt, true);
     testing::FakeVideoPlayer* playing = nullptr;
-    eventually([&] {
-      for (auto* p : player_.videoPlayers())
-        if (p->isDecoding()) playing = p;
-      return playing != nullptr;
-    });
+    pollUntil(
+        [&] {
+          for (auto* p : player_.videoPlayers())
+            if (p->isDecoding()) playing = p;
+          return playing != nullptr;
+        },
+        30s);
     return playing;
   }
 };
@@ -179,7 +184,7 @@ TEST_F(PlayerTasksWithVideo, AudioSettingsSetTheLevelThePlayingVideoHas) {
   EXPECT_EQ(audio["message"], "Updated audio settings");
   EXPECT_EQ(audio["taskdone"], 1);
   // The video plays at its own level (1) times the player's: at once, no fade.
-  EXPECT_TRUE(eventually([&] { return std::abs(video->volume() - 0.35f) < 1e-6; })) << video->volume();
+  EXPECT_TRUE(pollUntil([&] { return std::abs(video->volume() - 0.35f) < 1e-6; }, 30s)) << video->volume();
   EXPECT_TRUE(video->isDecoding());
   EXPECT_NEAR(player_.callbacks().volume().volumeLevel(), 0.35f, 1e-6);
   EXPECT_NEAR(settings::volumeLevel.get(), 0.35f, 1e-6);
@@ -200,17 +205,17 @@ TEST_F(PlayerTasks, ServerMoveSendsTheMoveToTheOldServerThenBeatsGoToTheNewOneAn
   const json stop = task("st", "stop");
   player_.server().setAnswers(json::array({RunningPlayer::answer(json::array({move, stop}), groups_)}));
 
-  ASSERT_TRUE(eventually([&] { return player_.reportedTask("mv").value("taskdone", 0) == 1; }))
+  ASSERT_TRUE(pollUntil([&] { return player_.reportedTask("mv").value("taskdone", 0) == 1; }, 30s))
       << player_.reportedTask("mv").dump();
   EXPECT_EQ(player_.reportedTask("mv")["message"], "Updated heartbeat url");
-  ASSERT_TRUE(eventually([&] { return settings::serverHost.get() == next.baseUrl(); }));
+  ASSERT_TRUE(pollUntil([&] { return settings::serverHost.get() == next.baseUrl(); }, 30s));
   // The new server was tried with a beat of its own before the switch. Beats go one after the
   // other: once the new server has had one of them, a beat begun before the switch (with the old
   // address) has been heard by the old server.
   const std::size_t triedBeats = player_.heartbeats(next).size();
-  ASSERT_TRUE(eventually([&] { return player_.heartbeats(next).size() > triedBeats; }));
+  ASSERT_TRUE(pollUntil([&] { return player_.heartbeats(next).size() > triedBeats; }, 30s));
   const std::size_t oldBeats = player_.heartbeats().size();
-  ASSERT_TRUE(eventually([&] { return player_.heartbeats(next).size() >= triedBeats + 3; }));
+  ASSERT_TRUE(pollUntil([&] { return player_.heartbeats(next).size() >= triedBeats + 3; }, 30s));
   EXPECT_EQ(player_.heartbeats().size(), oldBeats);  // the old server hears no more
   for (const auto& beat : player_.heartbeats(next)) EXPECT_TRUE(beat["verified"].get<bool>());
 
@@ -222,7 +227,7 @@ TEST_F(PlayerTasks, ServerMoveSendsTheMoveToTheOldServerThenBeatsGoToTheNewOneAn
     }
     return false;
   };
-  EXPECT_TRUE(eventually([&] { return seen("st"); }));
+  EXPECT_TRUE(pollUntil([&] { return seen("st"); }, 30s));
   EXPECT_EQ(state().trigger.kind, TriggerKind::CLOUD_STOP);
 }
 

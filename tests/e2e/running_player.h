@@ -5,13 +5,10 @@
 // the fake management server. Only the content-group loader is the test's:
 // it makes a small tree for every group folder that holds an "index.xml".
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -29,22 +26,11 @@
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
 #include "playback/playback_timers.h"
+#include "support/event_loop_wait.h"
 #include "support/recording_component_factory.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {
-
-// Pumps the main thread's events until `condition` holds; bounded in time.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
 
 // root <name> > channel <name>-ch > programs <name>-p1 (main 2 x 10 s) and <name>-p2 (main 2 x 5 s).
 inline std::shared_ptr<const PlayNode> smallGroup(const std::string& name) {
@@ -167,7 +153,7 @@ class RunningPlayer {
   // Waits (pumping events) until a heartbeat reported the task as ended; its last state.
   nlohmann::json finalReport(const std::string& uuid, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     nlohmann::json state;
-    eventually(
+    pollUntil(
         [&] {
           state = reportedTask(uuid);
           return state.value("taskdone", 0) != 0;

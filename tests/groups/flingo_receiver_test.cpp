@@ -49,7 +49,7 @@ namespace oblanto {
 namespace {
 
 using nlohmann::json;
-using testing::waitFor;
+using testing::spinUntil;
 
 constexpr const char* kLayerView = "qml/groups/FlingoLayer.qml";
 const QSize kScreen(400, 300);
@@ -108,7 +108,7 @@ std::string socat(quint16 port, const QByteArray& bytes, int seconds = 5) {
   p.waitForStarted(10000);
   p.write(bytes);
   p.closeWriteChannel();
-  waitFor([&] { return p.state() == QProcess::NotRunning; }, 60000);
+  spinUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
   return p.readAllStandardOutput().toStdString();
 }
 
@@ -153,7 +153,7 @@ class FlingoReceiverTest : public ::testing::Test {
   }
   // Waits until the pixel at `at` has the colour.
   bool pixelBecomes(QPoint at, QColor colour) {
-    return waitFor([&] { return closeTo(shot().pixelColor(at), colour); }, 30000);
+    return spinUntil([&] { return closeTo(shot().pixelColor(at), colour); }, 30000);
   }
 
   testing::TempDir dir_;
@@ -197,7 +197,7 @@ TEST_F(FlingoReceiverTest, APictureHandedOverShowsAsALayerAndStopLeavesIt) {
 
   // "control" "stop" takes it away; no reply.
   EXPECT_EQ(socat(listener_->port(), line({{"method", "control"}, {"task", "stop"}, {"id", id}}), 1), "");
-  EXPECT_TRUE(waitFor([&] { return layers().flingos().empty(); }));
+  EXPECT_TRUE(spinUntil([&] { return layers().flingos().empty(); }, 60000));
   EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::blue));
 }
 
@@ -235,7 +235,7 @@ sys.stdout.buffer.write(got)
 )",
                          QString::number(listener_->port()), QString::fromStdString(requestFile)});
   QByteArray replyText;
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(spinUntil(
       [&] {
         replyText += peer.readAllStandardOutput();
         return peer.state() == QProcess::NotRunning;
@@ -286,7 +286,7 @@ TEST_F(FlingoReceiverTest, FramingOnTheListener) {
   testing::spinFor(200);
   EXPECT_EQ(socket.bytesAvailable(), 0);
   socket.write("\n");
-  ASSERT_TRUE(waitFor([&] { return socket.canReadLine(); }, 30000));
+  ASSERT_TRUE(spinUntil([&] { return socket.canReadLine(); }, 30000));
   EXPECT_NE(socket.readLine().indexOf("\"id\":\"C\""), -1);
   // Without "add" the new layer took the place of the others.
   EXPECT_EQ(layers().flingos().size(), 1u);
@@ -333,7 +333,7 @@ TEST_F(FlingoReceiverTest, SessionsAreBounded) {
     sockets.push_back(std::make_unique<QTcpSocket>());
     sockets.back()->connectToHost(QHostAddress::LocalHost, listener_->port());
   }
-  EXPECT_TRUE(waitFor(
+  EXPECT_TRUE(spinUntil(
       [&] {
         int closed = 0;
         for (auto& s : sockets) closed += s->state() == QAbstractSocket::UnconnectedState;
@@ -342,7 +342,7 @@ TEST_F(FlingoReceiverTest, SessionsAreBounded) {
       30000));
   EXPECT_EQ(listener_->sessionCount(), 8);
   sockets.clear();
-  EXPECT_TRUE(waitFor([&] { return listener_->sessionCount() == 0; }, 30000));
+  EXPECT_TRUE(spinUntil([&] { return listener_->sessionCount() == 0; }, 30000));
 
   // 70 MB without a CR LF: the connection is closed past 64 MiB, and the next one is served.
   testing::LogLines log;
@@ -354,10 +354,10 @@ TEST_F(FlingoReceiverTest, SessionsAreBounded) {
   for (int i = 0; i < 70 && !closed; ++i) {
     big.write(chunk);
     closed =
-        !waitFor([&] { return big.bytesToWrite() == 0 || big.state() != QAbstractSocket::ConnectedState; }, 30000) ||
+        !spinUntil([&] { return big.bytesToWrite() == 0 || big.state() != QAbstractSocket::ConnectedState; }, 30000) ||
         big.state() != QAbstractSocket::ConnectedState;
   }
-  EXPECT_TRUE(waitFor([&] { return big.state() != QAbstractSocket::ConnectedState; }, 30000));
+  EXPECT_TRUE(spinUntil([&] { return big.state() != QAbstractSocket::ConnectedState; }, 30000));
   EXPECT_EQ(log.count("passed 67108864 bytes without an end"), 1);
   EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
 }
@@ -391,7 +391,7 @@ print("closed" if closed else "open")
     last = clock.elapsed();
   });
   tick.start(10);
-  ASSERT_TRUE(waitFor([&] { return peer.state() == QProcess::NotRunning; }, 120000));
+  ASSERT_TRUE(spinUntil([&] { return peer.state() == QProcess::NotRunning; }, 120000));
   tick.stop();
   EXPECT_EQ(peer.readAllStandardOutput().trimmed().toStdString(), "closed")
       << peer.readAllStandardError().toStdString();
@@ -445,7 +445,7 @@ TEST_F(FlingoReceiverTest, AFilmKeepsItsFramesWhileAPeerSendsHugeMessages) {
       socat(listener_->port(), line({{"method", "flingo"}, {"type", "video"}, {"url", server_.url("film.mp4")}}), 2);
   ASSERT_FALSE(reply.empty());
   VideoFrameView* view = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (view = filmView(view_.item())) != nullptr; }, 30000)) << "no film in the layer";
+  ASSERT_TRUE(spinUntil([&] { return (view = filmView(view_.item())) != nullptr; }, 30000)) << "no film in the layer";
 
   QElapsedTimer clock;
   clock.start();
@@ -456,14 +456,14 @@ TEST_F(FlingoReceiverTest, AFilmKeepsItsFramesWhileAPeerSendsHugeMessages) {
     if (!std::exchange(newPicture, false)) return;
     presented.push_back(clock.elapsed());
   });
-  ASSERT_TRUE(waitFor([&] { return presented.size() >= 10; }, 60000)) << "the film presents no frames";
+  ASSERT_TRUE(spinUntil([&] { return presented.size() >= 10; }, 60000)) << "the film presents no frames";
 
   testing::LogLines log;
   QProcess peer;
   peer.start("python3", {"-c", kHostilePeer, QString::number(listener_->port())});
   ASSERT_TRUE(peer.waitForStarted(10000));
   const qint64 from = clock.elapsed();
-  ASSERT_TRUE(waitFor([&] { return peer.state() == QProcess::NotRunning; }, 240000));
+  ASSERT_TRUE(spinUntil([&] { return peer.state() == QProcess::NotRunning; }, 240000));
   const qint64 to = clock.elapsed();
   EXPECT_EQ(peer.readAllStandardOutput().toStdString(), "closed\nclosed\n")
       << peer.readAllStandardError().toStdString();
@@ -490,7 +490,7 @@ TEST_F(FlingoReceiverTest, AFloodOfMessagesKeepsTheSessionsAndTheRepliesBounded)
   ASSERT_TRUE(flood.waitForStarted(10000));
   int sessions = 0;
   long peak = before;
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(spinUntil(
       [&] {
         sessions = std::max(sessions, listener_->sessionCount());
         peak = std::max(peak, residentKilobytes());
@@ -505,7 +505,7 @@ TEST_F(FlingoReceiverTest, AFloodOfMessagesKeepsTheSessionsAndTheRepliesBounded)
   // Unread replies of 64 KiB each, kept without a bound, would hold the whole flood: each session
   // holds a few MiB at most, and the peer's sending waits in TCP.
   EXPECT_LT(peak - before, 64 * 1024) << sent << " messages sent, " << (peak - before) / 1024 << " MiB grown";
-  EXPECT_TRUE(waitFor([&] { return listener_->sessionCount() == 0; }, 30000));
+  EXPECT_TRUE(spinUntil([&] { return listener_->sessionCount() == 0; }, 30000));
   // The last hand-over took the place of the others, and the listener still answers.
   EXPECT_LE(layers().flingos().size(), 1u);
   EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -49,21 +48,12 @@
 #include "remote_test_item.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/qml_view_shot.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!condition()) {
-    if (waited.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Keeps what the views hand to the hub; placements and screenshots answer when the test says.
 class RecordingRemoteHub final : public RemoteHub {
@@ -183,7 +173,7 @@ class DrawSurface : public RemoteViews {
   void nextFrame() {
     const int seen = frames_;
     window_.update();
-    EXPECT_TRUE(waitFor([&] { return frames_ > seen; }));
+    EXPECT_TRUE(testing::spinUntil([&] { return frames_ > seen; }, 20000));
   }
   void press(QPoint at) { QTest::mousePress(&window_, Qt::LeftButton, Qt::NoModifier, at); }
   void move(QPoint at) { QTest::mouseMove(&window_, at); }
@@ -537,7 +527,7 @@ TEST_F(DrawingSaves, TheIconTurnsWhileASaveRunsAndTakesNoSecondTap) {
   EXPECT_TRUE(remote_.save()->loading());
   EXPECT_EQ(icon->property("text").toString(), QString(QChar(0xF516)));
   // Half a turn at once, another every 0.5 s.
-  EXPECT_TRUE(waitFor([&] { return icon->rotation() >= 360; }, 10000));
+  EXPECT_TRUE(testing::spinUntil([&] { return icon->rotation() >= 360; }, 10000));
   ASSERT_EQ(hub_.heldScreenshots.size(), 1u);
   hub_.heldScreenshots[0](std::nullopt);
   EXPECT_FALSE(remote_.save()->loading());
@@ -774,7 +764,7 @@ class SettingsPanel : public RemoteViews {
   QQuickItem* find(const QString& name) { return findItem(view_.item(), name); }
   QQuickItem* row(int i) {
     QQuickItem* found = nullptr;
-    waitFor([&] { return (found = find(QString("screenRow%1").arg(i))) != nullptr; }, 5000);
+    testing::spinUntil([&] { return (found = find(QString("screenRow%1").arg(i))) != nullptr; }, 5000);
     return found;
   }
   void click(QQuickItem* item, QPointF local) {
@@ -828,7 +818,7 @@ TEST_F(SettingsPanel, RowsSelectDeselectAndCloseAsPressed) {
   EXPECT_EQ(selectedIp(), "127.0.0.11");
   EXPECT_EQ(hub_.clears, 0);
   EXPECT_EQ(hub_.settingsEnabled, std::vector<bool>{false});
-  EXPECT_TRUE(waitFor([&] { return findItem(row(0), "screenSelectedMark")->isVisible(); }, 5000));
+  EXPECT_TRUE(testing::spinUntil([&] { return findItem(row(0), "screenSelectedMark")->isVisible(); }, 5000));
   EXPECT_EQ(settings::selectedFlingoScreen.get(), "127.0.0.11");
   // The selected row again: deselected, the panel stays.
   click(onName(0), {5, 5});
@@ -894,7 +884,7 @@ TEST_F(SettingsPanel, ManyLongAndVanishingScreensAndADragThatScrolls) {
   EXPECT_EQ(list_.count(), 150);
   screens_.clearScreens();
   EXPECT_EQ(list_.count(), 0);
-  EXPECT_TRUE(waitFor([&] { return find("screenRow0") == nullptr; }, 5000));
+  EXPECT_TRUE(testing::spinUntil([&] { return find("screenRow0") == nullptr; }, 5000));
 }
 
 // The whole remote over a hub that records, with items the test hands it.
@@ -920,7 +910,7 @@ class Remote : public RemoteViews {
   void select(QObject* item) { view_.item()->setProperty("selected", QVariant::fromValue<QObject*>(item)); }
   QQuickItem* find(const QString& name) {
     QQuickItem* found = nullptr;
-    waitFor([&] { return (found = findItem(view_.item(), name)) != nullptr; }, 5000);
+    testing::spinUntil([&] { return (found = findItem(view_.item(), name)) != nullptr; }, 5000);
     return found;
   }
   QQuickWindow* window() { return view_.item()->window(); }
@@ -931,7 +921,7 @@ class Remote : public RemoteViews {
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(find(name)));
   }
   void waitPlacements(std::size_t n) {
-    EXPECT_TRUE(waitFor([&] { return hub_.placements.size() >= n; }, 5000));
+    EXPECT_TRUE(testing::spinUntil([&] { return hub_.placements.size() >= n; }, 5000));
   }
   // Answers every pair in flight, as the peer would.
   void answerPlacements() {
@@ -992,7 +982,7 @@ TEST_F(Remote, TilesSelectToggleMoveAndSendEveryChange) {
   EXPECT_EQ(findItem(doc, "tileGlyph")->property("text").toString(), QString(QChar(0xE640)));
   // A tap selects and sends.
   QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(doc));
-  EXPECT_TRUE(waitFor([&] { return !hub_.fronts.empty(); }, 5000));
+  EXPECT_TRUE(testing::spinUntil([&] { return !hub_.fronts.empty(); }, 5000));
   EXPECT_EQ(hub_.fronts.back(), "FLINGO-doc");
   waitPlacements(1);
   answerPlacements();
@@ -1000,7 +990,7 @@ TEST_F(Remote, TilesSelectToggleMoveAndSendEveryChange) {
   for (TilePlacement expected : {TilePlacement{0, 0, 1, 1, {}}, TilePlacement{0.35, 0.35, 0.3, 0.3, {}}}) {
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(doc));
-    EXPECT_TRUE(waitFor([&] { return placementOf(*document_) == expected; }, 5000));
+    EXPECT_TRUE(testing::spinUntil([&] { return placementOf(*document_) == expected; }, 5000));
     answerPlacements();
   }
   // A drag moves it by the pointer's share of the area; steps outside are ignored and the next one
@@ -1196,7 +1186,7 @@ TEST_F(Remote, TheVolumeSliderAndTheLineHandles) {
   EXPECT_FALSE(findItem(lineTile, "lineTileContent")->isVisible());
   select(line_.get());
   EXPECT_TRUE(findItem(lineTile, "lineTileContent")->isVisible());
-  EXPECT_TRUE(waitFor([&] { return findItem(lineTile, "dragPoint_topRight") != nullptr; }, 5000));
+  EXPECT_TRUE(testing::spinUntil([&] { return findItem(lineTile, "dragPoint_topRight") != nullptr; }, 5000));
   EXPECT_NE(findItem(lineTile, "dragPoint_bottomLeft"), nullptr);
   ASSERT_NE(findItem(lineTile, "dragPoint_bottomRight"), nullptr);
   EXPECT_NEAR(findItem(lineTile, "dragPoint_bottomRight")->x() + 22.5, lineTile->width(), 0.01);
@@ -1285,9 +1275,10 @@ TEST_F(TileContentsView, ASelectedLineTileDrawsItsLineAndAnUnselectedOneNothing)
   EXPECT_EQ(find("lineTileDrawing")->property("model").value<QObject*>(), nullptr);
   EXPECT_FALSE(find("lineTileContent")->isVisible());
   view_.item()->setProperty("isSelected", true);
-  ASSERT_TRUE(waitFor([&] { return find("lineTileDrawing")->property("model").value<QObject*>() != nullptr; }, 5000));
+  ASSERT_TRUE(testing::spinUntil(
+      [&] { return find("lineTileDrawing")->property("model").value<QObject*>() != nullptr; }, 5000));
   // The rectangle's left edge, inside the stroke: red; the middle stays dark.
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(testing::spinUntil(
       [&] {
         shot = view_.grab();
         return qRed(shot.pixel(3, 100)) > 180;
@@ -1327,7 +1318,7 @@ TEST_F(TileContentsView, APictureHandedOverIsTheThumbnailAndBrokenBytesLeaveTheG
     EXPECT_EQ(find("tileGround")->isVisible(), !c.image);
     if (c.image) {
       // Square in a 400 × 200 tile: fitted to 200 × 200 in the middle, the sides left clear.
-      ASSERT_TRUE(waitFor(
+      ASSERT_TRUE(testing::spinUntil(
           [&] {
             shot = view_.grab();
             return qGreen(shot.pixel(200, 100)) > 150;

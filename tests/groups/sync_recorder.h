@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "protoc_oracle.h"
+#include "support/polling_wait.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -25,12 +25,7 @@ namespace oblanto::testing {
 // True once `condition` holds, polling up to `limit` (generous: the machine may be loaded).
 template <class F>
 bool waitUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return sleepUntil(condition, limit);
 }
 
 // A line of /proc/net/udp with a socket bound to the sync port, and lo a member of the group.

@@ -14,6 +14,7 @@
 #include "groups/model/world_sync_task.h"
 #include "groups/slave_sync_controller.h"
 #include "playback/playback_harness.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 
@@ -62,7 +63,7 @@ class WorldSyncDownloadTest : public ::testing::Test {
   void poll() {
     const int before = slave().worldSyncReader()->finished();
     slave().refreshWorldSync();
-    ASSERT_TRUE(testing::waitFor([&] { return slave().worldSyncReader()->finished() > before; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return slave().worldSyncReader()->finished() > before; }, 60000));
     h.timers.runDue();
   }
   SyncMessage task(SyncAction action, const std::string& syncid, double inSeconds, const std::string& uuid) {

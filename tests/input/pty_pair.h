@@ -3,7 +3,6 @@
 // A socat pseudo-terminal pair: the player opens one end ("ttyA"), the test plays the device on
 // the other ("ttyB") with plain reads and writes.
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
 
@@ -15,17 +14,13 @@
 #include <functional>
 #include <string>
 
+#include "support/event_loop_wait.h"
+
 namespace oblanto::testing {
 
 // Runs the event loop until the condition holds or the (generous) time is up.
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
+  return pollUntil(done, limit);
 }
 
 class PtyPair {

@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
 
 #include <atomic>
-#include <functional>
 #include <string>
 
 #include "base/settings/settings.h"
 #include "components/icon_font.h"
 #include "menu/views/infobar_view_model.h"
 #include "support/component_fixture.h"
+#include "support/event_loop_wait.h"
 #include "support/qml_view_shot.h"
 
 namespace oblanto {
@@ -24,16 +23,6 @@ namespace {
 bool near(QColor c, int r, int g, int b, int tolerance = 12) {
   return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
          std::abs(c.blue() - b) <= tolerance;
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!condition()) {
-    if (waited.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 class InfobarView : public testing::ComponentFixture {
@@ -55,7 +44,7 @@ class InfobarView : public testing::ComponentFixture {
     control_->frontStates().setInfobarVisible(true);
     QImage shot = view_.show("qml/menu/InfobarView.qml", {{"model", QVariant::fromValue<QObject*>(model_.get())}}, size,
                              Qt::white);
-    EXPECT_TRUE(waitFor([this] { return model_->serialNumber() == "INFOBAR-TEST"; }));
+    EXPECT_TRUE(testing::spinUntil([this] { return model_->serialNumber() == "INFOBAR-TEST"; }, 20000));
     return view_.grab();
   }
   QQuickItem* find(const char* name) { return view_.item()->findChild<QQuickItem*>(name); }
@@ -117,7 +106,7 @@ TEST_F(InfobarView, TheClockTicksAndOnlyItsBoxChanges) {
   // would otherwise be in the first picture already, and both pictures would show the same second.
   const QImage before = view_.grab();
   const QString first = textOf("infobarClock");
-  ASSERT_TRUE(waitFor([&] { return textOf("infobarClock") != first; }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return textOf("infobarClock") != first; }, 5000));
   const QImage after = view_.grab();
   int differing = 0;
   for (int y = 0; y < before.height(); ++y)
@@ -130,9 +119,9 @@ TEST_F(InfobarView, TheClockTicksAndOnlyItsBoxChanges) {
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(textOf("infobarClock")).hasMatch());
   // A synchronised player's clock shows tenths in a wider frame.
   control_->current().setSyncState(SYNC_STATE::SLAVE_OK);
-  ASSERT_TRUE(waitFor([&] { return textOf("infobarClock").contains(','); }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return textOf("infobarClock").contains(','); }, 5000));
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d,\\d$").match(textOf("infobarClock")).hasMatch());
-  ASSERT_TRUE(waitFor([&] { return std::abs(sceneRect("infobarClock").width() - 128.52) < 0.5; }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return std::abs(sceneRect("infobarClock").width() - 128.52) < 0.5; }, 5000));
 }
 
 TEST_F(InfobarView, SyncBoxesOfASlaveInPortraitHideTheNetworkGroup) {
@@ -144,7 +133,7 @@ TEST_F(InfobarView, SyncBoxesOfASlaveInPortraitHideTheNetworkGroup) {
   control_->syncInfo().videoID = "v1";
   control_->syncInfo().clockDiff = 99999;
   show({1080, 1920});
-  ASSERT_TRUE(waitFor([&] { return find("infobarSlideDifference")->isVisible(); }));
+  ASSERT_TRUE(testing::spinUntil([&] { return find("infobarSlideDifference")->isVisible(); }, 20000));
   EXPECT_TRUE(find("infobarClockDifference")->isVisible());
   EXPECT_TRUE(find("infobarVideoDifference")->isVisible());
   EXPECT_FALSE(find("infobarAddress")->isVisible());
@@ -158,7 +147,7 @@ TEST_F(InfobarView, SyncBoxesOfASlaveInPortraitHideTheNetworkGroup) {
   EXPECT_NEAR(sceneRect("infobarSlideDifference").width(), 1080 * 0.02125 * 4.2, 0.5);
   // Switched off by hand: the boxes and the badge go; portrait still hides the group.
   control_->setManuelSyncOff(true);
-  ASSERT_TRUE(waitFor([&] { return !find("infobarSlideDifference")->isVisible(); }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return !find("infobarSlideDifference")->isVisible(); }, 5000));
   EXPECT_FALSE(find("infobarRoleBadge")->isVisible());
   EXPECT_FALSE(find("infobarAddress")->isVisible());
 }
@@ -168,14 +157,14 @@ TEST_F(InfobarView, TheWebFallbackPulsesAndOtherStatesStaySteady) {
   show();
   QQuickItem* icon = find("infobarPlaybackIcon");
   ASSERT_NE(icon, nullptr);
-  ASSERT_TRUE(waitFor([&] { return icon->property("text").toString() == QString(QChar(0xE011)); }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return icon->property("text").toString() == QString(QChar(0xE011)); }, 5000));
   const QString clock = textOf("infobarClock");
-  ASSERT_TRUE(waitFor([&] { return textOf("infobarClock") != clock; }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return textOf("infobarClock") != clock; }, 5000));
   EXPECT_DOUBLE_EQ(icon->opacity(), 1.0);
   control_->current().setPlayerState(PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
-  ASSERT_TRUE(waitFor([&] { return icon->opacity() < 0.9; }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return icon->opacity() < 0.9; }, 5000));
   control_->current().setPlayerState(PLAYER_STATE::NONE);
-  ASSERT_TRUE(waitFor([&] { return icon->property("text").toString().isEmpty(); }, 5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return icon->property("text").toString().isEmpty(); }, 5000));
   EXPECT_DOUBLE_EQ(icon->opacity(), 1.0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "playlist/epg_data_loader.h"
 #include "playlist/model/epg_data.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using testing::FolderHttpServer;
 using testing::LogLines;
-using testing::waitFor;
+using testing::spinUntil;
 
 const QString kFixtures = QStringLiteral(OBLANTO_FIXTURES_DIR "/epg");
 
@@ -33,7 +34,7 @@ class EPGLoaderTest : public ::testing::Test {
   int load() {
     std::multiset<std::string> answered;
     const int started = loadEPGData(store_, [&](const std::string& url) { answered.insert(url); });
-    EXPECT_TRUE(waitFor([&] { return static_cast<int>(answered.size()) == started; }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return static_cast<int>(answered.size()) == started; }, 60000));
     return started;
   }
 

@@ -1,10 +1,8 @@
 #pragma once
 
 // A real HTTP server for tests: python3 -m http.server on 127.0.0.1 and a free port, serving one
-// folder; and a bounded wait that keeps the Qt event loop running.
+// folder.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -13,15 +11,9 @@
 
 #include <string>
 
-namespace oblanto::testing {
+#include "support/event_loop_wait.h"
 
-template <class Done>
-bool waitFor(Done done, int ms = 60000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+namespace oblanto::testing {
 
 // A Python HTTP server on 127.0.0.1: python3 with the given arguments, which prints "port N"
 // once it listens (as http.server does).
@@ -32,12 +24,14 @@ class LocalHttpServer {
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
     const QRegularExpression served(QStringLiteral("port (\\d+)"));
     QByteArray out;
-    waitFor([&] {
-      out += process_.readAll();
-      const auto m = served.match(QString::fromUtf8(out));
-      if (m.hasMatch()) port_ = m.captured(1).toInt();
-      return port_ != 0 || process_.state() == QProcess::NotRunning;
-    }, 20000);
+    spinUntil(
+        [&] {
+          out += process_.readAll();
+          const auto m = served.match(QString::fromUtf8(out));
+          if (m.hasMatch()) port_ = m.captured(1).toInt();
+          return port_ != 0 || process_.state() == QProcess::NotRunning;
+        },
+        20000);
   }
   ~LocalHttpServer() {
     process_.kill();

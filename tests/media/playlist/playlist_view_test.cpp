@@ -9,6 +9,7 @@
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
 #include "support/default_content_stage.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 
 Q_IMPORT_QML_PLUGIN(Oblanto_ComponentsPlugin)
@@ -18,7 +19,7 @@ namespace {
 
 using testing::blackShare;
 using testing::DefaultContentStage;
-using testing::waitFor;
+using testing::spinUntil;
 
 std::shared_ptr<ContentType> playlistElement(const std::string& id) {
   auto c = testing::element("nested", ComponentType::playlist);
@@ -51,18 +52,24 @@ TEST(PlaylistView, APlaylistComponentShowsItsGroup) {
   view.show();
   // The program's first slide has a colour background: the frame is no longer black.
   double black = 1;
-  EXPECT_TRUE(waitFor([&] {
-    black = blackShare(view.grabWindow());
-    return black < 0.5;
-  }, 20000)) << "black share " << black;
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        black = blackShare(view.grabWindow());
+        return black < 0.5;
+      },
+      20000))
+      << "black share " << black;
 
   // An id that names nothing: the nested player goes, the frame is empty again.
   model.play("nothing");
   EXPECT_FALSE(model.succesfullPlay());
-  EXPECT_TRUE(waitFor([&] {
-    black = blackShare(view.grabWindow());
-    return black > 0.95;
-  }, 20000)) << "black share " << black;
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        black = blackShare(view.grabWindow());
+        return black > 0.95;
+      },
+      20000))
+      << "black share " << black;
 }
 
 }  // namespace

@@ -7,22 +7,18 @@
 #include <vector>
 
 #include "platform/audio/default_output_watch.h"
+#include "support/polling_wait.h"
 #include "support/pulse_null_sink.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::NullSinkServer;
 using testing::onPath;
 using testing::run;
 using testing::TempDir;
-
-template <typename Done>
-bool waitFor(Done done) {
-  for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return done();
-}
 
 TEST(DefaultOutputWatch, TellsEachNewDefaultSinkByNameAndNotTheFirst) {
   if (!onPath("pulseaudio") || !onPath("pactl")) GTEST_SKIP() << "pulseaudio and pactl are not installed";
@@ -40,11 +36,11 @@ TEST(DefaultOutputWatch, TellsEachNewDefaultSinkByNameAndNotTheFirst) {
       std::lock_guard lock(mutex);
       heard.push_back(name);
     });
-    ASSERT_TRUE(waitFor([&] { return watch.current() == "oblanto_test"; }));
+    ASSERT_TRUE(testing::sleepUntil([&] { return watch.current() == "oblanto_test"; }, 20s));
     run("pactl set-default-sink oblanto_second");
-    ASSERT_TRUE(waitFor([&] { return names().size() == 1; }));
+    ASSERT_TRUE(testing::sleepUntil([&] { return names().size() == 1; }, 20s));
     run("pactl set-default-sink oblanto_test");
-    ASSERT_TRUE(waitFor([&] { return names().size() == 2; }));
+    ASSERT_TRUE(testing::sleepUntil([&] { return names().size() == 2; }, 20s));
     EXPECT_EQ(names(), (std::vector<std::string>{"oblanto_second", "oblanto_test"}));
     EXPECT_EQ(watch.current(), "oblanto_test");
   }
@@ -73,16 +69,17 @@ TEST(DefaultOutputWatch, AServerThatComesBackIsWatchedAgain) {
   {
     NullSinkServer server(dir, {}, {"oblanto_second"});
     ASSERT_TRUE(server.ready());
-    ASSERT_TRUE(waitFor([&] { return watch.current() == "oblanto_test"; })) << "the late server was not found";
+    ASSERT_TRUE(testing::sleepUntil([&] { return watch.current() == "oblanto_test"; }, 20s))
+        << "the late server was not found";
     run("pactl set-default-sink oblanto_second");
-    ASSERT_TRUE(waitFor([&] { return names().size() == 1; }));
+    ASSERT_TRUE(testing::sleepUntil([&] { return names().size() == 1; }, 20s));
   }
   // The server ends and another starts on the same address, its default the first sink again.
   NullSinkServer again(dir, {}, {"oblanto_second"});
   ASSERT_TRUE(again.ready());
-  ASSERT_TRUE(waitFor([&] { return names().size() == 2; })) << "the new server's default was not told";
+  ASSERT_TRUE(testing::sleepUntil([&] { return names().size() == 2; }, 20s)) << "the new server's default was not told";
   run("pactl set-default-sink oblanto_second");
-  ASSERT_TRUE(waitFor([&] { return names().size() == 3; })) << "the new server is not watched";
+  ASSERT_TRUE(testing::sleepUntil([&] { return names().size() == 3; }, 20s)) << "the new server is not watched";
   EXPECT_EQ(names(), (std::vector<std::string>{"oblanto_second", "oblanto_test", "oblanto_second"}));
 }
 

@@ -11,24 +11,20 @@
 #include <thread>
 
 #include "support/log_lines.h"
+#include "support/polling_wait.h"
 #include "support/pulse_null_sink.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::NullSinkServer;
 using testing::onPath;
 using testing::recordChannels;
 using testing::TempDir;
 
 constexpr std::uint32_t kRate = 48000;
-
-template <typename Done>
-bool waitFor(Done done) {
-  for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return done();
-}
 
 // Tones of 300 Hz, 400 Hz, ... one a channel of the device, at a quarter of full scale, for
 // `seconds` (none: without end).
@@ -92,7 +88,7 @@ TEST(PulsePlaybackStream, ItsChannelKSoundsOnTheDevicesChannelK) {
     Tones tones;
     PulsePlaybackStream stream({});
     stream.open("", kRate, true, 1.0f, &tones);
-    ASSERT_TRUE(waitFor([&] { return stream.framesTaken() > kRate / 4; })) << map;
+    ASSERT_TRUE(testing::sleepUntil([&] { return stream.framesTaken() > kRate / 4; }, 20s)) << map;
     EXPECT_EQ(tones.device().sink, "oblanto_test");
     EXPECT_EQ(tones.device().channels, channels);
     const auto r = recordChannels("oblanto_test", map, 1.0);
@@ -120,7 +116,7 @@ TEST(PulsePlaybackStream, PausedItTakesNothingAndIsSilentThenGoesOn) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(tones.pulled(), 0u);
   stream.setPlaying(true);
-  ASSERT_TRUE(waitFor([&] { return stream.framesTaken() > kRate / 4; }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return stream.framesTaken() > kRate / 4; }, 20s));
   EXPECT_GT(recordChannels("oblanto_test", "front-left,front-right", 0.5).rms(0), 0.1);
   stream.setPlaying(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -128,7 +124,7 @@ TEST(PulsePlaybackStream, PausedItTakesNothingAndIsSilentThenGoesOn) {
   EXPECT_LT(recordChannels("oblanto_test", "front-left,front-right", 0.5).rms(0), 0.001);
   EXPECT_EQ(tones.pulled(), paused);
   stream.setPlaying(true);
-  ASSERT_TRUE(waitFor([&] { return tones.pulled() > paused; }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return tones.pulled() > paused; }, 20s));
 }
 
 // A sound shorter than the stream's buffer never fills it, and plays all the same.
@@ -162,10 +158,10 @@ TEST(PulsePlaybackStream, ALostServerIsLoggedAndANewOnePlaysAgain) {
   auto server = std::make_unique<NullSinkServer>(dir, "rate=48000 channels=2");
   ASSERT_TRUE(server->ready());
   stream.open("", kRate, true, 1.0f, &tones);
-  ASSERT_TRUE(waitFor([&] { return tones.pulled() > 0; }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return tones.pulled() > 0; }, 20s));
   EXPECT_TRUE(stream.isOpen());
   server.reset();
-  ASSERT_TRUE(waitFor([&] { return !stream.isOpen(); }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return !stream.isOpen(); }, 20s));
   EXPECT_EQ(log.count("the sound server is gone"), 1);
   stream.setVolume(0.5f);  // nothing to reach: no harm
   stream.setPlaying(true);
@@ -174,7 +170,7 @@ TEST(PulsePlaybackStream, ALostServerIsLoggedAndANewOnePlaysAgain) {
   ASSERT_TRUE(server->ready());
   const std::size_t before = tones.pulled();
   stream.open("", kRate, true, 1.0f, &tones);
-  ASSERT_TRUE(waitFor([&] { return tones.pulled() > before && stream.framesTaken() > kRate / 4; }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return tones.pulled() > before && stream.framesTaken() > kRate / 4; }, 20s));
   EXPECT_GT(recordChannels("oblanto_test", "front-left,front-right", 0.5).rms(1), 0.1);
 }
 
@@ -185,7 +181,7 @@ TEST(PulsePlaybackStream, WithoutAServerItSaysSoAndStaysClosed) {
   Tones tones;
   PulsePlaybackStream stream({});
   stream.open("", kRate, true, 1.0f, &tones);
-  ASSERT_TRUE(waitFor([&] { return !stream.isOpen(); }));
+  ASSERT_TRUE(testing::sleepUntil([&] { return !stream.isOpen(); }, 20s));
   EXPECT_EQ(tones.pulled(), 0u);
   EXPECT_GE(log.count("AudioChannel"), 1);
 }

@@ -17,6 +17,7 @@
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -37,7 +38,7 @@ void itemsNamed(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) 
   }
 }
 
-using testing::waitFor;
+using testing::spinUntil;
 using CalendarServer = testing::FolderHttpServer;
 
 class Calendar : public ::testing::Test {
@@ -96,7 +97,7 @@ TEST_F(Calendar, ReadsFromTheServerAndTheMediaFolder) {
         QUrl::fromLocalFile(QString::fromStdString((media_ / "spring.ics").string())).toString().toStdString()}) {
     SCOPED_TRACE(reference);
     auto m = calendar(reference);
-    ASSERT_TRUE(waitFor([&] { return m->loaded(); }));
+    ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
     EXPECT_EQ(m->kalenderName(), QStringLiteral("Rathaus"));
     ASSERT_EQ(m->day().events.size(), 9u);
     EXPECT_FALSE(m->empty());
@@ -145,20 +146,20 @@ TEST_F(Calendar, ShowsNoEventsForWhatCannotBeRead) {
     SCOPED_TRACE(c.reference);
     testing::LogLines log;
     auto m = calendar(c.reference);
-    ASSERT_TRUE(waitFor([&] { return m->loaded(); }));
+    ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
     EXPECT_TRUE(m->empty());
     EXPECT_TRUE(m->rows().isEmpty());
     EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
   }
   // A cut file shows the complete events it holds, or none; it never hangs.
   auto cut = calendar(server.url("cut.ics"));
-  ASSERT_TRUE(waitFor([&] { return cut->loaded(); }));
+  ASSERT_TRUE(spinUntil([&] { return cut->loaded(); }, 60000));
   EXPECT_LE(cut->day().events.size(), 1u);
 }
 
 TEST_F(Calendar, FollowsTheMinuteAndTheDay) {
   auto m = calendar("spring.ics");
-  ASSERT_TRUE(waitFor([&] { return m->loaded(); }));
+  ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
   EXPECT_EQ(m->timeText(), QStringLiteral("09:59"));
   EXPECT_EQ(m->dateText(), QStringLiteral("Sonntag, 29. März 2026"));
   auto running = [&](const std::string& summary) {
@@ -177,13 +178,13 @@ TEST_F(Calendar, FollowsTheMinuteAndTheDay) {
 
   // At midnight the list is the new day's.
   timers_.advanceTo(testing::localTime("2026-03-30 00:00:30"));
-  ASSERT_TRUE(waitFor([&] { return summaries(*m) == std::vector<std::string>{"Abendrunde"}; }));
+  ASSERT_TRUE(spinUntil([&] { return summaries(*m) == std::vector<std::string>{"Abendrunde"}; }, 60000));
   EXPECT_EQ(m->dateText(), QStringLiteral("Montag, 30. März 2026"));
 }
 
 TEST_F(Calendar, DrawsRunningEventsGreenAndOthersOrange) {
   auto m = calendar("spring.ics");
-  ASSERT_TRUE(waitFor([&] { return m->loaded(); }));
+  ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
   window_ = std::make_unique<QQuickWindow>();
   window_->resize(1920, 1080);
   QQmlComponent component(&engine_, QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/widgets/calendar/CalendarWidgetComponentView.qml")));

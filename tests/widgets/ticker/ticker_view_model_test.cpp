@@ -15,6 +15,7 @@
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 
 const QString kFeeds = QStringLiteral(OBLANTO_SOURCE_DIR "/tests/fixtures/feeds");
 
-using testing::waitFor;
+using testing::spinUntil;
 using HttpServer = testing::FolderHttpServer;
 
 class Ticker : public ::testing::Test {
@@ -69,12 +70,12 @@ TEST_F(Ticker, ShowsAFeedFromTheServer) {
     SCOPED_TRACE(file);
     auto t = ticker(server.url(file), true);
     EXPECT_TRUE(t->parsing());
-    ASSERT_TRUE(waitFor([&] { return !t->parsing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !t->parsing(); }, 60000));
     EXPECT_FALSE(t->hasError());
     EXPECT_GE(t->container()->count(), 2);
   }
   auto rdf = ticker(server.url("rdf.xml"));
-  ASSERT_TRUE(waitFor([&] { return !rdf->parsing(); }));
+  ASSERT_TRUE(spinUntil([&] { return !rdf->parsing(); }, 60000));
   EXPECT_EQ(titles(*rdf), (std::vector<std::string>{"Sun tomorrow.", "Rain on Sunday!"}));
 }
 
@@ -101,7 +102,7 @@ TEST_F(Ticker, AFailedLoadKeepsWhatIsShownAndTheRetryLoadsAgain) {
   ASSERT_NE(server.port(), 0);
   const std::string url = server.url("feed.xml");
   auto first = ticker(url);
-  ASSERT_TRUE(waitFor([&] { return !first->parsing(); }));
+  ASSERT_TRUE(spinUntil([&] { return !first->parsing(); }, 60000));
   ASSERT_EQ(first->container()->count(), 2);
 
   // The feed breaks: a new model of the address shows the last good items, fails, and says so.
@@ -110,7 +111,7 @@ TEST_F(Ticker, AFailedLoadKeepsWhatIsShownAndTheRetryLoadsAgain) {
   auto second = ticker(url);
   EXPECT_FALSE(second->parsing());
   EXPECT_EQ(second->container()->count(), 2);
-  ASSERT_TRUE(waitFor([&] { return second->hasError(); }));
+  ASSERT_TRUE(spinUntil([&] { return second->hasError(); }, 60000));
   EXPECT_EQ(second->container()->count(), 2);
   EXPECT_EQ(log.count("Error parsing feed: not a feed"), 1);
 
@@ -119,7 +120,11 @@ TEST_F(Ticker, AFailedLoadKeepsWhatIsShownAndTheRetryLoadsAgain) {
                              std::filesystem::copy_options::overwrite_existing);
   second->clearError();
   EXPECT_FALSE(second->hasError());
-  ASSERT_TRUE(waitFor([&] { return titles(*second) == std::vector<std::string>{"Only item.", "Only item."}; }));
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        return titles(*second) == std::vector<std::string>{"Only item.", "Only item."};
+      },
+      60000));
 }
 
 TEST_F(Ticker, BadAnswersEndInAnErrorWithAReason) {
@@ -156,7 +161,7 @@ TEST_F(Ticker, BadAnswersEndInAnErrorWithAReason) {
     SCOPED_TRACE(c.url);
     testing::LogLines log;
     auto t = ticker(c.url);
-    ASSERT_TRUE(waitFor([&] { return t->hasError(); }));
+    ASSERT_TRUE(spinUntil([&] { return t->hasError(); }, 60000));
     EXPECT_FALSE(t->parsing());
     EXPECT_EQ(t->container()->count(), 0);
     EXPECT_EQ(log.count("Error parsing feed: "), 1);
@@ -195,7 +200,7 @@ TEST_F(Ticker, ItemMediaReachOnlyTheWeb) {
   std::ofstream(served / "feed.xml") << xml << "</channel></rss>";
   testing::LogLines log;
   auto t = ticker(server.url("feed.xml"), true);
-  ASSERT_TRUE(waitFor([&] { return !t->parsing(); }));
+  ASSERT_TRUE(spinUntil([&] { return !t->parsing(); }, 60000));
   const auto& items = t->container()->feedItems();
   ASSERT_EQ(items.size(), std::size(rows));
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -223,7 +228,7 @@ TEST(BoundedFetch, EndsWhenTheServerNeverAnswers) {
                [&result](FetchResult r) {
                  QMetaObject::invokeMethod(QCoreApplication::instance(), [&result, r] { result = r; });
                });
-  ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
+  ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 30000));
   EXPECT_FALSE(result->body);
   EXPECT_TRUE(result->error.contains(QStringLiteral("within 2 s"))) << result->error.toStdString();
 }
@@ -307,15 +312,18 @@ TEST(MediaShape, ReadsVideoAndPictureShapes) {
   EXPECT_EQ(ratios.ratio(std::nullopt, picturePng), 16.0 / 9.0);
   EXPECT_EQ(ratios.ratio(turnedMp4, picturePng), 16.0 / 9.0);
   EXPECT_EQ(ratios.ratio(soundOnly, picturePng), 16.0 / 9.0);
-  ASSERT_TRUE(waitFor([&] {
-    return ratios.cached(QString::fromStdString(picturePng)) && ratios.cached(QString::fromStdString(turnedMp4)) &&
-           ratios.cached(QString::fromStdString(soundOnly));
-  }));
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        return ratios.cached(QString::fromStdString(picturePng)) && ratios.cached(QString::fromStdString(turnedMp4)) &&
+               ratios.cached(QString::fromStdString(soundOnly));
+      },
+      60000));
   EXPECT_NEAR(ratios.ratio(std::nullopt, picturePng), 1.3333, 1e-3);
   EXPECT_NEAR(ratios.ratio(turnedMp4, picturePng), 0.5625, 1e-3);
   EXPECT_EQ(ratios.ratio(soundOnly, picturePng), 16.0 / 9.0);
   EXPECT_EQ(ratios.ratio(std::nullopt, std::string("http://127.0.0.1:1/none.png")), 16.0 / 9.0);
-  ASSERT_TRUE(waitFor([&] { return ratios.cached(QStringLiteral("http://127.0.0.1:1/none.png")).has_value(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return ratios.cached(QStringLiteral("http://127.0.0.1:1/none.png")).has_value(); }, 60000));
   EXPECT_EQ(ratios.ratio(std::nullopt, std::string("http://127.0.0.1:1/none.png")), 16.0 / 9.0);
 }
 

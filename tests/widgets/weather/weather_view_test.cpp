@@ -19,6 +19,7 @@
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/temp_dir.h"
 #include "widgets/weather/weather_widget_view_model.h"
@@ -27,7 +28,7 @@ namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::waitFor;
+using testing::spinUntil;
 
 constexpr int kWidth = 640, kHeight = 360;
 const QColor kBackground(0x00, 0xC0, 0x00);  // the slide behind the component
@@ -53,7 +54,7 @@ class WeatherView : public ::testing::Test {
                    "view-token", "--mode-file", QString::fromStdString((dir_.path() / "mode").string())});
     QByteArray out;
     const QRegularExpression listening(QStringLiteral("port (\\d+)"));
-    waitFor(
+    spinUntil(
         [&] {
           out += server_.readAllStandardOutput();
           const auto m = listening.match(QString::fromUtf8(out));
@@ -85,7 +86,7 @@ class WeatherView : public ::testing::Test {
     models_.push_back(std::make_shared<WeatherWidgetViewModel>(c, testing::refOf(*c), *control_, env));
     WeatherWidgetViewModel& m = *models_.back();
     if (until != WeatherState::loading) {
-      EXPECT_TRUE(waitFor([&] { return m.weatherState() == until; }));
+      EXPECT_TRUE(spinUntil([&] { return m.weatherState() == until; }, 60000));
     }
     return m;
   }

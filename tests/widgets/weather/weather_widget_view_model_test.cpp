@@ -14,6 +14,7 @@
 #include "platform/geocoder/offline_geocoder.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "widgets/weather/weather_widget_view_model.h"
@@ -22,7 +23,7 @@ namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::waitFor;
+using testing::spinUntil;
 
 constexpr const char* kToken = "eyJhbGciOiJFUzI1NiJ9.test-only-token.c2lnbmF0dXJl";
 
@@ -38,7 +39,7 @@ class FakeWeatherService {
                     QString::fromStdString(requests_.string()), "--slow", "1"});
     QByteArray out;
     const QRegularExpression listening(QStringLiteral("port (\\d+)"));
-    waitFor(
+    spinUntil(
         [&] {
           out += process_.readAllStandardOutput();
           const auto m = listening.match(QString::fromUtf8(out));
@@ -105,7 +106,7 @@ TEST_F(Weather, AsksTheServiceExactlyForBerlin) {
   testing::LogLines log;
   auto m = weather({{"city", "Berlin"}, {"forecast", "forecastDaily"}});
   EXPECT_EQ(m->weatherState(), WeatherState::loading);
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   ASSERT_EQ(m->weatherState(), WeatherState::loaded) << log.text();
   const auto requests = service_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -139,7 +140,7 @@ TEST_F(Weather, EachFailureEndsInTheErrorWithOneLogLine) {
     service_.mode(c.mode);
     testing::LogLines log;
     auto m = weather({{"city", "Berlin"}});
-    ASSERT_TRUE(waitFor([&] { return settled(*m); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 30000));
     EXPECT_EQ(m->weatherState(), WeatherState::error);
     EXPECT_FALSE(m->weatherResult());
     EXPECT_FALSE(m->weatherCity());
@@ -151,7 +152,7 @@ TEST_F(Weather, EachFailureEndsInTheErrorWithOneLogLine) {
   settings::weatherServiceToken.set(std::string("not-the-token"));
   testing::LogLines log;
   auto m = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   EXPECT_EQ(m->weatherState(), WeatherState::error);
   EXPECT_EQ(log.count("Weather error: HTTP 401."), 1) << log.text();
 }
@@ -159,7 +160,7 @@ TEST_F(Weather, EachFailureEndsInTheErrorWithOneLogLine) {
 TEST_F(Weather, AnEmptyAnswerIsLoadedWithNothingToShow) {
   service_.mode("empty");
   auto m = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   EXPECT_EQ(m->weatherState(), WeatherState::loaded);
   ASSERT_TRUE(m->weatherResult());
   EXPECT_FALSE(m->hasCurrentWeather());
@@ -172,7 +173,7 @@ TEST_F(Weather, AnEmptyAnswerIsLoadedWithNothingToShow) {
 TEST_F(Weather, AKeptAnswerStandsInForAFailedLoadForSixHours) {
   ASSERT_NE(service_.port(), 0);
   auto first = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*first); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*first); }, 60000));
   ASSERT_EQ(first->weatherState(), WeatherState::loaded);
 
   service_.mode("500");
@@ -180,7 +181,7 @@ TEST_F(Weather, AKeptAnswerStandsInForAFailedLoadForSixHours) {
   {
     testing::LogLines log;
     auto again = weather({{"city", "Berlin"}});
-    ASSERT_TRUE(waitFor([&] { return settled(*again); }));
+    ASSERT_TRUE(spinUntil([&] { return settled(*again); }, 60000));
     EXPECT_EQ(again->weatherState(), WeatherState::loaded);
     EXPECT_EQ(again->temperatureText(), QStringLiteral(" 22\u00B0C"));
     EXPECT_EQ(again->weatherCity(), "Berlin");
@@ -189,13 +190,13 @@ TEST_F(Weather, AKeptAnswerStandsInForAFailedLoadForSixHours) {
   }
   // The kept answer is of this request only: the daily forecast has none.
   auto daily = weather({{"city", "Berlin"}, {"forecast", "forecastDaily"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*daily); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*daily); }, 60000));
   EXPECT_EQ(daily->weatherState(), WeatherState::error);
 
   seconds(6.5 * 3600);
   testing::LogLines log;
   auto late = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*late); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*late); }, 60000));
   EXPECT_EQ(late->weatherState(), WeatherState::error);
   EXPECT_EQ(log.count("the kept answer is 7 h 0 min old"), 1) << log.text();
 }
@@ -210,7 +211,7 @@ TEST_F(Weather, WithoutHostOrTokenNothingIsAsked) {
     }
     testing::LogLines log;
     auto m = weather({{"city", "Berlin"}});
-    ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+    ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
     EXPECT_EQ(m->weatherState(), WeatherState::error);
     EXPECT_EQ(log.count("Weather error: "), 1) << log.text();
   }
@@ -219,7 +220,7 @@ TEST_F(Weather, WithoutHostOrTokenNothingIsAsked) {
   settings::weatherServiceHost.set(std::string("http://weather.example.com"));
   testing::LogLines log;
   auto m = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   EXPECT_EQ(m->weatherState(), WeatherState::error);
   EXPECT_EQ(log.count("must be an https address"), 1) << log.text();
   EXPECT_TRUE(service_.requests().empty());
@@ -231,7 +232,7 @@ TEST_F(Weather, TheOwnPositionWhenTheCityNamesNoPlace) {
   {
     testing::LogLines log;
     auto m = weather({});
-    ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+    ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
     EXPECT_EQ(m->weatherState(), WeatherState::error);
     EXPECT_EQ(log.count("Weather error"), 0) << log.text();
   }
@@ -239,7 +240,7 @@ TEST_F(Weather, TheOwnPositionWhenTheCityNamesNoPlace) {
   for (const char* city : {"", "Xyzzyq"}) {
     SCOPED_TRACE(city);
     auto m = weather({{"city", city}, {"language", "de-DE"}});
-    ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+    ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
     ASSERT_EQ(m->weatherState(), WeatherState::loaded);
     EXPECT_EQ(m->weatherCity(), "Munich");
     EXPECT_EQ(service_.requests().back()["path"], "/api/v1/weather/de-DE/48.1173/11.5167");
@@ -247,7 +248,7 @@ TEST_F(Weather, TheOwnPositionWhenTheCityNamesNoPlace) {
   // A language that is no tag does not reach the path.
   testing::LogLines log;
   auto m = weather({{"city", "Berlin"}, {"language", "x/../../other?"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   EXPECT_EQ(service_.requests().back()["path"], "/api/v1/weather/en-US/52.52437/13.41053");
   EXPECT_EQ(log.count("is not a language tag"), 1);
 }
@@ -255,7 +256,7 @@ TEST_F(Weather, TheOwnPositionWhenTheCityNamesNoPlace) {
 TEST_F(Weather, ASlowAnswerWithinTheTimeOutIsLoaded) {
   service_.mode("slow");
   auto m = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   EXPECT_EQ(m->weatherState(), WeatherState::loaded);
 }
 
@@ -265,7 +266,7 @@ TEST_F(Weather, TheFactoryMakesItForTheKind) {
   auto made = factory_.make(c, testing::refOf(*c), *control_, nullptr);
   auto* m = dynamic_cast<WeatherWidgetViewModel*>(made.get());
   ASSERT_NE(m, nullptr);
-  ASSERT_TRUE(waitFor([&] { return settled(*m); }));
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
   EXPECT_EQ(m->weatherState(), WeatherState::loaded);
 }
 
