@@ -3,9 +3,12 @@
 //   time to ready   the component made until its controller and the nested one are ready, against
 //                   curl's own time (the sum of its time_total) fetching the same two documents and
 //                   then the three media heads (-I) one after another in one process (--next), so
-//                   curl's start is not counted; 7 runs each, alternating, the ratio run by run
+//                   curl's start is not counted; 25 runs each, alternating, the ratio run by run
 //                   (min / median / max). Target: <= 2x. A run whose curl failed, or whose
-//                   component prepared fewer than the three creatives, fails.
+//                   component prepared fewer than the three creatives, fails. Beside it, for
+//                   what is Qt's own: one QNetworkAccessManager kept over the runs making the
+//                   same five requests as the component does (the documents, then each media GET
+//                   ended at its headers), and the component against that.
 //   media bytes     with cacheActive, over three cycles, the bytes nginx sent per creative
 //                   ($body_bytes_sent) against the file size: the probe's bytes (near 0 in every
 //                   cycle), the first cycle at most 2.05x (here the cache's own download: no
@@ -14,6 +17,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 
 #include <algorithm>
@@ -42,7 +47,7 @@ namespace {
 using namespace oblanto;
 
 constexpr std::size_t kMediaBytes = 5 * 1000 * 1000;
-constexpr int kRuns = 7;
+constexpr int kRuns = 25;
 
 bool settled(const VastDataController& c) {
   if (c.failedToLoad()) return true;
@@ -66,6 +71,29 @@ std::string media(const std::string& base, int i) {
   return "<Creative sequence=\"" + std::to_string(i) + "\"><Linear><Duration>00:00:10</Duration><MediaFiles>" +
          "<MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"1920\" height=\"1080\">" + base + "/media/c" +
          std::to_string(i) + ".mp4</MediaFile></MediaFiles></Linear></Creative>";
+}
+
+// The five requests with a bare Qt client, one after another; the milliseconds they took, or a
+// negative value when one failed.
+double bareQtTransfers(QNetworkAccessManager& manager, const std::string& base) {
+  QElapsedTimer t;
+  t.start();
+  for (const char* path : {"/wrapper.xml", "/inline.xml", "/media/c1.mp4", "/media/c2.mp4", "/media/c3.mp4"}) {
+    const bool media = std::string(path).rfind("/media/", 0) == 0;
+    QNetworkRequest request(QUrl(QString::fromStdString(base + path)));
+    if (!media) request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = manager.get(request);
+    int status = 0;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, media, &status] {
+      status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (media) reply->abort();
+    });
+    if (!testing::spinUntil([reply] { return reply->isFinished(); }, 30000)) status = 0;
+    if (reply->isOpen()) reply->readAll();
+    reply->deleteLater();
+    if (status != 200) return -1;
+  }
+  return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
@@ -124,7 +152,8 @@ int main(int argc, char** argv) {
                                               {"-I", url + "/media/c1.mp4"},
                                               {"-I", url + "/media/c2.mp4"},
                                               {"-I", url + "/media/c3.mp4"}};
-  std::vector<double> ours, theirs, ratios;
+  std::vector<double> ours, theirs, ratios, bareQt, bareRatios;
+  QNetworkAccessManager bareManager;
   bool runsFailed = false;
   const double loadBefore = bench::loadAverage();
   for (int run = 0; run < kRuns; ++run) {
@@ -139,13 +168,22 @@ int main(int argc, char** argv) {
     for (double ms : curl.ms) total += ms;
     theirs.push_back(total);
     ratios.push_back(total > 0 ? ours.back() / total : 0);
+    const double bare = bareQtTransfers(bareManager, base);
+    if (bare < 0) runsFailed = true;
+    bareQt.push_back(bare);
+    bareRatios.push_back(bare > 0 ? ours.back() / bare : 0);
   }
   const double ratio = bench::medianOf(ratios);
   std::printf("time to ready (min / median / max of %d runs): %s ms, curl's transfers %s ms; ratio %s (target <= 2): "
               "%s; load average %.1f to %.1f\n",
               kRuns, bench::spreadOf(ours, "%.1f").c_str(), bench::spreadOf(theirs, "%.1f").c_str(),
               bench::spreadOf(ratios).c_str(), ratio <= 2 ? "met" : "missed", loadBefore, bench::loadAverage());
-  if (runsFailed) std::printf("FAILED: curl failed or the component prepared fewer than 3 creatives in a run\n");
+  std::printf("Qt's own client for the same requests: %s ms, its median %.2f times curl's; the component against "
+              "it %s\n",
+              bench::spreadOf(bareQt, "%.1f").c_str(), bench::medianOf(bareQt) / bench::medianOf(theirs),
+              bench::spreadOf(bareRatios).c_str());
+  if (runsFailed)
+    std::printf("FAILED: curl or the bare client failed, or the component prepared fewer than 3 creatives in a run\n");
 
   // Media bytes per creative over three cycles with the cache.
   bool cacheTargets = true;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace oblanto {
 
 class NetworkThread;
@@ -39,6 +41,12 @@ void boundedFetch(NetworkThread& network, const QUrl& url, const FetchLimits& li
                   std::function<void(FetchResult)> done);
 // The same with request headers, which may carry credentials: redirects stay on the same origin.
 void boundedFetch(NetworkThread& network, const QUrl& url, const FetchHeaders& headers, const FetchLimits& limits,
+                  std::function<void(FetchResult)> done);
+
+// The same on `manager`, called on the manager's own thread, where `done` runs once, never from
+// inside this call: for a client that handles its answers on that thread anyway, without a hop to a
+// network thread and back for each fetch.
+void boundedFetch(QNetworkAccessManager& manager, const QUrl& url, const FetchLimits& limits,
                   std::function<void(FetchResult)> done);
 
 // The network thread of the widgets' fetches (feeds, pictures, calendars): made on first use on

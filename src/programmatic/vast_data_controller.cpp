@@ -14,7 +14,6 @@
 #include "components/component_view_model.h"
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
-#include "core/ruled_network_access_manager.h"
 #include "playback/play_control.h"
 #include "programmatic/model/vast_ad_tag.h"
 #include "programmatic/vast_view_model.h"
@@ -69,6 +68,12 @@ VastDataController::VastDataController(std::optional<QUrl> url, std::shared_ptr<
 
 VastDataController::~VastDataController() {
   cancelRetry();
+  if (probe_) {
+    // Unheard: its end must not prepare anything more.
+    QObject::disconnect(probe_, nullptr, this, nullptr);
+    probe_->abort();
+    probe_->deleteLater();
+  }
   for (const auto& pending : noticeTimers_) control_.timers().cancel(pending.timer);
 }
 
@@ -111,15 +116,9 @@ void VastDataController::request() {
   const int generation = generation_;
   const QString requestText = requestURL.toString();
   boundedFetch(*services_.network, requestURL, limits, [self, generation, requestText](FetchResult result) {
-    // The answer comes on the network thread; the controller lives on the main thread.
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, generation, requestText, result = std::move(result)]() mutable {
-          if (!self || self->generation_ != generation) return;
-          self->loading_ = false;
-          self->answered(requestText, std::move(result.body), result.error, result.status);
-        },
-        Qt::QueuedConnection);
+    if (!self || self->generation_ != generation) return;
+    self->loading_ = false;
+    self->answered(requestText, std::move(result.body), result.error, result.status);
   });
 }
 
@@ -287,11 +286,11 @@ void VastDataController::probeAndMake(std::size_t index, const Vast::VastMedia& 
   }
   // The probe asks what a GET gets and stops at the headers: the file itself is downloaded once,
   // by the view or by the cache.
-  if (!probeNetwork_) probeNetwork_ = std::make_unique<RuledNetworkAccessManager>();
   QNetworkRequest request(url);
   request.setTransferTimeout(static_cast<int>(services_.probeTimeout.count()));
   request.setMaximumRedirectsAllowed(5);
-  QNetworkReply* reply = probeNetwork_->get(request);
+  QNetworkReply* reply = services_.network->get(request);
+  probe_ = reply;
   auto status = std::make_shared<int>(0);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, status] {
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -15,7 +15,7 @@
 #include "programmatic/model/vast.h"
 #include "programmatic/vast_services.h"
 
-class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace oblanto {
 
@@ -128,7 +128,8 @@ class VastDataController final : public QObject {
   std::vector<Vast::Creative> sequenceList_;
   std::vector<VastElement> preparedList_;
   std::vector<PendingNotice> noticeTimers_;
-  std::unique_ptr<QNetworkAccessManager> probeNetwork_;
+  // The media probe under way: the manager is shared, so a controller that goes ends its own.
+  QPointer<QNetworkReply> probe_;
   // Answers still coming for the load that was current when they were asked: a later load
   // drops them.
   int generation_ = 0;

@@ -12,10 +12,11 @@
 #include "playlist/model/content/content_type.h"
 #include "programmatic/model/vast_tracking.h"
 
+class QNetworkAccessManager;
+
 namespace oblanto {
 
 class ComponentViewModel;
-class NetworkThread;
 class PlayControl;
 
 // Makes the model that shows one creative's media (content, ref, control, URL, content mode).
@@ -30,8 +31,10 @@ struct VastServices {
   VastMediaModelMaker makeVideoModel;
   // The local copy of a media file when it is cached, else the URL while the copy is fetched.
   std::function<QUrl(const QUrl& remote)> cachedURL;
-  // The thread ad documents are fetched on; the widgets' by default.
-  NetworkThread* network = nullptr;
+  // What ad documents are fetched and media probed with, on the main thread: one manager for every
+  // component by default, so that the connections to an ad server are kept from one load to the
+  // next and no answer waits for another thread's turn.
+  QNetworkAccessManager* network = nullptr;
   // Sends one notice to an ad server; the shared notice sender by default.
   std::function<void(const VastNotice&)> sendNotice;
   std::chrono::milliseconds documentTimeout{5000};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <fstream>
 
@@ -214,6 +215,24 @@ TEST_F(VastDataControllerTest, CachedMediaAreNotAskedForAgain) {
   ASSERT_NE(nested, nullptr);
   auto* video = nested->currentController()->preparedList().front().model.get();
   EXPECT_EQ(video->name(), "clip.mp4");
+}
+
+// Every component probes through one network manager: a component dropped while its probe waits
+// for a silent media server ends that probe, which would otherwise hold its connection for the
+// probe's whole minute.
+TEST_F(VastDataControllerTest, AComponentDroppedWhileProbingEndsItsProbe) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  const std::string b = base();
+  const std::string media = "http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/clip.mp4";
+  nginx_.write("silentmedia.xml", inlineDocument(b, "silentmedia", linearCreative(b, "silentmedia", media)));
+  auto m = vastModel(b + "/silentmedia.xml", false);
+  ASSERT_TRUE(spinUntil([&] { return silent.hasPendingConnections(); }, 20000));
+  QTcpSocket* probe = silent.nextPendingConnection();
+  ASSERT_TRUE(spinUntil([&] { return probe->bytesAvailable() > 0; }, 20000)) << "the probe's request";
+  EXPECT_TRUE(probe->readAll().startsWith("GET /clip.mp4"));
+  m.reset();
+  EXPECT_TRUE(spinUntil([&] { return probe->state() == QAbstractSocket::UnconnectedState; }, 10000));
 }
 
 // Notices to an ad server: an answer from 200 to 299 is a success, any other is logged.
