@@ -12,7 +12,8 @@ Item {
     readonly property var m: ComponentMenuLayout.bar(height, 0)
     Component.onCompleted: if (model !== null) model.buildMenu()
     readonly property string headline: menu !== null ? menu.headline : ""
-    onHeadlineChanged: row.positionViewAtBeginning()
+    // Its beginning is before the leading inset (positioning at the first label would hide it).
+    onHeadlineChanged: row.contentX = row.originX - row.leftMargin
 
     ListView {
         id: row
