@@ -15,8 +15,6 @@
 namespace oblanto {
 namespace {
 
-using namespace std::chrono;
-
 constexpr int kWidth = 1000, kHeight = 300;
 
 EPGDataProgrammeType programme(std::string title, std::string desc) {
@@ -102,7 +100,7 @@ TEST_P(EPGViewSwipe, ANewProgrammeSlidesInFromItsSide) {
   const double before = light(view_.grab(), place, place.left(), place.right());
   EXPECT_GT(before, 0.03);  // programme 3's text
 
-  model_.setElement(4, milliseconds(1000));
+  model_.setElement(4, std::chrono::milliseconds(1000));
   step(30);  // about half of the move
   QQuickItem* old = element(3);
   QQuickItem* fresh = element(4);
