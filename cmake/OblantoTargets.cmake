@@ -398,15 +398,17 @@ set(OBLANTO_IN_OWN_NETNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-netns")
 # Runs a command in a mount namespace of its own (tests/support/in-own-mountns).
 set(OBLANTO_IN_OWN_MOUNTNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-mountns")
 
-# oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_DISCOVERY]
-#                  [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL])
-# Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem. XVFB runs
+# oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [PREFIX p]
+#                  [NO_DISCOVERY] [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL])
+# Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem; PREFIX
+# goes before each case's name, for a target that runs cases another target runs as well. XVFB runs
 # the executable under a private X server (its case listing offscreen) and labels it xvfb. NETNS runs it
 # in a network namespace of its own, for tests that send to the sync group; MOUNTNS in a mount
 # namespace of its own, for tests that mount a small file system to fill. RUN_SERIAL runs
 # each case alone, for a test that times what it hears or sees closer than a busy machine keeps.
 function(oblanto_add_test name)
-  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;NETNS;MOUNTNS;RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;NETNS;MOUNTNS;RUN_SERIAL" "TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENVIRONMENT"
+    ${ARGN})
   _oblanto_subsystem_label(label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -441,6 +443,7 @@ function(oblanto_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
+      TEST_PREFIX "${T_PREFIX}"
       TEST_LIST ${name}_TESTS)
     set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(CONFIGURE OUTPUT "${properties}" CONTENT [=[
