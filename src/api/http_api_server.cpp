@@ -37,6 +37,8 @@ constexpr std::chrono::seconds kReadTimeout{5};
 constexpr std::chrono::seconds kWriteTimeout{5};
 constexpr std::chrono::seconds kKeepAliveIdle{5};
 constexpr std::size_t kKeepAliveRequests = 100;
+// An answer below this is sent as it is: it fits in one packet either way.
+constexpr std::size_t kMinCompressedBytes = 1400;
 
 // Set while the accept thread runs a connection it has no worker for: it is closed at once.
 thread_local bool tNoWorker = false;
@@ -456,6 +458,7 @@ class Server final : public httplib::Server {
       auto rule = bodyRule_(apiRequestOf(request));
       if (auto* refusal = std::get_if<ApiResponse>(&rule)) {
         send(std::move(*refusal), response);
+        chooseEncoding(request, response);
         return early(response.status);
       }
       limit = std::min(std::get<std::size_t>(rule), HttpApiServer::kMaxLargeBodyBytes);
@@ -491,6 +494,21 @@ class Server final : public httplib::Server {
     // the library's own object, handed to its handlers as const.
     const_cast<httplib::Request&>(request).ranges.clear();
     send(handler_(apiRequestOf(request)), response);
+    chooseEncoding(request, response);
+  }
+
+  // The library compresses an answer the client accepts compressed when sending it, by the
+  // request's Accept-Encoding, preferring brotli at its slowest quality: about a millisecond for
+  // any answer, however short (a hand-over's), and ten times gzip's time for a long one. A short
+  // answer goes as it is and a long one gzip-compressed where the client takes gzip. The request
+  // is the library's own object, handed to its handlers as const.
+  static void chooseEncoding(const httplib::Request& request, const httplib::Response& response) {
+    auto& headers = const_cast<httplib::Request&>(request).headers;
+    const auto accepted = headers.find("Accept-Encoding");
+    if (accepted == headers.end()) return;
+    const bool gzip = accepted->second.find("gzip") != std::string::npos;
+    headers.erase("Accept-Encoding");
+    if (gzip && response.body.size() >= kMinCompressedBytes) headers.emplace("Accept-Encoding", "gzip");
   }
 
   static void send(ApiResponse answer, httplib::Response& response) {

@@ -17,8 +17,10 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <initializer_list>
 #include <thread>
 
+#include "api/http_api_server.h"
 #include "api/model/route_word.h"
 #include "api_fixture.h"
 #include "core/image/screenshot_source.h"
@@ -529,6 +531,51 @@ class HoppingPlayer final : public StubApiPlayer {
   void close() override { main.close(); }
   void reopen() override { main.reopen(); }
 };
+
+// The library would compress every JSON or text answer with brotli at its slowest quality when the
+// client accepts it (Qt's client does): a millisecond for each short answer.
+TEST(HttpApiServerEncoding, AShortAnswerGoesAsItIsALongOneInGzipNeverBrotli) {
+  const std::string shortBody = R"({"status":"ok"})";
+  std::string longBody = "[";
+  for (int i = 0; i < 400; ++i) longBody += R"({"id":)" + std::to_string(i) + R"(,"name":"entry"},)";
+  longBody.back() = ']';
+  HttpApiServer server([&](const ApiRequest& request) {
+    return ApiResponse{200, request.path == "/long" ? longBody : shortBody, "application/json", {}, {}};
+  });
+  ASSERT_TRUE(server.start("127.0.0.1", 0));
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* method;
+    const char* accepted;
+    const char* encoding;  // the answer's Content-Encoding; "" for none
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a short answer to Qt's client", "/short", "POST", "zstd, br, gzip, deflate", ""},
+           {"a short answer to a GET", "/short", "GET", "br, gzip", ""},
+           {"a long answer to Qt's client", "/long", "POST", "zstd, br, gzip, deflate", "gzip"},
+           {"a long answer to a client of brotli alone", "/long", "GET", "br", ""},
+           {"a long answer to a client that asks for none", "/long", "GET", "", ""},
+       }) {
+    std::vector<std::string> args{"-X", c.method, "http://127.0.0.1:" + std::to_string(server.port()) + c.path};
+    if (std::string(c.method) == "POST") args.insert(args.begin(), {"-d", "{}"});
+    if (*c.accepted) args.insert(args.begin(), {"-H", std::string("Accept-Encoding: ") + c.accepted});
+    const CurlAnswer answer = curl(args);
+    ASSERT_EQ(answer.status, 200) << c.name;
+    const std::string& body = std::string(c.path) == "/long" ? longBody : shortBody;
+    if (*c.encoding) {
+      EXPECT_NE(answer.headers.find(std::string("Content-Encoding: ") + c.encoding), std::string::npos)
+          << c.name << "\n"
+          << answer.headers;
+      EXPECT_LT(answer.body.size(), body.size()) << c.name;
+      args.insert(args.begin(), "--compressed");
+      EXPECT_EQ(curl(args).body, body) << c.name;
+    } else {
+      EXPECT_EQ(answer.headers.find("Content-Encoding"), std::string::npos) << c.name << "\n" << answer.headers;
+      EXPECT_EQ(answer.body, body) << c.name;
+    }
+  }
+}
 
 TEST(WebServiceMainThread, ABusyMainThreadAnswers503AndStoppingNeverWaitsForAHandler) {
   ApiHome home;
