@@ -3,7 +3,8 @@
 // controller's namespace, in the same run, alternating. curl's figure is its own time_total of the
 // second of two POSTs made by one process (--next): the connection is set up, as the hub's is,
 // and curl's start is not counted. The summary gives both as min / median / max, the ratio of the
-// medians and the ratio pair by pair. Run on side a of two namespaces with
+// medians and the ratio pair by pair, and beside them the same POST made by Qt's HTTP client alone,
+// the hub's own, to tell what of the hub's time is the client's. Run on side a of two namespaces with
 // private DNS-SD daemons, the actor (a built player) on side b under an X server of its own:
 //   OBLANTO_PLAYER=build/release/bin/oblanto tests/support/with-dns-sd-pair
 //     build/release/bench/groups_flingo_hand_over_bench
@@ -17,12 +18,18 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,11 +57,16 @@ QCoreApplication& app() {
   return *a;
 }
 
+// Waits as the player's event loop does, asleep until something comes (a timer wakes it to check
+// the bound): a loop spinning on the processor would compete with the network thread it waits for.
 template <class Done>
-bool spin(Done done, int ms = 60000) {
+bool waitUntil(Done done, int ms = 60000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  QTimer wake;
+  wake.start(50);
+  while (!done() && t.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return done();
 }
 
@@ -89,7 +101,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   const QString displayFile = home.filePath("display");
   xvfb.start("ip", onSideB({OBLANTO_SOURCE_DIR "/scripts/x-server-on-free-display", displayFile, "Xvfb", "-screen", "0",
                             "640x360x24", "-nolisten", "tcp"}));
-  spin([&] { return QFile::exists(displayFile); }, 90000);
+  waitUntil([&] { return QFile::exists(displayFile); }, 90000);
   QString display;
   {
     QFile f(displayFile);
@@ -121,7 +133,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
       if (!p->waitForFinished(20000)) p->kill(), p->waitForFinished(5000);
     }
   };
-  if (!spin([&] { return hub.connectionReady(); }, 180000)) {
+  if (!waitUntil([&] { return hub.connectionReady(); }, 180000)) {
     state.SkipWithError("the actor was not found");
     end();
     return;
@@ -131,12 +143,32 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   completeHandOver(body, FlingoType::image, "top", false, true);
   const QString target = "http://" + QString::fromStdString(env("DNSSD_ADDR_B")) + ":8005/flingo";
 
-  std::vector<double> ours, theirs, ratios;
-  // Two first: the actor's first hand-over warms its factory and the picture cache.
+  std::vector<double> ours, theirs, ratios, client;
+  // Qt's HTTP client set up as the hub's: no proxy for a peer, a transfer timeout, redirects not
+  // followed, the same header and body.
+  QNetworkAccessManager network;
+  network.setProxy(QNetworkProxy::NoProxy);
+  auto clientPost = [&]() -> std::optional<double> {
+    QNetworkRequest request{QUrl(target)};
+    request.setTransferTimeout(60000);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
+    if (!waitUntil([&] { return reply->isFinished(); }) ||
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+      return std::nullopt;
+    reply->readAll();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+  };
+  // Two first: the actor's first hand-over warms its factory and the picture cache; the bare
+  // client's connection is made, as the hub's is.
   for (int warm = 0; warm < 2; ++warm) {
     bool done = false;
     hub.send(FlingoType::image, nlohmann::json{{"url", url}}, ScreenRegion::Top, true, [&](bool) { done = true; });
-    spin([&] { return done; });
+    waitUntil([&] { return done; });
+    clientPost();
   }
   const QStringList post = {"-X", "POST", "-d", QString::fromStdString(body.dump()), target};
   const double loadBefore = bench::loadAverage();
@@ -148,7 +180,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
       done = true;
       ok = o;
     });
-    if (!spin([&] { return done; }) || !ok) {
+    if (!waitUntil([&] { return done; }) || !ok) {
       state.SkipWithError("the hub's hand-over failed");
       break;
     }
@@ -161,6 +193,14 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
     }
     theirs.push_back(curl.ms.back());
     ratios.push_back(theirs.back() > 0 ? ours.back() / theirs.back() : 0);
+
+    // The same POST by Qt's HTTP client alone: what of the hub's time is the client's own.
+    const std::optional<double> alone = clientPost();
+    if (!alone) {
+      state.SkipWithError("Qt's hand-over failed");
+      break;
+    }
+    client.push_back(*alone);
   }
   end();
   const double ratio = bench::medianOf(theirs) > 0 ? bench::medianOf(ours) / bench::medianOf(theirs) : 0;
@@ -168,9 +208,12 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   state.counters["curl_ms"] = bench::medianOf(theirs);
   state.counters["ratio"] = ratio;
   std::printf("hand-over round trip (min / median / max of %zu): hub %s ms, curl's time_total %s ms; ratio of the "
-              "medians %.2f (target <= 1.3): %s; pair by pair %s; load average %.1f to %.1f\n",
+              "medians %.2f (target <= 1.3): %s; pair by pair %s; Qt's HTTP client alone %s ms (%.2f of curl's "
+              "median); load average %.1f to %.1f\n",
               ours.size(), bench::spreadOf(ours).c_str(), bench::spreadOf(theirs).c_str(), ratio,
-              ratio <= 1.3 ? "met" : "missed", bench::spreadOf(ratios).c_str(), loadBefore, bench::loadAverage());
+              ratio <= 1.3 ? "met" : "missed", bench::spreadOf(ratios).c_str(), bench::spreadOf(client).c_str(),
+              bench::medianOf(theirs) > 0 ? bench::medianOf(client) / bench::medianOf(theirs) : 0, loadBefore,
+              bench::loadAverage());
 }
 BENCHMARK(BM_HandOverAgainstCurl)->Iterations(30)->Unit(benchmark::kMillisecond);
 
