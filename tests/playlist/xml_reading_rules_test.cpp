@@ -191,6 +191,16 @@ TEST(XmlReadingRules, ShortDecimalsReadToTheBitsOfTheLibrary) {
       texts.push_back(text);
       texts.push_back("-" + text);
     }
+  const auto quick32 = [](const char* text) -> std::optional<float> {
+    float number = 0;
+    if (readShortDecimal32(text, number)) return number;
+    return std::nullopt;
+  };
+  const auto quick64 = [](const char* text) -> std::optional<double> {
+    double number = 0;
+    if (readShortDecimal64(text, number)) return number;
+    return std::nullopt;
+  };
   for (const std::string& text : texts) {
     float f32 = 0;
     double f64 = 0;
@@ -203,26 +213,26 @@ TEST(XmlReadingRules, ShortDecimalsReadToTheBitsOfTheLibrary) {
     // The one-pass reading of an attribute's untrimmed text answers the same bits, or leaves the
     // text to the full reading.
     for (const std::string& written : {text, " \t" + text + "\n "}) {
-      if (const auto quick = parseShortDecimal32(written.c_str())) {
+      if (const auto quick = quick32(written.c_str())) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(*quick), std::bit_cast<std::uint32_t>(f32)) << text;
       }
-      if (const auto quick = parseShortDecimal64(written.c_str())) {
+      if (const auto quick = quick64(written.c_str())) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*quick), std::bit_cast<std::uint64_t>(f64)) << text;
       }
     }
   }
   // It takes the numbers playlists hold, and leaves every other form to the full reading.
   for (const char* text : {"0", "-0", "10", "0.100000", " 0.5 ", "1920", "-123.456", "00.50", "16777216"}) {
-    EXPECT_EQ(parseShortDecimal32(text), parseFloat32(trimmed(text))) << text;
-    EXPECT_EQ(parseShortDecimal64(text), parseFloat64(trimmed(text))) << text;
+    EXPECT_EQ(quick32(text), parseFloat32(trimmed(text))) << text;
+    EXPECT_EQ(quick64(text), parseFloat64(trimmed(text))) << text;
   }
   for (const char* text :
        {"-", "-.", "1..2", "1.2.3", "1-2", "1 2", "1.5-", ".5", "5.", "+5", "1e3", "0x10", "inf", ""}) {
-    EXPECT_EQ(parseShortDecimal32(text), std::nullopt) << text;
-    EXPECT_EQ(parseShortDecimal64(text), std::nullopt) << text;
+    EXPECT_EQ(quick32(text), std::nullopt) << text;
+    EXPECT_EQ(quick64(text), std::nullopt) << text;
   }
   // Beyond the exact integers and powers of ten of a 32-bit float, the full reading rounds.
-  for (const char* text : {"16777217", "0.00000000001"}) EXPECT_EQ(parseShortDecimal32(text), std::nullopt) << text;
+  for (const char* text : {"16777217", "0.00000000001"}) EXPECT_EQ(quick32(text), std::nullopt) << text;
   for (const char* text : {"-", "-.", "1..2", "1.2.3", "1-2", "1 2", "1.5-"}) {
     EXPECT_EQ(parseFloat32(text), std::nullopt) << text;
     EXPECT_EQ(parseFloat64(text), std::nullopt) << text;

@@ -93,7 +93,7 @@ std::optional<Number> exactShortDecimal(std::string_view text) {
 
 // Compiled into its two callers, each a call per number of a decode.
 template <typename Number>
-[[gnu::always_inline]] inline std::optional<Number> shortDecimal(const char* at) {
+[[gnu::always_inline]] inline bool shortDecimal(const char* at, Number& number) {
   constexpr bool kFloat = std::is_same_v<Number, float>;
   constexpr std::uint64_t kExactInteger = std::uint64_t{1} << (kFloat ? 24 : 53);
   constexpr std::size_t kExactPowers = kFloat ? 11 : 23;
@@ -112,22 +112,23 @@ template <typename Number>
   const char* const first = at;
   readDigits(at, digits);
   const char* const whole = at;
-  if (whole == first) return std::nullopt;
+  if (whole == first) return false;
   const char* fraction = at;
   if (*at == '.') {
     fraction = ++at;
     readDigits(at, digits);
-    if (at == fraction) return std::nullopt;
+    if (at == fraction) return false;
   }
   const auto scale = static_cast<std::size_t>(at - fraction);  // 0 without a point
   if (*at != '\0') [[unlikely]] {
     while (isAsciiBlank(*at)) ++at;
-    if (*at != '\0') return std::nullopt;
+    if (*at != '\0') return false;
   }
   if (static_cast<std::size_t>(whole - first) + scale > 19 || digits > kExactInteger || scale >= kExactPowers)
-    return std::nullopt;
+    return false;
   const Number value = static_cast<Number>(digits) / kPowers[scale];
-  return negative ? -value : value;
+  number = negative ? -value : value;
+  return true;
 }
 
 // A plain decimal number read exactly as strtod reads it, without copying the text; anything else
@@ -144,8 +145,8 @@ std::optional<Number> parsePlainDecimal(std::string_view text) {
   return value;
 }
 
-std::optional<float> parseShortDecimal32(const char* text) { return shortDecimal<float>(text); }
-std::optional<double> parseShortDecimal64(const char* text) { return shortDecimal<double>(text); }
+bool readShortDecimal32(const char* text, float& number) { return shortDecimal<float>(text, number); }
+bool readShortDecimal64(const char* text, double& number) { return shortDecimal<double>(text, number); }
 
 std::optional<float> parseFloat32(std::string_view text) {
   if (auto plain = parsePlainDecimal<float>(text)) return plain;

@@ -20,10 +20,13 @@ std::optional<float> parseFloat32(std::string_view text);
 std::optional<double> parseFloat64(std::string_view text);
 // The usual number of a playlist value, read in one pass over the untrimmed text of an attribute:
 // blanks, an optional "-", digits with at most one point between digits ("12", "-0.25"), blanks,
-// whose digits the type holds exactly. None for anything else, which parseFloat32 and
-// parseFloat64 then read from the trimmed text; whenever both read a text they give the same value.
-std::optional<float> parseShortDecimal32(const char* text);
-std::optional<double> parseShortDecimal64(const char* text);
+// whose digits the type holds exactly. Written to `number` when the text is one; false for anything
+// else, which parseFloat32 and parseFloat64 then read from the trimmed text; whenever both read a
+// text they give the same value. The number goes out through memory, not in an optional: an
+// optional came back packed with its flag in one register, built through the stack, and its
+// reader stalled on that until the division was done, at every number of a decode.
+bool readShortDecimal32(const char* text, float& number);
+bool readShortDecimal64(const char* text, double& number);
 
 // Decimal digits with an optional sign; outside the type's range is no number.
 std::optional<std::int64_t> parseInt64(std::string_view text);

@@ -78,13 +78,15 @@ class XmlValue {
   }
   float float32() const {
     if (isAttribute_) {
-      if (auto value = parseShortDecimal32(DomLinks::value(attribute_))) return *value;
+      float number;
+      if (readShortDecimal32(DomLinks::value(attribute_), number)) return number;
     }
     return anyFloat32();
   }
   double float64() const {
     if (isAttribute_) {
-      if (auto value = parseShortDecimal64(DomLinks::value(attribute_))) return *value;
+      double number;
+      if (readShortDecimal64(DomLinks::value(attribute_), number)) return number;
     }
     return anyFloat64();
   }
