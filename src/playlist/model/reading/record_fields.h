@@ -11,7 +11,6 @@
 //   case kTimeKeys.at("duration"): ...  // a name not listed does not compile
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -139,7 +138,9 @@ class FieldKey {
 // The order in which the names of one kind of record came last: after each key (or at the start,
 // N), the key met next. Files are written by tools that keep one order, so a name is most often
 // the key that followed the one before last time, and confirming that costs less than finding it.
-// Shared by the threads of a decode: a stale guess only costs the search.
+// Each thread keeps its own: shared by the threads of a decode, each guess one of them corrected
+// took the table from the others' caches, and the threads of a large group's decode spent a tenth
+// more processor time than one thread's work, waiting for the table at every name.
 template <const auto& Keys>
 class KeyOrder {
   static constexpr std::size_t N = std::remove_cvref_t<decltype(Keys)>::kCount;
@@ -148,11 +149,11 @@ class KeyOrder {
   // The place of `name`, met after the key at `previous` (N at the start); kCount when the record
   // has no such key.
   [[gnu::always_inline]] static std::size_t placeOf(std::size_t previous, const char* name) {
-    std::atomic<std::uint8_t>& guess = next_[previous];
-    const std::size_t guessed = std::size_t{guess.load(std::memory_order_relaxed)} - 1;  // none: beyond N
+    std::uint8_t& guess = next_[previous];
+    const std::size_t guessed = std::size_t{guess} - 1;  // none: beyond N
     if (guessed < N && kIs[guessed](name)) return guessed;
     const std::size_t k = Keys.indexOf(name);
-    if (k < N) guess.store(static_cast<std::uint8_t>(k + 1), std::memory_order_relaxed);
+    if (k < N) guess = static_cast<std::uint8_t>(k + 1);
     return k;
   }
 
@@ -173,7 +174,7 @@ class KeyOrder {
   }
   (std::make_index_sequence<N>{});
 
-  static inline std::array<std::atomic<std::uint8_t>, N + 1> next_{};  // a key's place plus one; 0 is none
+  static inline thread_local std::array<std::uint8_t, N + 1> next_{};  // a key's place plus one; 0 is none
 };
 
 // The one-pass decoder of such a record: one walk over the element's attributes and child elements
