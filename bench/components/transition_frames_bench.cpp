@@ -633,6 +633,11 @@ int main(int argc, char** argv) {
     fadeGapRatio.push_back(ratio(player.longestGapMs, ref.longestGapMs));
 
     const auto transitions = defaultContent(contentChanges);
+    if (transitions.empty()) {
+      std::fprintf(stderr, "the default content showed no transition (its build folder, with the film, is made by "
+                           "the target default_content)\n");
+      return 1;
+    }
     long dropped = 0;
     double worst = 0;
     for (const auto& t : transitions) {
