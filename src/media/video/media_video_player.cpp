@@ -104,7 +104,9 @@ void MediaVideoPlayer::reported(unsigned serial, MediaDecoderReport report, cons
     positionMs_ = state.positionMs;
     positionClock_.start();
   }
-  playingRate_ = state.playback == QMediaPlayer::PlayingState ? state.rate : 0.0;
+  const double rate = state.playback == QMediaPlayer::PlayingState ? state.rate : 0.0;
+  if (rate > 0 && !(playingRate_ > 0)) playingClock_.start();
+  playingRate_ = rate;
   switch (report) {
     case MediaDecoderReport::status:
       if (status_ == before) break;
@@ -158,8 +160,12 @@ double MediaVideoPlayer::presentedTime() const {
   if (decoder_ == nullptr || shownStartTime_ < 0 || seekWait_.awaited() || pendingSeek_ || restartFrom_ || atFileEnd_)
     return currentTime();
   double ms = static_cast<double>(shownStartTime_) / 1000.0;
-  if (playingRate_ > 0 && shownClock_.isValid())
-    ms += static_cast<double>(shownClock_.nsecsElapsed()) / 1e6 * playingRate_;
+  if (playingRate_ > 0 && shownClock_.isValid()) {
+    // A picture shown while paused (a film cued ahead) starts to move once playing does.
+    qint64 ns = shownClock_.nsecsElapsed();
+    if (playingClock_.isValid()) ns = std::min(ns, playingClock_.nsecsElapsed());
+    ms += static_cast<double>(ns) / 1e6 * playingRate_;
+  }
   if (durationMs_ > 0) ms = std::min(ms, static_cast<double>(durationMs_));
   return ms / 1000.0;
 }

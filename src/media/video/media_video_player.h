@@ -98,6 +98,7 @@ class MediaVideoPlayer final : public VideoPlayer {
   qint64 positionMs_ = 0;
   QElapsedTimer positionClock_;  // since positionMs_ was known
   double playingRate_ = 0;      // the rate the playhead moves at now; 0 while still
+  QElapsedTimer playingClock_;  // since the decoder last said it plays
   bool decoding_ = false;       // asked to play, and not stopped at the end
 
   std::optional<std::vector<std::string>> subtitleLanguages_;

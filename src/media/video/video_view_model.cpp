@@ -131,12 +131,17 @@ void VideoViewModel::setUpNewPlayer() {
 
 void VideoViewModel::play() {
   runOnMainSync([this] {
+    const unsigned long long startsBefore = starts_;
     ComponentViewModel::play();
     // The slide's own showing of a starting "startpaused" video only shows it; the player stays
     // still until an explicit play or resume.
     const bool showingByTheSlide = !shownOnce_ && content().start;
     shownOnce_ = true;
     if (pausedAtStart() && showingByTheSlide) return;
+    // The view started the player as it heard that the component shows: starting it again would
+    // seek back to the start, and a film cued ahead would throw its shown picture away and decode
+    // it again as the change's first frames are drawn.
+    if (starts_ != startsBefore) return;
     internalPlay();
   });
 }
@@ -158,6 +163,7 @@ void VideoViewModel::internalPlay() {
                                                player_->canPlayFastForward(), id())) {
       LOG_ERROR("{}", *message);
     }
+    ++starts_;
     LOG_INFO("starting player {}", player_->description().toStdString());
     // A timed stop faded the output out; a new start plays at the component's level.
     applyVolume(volume() * playerLevel());

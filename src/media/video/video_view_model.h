@@ -96,6 +96,7 @@ class VideoViewModel final : public oblanto::VolumeViewModel {
   bool refused_ = false;  // the media name leaves its folder
   bool failed_ = false;
   bool cued_ = false;  // the player stands still at the start position
+  unsigned long long starts_ = 0;  // times internalPlay() started the player
   QMetaObject::Connection endConnection_;
   QMetaObject::Connection failConnection_;
   QMetaObject::Connection readyConnection_;

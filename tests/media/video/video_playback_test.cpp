@@ -464,8 +464,9 @@ T* firstBelow(QQuickItem* item) {
 
 // A slide with a video, built ahead of its change: the file is opened and its first picture
 // decoded and drawn while the slide waits unseen, the player standing still. The change shows that
-// picture at once, with no wait for the decoder, and starts it; its time counts from the change,
-// however long the picture stood before.
+// picture at once, with no wait for the decoder, and starts it once, from that picture: a second
+// start would seek back and decode the first picture again while the change's first frames are
+// drawn. Its time counts from the change, however long the picture stood before.
 TEST_F(VideoPlaybackTest, AStagedVideoStandsOnItsFirstPictureAndPlaysFromTheChange) {
   ElementSlide red("infinite", kClips, "red");
   red.effects.push_back(colourEffect("FF0000"));
@@ -518,6 +519,7 @@ TEST_F(VideoPlaybackTest, AStagedVideoStandsOnItsFirstPictureAndPlaysFromTheChan
   const QImage before = view.grabWindow();
   EXPECT_GT(qRed(before.pixel(160, 32)), 200) << "the staged slide showed";
 
+  ::oblanto::testing::LogLines log;
   QElapsedTimer sinceChange;
   sinceChange.start();
   layer.setElement(&film, false, *control_);
@@ -541,6 +543,7 @@ TEST_F(VideoPlaybackTest, AStagedVideoStandsOnItsFirstPictureAndPlaysFromTheChan
       },
       20000));
   EXPECT_TRUE(video->player()->isDecoding());
+  EXPECT_EQ(log.count("starting player"), 1) << log.text();
   EXPECT_LT(furthestAhead, 0.15);
   EXPECT_LE(video->player()->currentTime(), static_cast<double>(sinceChange.nsecsElapsed()) / 1e9 + 0.15);
 }
