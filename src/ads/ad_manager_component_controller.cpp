@@ -1,6 +1,7 @@
 #include "ads/ad_manager_component_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/settings/settings.h"
 #include "playback/play_control.h"
@@ -15,6 +16,10 @@ constexpr std::chrono::milliseconds kLeavingTime{700};
 // How long before the next element's date its view watches the frames, and the most a switch is
 // made ahead of its date: a frame takes far less from its preparation to the screen.
 constexpr std::chrono::milliseconds kSwitchWatch{250};
+// How often a slot looks again for its group's scheduler: the order files are read off the main
+// thread, so the first slide can be made before its scheduler is, and a load of the schedulers
+// replaces the one a slide that stays on screen follows.
+constexpr std::chrono::milliseconds kSchedulerLookAgain{1000};
 
 std::optional<ContentMode> modeOfFit(const std::optional<std::string>& fit) {
   if (!fit) return ContentMode::fill;
@@ -45,12 +50,17 @@ AdManagerComponentController::AdManagerComponentController(std::shared_ptr<Conte
   // The content group's scheduler is registered under the group's folder name, the id of the
   // tree's root five levels above the element.
   if (auto root = rootFiveLevelsAbove<GroupType>(content_->parent.lock()); root && services_.findScheduler) {
-    scheduler_ = services_.findScheduler(root->id);
-    if (scheduler_) schedulerAlive_ = scheduler_->lifetime();
+    group_ = root->id;
+    findScheduler();
   }
   control_.timers().post([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) start();
   });
+}
+
+void AdManagerComponentController::findScheduler() {
+  scheduler_ = group_ ? services_.findScheduler(*group_) : nullptr;
+  schedulerAlive_ = scheduler_ ? scheduler_->lifetime() : std::weak_ptr<const bool>();
 }
 
 AdManagerComponentController::~AdManagerComponentController() {
@@ -59,6 +69,7 @@ AdManagerComponentController::~AdManagerComponentController() {
   for (auto& [model, timer] : leaving_) control_.timers().cancel(timer);
   for (auto& [model, timer] : dropped_) control_.timers().cancel(timer);
   if (switchTimer_) control_.timers().cancel(*switchTimer_);
+  if (lookAgainTimer_) control_.timers().cancel(*lookAgainTimer_);
 }
 
 QVariantList AdManagerComponentController::preloadModelObjects() const {
@@ -93,9 +104,28 @@ void AdManagerComponentController::unlisten() {
 
 void AdManagerComponentController::start() {
   if (stopped_) return;
-  updateModel();
+  follow(true);
+}
+
+void AdManagerComponentController::follow(bool first) {
+  bool changed = first;
+  if (!adScheduler() && group_) {
+    // A scheduler that went took its listener with it: the slot empties, or shows the new one's.
+    changed = changed || listener_.has_value();
+    listener_.reset();
+    findScheduler();
+    changed = changed || adScheduler() != nullptr;
+  }
+  if (changed) updateModel();
+  if (group_) {
+    lookAgainTimer_ = control_.timers().start(kSchedulerLookAgain, [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.lock()) return;
+      lookAgainTimer_.reset();
+      if (!stopped_) follow(false);
+    });
+  }
   AdScheduler* s = adScheduler();
-  if (!s) return;
+  if (!s || listener_) return;
   const bool preloading = services_.preloading ? services_.preloading() : settings::adPreloadingEnabled.get();
   // Each change is handled on a turn of its own, after the scheduler's step has returned.
   AdScheduler::Listener listener;
@@ -280,6 +310,7 @@ void AdManagerComponentController::resume() {
 void AdManagerComponentController::stop(double seconds) {
   stopped_ = true;
   unlisten();
+  if (lookAgainTimer_) control_.timers().cancel(*std::exchange(lookAgainTimer_, std::nullopt));
   if (model_) model_->stop(seconds);
   if (preloaded_.empty()) return;
   for (auto& [element, model] : preloaded_) holdForTheView(std::move(model));

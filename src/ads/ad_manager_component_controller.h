@@ -93,6 +93,10 @@ class AdManagerComponentController : public QObject {
   void holdForTheView(std::shared_ptr<ComponentViewModel> model);
   // The next announced element after the shown one, when its model was made ahead.
   AdScheduler::ElementHandle nextMadeAhead() const;
+  // Takes up the group's scheduler when the slot has none alive (the first one, once its order
+  // file is read, or the one a new load made), listens to it, and looks again a second later.
+  void follow(bool first);
+  void findScheduler();
   // Sets switchNear shortly before the next element made ahead is due.
   void armSwitch();
   void setSwitchNear(bool near);
@@ -102,8 +106,11 @@ class AdManagerComponentController : public QObject {
   PlayControl& control_;
   AdManagerServices services_;
   std::optional<ContentMode> mode_;
+  // The content group whose scheduler the slot plays; none outside a group's tree.
+  std::optional<std::string> group_;
   AdScheduler* scheduler_ = nullptr;
   std::weak_ptr<const bool> schedulerAlive_;
+  std::optional<PlaybackTimers::Id> lookAgainTimer_;
   std::optional<int> listener_;
   std::shared_ptr<ComponentViewModel> model_;
   AdScheduler::ElementHandle shownElement_;

@@ -364,6 +364,27 @@ TEST_F(AdManager, WithoutASchedulerTheSlotStaysEmpty) {
   }
 }
 
+TEST_F(AdManager, ASlotTakesUpItsGroupsSchedulerWhenItComesLater) {
+  // The order files are read off the main thread: the first slide can be made before its
+  // scheduler, and a slide that stays on screen outlives a load of the schedulers.
+  timers_.advanceTo(kMonday + std::chrono::minutes(10));
+  auto m = slot();
+  auto* c = m->controller();
+  EXPECT_EQ(c->model(), nullptr);
+  schedule({position("media", "image"), position("media", "video")});
+  timers_.advance(seconds(2));
+  ASSERT_NE(c->model(), nullptr) << "the slot plays its scheduler once it is made";
+  EXPECT_EQ(made(c->model())->what, "image");
+
+  schedule({position("media", "video"), position("media", "image")});
+  timers_.advance(seconds(2));
+  ASSERT_NE(c->model(), nullptr) << "the slot follows the scheduler a new load made";
+  EXPECT_EQ(made(c->model())->what, "video");
+  timers_.advanceTo(kMonday + std::chrono::minutes(10) + seconds(11));
+  ASSERT_NE(c->model(), nullptr);
+  EXPECT_EQ(made(c->model())->what, "image") << "and its changes";
+}
+
 TEST_F(AdManager, ASchedulerThatGoesLeavesTheSlotEmptyAndWhole) {
   schedule({position("media", "image"), position("media", "video")});
   timers_.advanceTo(kMonday + std::chrono::minutes(10));

@@ -12,6 +12,7 @@ Usage: ad_demo_screen_test.py <oblanto binary>   (under tests/support/with-xvfb)
 """
 
 import datetime
+import glob
 import json
 import os
 import shutil
@@ -76,6 +77,15 @@ def plan():
     return plays or None
 
 
+def player_log_to(log, home):
+    """Adds the player's own log, which says what each element did, to the demo's output."""
+    logs = sorted(glob.glob(os.path.join(home, "state", "Logs", "*.log")))
+    with open(log, "a", encoding="utf-8") as out:
+        for name in logs:
+            with open(name, encoding="utf-8", errors="replace") as f:
+                out.write(f.read())
+
+
 def main():
     in_own_namespace()
     player = sys.argv[1]
@@ -108,6 +118,7 @@ def main():
             # A loaded machine may bring a program's or a film's first picture late; the picture,
             # prepared ahead, shows at once.
             if not good or (name == "Welcome" and len(good) < 0.5 * len(colours)):
+                player_log_to(log, env["OBLANTO_HOME"])
                 fail("%s: the slot showed %s (of %d looks only %d right)" % (name, colours[:6], len(colours), len(good)),
                      log)
         print("PASS: " + ", ".join("%s %d looks" % (name, len(c)) for name, c in seen.items()))
