@@ -399,16 +399,18 @@ set(OBLANTO_IN_OWN_NETNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-netns")
 set(OBLANTO_IN_OWN_MOUNTNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-mountns")
 
 # oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [PREFIX p]
-#                  [NO_DISCOVERY] [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL])
+#                  [NO_DISCOVERY] [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL] [ASAN])
 # Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem; PREFIX
-# goes before each case's name, for a target that runs cases another target runs as well. XVFB runs
+# goes before each case's name, for a target that runs cases another target runs as well. ASAN
+# builds it under AddressSanitizer and UBSan, for sources compiled in once more to catch a read of
+# freed memory that a plain build may read back as it was. XVFB runs
 # the executable under a private X server (its case listing offscreen) and labels it xvfb. NETNS runs it
 # in a network namespace of its own, for tests that send to the sync group; MOUNTNS in a mount
 # namespace of its own, for tests that mount a small file system to fill. RUN_SERIAL runs
 # each case alone, for a test that times what it hears or sees closer than a busy machine keeps.
 function(oblanto_add_test name)
-  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;NETNS;MOUNTNS;RUN_SERIAL" "TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENVIRONMENT"
-    ${ARGN})
+  cmake_parse_arguments(T "NO_DISCOVERY;XVFB;NETNS;MOUNTNS;RUN_SERIAL;ASAN" "TIMEOUT;PREFIX"
+    "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   _oblanto_subsystem_label(label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -417,6 +419,14 @@ function(oblanto_add_test name)
   target_compile_options(${name} PRIVATE ${OBLANTO_TEST_COMPILE_OPTIONS})
   set_property(GLOBAL APPEND PROPERTY OBLANTO_SHARED_PCH_USERS "${name}:test")
   _oblanto_unity(${name})
+  if(T_ASAN)
+    target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=address,undefined)
+    # The shared precompiled headers are built without the sanitizers.
+    set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+    list(APPEND T_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  endif()
   if(T_XVFB)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OBLANTO_WITH_XVFB}")
     list(APPEND T_LABELS xvfb)
