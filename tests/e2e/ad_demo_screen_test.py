@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import SOURCE, fail, screen_pixels, wait_for  # noqa: E402
+from player_harness import SOURCE, fail, screen_pixels, wait_for, rerun_in_own_network_namespace  # noqa: E402
 
 SLOT = (0.05, 0.12, 0.9, 0.84)     # the ad slot's frame on the demo's slide, fractions of the screen
 POINT = (0.5, 0.2)                 # where in the slot it is looked at: above the pictures' words
@@ -37,16 +37,6 @@ EXPECTED = {                       # what each planned element shows there; None
 }
 
 
-def in_own_namespace():
-    """Runs this script again in a network namespace of its own, with its loopback up, where no
-    other test's server holds the demo's ports or the player's API port (root only)."""
-    if os.environ.get("OBLANTO_AD_DEMO_NETNS") == "1" or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, OBLANTO_AD_DEMO_NETNS="1")
-    script = 'ip link set lo up && exec "$0" "$@"'
-    result = subprocess.run(["unshare", "--net", "sh", "-c", script, sys.executable, os.path.abspath(__file__)]
-                            + sys.argv[1:], env=env)
-    sys.exit(result.returncode)
 
 
 def near(a, b, tolerance=40):
@@ -87,7 +77,7 @@ def player_log_to(log, home):
 
 
 def main():
-    in_own_namespace()
+    rerun_in_own_network_namespace("OBLANTO_AD_DEMO_NETNS")
     player = sys.argv[1]
     work = tempfile.mkdtemp(prefix="oblanto-ad-demo-")
     env = dict(os.environ, OBLANTO_HOME=os.path.join(work, "home"), OBLANTO_PLAYER=player,

@@ -19,19 +19,12 @@ import tempfile
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import SOURCE, FakeServer, Player, answer, end_processes, fail, wait_for, write_json  # noqa: E402
+from player_harness import (SOURCE, FakeServer, Player, answer, end_processes, fail,  # noqa: E402
+                            rerun_in_own_network_namespace, wait_for, write_json)
 
 ZONE = "America/New_York"
 
 
-def in_own_namespace():
-    """Runs this script again in a network namespace of its own, with its loopback up."""
-    if os.environ.get("OBLANTO_ADS_NETNS") == "1":
-        return
-    env = dict(os.environ, OBLANTO_ADS_NETNS="1")
-    script = 'ip link set lo up && exec "$0" "$@"'
-    result = subprocess.run(["unshare", "--net", "sh", "-c", script, sys.executable] + sys.argv, env=env)
-    sys.exit(result.returncode)
 
 
 def plan_of_api(player_stderr, query):
@@ -80,7 +73,7 @@ def day_plans(tool, orders, content, groups, day):
 
 
 def main():
-    in_own_namespace()
+    rerun_in_own_network_namespace("OBLANTO_ADS_NETNS", required=True)
     binary, tool = sys.argv[1], sys.argv[2]
     # Today's plan is compared, so the test does not run across midnight.
     if not wait_for(lambda: local_now().time() < datetime.time(23, 58), 150):

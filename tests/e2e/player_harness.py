@@ -15,6 +15,22 @@ import time
 SOURCE = os.environ.get("OBLANTO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
+def rerun_in_own_network_namespace(marker, required=False):
+    """Runs the calling script again in a network namespace of its own with its loopback up, so no
+    other test's server holds its ports; `marker` names the variable that tells the second run it
+    is there. Only root can: without root or unshare the script runs where it is, unless
+    `required`."""
+    if os.environ.get(marker) == "1":
+        return
+    if not required and (os.geteuid() != 0 or not shutil.which("unshare")):
+        return
+    env = dict(os.environ, **{marker: "1"})
+    script = 'ip link set lo up && exec "$0" "$@"'
+    result = subprocess.run(["unshare", "--net", "sh", "-c", script, sys.executable, os.path.abspath(sys.argv[0])]
+                            + sys.argv[1:], env=env)
+    sys.exit(result.returncode)
+
+
 def fail(message, log=None):
     print("FAIL:", message)
     if log and os.path.exists(log):

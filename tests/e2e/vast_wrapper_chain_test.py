@@ -20,7 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import SOURCE, end_processes, fail, wait_for  # noqa: E402
+from player_harness import SOURCE, end_processes, fail, wait_for, rerun_in_own_network_namespace  # noqa: E402
 
 WRAPPERS = 8        # more than the five a chain may follow
 WINDOW = 30.0       # seconds watched from the first request
@@ -29,16 +29,6 @@ WINDOW = 30.0       # seconds watched from the first request
 ALLOWED = {"single": int(WINDOW / 10) + 2, "continuous": int(WINDOW / 3) + 3}
 
 
-def in_own_namespace():
-    """Runs this script again in a network namespace of its own with its loopback up, so no other
-    test's server shares its ports (root only)."""
-    if os.environ.get("OBLANTO_VAST_CHAIN_NETNS") == "1" or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, OBLANTO_VAST_CHAIN_NETNS="1")
-    script = 'ip link set lo up && exec "$0" "$@"'
-    result = subprocess.run(["unshare", "--net", "sh", "-c", script, sys.executable, os.path.abspath(__file__)]
-                            + sys.argv[1:], env=env)
-    sys.exit(result.returncode)
 
 
 class AdServer(http.server.ThreadingHTTPServer):
@@ -97,7 +87,7 @@ def content_with_tag(folder, tag, continuous):
 
 
 def main():
-    in_own_namespace()
+    rerun_in_own_network_namespace("OBLANTO_VAST_CHAIN_NETNS")
     player, scenario = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="oblanto-vast-chain-")
     server = AdServer()
