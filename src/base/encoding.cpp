@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace oblanto {
 namespace {
@@ -15,6 +17,42 @@ constexpr std::array<std::int8_t, 256> kBase64Values = [] {
   values.fill(-1);
   for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int8_t>(i);
   return values;
+}();
+
+// Two digits for each 12 bits, as they lie in memory: a group of three bytes is two lookups.
+constexpr std::array<std::uint16_t, 4096> kBase64Pairs = [] {
+  std::array<std::uint16_t, 4096> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto first = static_cast<unsigned char>(kBase64Alphabet[i >> 6]);
+    const auto second = static_cast<unsigned char>(kBase64Alphabet[i & 63]);
+    pairs[i] = static_cast<std::uint16_t>(std::endian::native == std::endian::little ? first | (second << 8)
+                                                                                     : (first << 8) | second);
+  }
+  return pairs;
+}();
+
+// For each of a group's four digits, its bits placed where they fall in the three bytes as they
+// lie in memory, so that a group decodes to the OR of four lookups; a byte that is no digit sets
+// the fourth byte, which no digit touches.
+constexpr std::uint32_t kNoDigit = std::endian::native == std::endian::little ? 0xFF000000U : 0x000000FFU;
+using DigitTable = std::array<std::uint32_t, 256>;
+constexpr std::array<DigitTable, 4> kBase64Places = [] {
+  std::array<DigitTable, 4> places{};
+  for (int place = 0; place < 4; ++place) {
+    for (int c = 0; c < 256; ++c) {
+      const int value = kBase64Values[static_cast<std::size_t>(c)];
+      if (value < 0) {
+        places[place][c] = kNoDigit;
+        continue;
+      }
+      const std::uint32_t bits = static_cast<std::uint32_t>(value) << (18 - 6 * place);
+      // bits holds the three bytes high to low; memory wants the first of them first.
+      places[place][c] = std::endian::native == std::endian::little
+                             ? ((bits >> 16) & 0xFF) | (bits & 0xFF00) | ((bits & 0xFF) << 16)
+                             : bits << 8;
+    }
+  }
+  return places;
 }();
 
 bool isUnreserved(unsigned char c) {
@@ -40,12 +78,18 @@ std::string encodeBase64(std::string_view bytes) {
   char* to = out.data();
   const auto* from = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t i = 0;
+  // Six bytes make eight digits, written at once; the bytes are read before any digit is written.
+  for (; i + 6 <= bytes.size(); i += 6, to += 8) {
+    const std::uint32_t n1 = (std::uint32_t(from[i]) << 16) | (std::uint32_t(from[i + 1]) << 8) | from[i + 2];
+    const std::uint32_t n2 = (std::uint32_t(from[i + 3]) << 16) | (std::uint32_t(from[i + 4]) << 8) | from[i + 5];
+    const std::array<std::uint16_t, 4> digits{kBase64Pairs[n1 >> 12], kBase64Pairs[n1 & 0xFFF], kBase64Pairs[n2 >> 12],
+                                              kBase64Pairs[n2 & 0xFFF]};
+    std::memcpy(to, digits.data(), sizeof digits);
+  }
   for (; i + 2 < bytes.size(); i += 3, to += 4) {
     const std::uint32_t n = (std::uint32_t(from[i]) << 16) | (std::uint32_t(from[i + 1]) << 8) | from[i + 2];
-    to[0] = kBase64Alphabet[(n >> 18) & 63];
-    to[1] = kBase64Alphabet[(n >> 12) & 63];
-    to[2] = kBase64Alphabet[(n >> 6) & 63];
-    to[3] = kBase64Alphabet[n & 63];
+    const std::array<std::uint16_t, 2> digits{kBase64Pairs[n >> 12], kBase64Pairs[n & 0xFFF]};
+    std::memcpy(to, digits.data(), sizeof digits);
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
@@ -76,20 +120,20 @@ std::optional<Bytes> decodeLenient(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    // At a whole group (bits 0), four digits make three bytes.
-    if (bits == 0 && padding == 0 && i + 4 <= size) {
-      const int a = kBase64Values[from[i]], b = kBase64Values[from[i + 1]], c = kBase64Values[from[i + 2]],
-                d = kBase64Values[from[i + 3]];
-      if ((a | b | c | d) >= 0) {
-        const auto n = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
-        to[written] = static_cast<Byte>(n >> 16);
-        to[written + 1] = static_cast<Byte>((n >> 8) & 0xFF);
-        to[written + 2] = static_cast<Byte>(n & 0xFF);
+    // At a whole group (bits 0), four digits make three bytes, written as four: the buffer has
+    // room for the one past them, which the next group or the final cut overwrites.
+    if (bits == 0 && padding == 0) {
+      const std::size_t start = i;
+      while (i + 4 <= size) {
+        const std::uint32_t group = kBase64Places[0][from[i]] | kBase64Places[1][from[i + 1]] |
+                                    kBase64Places[2][from[i + 2]] | kBase64Places[3][from[i + 3]];
+        if ((group & kNoDigit) != 0) break;
+        std::memcpy(to + written, &group, sizeof group);
         written += 3;
-        digits += 4;
         i += 4;
-        continue;
       }
+      digits += i - start;
+      if (i != start) continue;
     }
     const unsigned char c = from[i++];
     if (c == '=') {

@@ -86,15 +86,22 @@ std::size_t sequenceAt(std::string_view text, std::size_t at, std::size_t& bad) 
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
-  for (std::size_t at = 0, bad = 0; at < text.size();) {
-    // ASCII eight bytes at a time: a picture's base64 is megabytes of it.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const auto wordAt = [&text](std::size_t at) {
     std::uint64_t word = 0;
-    if (at + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + at, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        at += sizeof word;
-        continue;
-      }
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+  };
+  for (std::size_t at = 0, bad = 0; at < text.size();) {
+    // ASCII 32 and then eight bytes at a time: a picture's base64 is megabytes of it.
+    if (at + 32 <= text.size() &&
+        ((wordAt(at) | wordAt(at + 8) | wordAt(at + 16) | wordAt(at + 24)) & kHighBits) == 0) {
+      at += 32;
+      continue;
+    }
+    if (at + 8 <= text.size() && (wordAt(at) & kHighBits) == 0) {
+      at += 8;
+      continue;
     }
     const std::size_t length = sequenceAt(text, at, bad);
     if (length == 0) return false;

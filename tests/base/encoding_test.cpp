@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <random>
 #include <string>
 
 #include "base/encoding.h"
@@ -86,6 +88,44 @@ TEST(Base64, LargeTextsReadBackWithAndWithoutLineBreaks) {
   const auto bytes = decodeBase64LenientBytes(broken);
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), large);
+}
+
+// Every length up to a few groups past the eight digits written at once, and every byte value at
+// every place of a group, encoded as OpenSSL encodes them and read back; the same text with a line
+// break at each place of a group, and with a foreign character in each place, reads as OpenSSL's
+// reading of the text without them.
+TEST(Base64, AgreesWithOpenSslAtEveryLengthAndPlace) {
+  const auto openssl = [](std::string_view bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+  };
+  std::string bytes(768 + 40, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i / 3);  // each value at each place
+  std::mt19937 random(11);
+  std::string noise(1 << 16, '\0');
+  for (auto& c : noise) c = static_cast<char>(random());
+  for (const std::string& source : {bytes, noise}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at + length <= source.size(); at += length == 0 ? source.size() : 97) {
+        const std::string piece = source.substr(at, length);
+        const std::string text = encodeBase64(piece);
+        ASSERT_EQ(text, openssl(piece)) << "length " << length << " at " << at;
+        ASSERT_EQ(decodeBase64Lenient(text), piece) << text;
+      }
+    }
+    const std::string text = encodeBase64(source);
+    EXPECT_EQ(text, openssl(source));
+    EXPECT_EQ(decodeBase64Lenient(text), source);
+    for (std::size_t place = 0; place < 8; ++place) {
+      for (const char foreign : {'\n', '*'}) {
+        std::string broken = text.substr(0, 64 + place) + foreign + text.substr(64 + place);
+        EXPECT_EQ(decodeBase64Lenient(broken), source) << "a " << int(foreign) << " at " << place;
+      }
+    }
+  }
 }
 
 TEST(PercentEncoding, KeepsTheUnreservedSetAndWhatIsAskedFor) {

@@ -68,6 +68,10 @@ TEST(Text, IllFormedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(validUtf8(c.text), c.valid);
     EXPECT_EQ(isValidUtf8(c.text), c.text == c.valid);
     EXPECT_TRUE(isValidUtf8(validUtf8(c.text)));
+    // The same within long ASCII, at every place of the blocks it is checked in at once.
+    for (std::size_t before = 0; before <= 40; ++before) {
+      EXPECT_EQ(isValidUtf8(std::string(before, 'a') + c.text + std::string(40, 'b')), c.text == c.valid) << before;
+    }
   }
 }
 

@@ -401,13 +401,22 @@ TEST(PeerMessage, LongStringsReadAsTheyWereSent) {
       expected[it.key()] = it.value();  // the keys are lower case
     EXPECT_EQ(std::get<PeerMessage>(read).keys, expected);
   }
-  const std::vector<std::string> bad = {
+  std::vector<std::string> bad = {
       R"({"data":")" + a,                     // unterminated
       R"({"data":")" + a + "\x01" + R"("})",  // a control character
       R"({"data":")" + a + "\xff" + R"("})",  // not UTF-8
       R"({"data":")" + a + R"(" "x":1})",     // no comma
       R"(")" + a + R"(")",                    // not an object
   };
+  // A control character or a byte that is no UTF-8 at each place of the blocks the string is
+  // checked in.
+  for (const std::size_t at : std::initializer_list<std::size_t>{0, 1, 7, 8, 31, 32, 33, 50001}) {
+    for (const char c : {'\x1f', '\x80'}) {
+      std::string broken = a;
+      broken[at] = c;
+      bad.push_back(R"({"data":")" + broken + R"("})");
+    }
+  }
   for (const std::string& text : bad) {
     SCOPED_TRACE(text.substr(0, 30));
     EXPECT_TRUE(std::holds_alternative<PeerMessageFault>(readPeerMessage(text)));

@@ -110,17 +110,21 @@ class MovingBuilder {
   bool tooComplex_ = false;
 };
 
-// Whether a byte below 0x20 is in the text, which JSON allows in no string; eight bytes at a time.
+// Whether a byte below 0x20 is in the text, which JSON allows in no string; 32 bytes at a time.
 bool hasControlCharacter(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+  // A byte below 0x20 borrows into its top bit when 0x20 is taken from it (the bytes from 0x80 on
+  // are left out by ~word).
+  const auto below0x20 = [&text](std::size_t at) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    // A byte below 0x20 borrows into its top bit when 0x20 is taken from it (the bytes from 0x80
-    // on are left out by ~word).
-    if (((word - kOnes * 0x20) & ~word & kOnes * 0x80) != 0) return true;
-  }
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return (word - kOnes * 0x20) & ~word & kOnes * 0x80;
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= text.size(); i += 32)
+    if ((below0x20(i) | below0x20(i + 8) | below0x20(i + 16) | below0x20(i + 24)) != 0) return true;
+  for (; i + 8 <= text.size(); i += 8)
+    if (below0x20(i) != 0) return true;
   return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
