@@ -24,7 +24,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +35,7 @@
 #include "base/settings/settings.h"
 #include "core/peer_address_rule.h"
 #include "curl_transfers.h"
+#include "event_waits.h"
 #include "groups/bonjour_service.h"
 #include "groups/flingo_hub.h"
 #include "machine_load.h"
@@ -55,19 +55,6 @@ QCoreApplication& app() {
   static char* argv[] = {name, nullptr};
   static QCoreApplication* a = new QCoreApplication(argc, argv);
   return *a;
-}
-
-// Waits as the player's event loop does, asleep until something comes (a timer wakes it to check
-// the bound): a loop spinning on the processor would compete with the network thread it waits for.
-template <class Done>
-bool waitUntil(Done done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  QTimer wake;
-  wake.start(50);
-  while (!done() && t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return done();
 }
 
 QStringList onSideB(const QStringList& command) {
@@ -101,7 +88,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   const QString displayFile = home.filePath("display");
   xvfb.start("ip", onSideB({OBLANTO_SOURCE_DIR "/scripts/x-server-on-free-display", displayFile, "Xvfb", "-screen", "0",
                             "640x360x24", "-nolisten", "tcp"}));
-  waitUntil([&] { return QFile::exists(displayFile); }, 90000);
+  bench::waitUntil([&] { return QFile::exists(displayFile); }, 90000);
   QString display;
   {
     QFile f(displayFile);
@@ -133,7 +120,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
       if (!p->waitForFinished(20000)) p->kill(), p->waitForFinished(5000);
     }
   };
-  if (!waitUntil([&] { return hub.connectionReady(); }, 180000)) {
+  if (!bench::waitUntil([&] { return hub.connectionReady(); }, 180000)) {
     state.SkipWithError("the actor was not found");
     end();
     return;
@@ -156,7 +143,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
-    if (!waitUntil([&] { return reply->isFinished(); }) ||
+    if (!bench::waitUntil([&] { return reply->isFinished(); }) ||
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
       return std::nullopt;
     reply->readAll();
@@ -167,7 +154,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
   for (int warm = 0; warm < 2; ++warm) {
     bool done = false;
     hub.send(FlingoType::image, nlohmann::json{{"url", url}}, ScreenRegion::Top, true, [&](bool) { done = true; });
-    waitUntil([&] { return done; });
+    bench::waitUntil([&] { return done; });
     clientPost();
   }
   const QStringList post = {"-X", "POST", "-d", QString::fromStdString(body.dump()), target};
@@ -180,7 +167,7 @@ void BM_HandOverAgainstCurl(benchmark::State& state) {
       done = true;
       ok = o;
     });
-    if (!waitUntil([&] { return done; }) || !ok) {
+    if (!bench::waitUntil([&] { return done; }) || !ok) {
       state.SkipWithError("the hub's hand-over failed");
       break;
     }

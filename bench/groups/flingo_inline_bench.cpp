@@ -4,8 +4,9 @@
 // already set up: socat's clock starts when it is connected and is given the line, so its process
 // start is not counted, and it sends without waiting for acknowledgements (nodelay) as the hub does. The peer is the
 // discovery listener on the loopback, answering as an actor does (the request echoed with its placement); an answer
-// that is not that fails the run. The summary gives both as min / median / max, the ratio of the medians and the ratio
-// pair by pair.
+// that is not that fails the run. The benchmark waits for either answer asleep, as the player's loop waits: the hub's
+// answer comes as an event, socat's as a write to its file, which is watched. The summary gives both as min / median /
+// max, the ratio of the medians and the ratio pair by pair.
 //   build/release/bench/groups_flingo_inline_bench
 // Target: ours / socat <= 1.5 (medians).
 
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,6 +28,7 @@
 
 #include "base/encoding.h"
 #include "base/settings/settings.h"
+#include "event_waits.h"
 #include "groups/flingo_hub.h"
 #include "groups/flingo_peer_listener.h"
 #include "machine_load.h"
@@ -40,14 +43,6 @@ QCoreApplication& app() {
   static char* argv[] = {name, nullptr};
   static QCoreApplication* a = new QCoreApplication(argc, argv);
   return *a;
-}
-
-template <class Done>
-bool spin(Done done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  return done();
 }
 
 void BM_InlineJpegAgainstSocat(benchmark::State& state) {
@@ -76,7 +71,7 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
   screen.ip = "127.0.0.1";
   screen.endpoint = ServiceEndpoint{"bench", "127.0.0.1", listener.port(), 1};
   hub.setSelectedFlingoScreen(screen, false);
-  if (!spin([&] { return hub.connectionReady(); })) {
+  if (!bench::waitUntil([&] { return hub.connectionReady(); })) {
     state.SkipWithError("no connection");
     return;
   }
@@ -110,7 +105,7 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
     t.start();
     const auto before = hub.flingoedComponents().size();
     hub.send(FlingoType::image, nlohmann::json{{"data", encodeBase64(jpeg)}}, ScreenRegion::Top, false);
-    if (!spin([&] { return hub.flingoedComponents().size() > before; })) {
+    if (!bench::waitUntil([&] { return hub.flingoedComponents().size() > before; })) {
       state.SkipWithError("no answer to the hub");
       return;
     }
@@ -120,17 +115,22 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
     // socat connected first, as the hub is: the listener holds its session and the hub's. It reads
     // the line from its file and writes the answer to another, without a pipe to this process; its
     // clock starts when its connection is seen, which may be after its first bytes went out.
-    QFile::remove(replyFile);
+    // The answer file is watched, so that its writes wake the wait as the hub's answer does.
+    {
+      QFile empty(replyFile);
+      empty.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    QFileSystemWatcher answerWritten{QStringList{replyFile}};
     QProcess socat;
     socat.start("socat", {"-b", "1048576", "-t", "30", "OPEN:" + lineFile + ",rdonly,ignoreeof!!CREATE:" + replyFile,
                           "TCP:127.0.0.1:" + QString::number(listener.port()) + ",nodelay"});
-    if (!socat.waitForStarted(10000) || !spin([&] { return listener.sessionCount() == 2; }, 10000)) {
+    if (!socat.waitForStarted(10000) || !bench::waitUntil([&] { return listener.sessionCount() == 2; }, 10000)) {
       state.SkipWithError("socat did not connect");
       return;
     }
     t.restart();
     QFile reply(replyFile);
-    if (!spin([&] {
+    if (!bench::waitUntil([&] {
           const qint64 size = QFileInfo(replyFile).size();
           if (size < 2 || (!reply.isOpen() && !reply.open(QIODevice::ReadOnly))) return false;
           reply.seek(size - 2);
@@ -148,7 +148,7 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
       state.SkipWithError("socat's answer is not the actor's");
       return;
     }
-    spin([&] { return listener.sessionCount() == 1; }, 10000);
+    bench::waitUntil([&] { return listener.sessionCount() == 1; }, 10000);
   }
   const double ratio = bench::medianOf(ours) / bench::medianOf(theirs);
   state.counters["ours_ms"] = bench::medianOf(ours);
