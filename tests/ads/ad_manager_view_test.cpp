@@ -15,6 +15,7 @@
 #include "playlist/model/group_type.h"
 #include "support/component_fixture.h"
 #include "support/element_slide.h"
+#include "support/event_loop_wait.h"
 #include "support/generated_orders.h"
 #include "support/qml_view_shot.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 using std::chrono::seconds;
 using testing::OrderItem;
+using testing::spinFor;
+using testing::spinUntil;
 
 const TimePoint kDay{seconds(1741564800)};  // 2025-03-10 00:00 UTC
 constexpr int kWidth = 200;
@@ -195,21 +198,6 @@ class AdManagerView : public ::testing::Test {
     }
     return out;
   }
-  bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-      if (waited.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-  }
-  void spinFor(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-
   testing::TempDir dir_;
   testing::ScopedEnv home_;
   VolumeState volume_;

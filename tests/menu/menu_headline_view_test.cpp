@@ -3,30 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 
-#include <functional>
 #include <string>
 
 #include "menu/views/component_menu_view_models.h"
 #include "menu/views/menu_list_model.h"
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
+#include "support/event_loop_wait.h"
 #include "support/qml_view_shot.h"
 
 namespace oblanto {
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!condition()) {
-    if (waited.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testing::spinUntil;
 
 // Another player's menu: the answers come from the test. Its own request goes to a menu no player
 // has, so no answer of a player interferes.
@@ -95,7 +86,7 @@ TEST_P(MenuHeadlineView, ANewHeadlineStartsTheMenuAgainAtItsBeginning) {
   auto beginning = [&] { return list->property(origin).toDouble() - list->property(before).toDouble(); };
 
   menu->takeAnswer(answer("Sport"));
-  ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 40; }));
+  ASSERT_TRUE(spinUntil([&] { return list->property("count").toInt() == 40; }, 20000));
   const double start = beginning();
   // Scrolled on, as a drag leaves it.
   list->setProperty(offset, start + 300);
@@ -104,7 +95,7 @@ TEST_P(MenuHeadlineView, ANewHeadlineStartsTheMenuAgainAtItsBeginning) {
 
   // Another headline: another menu, from its beginning.
   menu->takeAnswer(answer("News"));
-  EXPECT_TRUE(waitFor([&] { return position() == beginning(); })) << position() << " " << beginning();
+  EXPECT_TRUE(spinUntil([&] { return position() == beginning(); }, 20000)) << position() << " " << beginning();
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, MenuHeadlineView,

@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -48,28 +47,12 @@ class WeatherView : public ::testing::Test {
     env.timeZone = [] { return testing::berlin(); };
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.start(QStringLiteral("/usr/bin/python3"),
-                  {"-u", QStringLiteral(OBLANTO_SOURCE_DIR "/tests/widgets/weather/fake_weather_server.py"), "--token",
-                   "view-token", "--mode-file", QString::fromStdString((dir_.path() / "mode").string())});
-    QByteArray out;
-    const QRegularExpression listening(QStringLiteral("port (\\d+)"));
-    spinUntil(
-        [&] {
-          out += server_.readAllStandardOutput();
-          const auto m = listening.match(QString::fromUtf8(out));
-          if (m.hasMatch()) port_ = m.captured(1).toInt();
-          return port_ != 0 || server_.state() == QProcess::NotRunning;
-        },
-        20000);
-    settings::weatherServiceHost.set("http://127.0.0.1:" + std::to_string(port_));
+    settings::weatherServiceHost.set("http://127.0.0.1:" + std::to_string(server_.port()));
     settings::weatherServiceToken.set(std::string("view-token"));
   }
   ~WeatherView() override {
     item_.reset();
     window_.reset();
-    server_.kill();
-    server_.waitForFinished(5000);
   }
 
   void mode(const char* m) { std::ofstream(dir_.path() / "mode") << m; }
@@ -197,8 +180,9 @@ class WeatherView : public ::testing::Test {
   testing::ScopedEnv home_;
   ManualPlaybackTimers timers_;
   std::unique_ptr<PlayControl> control_;
-  QProcess server_;
-  int port_ = 0;
+  testing::LocalHttpServer server_{
+      {"-u", QStringLiteral(OBLANTO_SOURCE_DIR "/tests/widgets/weather/fake_weather_server.py"), "--token",
+       "view-token", "--mode-file", QString::fromStdString((dir_.path() / "mode").string())}};
   std::vector<std::shared_ptr<WeatherWidgetViewModel>> models_;  // outlive the views
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -31,30 +29,14 @@ constexpr const char* kToken = "eyJhbGciOiJFUzI1NiJ9.test-only-token.c2lnbmF0dXJ
 class FakeWeatherService {
  public:
   explicit FakeWeatherService(const std::filesystem::path& folder)
-      : modeFile_(folder / "mode"), requests_(folder / "requests.jsonl") {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {"-u", QStringLiteral(OBLANTO_SOURCE_DIR "/tests/widgets/weather/fake_weather_server.py"), "--token",
-                    kToken, "--mode-file", QString::fromStdString(modeFile_.string()), "--requests",
-                    QString::fromStdString(requests_.string()), "--slow", "1"});
-    QByteArray out;
-    const QRegularExpression listening(QStringLiteral("port (\\d+)"));
-    spinUntil(
-        [&] {
-          out += process_.readAllStandardOutput();
-          const auto m = listening.match(QString::fromUtf8(out));
-          if (m.hasMatch()) port_ = m.captured(1).toInt();
-          return port_ != 0 || process_.state() == QProcess::NotRunning;
-        },
-        20000);
-  }
-  ~FakeWeatherService() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
+      : modeFile_(folder / "mode"),
+        requests_(folder / "requests.jsonl"),
+        server_({"-u", QStringLiteral(OBLANTO_SOURCE_DIR "/tests/widgets/weather/fake_weather_server.py"), "--token",
+                 kToken, "--mode-file", QString::fromStdString(modeFile_.string()), "--requests",
+                 QString::fromStdString(requests_.string()), "--slow", "1"}) {}
 
-  int port() const { return port_; }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return server_.port(); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
   void mode(const std::string& m) { std::ofstream(modeFile_) << m; }
   std::vector<nlohmann::json> requests() const {
     std::vector<nlohmann::json> out;
@@ -64,9 +46,8 @@ class FakeWeatherService {
   }
 
  private:
-  QProcess process_;
   std::filesystem::path modeFile_, requests_;
-  int port_ = 0;
+  testing::LocalHttpServer server_;
 };
 
 class Weather : public testing::ComponentFixture {
