@@ -1,25 +1,16 @@
 #include "widgets/weather/weather_widget_view_model.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <sstream>
-
-#include "base/atomic_file.h"
 #include "base/logging/log.h"
-#include "base/model/player_paths.h"
 #include "base/settings/settings.h"
 #include "base/uuid.h"
 #include "core/bounded_fetch.h"
-#include "core/files/hb_file_management_helper.h"
 #include "core/main_thread.h"
 #include "platform/geocoder/offline_geocoder.h"
 #include "playback/play_control.h"
@@ -72,14 +63,6 @@ std::optional<QUrl> serviceUrl(const std::string& host, const std::string& path,
   }
   return url;
 }
-
-std::string ageText(seconds age) {
-  const auto minutes = duration_cast<std::chrono::minutes>(age).count();
-  if (minutes < 60) return std::to_string(minutes) + " min";
-  return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
-}
-
-std::int64_t epochMilliseconds(TimePoint t) { return duration_cast<milliseconds>(t.time_since_epoch()).count(); }
 
 }  // namespace
 
@@ -162,90 +145,49 @@ void WeatherWidgetViewModel::placeFound(std::optional<GeoPlace> place) {
 
   const auto host = settings::weatherServiceHost.get();
   const auto token = settings::weatherServiceToken.get();
-  if (!host || host->empty()) return failed("no weather service host is set (weatherServiceHost)", {}, placeName);
-  if (!token || token->empty()) return failed("no weather service token is set (weatherServiceToken)", {}, placeName);
+  if (!host || host->empty()) return failed("no weather service host is set (weatherServiceHost)");
+  if (!token || token->empty()) return failed("no weather service token is set (weatherServiceToken)");
   std::string error;
   const auto url = serviceUrl(*host, weatherRequestPath(settings_.language, latitude, longitude),
                               weatherDataSets(settings_.forecast), error);
-  if (!url) return failed(error, {}, placeName);
+  if (!url) return failed(error);
 
-  const std::string key = url->toString(QUrl::FullyEncoded).toStdString();
   FetchLimits limits;
   limits.timeout = environment_.timeout;
   limits.maxBytes = environment_.maxBytes;
   limits.maxRedirects = 5;
   const FetchHeaders headers{{QByteArrayLiteral("Authorization"), "Bearer " + QByteArray::fromStdString(*token)}};
   QPointer<WeatherWidgetViewModel> self(this);
-  boundedFetch(widgetNetworkThread(), *url, headers, limits, [self, key, placeName](FetchResult result) {
+  boundedFetch(widgetNetworkThread(), *url, headers, limits, [self, placeName](FetchResult result) {
     std::optional<WeatherData> data;
-    std::string body, error;
+    std::string error;
     if (!result.body) {
       error = result.status != 0 ? "HTTP " + std::to_string(result.status) : result.error.toStdString();
     } else {
       LOG_VERBOSE("Weather Data {} bytes", result.body->size());
-      body = result.body->toStdString();
-      WeatherDecoding decoded = decodeWeatherData(body);
+      WeatherDecoding decoded = decodeWeatherData(result.body->toStdString());
       if (decoded.data) {
         data = std::move(decoded.data);
       } else {
         error = decoded.error;
       }
     }
-    onMainThread([self, key, placeName, data = std::move(data), body = std::move(body), error]() mutable {
-      if (self) self->answered(key, placeName, std::move(data), body, error);
+    onMainThread([self, placeName, data = std::move(data), error]() mutable {
+      if (self) self->answered(placeName, std::move(data), error);
     });
   });
 }
 
-void WeatherWidgetViewModel::answered(const std::string& key, const std::string& placeName,
-                                      std::optional<WeatherData> data, const std::string& body,
+void WeatherWidgetViewModel::answered(const std::string& placeName, std::optional<WeatherData> data,
                                       const std::string& error) {
-  if (!data) return failed(error, key, placeName);
-  const nlohmann::json kept = {
-      {"url", key}, {"fetchedAt", epochMilliseconds(control().timers().now())}, {"answer", body}};
-  const auto file = keptAnswerFile(key);
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (auto failure = writeFileAtomically(file, kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
-    LOG_WARNING("Weather: the answer could not be kept: {}", failure->reason);
+  if (!data) return failed(error);
   publish(std::move(*data), placeName);
 }
 
-void WeatherWidgetViewModel::failed(const std::string& reason, const std::string& key, const std::string& placeName) {
+// The weather shown stays as it was: a failure publishes the error state alone.
+void WeatherWidgetViewModel::failed(const std::string& reason) {
   LOG_ERROR("Weather error: {}.", reason);
-  if (!key.empty()) {
-    std::ifstream in(keptAnswerFile(key), std::ios::binary);
-    if (in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      const auto kept = nlohmann::json::parse(text.str(), nullptr, false);
-      if (kept.is_object() && kept.value("url", "") == key && kept.contains("fetchedAt") &&
-          kept["fetchedAt"].is_number_integer() && kept.contains("answer") && kept["answer"].is_string()) {
-        const TimePoint fetched{milliseconds(kept["fetchedAt"].get<std::int64_t>())};
-        const auto age = duration_cast<seconds>(control().timers().now() - fetched);
-        if (age > environment_.keptAnswerLimit || age < -minutes(1)) {
-          LOG_INFO("Weather: the kept answer is {} old, too old to show", ageText(age));
-        } else {
-          WeatherDecoding decoded = decodeWeatherData(kept["answer"].get<std::string>());
-          if (decoded.data) {
-            LOG_WARNING("Weather: showing the answer fetched {} ago", ageText(std::max(age, seconds(0))));
-            publish(std::move(*decoded.data), placeName);
-            return;
-          }
-        }
-      }
-    }
-  }
   setState(WeatherState::error);
-}
-
-std::filesystem::path WeatherWidgetViewModel::keptAnswerFile(const std::string& key) const {
-  const std::filesystem::path folder =
-      environment_.keptAnswers.empty()
-          ? HBFileManagementHelper::tmpFilesDirectory().value_or(dataRoot() / "tmpFiles") / "weather"
-          : environment_.keptAnswers;
-  const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex();
-  return folder / (hash.toStdString() + ".json");
 }
 
 void WeatherWidgetViewModel::publish(WeatherData data, std::string city) {

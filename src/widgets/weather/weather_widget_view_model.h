@@ -5,7 +5,6 @@
 #include <QVariantList>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,10 +27,6 @@ struct WeatherLoadEnvironment {
   std::function<std::optional<std::string>()> ownLocality;  // main thread
   std::chrono::milliseconds timeout{60000};
   qint64 maxBytes = 1024 * 1024;
-  // Where each request's last good answer is kept; tmpFiles/weather when empty.
-  std::filesystem::path keptAnswers;
-  // How old a kept answer may be to stand in for a failed load.
-  std::chrono::seconds keptAnswerLimit{6 * 3600};
 
   // The offline city database and the player's location service.
   static WeatherLoadEnvironment standard();
@@ -42,9 +37,8 @@ struct WeatherLoadEnvironment {
 // "weatherServiceHost" and "weatherServiceToken" name, and the texts its looks show. The place is
 // found off the main thread, the answer fetched on the widgets' network thread (60 s, one try,
 // at most 1 MiB, a status outside 2xx a failure) and everything published on the main thread.
-// A good answer is kept on disk with its fetch time; when a later load of the same request fails,
-// a kept answer at most 6 h old is shown instead. Looks with a clock or today's name follow a
-// one-second tick while the component plays.
+// A failed load ends in the error state and publishes no weather. Looks with a clock or today's
+// name follow a one-second tick while the component plays.
 class WeatherWidgetViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -135,10 +129,8 @@ class WeatherWidgetViewModel final : public oblanto::ComponentViewModel {
   // The load, in order: the place, the request, the answer.
   void requestLocation();
   void placeFound(std::optional<GeoPlace> place);
-  void answered(const std::string& key, const std::string& placeName, std::optional<WeatherData> data,
-                const std::string& body, const std::string& error);
-  void failed(const std::string& reason, const std::string& key, const std::string& placeName);
-  std::filesystem::path keptAnswerFile(const std::string& key) const;
+  void answered(const std::string& placeName, std::optional<WeatherData> data, const std::string& error);
+  void failed(const std::string& reason);
   void publish(WeatherData data, std::string city);
   void setState(WeatherState state);
 

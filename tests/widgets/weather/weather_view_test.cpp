@@ -65,7 +65,6 @@ class WeatherView : public ::testing::Test {
     WeatherLoadEnvironment env;
     env.geocoder = &offlineGeocoder();
     env.timeout = 2s;
-    env.keptAnswers = dir_.path() / "kept";
     models_.push_back(std::make_shared<WeatherWidgetViewModel>(c, testing::refOf(*c), *control_, env));
     WeatherWidgetViewModel& m = *models_.back();
     if (until != WeatherState::loading) {

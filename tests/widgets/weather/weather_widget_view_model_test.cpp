@@ -1,6 +1,6 @@
 // The weather component against the fake weather service (tests/widgets/weather/fake_weather_server.py)
 // on loopback, with places from the real offline city database: the exact request, every way it
-// can fail, and the kept answer that stands in for a failed load.
+// can fail.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -66,7 +66,6 @@ class Weather : public testing::ComponentFixture {
       return offlineGeocoder().reverseGeocode(ownPosition_->latitude, ownPosition_->longitude);
     };
     env.timeout = 3s;
-    env.keptAnswers = dir_.path() / "kept";
     return env;
   }
 
@@ -151,7 +150,8 @@ TEST_F(Weather, AnEmptyAnswerIsLoadedWithNothingToShow) {
   EXPECT_TRUE(m->days().isEmpty());
 }
 
-TEST_F(Weather, AKeptAnswerStandsInForAFailedLoadForSixHours) {
+// A load that fails after a good one of the same request shows the error, not the earlier answer.
+TEST_F(Weather, AFailedLoadAfterAGoodOneShowsNoWeather) {
   ASSERT_NE(service_.port(), 0);
   auto first = weather({{"city", "Berlin"}});
   ASSERT_TRUE(spinUntil([&] { return settled(*first); }, 60000));
@@ -159,27 +159,15 @@ TEST_F(Weather, AKeptAnswerStandsInForAFailedLoadForSixHours) {
 
   service_.mode("500");
   seconds(30 * 60);
-  {
-    testing::LogLines log;
-    auto again = weather({{"city", "Berlin"}});
-    ASSERT_TRUE(spinUntil([&] { return settled(*again); }, 60000));
-    EXPECT_EQ(again->weatherState(), WeatherState::loaded);
-    EXPECT_EQ(again->temperatureText(), QStringLiteral(" 22\u00B0C"));
-    EXPECT_EQ(again->weatherCity(), "Berlin");
-    EXPECT_EQ(log.count("Weather error: HTTP 500."), 1);
-    EXPECT_EQ(log.count("showing the answer fetched 30 min ago"), 1) << log.text();
-  }
-  // The kept answer is of this request only: the daily forecast has none.
-  auto daily = weather({{"city", "Berlin"}, {"forecast", "forecastDaily"}});
-  ASSERT_TRUE(spinUntil([&] { return settled(*daily); }, 60000));
-  EXPECT_EQ(daily->weatherState(), WeatherState::error);
-
-  seconds(6.5 * 3600);
   testing::LogLines log;
-  auto late = weather({{"city", "Berlin"}});
-  ASSERT_TRUE(spinUntil([&] { return settled(*late); }, 60000));
-  EXPECT_EQ(late->weatherState(), WeatherState::error);
-  EXPECT_EQ(log.count("the kept answer is 7 h 0 min old"), 1) << log.text();
+  auto again = weather({{"city", "Berlin"}});
+  ASSERT_TRUE(spinUntil([&] { return settled(*again); }, 60000));
+  EXPECT_EQ(again->weatherState(), WeatherState::error);
+  EXPECT_FALSE(again->weatherResult());
+  EXPECT_FALSE(again->weatherCity());
+  EXPECT_TRUE(again->temperatureText().isEmpty());
+  EXPECT_EQ(log.count("Weather error: HTTP 500."), 1) << log.text();
+  EXPECT_EQ(log.count("Weather error"), 1) << log.text();
 }
 
 TEST_F(Weather, WithoutHostOrTokenNothingIsAsked) {
