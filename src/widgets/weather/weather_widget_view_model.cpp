@@ -226,7 +226,10 @@ std::optional<std::string> WeatherWidgetViewModel::getFormattedWindSpeed() const
 
 std::optional<std::string> WeatherWidgetViewModel::getConditionDescription() const {
   if (!hasCurrentWeather()) return std::nullopt;
-  return weatherConditionDescription(weatherResult_->currentWeather->conditionCode);
+  // The player's own languages, not the component's "language", which names the service's.
+  std::vector<std::string> languages;
+  for (const QString& tag : QLocale().uiLanguages()) languages.push_back(tag.toStdString());
+  return weatherConditionDescription(weatherResult_->currentWeather->conditionCode, languages);
 }
 
 std::optional<std::string> WeatherWidgetViewModel::getFormattedDay(const DayForecast& day) const {

@@ -37,8 +37,9 @@ struct WeatherLoadEnvironment {
 // "weatherServiceHost" and "weatherServiceToken" name, and the texts its looks show. The place is
 // found off the main thread, the answer fetched on the widgets' network thread (60 s, one try,
 // at most 1 MiB, a status outside 2xx a failure) and everything published on the main thread.
-// A failed load ends in the error state and publishes no weather. Looks with a clock or today's
-// name follow a one-second tick while the component plays.
+// A failed load ends in the error state and publishes no weather. The condition texts are in the
+// player's own language (the system's). Looks with a clock or today's name follow a one-second
+// tick while the component plays.
 class WeatherWidgetViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT

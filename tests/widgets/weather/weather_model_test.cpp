@@ -295,7 +295,7 @@ TEST(WeatherConditions, TheCatalogueByDayAndNight) {
   std::set<std::string> symbols;
   for (const auto& c : table) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(weatherConditionDescription(c.code), c.description);
+    EXPECT_EQ(weatherConditionDescription(c.code, {"en-US"}), c.description);
     EXPECT_EQ(getSFSymbolName(std::string(c.code)), c.symbol);
     const auto orNone = [](const char* s) { return *s ? std::optional<std::string>(s) : std::nullopt; };
     EXPECT_EQ(weatherConditionPicture(c.code, true), orNone(c.day));
@@ -309,10 +309,45 @@ TEST(WeatherConditions, TheCatalogueByDayAndNight) {
   EXPECT_EQ(getSFSymbolName(std::string("mostlyCloudy")), "cloud");
   for (const char* unknown : {"Tornado", "MOSTLYCLOUDY", "mostly_cloudy", ""}) {
     EXPECT_FALSE(getSFSymbolName(std::string(unknown))) << unknown;
-    EXPECT_FALSE(weatherConditionDescription(unknown));
+    EXPECT_FALSE(weatherConditionDescription(unknown, {"en-US"}));
+    EXPECT_FALSE(weatherConditionDescription(unknown, {"de-DE"}));
     EXPECT_FALSE(weatherConditionPicture(unknown, true));
   }
   EXPECT_FALSE(getSFSymbolName(std::nullopt));
+}
+
+// The first of the preferred languages that the catalogue has, by its primary subtag; English
+// when it has none of them. Every condition has a text in every language.
+TEST(WeatherConditions, TheTextInThePreferredLanguage) {
+  const struct {
+    std::vector<std::string> languages;
+    const char* text;
+  } cases[] = {
+      {{"de-DE", "de", "en-US"}, "Leichter Schneefall"},
+      {{"de_AT.UTF-8"}, "Leichter Schneefall"},
+      {{"FR"}, "Quelques flocons"},
+      {{"es-MX"}, "Nevisca"},
+      {{"it-CH"}, "Neve debole"},
+      {{"ja-JP", "fr-CA", "de"}, "Quelques flocons"},
+      {{"ja-JP", "pt-BR"}, "Flurries"},
+      {{"en-GB", "de-DE"}, "Flurries"},
+      {{"C"}, "Flurries"},
+      {{}, "Flurries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.languages.empty() ? std::string("none") : c.languages.front());
+    EXPECT_EQ(weatherConditionDescription("Flurries", c.languages), c.text);
+  }
+  for (const std::string_view language : kWeatherConditionLanguages) {
+    std::set<std::string> texts;
+    for (const char* code : {"Clear", "Cloudy", "Rain", "Snow", "Thunderstorms", "TropicalStorm"}) {
+      const auto text = weatherConditionDescription(code, {std::string(language)});
+      ASSERT_TRUE(text) << code;
+      EXPECT_FALSE(text->empty()) << language << " " << code;
+      texts.insert(*text);
+    }
+    EXPECT_EQ(texts.size(), 6u) << language;
+  }
 }
 
 TEST(WeatherFormats, DayLabels) {

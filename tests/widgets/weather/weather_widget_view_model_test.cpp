@@ -1,9 +1,10 @@
 // The weather component against the fake weather service (tests/widgets/weather/fake_weather_server.py)
 // on loopback, with places from the real offline city database: the exact request, every way it
-// can fail.
+// can fail, and the condition text in the player's own language.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -55,7 +56,10 @@ class Weather : public testing::ComponentFixture {
   Weather() : service_(dir_.path()) {
     settings::weatherServiceHost.set(service_.base());
     settings::weatherServiceToken.set(std::string(kToken));
+    // The condition texts follow the player's language: English here whatever the machine's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
+  ~Weather() override { QLocale::setDefault(QLocale::system()); }
 
   WeatherLoadEnvironment environment() {
     WeatherLoadEnvironment env;
@@ -168,6 +172,30 @@ TEST_F(Weather, AFailedLoadAfterAGoodOneShowsNoWeather) {
   EXPECT_TRUE(again->temperatureText().isEmpty());
   EXPECT_EQ(log.count("Weather error: HTTP 500."), 1) << log.text();
   EXPECT_EQ(log.count("Weather error"), 1) << log.text();
+}
+
+// The condition text is in the player's own language, the first of its languages the catalogue
+// has, English for others; the component's "language" names the service's language only.
+TEST_F(Weather, TheConditionTextIsInThePlayersLanguage) {
+  ASSERT_NE(service_.port(), 0);
+  auto m = weather({{"city", "Berlin"}, {"language", "fr-FR"}});
+  ASSERT_TRUE(spinUntil([&] { return settled(*m); }, 60000));
+  ASSERT_EQ(m->weatherState(), WeatherState::loaded);
+  const struct {
+    QLocale locale;
+    const char* text;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "Mostly Cloudy"},
+      {QLocale(QLocale::German, QLocale::Austria), "Überwiegend bewölkt"},
+      {QLocale(QLocale::Spanish, QLocale::Spain), "Mayormente nublado"},
+      {QLocale(QLocale::Italian, QLocale::Italy), "Prevalentemente nuvoloso"},
+      {QLocale(QLocale::Japanese, QLocale::Japan), "Mostly Cloudy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(m->conditionDescription(), QString::fromUtf8(c.text));
+  }
 }
 
 TEST_F(Weather, WithoutHostOrTokenNothingIsAsked) {
