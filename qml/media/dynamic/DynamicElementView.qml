@@ -13,6 +13,7 @@ Item {
     property transitionLook inLook
     property transitionLook outLook
     readonly property real w: parent ? parent.width : 0
+    readonly property real h: parent ? parent.height : 0
     readonly property bool moves: inLook.motion === "move"
     readonly property bool zooms: inLook.motion === "zoom"
 
@@ -65,6 +66,12 @@ Item {
             to: 0
         }
         NumberAnimation {
+            id: enterY
+            target: slot
+            property: "y"
+            to: 0
+        }
+        NumberAnimation {
             id: enterScale
             target: slot
             property: "scale"
@@ -78,6 +85,11 @@ Item {
                 id: leaveX
                 target: slot
                 property: "x"
+            }
+            NumberAnimation {
+                id: leaveY
+                target: slot
+                property: "y"
             }
             SequentialAnimation {
                 PauseAnimation {
@@ -109,18 +121,26 @@ Item {
             enterX.duration = 500
             enterX.easing.type = Easing.BezierSpline
             enterX.easing.bezierCurve = swipeCurve
+            enterY.duration = 0
             enterScale.duration = 0
             enter.start()
         } else if (kind === "normal" && inLook.duration > 0) {
             const ms = inLook.duration * 1000
             enterOpacity.duration = ms
             enterX.duration = moves ? ms : 0
+            enterY.duration = moves ? ms : 0
             enterScale.duration = zooms ? ms : 0
             enterOpacity.easing.type = inLook.easing
             enterX.easing.type = inLook.easing
+            enterY.easing.type = inLook.easing
             enterScale.easing.type = inLook.easing
-            if (moves) x = inLook.edge.x * w
-            else opacity = 0
+            // A move comes in across the edge it names: a side moves along x, top and bottom along y.
+            if (moves) {
+                x = inLook.edge.x * w
+                y = inLook.edge.y * h
+            } else {
+                opacity = 0
+            }
             if (zooms) scale = inLook.startsEnlarged ? 1.5 : 0.01
             enter.start()
         }
@@ -134,21 +154,29 @@ Item {
             leaveX.duration = 500
             leaveX.easing.type = Easing.BezierSpline
             leaveX.easing.bezierCurve = swipeCurve
+            leaveY.to = y
+            leaveY.duration = 0
             leavePause.duration = 350
             leaveOpacity.duration = 150
             leaveOpacity.easing.type = Easing.Linear
         } else if (how === "normal" && outLook.duration > 0) {
             const ms = outLook.duration * 1000
-            leaveX.to = outLook.motion === "move" ? outLook.edge.x * w : x
-            leaveX.duration = outLook.motion === "move" ? ms : 0
+            const moving = outLook.motion === "move"
+            leaveX.to = moving ? outLook.edge.x * w : x
+            leaveX.duration = moving ? ms : 0
+            leaveX.easing.type = outLook.easing
+            leaveY.to = moving ? outLook.edge.y * h : y
+            leaveY.duration = moving ? ms : 0
+            leaveY.easing.type = outLook.easing
             // The new element fades in over the old one, which stays until it is covered.
-            const fades = outLook.motion !== "move"
-            leavePause.duration = fades ? ms : 0
-            leaveOpacity.duration = fades ? 0 : ms
+            leavePause.duration = moving ? 0 : ms
+            leaveOpacity.duration = moving ? ms : 0
             leaveOpacity.easing.type = outLook.easing
         } else {
             leaveX.to = x
             leaveX.duration = 0
+            leaveY.to = y
+            leaveY.duration = 0
             leavePause.duration = 0
             leaveOpacity.duration = 0
         }

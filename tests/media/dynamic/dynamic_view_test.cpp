@@ -53,7 +53,8 @@ class DynamicView : public testing::DynamicFixture {
     library(std::move(files));
   }
 
-  QImage show(PageControllerMode mode, bool controls = true) {
+  // A fade of 1 s unless another transition is given.
+  QImage show(PageControllerMode mode, bool controls = true, std::optional<TransitionType> transition = std::nullopt) {
     auto c = testing::element("dyn", ComponentType::dynamic);
     c->data->dynamicmediasource = DynamicMediaSource::folder;
     c->data->setMediaFolder("f");
@@ -62,10 +63,12 @@ class DynamicView : public testing::DynamicFixture {
     c->data->continuous = true;
     c->data->controls = controls;
     c->data->pagecontrollermode = mode;
-    TransitionType fade;
-    fade.type = animationType::fade;
-    fade.duration = 1.0f;
-    c->data->setTransition(fade);
+    if (!transition) {
+      transition.emplace();
+      transition->type = animationType::fade;
+      transition->duration = 1.0f;
+    }
+    c->data->setTransition(*transition);
     model_ = std::make_shared<DynamicComponentViewModel>(c, testing::refOf(*c), *control_, std::nullopt, mediaFolder(),
                                                          testing::imageAndVideoElements());
     timers_.runDue();
@@ -130,6 +133,53 @@ TEST_F(DynamicView, ColourPicturesFadeEveryFiveSeconds) {
   settle(1500);
   EXPECT_TRUE(near(centre(), colours_[0].second)) << "the continuous list starts again";
 }
+
+struct MoveCase {
+  const char* name;
+  directionType direction;
+  QPoint enters;  // a point the new picture covers first
+  QPoint leaves;  // a point it covers only at the end
+  friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DynamicViewMove : public DynamicView, public ::testing::WithParamInterface<MoveCase> {};
+
+// A move of 3 s comes in across the edge it names: from the top or the bottom along the height,
+// from a side along the width. Some frame while it runs shows the new picture at that edge and the
+// old one or the ground at the far side; at its end the new one fills the frame.
+TEST_P(DynamicViewMove, TheNewPictureMovesInFromItsEdge) {
+  const MoveCase& c = GetParam();
+  TransitionType move;
+  move.type = animationType::movein;
+  move.direction = c.direction;
+  move.duration = 3.0f;
+  show(PageControllerMode::none, true, move);
+  ASSERT_TRUE(near(centre(), colours_[0].second)) << std::hex << centre();
+  timers_.advance(std::chrono::milliseconds(2000));  // 5 s less the move
+  const QColor fresh = colours_[1].second;
+  bool halfWay = false;
+  QElapsedTimer t;
+  t.start();
+  while (!halfWay && t.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QImage shot = view_.grab();
+    halfWay = near(shot.pixel(c.enters), fresh) && !near(shot.pixel(c.leaves), fresh);
+  }
+  EXPECT_TRUE(halfWay) << "no frame showed the new picture at its edge alone";
+  EXPECT_TRUE(testing::spinUntil(
+      [&] {
+        const QImage shot = view_.grab();
+        return near(shot.pixel(c.enters), fresh) && near(shot.pixel(c.leaves), fresh);
+      },
+      10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DynamicViewMove,
+    ::testing::Values(MoveCase{"Top", directionType::top, {kWidth / 2, 4}, {kWidth / 2, kHeight - 4}},
+                      MoveCase{"Bottom", directionType::bottom, {kWidth / 2, kHeight - 4}, {kWidth / 2, 4}},
+                      MoveCase{"Left", directionType::left, {4, kHeight / 2}, {kWidth - 4, kHeight / 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DynamicView, SwipesStepAndTheDotsFollow) {
   show(PageControllerMode::dots);
