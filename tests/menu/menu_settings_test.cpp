@@ -322,21 +322,27 @@ TEST(MenuScrollDrag, RoundsUpAndScrollsByTheIncrement) {
   EXPECT_TRUE(gridDragScrolls(100, 40, 101, 40));
 }
 
-// The drag lines of the menu bar and the list view, each in its own words.
-TEST(MenuScrollDrag, TheBarAndTheListLogTheirDragSteps) {
+// The drag lines of the menu bar, the list view and the dynamic component's thumbnail strip, each
+// in its own words and at its own level (verbose is spdlog's trace).
+TEST(MenuScrollDrag, TheBarTheListAndTheStripLogTheirDragSteps) {
   struct Case {
     ScrollLog log;
     const char* created;
+    const char* corrected;
   };
   for (const Case& c :
-       {Case{ScrollLog::menuBar, "debug mouse dragged, creating scroll scrollX: 11.000000, scrollY: -3.000000"},
-        Case{ScrollLog::listView, "debug mouse dragged creating scroll, scrollX: 11.000000, scrollY: -3.000000"}}) {
+       {Case{ScrollLog::menuBar, "debug mouse dragged, creating scroll scrollX: 11.000000, scrollY: -3.000000",
+             "trace mouse dragged, corrected scrollX: 4.000000, corrected scrollY: 0.000000"},
+        Case{ScrollLog::listView, "debug mouse dragged creating scroll, scrollX: 11.000000, scrollY: -3.000000",
+             "trace mouse dragged, corrected scrollX: 4.000000, corrected scrollY: 0.000000"},
+        Case{ScrollLog::thumbnailStrip, "debug mouse dragged, scrollX: 11.000000, scrollY: -3.000000",
+             "debug mouse dragged, corrected scrollX: 4.000000, corrected scrollY: 0.000000"}}) {
     testing::LogLines log;
     ScrollState state;
     scrollGesture(state, 10.2, -3.7, c.log);
     scrollGesture(state, 15.0, -3.1, c.log);
     EXPECT_EQ(log.count(c.created), 1) << log.text();
-    EXPECT_EQ(log.count("mouse dragged, corrected scrollX: 4.000000, corrected scrollY: 0.000000"), 1) << log.text();
+    EXPECT_EQ(log.count(c.corrected), 1) << log.text();
   }
 }
 

@@ -2,10 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
+import Oblanto.MenuModels
 
 // The thumbnails of a dynamic component's elements in a strip along its bottom, on a translucent
-// pane (square pictures: a rounded mask needs shader effects, which the software renderer lacks). A drag scrolls the strip by the drag's increments (each rounded up to a whole point); a
-// tap shows that element with the configured transition.
+// pane, each with corners rounded by 0.08 of the strip's height. A drag scrolls the strip by the
+// drag's increments (each rounded up to a whole point, both logged); a tap shows that element with
+// the configured transition.
 Item {
     id: strip
     property DynamicComponentViewModel model: null
@@ -53,12 +55,40 @@ Item {
                             font.pixelSize: Math.max(1, strip.h / 5)
                         }
                     }
+                    // Drawn only through the rounded face below.
                     Image {
                         id: picture
                         anchors.fill: parent
+                        visible: false
                         asynchronous: true
                         fillMode: Image.PreserveAspectFit
                         source: item.modelData.preview
+                    }
+                    // The picture painted into its rounded frame: painting clips where every
+                    // renderer can, a mask would need shader effects, which the software
+                    // renderer lacks.
+                    Canvas {
+                        id: face
+                        objectName: "menuPicture"
+                        anchors.fill: parent
+                        visible: picture.status === Image.Ready
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            if (picture.status !== Image.Ready) return
+                            const r = 0.08 * strip.h
+                            ctx.beginPath()
+                            ctx.roundedRect(0, 0, width, height, r, r)
+                            ctx.clip()
+                            ctx.drawImage(picture, 0, 0, width, height)
+                        }
+                        onImageLoaded: requestPaint()
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        Connections {
+                            target: picture
+                            function onStatusChanged() { face.requestPaint() }
+                        }
                     }
                 }
             }
@@ -66,24 +96,24 @@ Item {
     }
 
     // Drags scroll the strip itself; a press that does not move is a tap on the item below it.
+    ScrollGesture {
+        id: gesture
+        logAs: "thumbnailStrip"
+    }
     MouseArea {
         anchors.fill: parent
-        property real startX: 0
-        property real scrolled: 0
+        property point start
         property bool dragging: false
         onPressed: mouse => {
-            startX = mouse.x
-            scrolled = 0
+            start = Qt.point(mouse.x, mouse.y)
             dragging = false
         }
         onPositionChanged: mouse => {
-            if (!dragging && Math.abs(mouse.x - startX) < 10) return
+            if (!dragging && Math.abs(mouse.x - start.x) < 10) return
             dragging = true
-            const x = Math.ceil(mouse.x - startX)
-            const dx = x - scrolled
-            scrolled = x
+            const d = gesture.change(mouse.x - start.x, mouse.y - start.y)
             const most = Math.max(0, flick.contentWidth - flick.width)
-            flick.contentX = Math.min(most, Math.max(0, flick.contentX - dx))
+            flick.contentX = Math.min(most, Math.max(0, flick.contentX - d.x))
         }
         onReleased: mouse => {
             if (!dragging && strip.model) {
@@ -92,7 +122,11 @@ Item {
                 if (hit && hit.objectName.startsWith("menuItem"))
                     strip.model.showElement(parseInt(hit.objectName.substring(8)))
             }
-            scrolled = 0
+            gesture.end()
+            dragging = false
+        }
+        onCanceled: {
+            gesture.end()
             dragging = false
         }
     }

@@ -9,7 +9,8 @@ namespace oblanto {
 ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log) {
   const double scrollX = std::ceil(tx);
   const double scrollY = std::ceil(ty);
-  if (log == ScrollLog::channelOverview) LOG_DEBUG("mouse dragged, scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
+  if (log == ScrollLog::channelOverview || log == ScrollLog::thumbnailStrip)
+    LOG_DEBUG("mouse dragged, scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
   if (log == ScrollLog::menuBar)
     LOG_DEBUG("mouse dragged, creating scroll scrollX: {:f}, scrollY: {:f}", scrollX, scrollY);
   if (log == ScrollLog::listView)
@@ -17,7 +18,9 @@ ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog lo
   const ScrollDelta corrected{scrollX - state.x, scrollY - state.y};
   state.x = scrollX;
   state.y = scrollY;
-  if (log == ScrollLog::channelOverview || log == ScrollLog::menuBar || log == ScrollLog::listView) {
+  if (log == ScrollLog::thumbnailStrip) {
+    LOG_DEBUG("mouse dragged, corrected scrollX: {:f}, corrected scrollY: {:f}", corrected.x, corrected.y);
+  } else if (log == ScrollLog::channelOverview || log == ScrollLog::menuBar || log == ScrollLog::listView) {
     LOG_VERBOSE("mouse dragged, corrected scrollX: {:f}, corrected scrollY: {:f}", corrected.x, corrected.y);
   } else if (log == ScrollLog::channelMenu) {
     LOG_VERBOSE("mouse dragged, scrollX: {:f}, scrollY: {:f} corrected scrollX: {:f}, corrected scrollY: {:f}", scrollX,

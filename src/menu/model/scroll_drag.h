@@ -17,8 +17,8 @@ struct ScrollState {
   double y = 0;
 };
 
-// Which view's log lines a step writes.
-enum class ScrollLog { none, channelOverview, channelMenu, menuBar, listView };
+// Which view's log lines a step writes; thumbnailStrip is the dynamic component's strip.
+enum class ScrollLog { none, channelOverview, channelMenu, menuBar, listView, thumbnailStrip };
 
 // One change of the drag at translation (tx, ty) from where it began: the deltas to scroll by.
 ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log = ScrollLog::none);

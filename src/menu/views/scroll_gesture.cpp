@@ -5,11 +5,12 @@
 namespace oblanto {
 
 QPointF ScrollGesture::change(double tx, double ty) {
-  const ScrollLog log = logAs_ == "overview"      ? ScrollLog::channelOverview
-                        : logAs_ == "channelMenu" ? ScrollLog::channelMenu
-                        : logAs_ == "menuBar"     ? ScrollLog::menuBar
-                        : logAs_ == "listView"    ? ScrollLog::listView
-                                                  : ScrollLog::none;
+  const ScrollLog log = logAs_ == "overview"         ? ScrollLog::channelOverview
+                        : logAs_ == "channelMenu"    ? ScrollLog::channelMenu
+                        : logAs_ == "menuBar"        ? ScrollLog::menuBar
+                        : logAs_ == "listView"       ? ScrollLog::listView
+                        : logAs_ == "thumbnailStrip" ? ScrollLog::thumbnailStrip
+                                                     : ScrollLog::none;
   const ScrollDelta d = scrollGesture(state_, tx, ty, log);
   return {d.x, d.y};
 }

@@ -14,7 +14,8 @@ namespace oblanto {
 class ScrollGesture : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  // Which log lines the steps write: "overview", "channelMenu" or none.
+  // Which log lines the steps write: "overview", "channelMenu", "menuBar", "listView",
+  // "thumbnailStrip" or none.
   Q_PROPERTY(QString logAs READ logAs WRITE setLogAs NOTIFY logAsChanged)
 
  public:

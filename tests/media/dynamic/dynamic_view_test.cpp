@@ -15,6 +15,7 @@
 #include "support/command_output.h"
 #include "support/content_elements.h"
 #include "support/event_loop_wait.h"
+#include "support/log_lines.h"
 #include "support/qml_view_shot.h"
 #include "support/temp_dir.h"
 
@@ -229,6 +230,47 @@ TEST_F(DynamicView, AThumbnailTapJumps) {
   click({third, kHeight - h / 2});
   EXPECT_EQ(model_->index(), 2);
   EXPECT_TRUE(centreBecomes(colours_[2].second)) << std::hex << centre();
+}
+
+// The thumbnails' corners are rounded by 0.08 of the strip's height (4.8 points of 60): the
+// corner pixels show the pane over the element behind, the edges between them the picture.
+TEST_F(DynamicView, TheThumbnailsHaveRoundedCorners) {
+  show(PageControllerMode::menu);
+  const int h = kHeight / 5;
+  const QColor blue = colours_[1].second;
+  // The second thumbnail, 0.8 of the strip high, square like its picture.
+  const int left = h / 10 + 8 * h / 10 + h / 10;
+  const int top = kHeight - h + h / 10;
+  const int side = 8 * h / 10;
+  const int right = left + side - 1;
+  const int bottom = top + side - 1;
+  ASSERT_TRUE(
+      testing::spinUntil([&] { return near(view_.grab().pixel(left + side / 2, top + side / 2), blue); }, 10000));
+  const QImage shot = view_.grab();
+  for (const QPoint corner : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
+    EXPECT_FALSE(near(shot.pixel(corner), blue))
+        << corner.x() << "," << corner.y() << " " << std::hex << shot.pixel(corner);
+  for (const QPoint edge : {QPoint(left + side / 2, top), QPoint(left, top + side / 2), QPoint(right, top + side / 2),
+                            QPoint(left + side / 2, bottom), QPoint(left + 5, top), QPoint(left, top + 5)})
+    EXPECT_TRUE(near(shot.pixel(edge), blue)) << edge.x() << "," << edge.y() << " " << std::hex << shot.pixel(edge);
+}
+
+// A drag across the strip logs each step's rounded translation and its increment, at debug level.
+TEST_F(DynamicView, ADragAcrossTheStripLogsItsSteps) {
+  show(PageControllerMode::menu);
+  const double y = kHeight - kHeight / 10.0;
+  testing::LogLines log;
+  drag({300, y}, {200, y});
+  const std::string lines = log.text();
+  EXPECT_EQ(log.count("debug mouse dragged, scrollX: -100.000000, scrollY: 0.000000"), 1) << lines;
+  EXPECT_GE(log.count("debug mouse dragged, corrected scrollX: -"), 1) << lines;
+  // The increments add up to the whole drag.
+  double sum = 0;
+  const std::string corrected = "debug mouse dragged, corrected scrollX: ";
+  for (auto at = lines.find(corrected); at != std::string::npos; at = lines.find(corrected, at + 1))
+    sum += std::stod(lines.substr(at + corrected.size()));
+  EXPECT_DOUBLE_EQ(sum, -100) << lines;
+  EXPECT_EQ(model_->index(), 0);  // a drag is no tap
 }
 
 }  // namespace
