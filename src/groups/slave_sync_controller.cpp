@@ -56,21 +56,25 @@ void SlaveSyncController::scheduleInRun(std::chrono::milliseconds delay, void (S
   runTimers_.insert(*id);
 }
 
-PlaybackTimers::Id SlaveSyncController::scheduleAction(double delay, std::function<void()> action, std::string slot) {
+std::optional<PlaybackTimers::Id> SlaveSyncController::scheduleAction(double delay, std::function<void()> action,
+                                                                      std::string slot) {
   if (!slot.empty()) {
     auto it = actionSlots_.find(slot);
-    if (it != actionSlots_.end()) {
-      timers_.cancel(it->second);
-      actionTimers_.erase(it->second);
-      actionSlots_.erase(it);
-    }
+    if (it != actionSlots_.end()) dropAction(it->second);
+  }
+  if (actionTimers_.size() >= kMaxPendingActions) {
+    logRefusal(SyncRefusal::tooManyPending);
+    return std::nullopt;
   }
   auto id = std::make_shared<PlaybackTimers::Id>(0);
   *id = timers_.start(delayOf(delay), [this, id, slot, action = std::move(action)] {
     actionTimers_.erase(*id);
     if (!slot.empty()) {
       auto it = actionSlots_.find(slot);
-      if (it != actionSlots_.end() && it->second == *id) actionSlots_.erase(it);
+      if (it != actionSlots_.end() && it->second == *id) {
+        actionSlots_.erase(it);
+        std::erase(unshownComponentSlots_, slot);
+      }
     }
     if (stopped_) return;
     action();
@@ -80,24 +84,37 @@ PlaybackTimers::Id SlaveSyncController::scheduleAction(double delay, std::functi
   return *id;
 }
 
+void SlaveSyncController::dropAction(PlaybackTimers::Id id) {
+  timers_.cancel(id);
+  actionTimers_.erase(id);
+  for (auto it = actionSlots_.begin(); it != actionSlots_.end(); ++it) {
+    if (it->second != id) continue;
+    std::erase(unshownComponentSlots_, it->first);
+    actionSlots_.erase(it);
+    break;
+  }
+}
+
 void SlaveSyncController::holdForReplacement(SlideViewModel& old) {
   std::erase_if(held_, [](const Hold& hold) { return hold.slide.isNull(); });
   // Held once: more announcements neither extend the bound nor hold it again once it ran out.
   for (const Hold& hold : held_) {
     if (hold.slide == &old) return;
   }
-  old.holdDurationTimer();  // the old slide no longer advances by itself
-  held_.push_back({QPointer<SlideViewModel>(&old), false});
-  // A replacement that does not come in time does not keep the slide for good.
+  // A replacement that does not come in time does not keep the slide for good; a slide whose
+  // bound cannot wait is not held at all.
   const double own = std::isfinite(old.duration()) ? std::clamp(old.duration(), 0.0, kMaxSyncDelaySeconds) : 0.0;
   QPointer<SlideViewModel> slide(&old);
-  scheduleAction(own + kHoldMarginSeconds, [this, slide] {
+  const auto bound = scheduleAction(own + kHoldMarginSeconds, [this, slide] {
     for (Hold& hold : held_) {
       if (hold.slide != slide || hold.released) continue;
       hold.released = true;
       if (slide) slide->releaseDurationTimer();
     }
   });
+  if (!bound) return;
+  old.holdDurationTimer();  // the old slide no longer advances by itself
+  held_.push_back({QPointer<SlideViewModel>(&old), false});
 }
 
 std::size_t SlaveSyncController::heldSlides() const {
@@ -111,6 +128,7 @@ void SlaveSyncController::cancelAll() {
   for (PlaybackTimers::Id id : actionTimers_) timers_.cancel(id);
   actionTimers_.clear();
   actionSlots_.clear();
+  unshownComponentSlots_.clear();
   if (returnTimer_) timers_.cancel(*returnTimer_);
   returnTimer_.reset();
   if (worldTimer_) timers_.cancel(*worldTimer_);
@@ -380,17 +398,20 @@ bool SlaveSyncController::startedBy(const ShownComponent& c, std::optional<doubl
   return std::chrono::duration<double>(c.slide->startTime()->time_since_epoch()).count() <= *referenceTime;
 }
 
-PlaybackTimers::Id SlaveSyncController::scheduleComponentAction(const SyncMessage& m,
-                                                                std::optional<double> referenceTime, double delay) {
+std::optional<PlaybackTimers::Id> SlaveSyncController::scheduleComponentAction(const SyncMessage& m,
+                                                                               std::optional<double> referenceTime,
+                                                                               double delay) {
   const std::string id = m.syncid();
   const bool play = m.action() == SyncMessage::play_component;
+  const std::vector<ShownComponent> shown = findComponents(id);
   // From now on the master's timing counts, not the component's own end.
-  for (const ShownComponent& c : findComponents(id)) {
+  for (const ShownComponent& c : shown) {
     if (c.state != nullptr) c.state->cancelChangeTimer();
   }
   const double duration = std::isfinite(m.duration()) ? std::clamp(m.duration(), 0.0, kMaxSyncDelaySeconds) : 0.0;
+  const std::string slot = std::string(syncActionName(m.action())) + ":" + id;
   // The components are looked up again when the timer fires: the slide may be gone by then.
-  return scheduleAction(
+  const std::optional<PlaybackTimers::Id> timer = scheduleAction(
       delay,
       [this, id, play, referenceTime, duration] {
         for (const ShownComponent& c : findComponents(id)) {
@@ -415,7 +436,18 @@ PlaybackTimers::Id SlaveSyncController::scheduleComponentAction(const SyncMessag
           }
         }
       },
-      std::string(syncActionName(m.action())) + ":" + id);
+      slot);
+  // One for a component that is not shown (yet) waits among a few: ids that name nothing shown
+  // cost the slave no more, however many come.
+  if (timer && shown.empty()) {
+    unshownComponentSlots_.push_back(slot);
+    if (unshownComponentSlots_.size() > kMaxUnshownComponentActions) {
+      auto oldest = actionSlots_.find(unshownComponentSlots_.front());
+      if (oldest != actionSlots_.end()) dropAction(oldest->second);
+      else unshownComponentSlots_.pop_front();
+    }
+  }
+  return timer;
 }
 
 SlideViewModel* SlaveSyncController::findSlideModel(const std::string& syncId, Timeline* layer) const {
@@ -461,7 +493,7 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
       }
       const std::optional<Timeline> layer = timelineOf(*group);
       const bool mainLoop = m.mainloop();
-      const PlaybackTimers::Id id = scheduleAction(
+      const std::optional<PlaybackTimers::Id> id = scheduleAction(
           delay,
           [this, id = m.syncid(), oldTimeline, mainLoop, fireAt] {
             const PlayNode* element = findGroup(id);
@@ -470,6 +502,7 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
             control_.syncInfo().skipDiff = (nowSeconds() - fireAt) * 1000.0;
           },
           "replace:" + std::string(layer ? toString(*layer) : "none"));
+      if (!id) return std::nullopt;
       if (!layer) {
         DDLogCloud("tryed to call content that has no timeline, this should not be possible", LogLevel::notice);
         return std::nullopt;
@@ -482,7 +515,7 @@ std::optional<PlaybackTimers::Id> SlaveSyncController::handleSyncPacket(const Sy
       // The change belongs to the slide it replaces. A slave still on an earlier slide (a world
       // sync document brings the status that catches it up and this change together) keeps it
       // past that catch-up: left with the slide it is leaving, it would go with it.
-      if (old != nullptr) old->hangSyncAction(id);
+      if (old != nullptr) old->hangSyncAction(*id);
       // A world-sync document lists the change until its moment: scheduled once, and cancelled
       // when the master no longer lists it.
       return id;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,6 +71,11 @@ class SlaveSyncController final : public QObject, public SyncController {
   bool watchdogArmed() const { return returnTimer_.has_value(); }
   std::size_t pendingActions() const { return actionTimers_.size(); }
   std::size_t heldSlides() const;
+  // A component action whose sync id names no component shown now waits among at most this many
+  // (the oldest goes first): a datagram of a new id each time sets no new action in motion.
+  static constexpr std::size_t kMaxUnshownComponentActions = 32;
+  // No more actions wait than this, however they came.
+  static constexpr std::size_t kMaxPendingActions = 512;
   // How much longer than its own duration a slide waits for an announced replacement.
   static constexpr double kHoldMarginSeconds = 5.0;
   static constexpr std::chrono::milliseconds kWatchdog{12000};
@@ -82,8 +88,9 @@ class SlaveSyncController final : public QObject, public SyncController {
   void scheduleInRun(std::chrono::milliseconds delay, void (SlaveSyncController::*step)());
   // `slot` names what the action does to what ("replace:main", "play_component:<id>"): a newer
   // action of the same slot cancels the pending one, so a datagram can set in motion one thing
-  // per element and layer, however many come.
-  PlaybackTimers::Id scheduleAction(double delay, std::function<void()> action, std::string slot = {});
+  // per element and layer, however many come. None when kMaxPendingActions wait already.
+  std::optional<PlaybackTimers::Id> scheduleAction(double delay, std::function<void()> action, std::string slot = {});
+  void dropAction(PlaybackTimers::Id id);
   // Holds the slide's end for the announced replacement, at most for its own duration and a margin.
   void holdForReplacement(SlideViewModel& old);
   void cancelAll();
@@ -106,8 +113,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   // Foreground, main, background, each in its components' order.
   std::vector<ShownComponent> findComponents(const std::string& syncId) const;
   static bool startedBy(const ShownComponent& c, std::optional<double> referenceTime);
-  PlaybackTimers::Id scheduleComponentAction(const SyncMessage& message, std::optional<double> referenceTime,
-                                             double delay);
+  std::optional<PlaybackTimers::Id> scheduleComponentAction(const SyncMessage& message,
+                                                            std::optional<double> referenceTime, double delay);
   // The element of that sync id in the content loaded now. Actions keep the id, never the element:
   // a content load while they wait frees the tree.
   const PlayNode* findGroup(const std::string& syncId) const;
@@ -124,6 +131,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   std::uint64_t run_ = 0;
   std::set<PlaybackTimers::Id> actionTimers_;
   std::map<std::string, PlaybackTimers::Id> actionSlots_;
+  // The slots of the component actions for components not shown when they came, oldest first.
+  std::deque<std::string> unshownComponentSlots_;
   std::set<PlaybackTimers::Id> runTimers_;
   std::optional<PlaybackTimers::Id> returnTimer_;
   std::map<SyncRefusal, TimePoint> lastRefusalLog_;

@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+
+#include <unistd.h>
 
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
+#include "base/logging/log_center.h"
 #include "base/settings/settings.h"
 #include "followed_group.h"
 #include "groups/model/sync_codec.h"
@@ -344,6 +349,41 @@ TEST_F(SlaveSyncTest, BadDatagramsChangeNothing) {
   EXPECT_EQ(lines.count("sync datagram dropped: datagram too large"), 1);
 }
 
+// Datagrams whose sync id is no UTF-8 are no message; the runtime's complaint about each goes to
+// the player's log, folded, not one line each to standard error.
+TEST_F(SlaveSyncTest, DatagramsWithIdsOfNoUtf8FoldInTheLog) {
+  h.start();
+  testing::LogLines lines;
+  char path[] = "/tmp/slave-sync-stderr-XXXXXX";
+  const int capture = mkstemp(path);
+  ASSERT_GE(capture, 0);
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(capture, STDERR_FILENO);
+  // syncid (field 2) of bytes that are no UTF-8, the group's identifier (field 7).
+  const std::string datagram = std::string("\x08\x03\x12\x04\xff\xfe\xc0\x80\x3a\x03grp", 13);
+  for (int i = 0; i < 1000; ++i) slave().receiveSyncData(datagram);
+  h.timers.runDue();
+  log::flush();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::ifstream in(path);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  close(capture);
+  std::remove(path);
+  auto count = [](const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_LE(count(written, "UTF-8"), static_cast<int>(LogCenter::kFoldingBurst) + 1);
+  EXPECT_GE(lines.count("invalid UTF-8"), 1);
+  EXPECT_LE(lines.count("invalid UTF-8"), static_cast<int>(LogCenter::kFoldingBurst) + 1);
+  EXPECT_EQ(lines.count("sync datagram dropped: not a sync message"), 1);
+  EXPECT_EQ(slave().pendingActions(), 0u);
+}
+
 // The component actions on m1's components: "late" shows after 2 s by its own timing, "brief"
 // ends after 4 s with no out-animation, "fading" fades out over its transition.
 TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
@@ -414,6 +454,27 @@ TEST_F(SlaveSyncTest, ComponentActionsFollowTheMastersTiming) {
   h.factory.clear();
   h.advance(2s);
   EXPECT_TRUE(h.factory.journal().empty());
+}
+
+// Component actions whose ids name nothing shown, a new id each, as a neighbour without the key
+// can send them: a few wait, the oldest giving way, and one for a shown component still plays.
+TEST_F(SlaveSyncTest, ComponentActionsForIdsNothingShowsWaitAmongAFew) {
+  h.addGroup("components", componentGroup);
+  h.removeGroup("g");
+  h.start();
+  ASSERT_EQ(h.mainSlide(), "m1");
+  SyncMessage shown = message(SyncMessage::play_component, "late", 0.5);
+  receive(shown);
+  for (int i = 0; i < 2000; ++i) {
+    std::string id = std::to_string(i);
+    id.resize(250, 'x');
+    receive(message(i % 2 ? SyncMessage::stop_component : SyncMessage::play_component, id, 3600));
+  }
+  EXPECT_EQ(slave().pendingActions(), 1 + SlaveSyncController::kMaxUnshownComponentActions);
+  h.factory.clear();
+  h.advance(1s);
+  EXPECT_EQ(h.factory.journal(), (std::vector<std::string>{"play video late"}));
+  EXPECT_EQ(slave().pendingActions(), SlaveSyncController::kMaxUnshownComponentActions);
 }
 
 // A time code for a video the master shows already: a video still waiting for its own delay is

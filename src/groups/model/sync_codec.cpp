@@ -1,10 +1,32 @@
 #include "groups/model/sync_codec.h"
 
+#include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/unknown_field_set.h>
+
+#include <fmt/core.h>
+
+#include "base/logging/log.h"
 
 namespace oblanto {
 
 namespace {
+
+// The runtime writes a line to standard error for every string field of a datagram that is no
+// UTF-8, thousands a second from a neighbour that sends them. Its lines go to the player's log
+// instead, folded by the runtime's place that wrote them: the same complaint about another field
+// is a repeat too.
+void toPlayerLog(google::protobuf::LogLevel level, const char* filename, int line, const std::string& message) {
+  const int flag = level >= google::protobuf::LOGLEVEL_ERROR ? 1 : level == google::protobuf::LOGLEVEL_WARNING ? 2 : 4;
+  log::writeFolded(flag, fmt::format("protobuf {}:{}", filename ? filename : "", line), "protobuf: " + message,
+                   __FILE__, __func__, __LINE__);
+}
+
+void routeRuntimeLog() {
+  [[maybe_unused]] static const bool routed = [] {
+    google::protobuf::SetLogHandler(&toPlayerLog);
+    return true;
+  }();
+}
 
 // +0.0 for both zeros, so that the runtime leaves the field out.
 void clearNegativeZero(SyncMessage& m) {
@@ -18,6 +40,7 @@ void clearNegativeZero(SyncMessage& m) {
 }  // namespace
 
 std::string encodeSyncMessage(const SyncMessage& message) {
+  routeRuntimeLog();
   SyncMessage copy = message;
   clearNegativeZero(copy);
   // The runtime writes the fields in number order and the unknown fields last.
@@ -27,6 +50,7 @@ std::string encodeSyncMessage(const SyncMessage& message) {
 }
 
 std::optional<SyncMessage> decodeSyncMessage(std::string_view bytes) {
+  routeRuntimeLog();
   SyncMessage message;
   if (!message.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) return std::nullopt;
   // The runtime keeps a known field of the wrong wire type among the unknown ones; such bytes are

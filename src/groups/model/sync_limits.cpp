@@ -14,6 +14,7 @@ std::string_view toString(SyncRefusal refusal) {
     case SyncRefusal::badTag: return "no valid group key tag";
     case SyncRefusal::replayed: return "replayed";
     case SyncRefusal::clockOff: return "clock too far from ours";
+    case SyncRefusal::tooManyPending: return "too many actions waiting";
   }
   return "refused";
 }

@@ -18,14 +18,15 @@ inline constexpr std::size_t kMaxSyncIdBytes = 256;
 inline constexpr double kMaxSyncDelaySeconds = 3600.0;
 
 enum class SyncRefusal {
-  tooLarge,     // datagram over kMaxSyncDatagramBytes
-  undecodable,  // not a message of the schema
-  tooManyIds,   // statusid longer than kMaxSyncStatusIds
-  idTooLong,    // syncid, fromID, identifier, uuid or a statusid entry over kMaxSyncIdBytes
-  badDelay,     // timecode NaN, infinite or above kMaxSyncDelaySeconds where it is a delay
-  badTag,       // the group has a key and the datagram carries no valid tag
-  replayed,     // signed, but its uuid was taken within the replay window (or it has none)
-  clockOff,     // signed, but its clock is further from ours than the replay window
+  tooLarge,        // datagram over kMaxSyncDatagramBytes
+  undecodable,     // not a message of the schema
+  tooManyIds,      // statusid longer than kMaxSyncStatusIds
+  idTooLong,       // syncid, fromID, identifier, uuid or a statusid entry over kMaxSyncIdBytes
+  badDelay,        // timecode NaN, infinite or above kMaxSyncDelaySeconds where it is a delay
+  badTag,          // the group has a key and the datagram carries no valid tag
+  replayed,        // signed, but its uuid was taken within the replay window (or it has none)
+  clockOff,        // signed, but its clock is further from ours than the replay window
+  tooManyPending,  // the receiver has as many actions waiting as it takes
 };
 
 // "datagram too large", ...: the words of the receiver's log line.
