@@ -29,10 +29,15 @@ BonjourService::BonjourService(Options options, FlingoHub& hub, FlingoPeerListen
     const auto serial = txt.find("serial");
     if (serial == txt.end()) return;
     hub_.removeScreens(serial->second);
+    // The selected screen may be the one that went: its containers are asked again.
+    hub_.getContainer();
     const auto name = txt.find("name");
     LOG_INFO("Bonjour remove: {}", name != txt.end() ? name->second : "");
   });
-  connect(browser_.get(), &DnsSdBrowser::cancelled, this, [this] { hub_.clearScreens(); });
+  connect(browser_.get(), &DnsSdBrowser::cancelled, this, [this] {
+    hub_.clearScreens();
+    hub_.getContainer();
+  });
 }
 
 BonjourService::~BonjourService() {

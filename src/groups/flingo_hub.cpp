@@ -511,10 +511,10 @@ void FlingoHub::getContainer() {
   request(address, QStringLiteral("/getFlingoContainer"), std::nullopt, [this, address](QNetworkReply& reply, bool ok) {
     // A later selection asked a screen of its own.
     if (!selected_ || selected_->ip != address) return;
-    // A peer that could not answer says nothing about its containers: the choice stays.
+    // A peer that could not answer offers no container to choose.
     if (!ok) {
       LOG_DEBUG("containers of {}: {}", address, statusText(reply));
-      return;
+      return resetContainers();
     }
     setContainers(readContainers(reply.readAll().toStdString()));
   });

@@ -87,7 +87,10 @@ class FlingoPeerListener::Session final : public QObject {
   void reply(PeerReply answer) {
     if (ended_) return;
     replies_.push_back(std::make_unique<ReplyText>(std::move(answer), "\r\n"));
-    LOG_DEBUG("listener.returned Message. {}", replies_.back()->head(512));
+    // A reply may echo megabytes sent inline: its lines show the beginning.
+    const std::string head = replies_.back()->head(512);
+    LOG_DEBUG("Send Flingo answere: {}", head);
+    LOG_DEBUG("listener.returned Message. {}", head);
     if (!closing_) send(socket_->state() != QAbstractSocket::ConnectedState);
   }
 
@@ -264,7 +267,10 @@ void FlingoPeerListener::fault(const char* kind) {
 
 void FlingoPeerListener::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    LOG_INFO("listener.newConnectionHandler {}:{}", socket->peerAddress().toString().toStdString(), socket->peerPort());
+    // Each connection comes from a port of its own: folded by the line's form, a flood of them
+    // costs the log a line a minute, not one each.
+    LOG_INFO_FOLDED("listener.newConnectionHandler {}:{}", socket->peerAddress().toString().toStdString(),
+                    socket->peerPort());
     if (!options_.isPeer || !options_.isPeer(socket->peerAddress())) {
       fault("a connection from outside this player's subnets was refused");
       socket->abort();

@@ -389,16 +389,20 @@ TEST_F(FlingoControllerTest, ContainersIdentificationAndTheBackdrop) {
   ASSERT_TRUE(peer.waitFor("/flingo"));
   EXPECT_EQ(peer.to("/flingo")[0].object()["container"], "c2");
 
-  // A peer that fails to answer leaves the list and the choice.
-  peer.byPath["/getFlingoContainer"] = {500, R"({"c9": "other"})"};
-  hub.getContainer();
-  marker();
-  EXPECT_EQ(hub.flingoContainer().size(), 2u);
-  EXPECT_EQ(hub.selectedFlingoContainer(), "c2");
-  peer.byPath["/getFlingoContainer"] = {200, R"({"c2": "beta", "c3": 3})"};
-  hub.getContainer();
-  ASSERT_TRUE(spinUntil([&] { return hub.flingoContainer().empty(); }, 30000));
-  EXPECT_EQ(hub.selectedFlingoContainer(), "");
+  // A peer that fails to answer, or answers something else, offers no container: the list and
+  // the choice are emptied.
+  const std::pair<int, const char*> failures[] = {{500, R"({"c2": "beta"})"}, {200, R"({"c2": "beta", "c3": 3})"}};
+  for (const auto& [status, body] : failures) {
+    SCOPED_TRACE(body);
+    peer.byPath["/getFlingoContainer"] = {200, R"({"c2": "beta", "c1": "Alpha"})"};
+    hub.getContainer();
+    ASSERT_TRUE(spinUntil([&] { return hub.flingoContainer().size() == 2; }, 30000));
+    hub.setSelectedFlingoContainer("c2");
+    peer.byPath["/getFlingoContainer"] = {status, body};
+    hub.getContainer();
+    ASSERT_TRUE(spinUntil([&] { return hub.flingoContainer().empty(); }, 30000));
+    EXPECT_EQ(hub.selectedFlingoContainer(), "");
+  }
 
   // Two screens on the loopback: each is asked with its place in the list.
   const ServiceEndpoint a{"a", "127.0.0.1", 1, 1};

@@ -185,16 +185,27 @@ TEST_F(DiscoveryTest, AControllerListsItsPeers) {
     }
   }
 
-  // A peer that goes is dropped within 2 s.
+  // A peer that goes is dropped within 2 s, and the containers are asked again: with no screen
+  // selected, there are none.
+  auto offered = [&] {
+    hub.setContainers({ContainerModel{"c1", "one"}});
+    hub.setSelectedFlingoContainer("c1");
+  };
+  offered();
   good->stop();
   QElapsedTimer gone;
   gone.start();
   ASSERT_TRUE(spinUntil([&] { return !listed("S1"); }, 30000));
   EXPECT_LT(gone.elapsed(), 2000);
+  EXPECT_TRUE(hub.flingoContainer().empty());
+  EXPECT_EQ(hub.selectedFlingoContainer(), "");
 
-  // Browsing ended: the list is empty.
+  // Browsing ended: the lists are empty.
+  offered();
   controller->stopBonjourClient();
   EXPECT_TRUE(hub.flingoScreens().empty());
+  EXPECT_TRUE(hub.flingoContainer().empty());
+  EXPECT_EQ(hub.selectedFlingoContainer(), "");
 }
 
 TEST_F(DiscoveryTest, AStoredSelectionIsFoundAgain) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/logging/log_center.h"
 #include "base/settings/settings.h"
 #include "components/component_services.h"
 #include "core/peer_address_rule.h"
@@ -360,6 +361,26 @@ TEST_F(FlingoReceiverTest, SessionsAreBounded) {
   EXPECT_TRUE(spinUntil([&] { return big.state() != QAbstractSocket::ConnectedState; }, 30000));
   EXPECT_EQ(log.count("passed 67108864 bytes without an end"), 1);
   EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
+}
+
+// A flood of connections, each from a port of its own, costs the log a few lines, and the
+// listener still serves the next peer.
+TEST_F(FlingoReceiverTest, AFloodOfConnectionsFoldsInTheLog) {
+  testing::LogLines log;
+  int accepted = 0;
+  for (int i = 0; i < 200; ++i) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, listener_->port());
+    // The listener runs on this thread: the event loop turns while the connection is made.
+    accepted += spinUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000);
+    s.abort();
+  }
+  EXPECT_EQ(accepted, 200);
+  EXPECT_TRUE(spinUntil(
+      [&] { return log.count("listener.newConnectionHandler") >= 1 && listener_->sessionCount() == 0; }, 30000));
+  EXPECT_FALSE(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2).empty());
+  EXPECT_GE(log.count("listener.newConnectionHandler ::ffff:127.0.0.1:"), 1);
+  EXPECT_LE(log.count("listener.newConnectionHandler"), static_cast<int>(LogCenter::kFoldingBurst) + 1);
 }
 
 // A peer's large messages are read off the main thread, which draws the films: while one of 30 MB
