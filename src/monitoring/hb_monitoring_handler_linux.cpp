@@ -116,10 +116,11 @@ std::optional<std::pair<nlohmann::json, nlohmann::json>> HBMonitoringHandlerLinu
     fixed[p + "name"] = w.interfaceName;
     if (w.ssid) fixed[p + "ssid"] = validUtf8(*w.ssid);
     if (w.bssid) fixed[p + "bssid"] = *w.bssid;
-    if (w.flags || w.wpaFlags || w.rsnFlags)
-      fixed[p + "security"] = wifiSecurityName(wifiSecurityMode(w.flags.value_or(0), w.wpaFlags.value_or(0), w.rsnFlags.value_or(0)));
+    // Every interface has both: no security flags is an open network (mode 0), no link PHY mode 0.
+    fixed[p + "security"] =
+        wifiSecurityName(wifiSecurityMode(w.flags.value_or(0), w.wpaFlags.value_or(0), w.rsnFlags.value_or(0)));
     const std::optional<WifiLink> link = sources().wifiLink ? sources().wifiLink(w.interfaceName) : std::nullopt;
-    if (link && link->phyMode) fixed[p + "phy"] = wifiPhyName(*link->phyMode);
+    fixed[p + "phy"] = wifiPhyName(link ? link->phyMode.value_or(0) : 0);
     if (w.frequencyMHz)
       if (auto channel = channelOfFrequency(*w.frequencyMHz)) {
         fixed[p + "channel_band"] = channelBandName(channel->band);

@@ -227,7 +227,7 @@ TEST_F(LinuxMonitoring, FirstSectionHoldsEveryKeyWithItsTypeThenADelta) {
   EXPECT_EQ(first["wifi_0_rssi"], -54);
   EXPECT_EQ(first["wifi_0_noise"], -90);
   EXPECT_EQ(first["wifi_0_tx"], 433.3);
-  EXPECT_FALSE(first.contains("wifi_0_phy"));  // not told by the machine
+  EXPECT_EQ(first["wifi_0_phy"], "None");  // no link told by the machine
   EXPECT_EQ(first["player_version"], "1.2.3");
   EXPECT_EQ(first["player_build"], "abc1234");
   EXPECT_TRUE(first["mdm_id"].is_string());
@@ -298,28 +298,49 @@ TEST_F(LinuxMonitoring, ABareMachineLeavesWhatItCannotTell) {
 }
 
 // The link's PHY mode and channel width, as nl80211 tells them; the width only with a channel.
+// An interface without a link or an access point's security flags still names both, as mode 0.
 TEST_F(LinuxMonitoring, TheWifiLinkGivesThePhyAndTheChannelWidth) {
-  MonitoringSources s = sources();
-  std::vector<std::string> asked;
-  s.wifiLink = [&asked](const std::string& name) -> std::optional<WifiLink> {
-    asked.push_back(name);
-    return WifiLink{5, 3};
+  struct Case {
+    const char* name;
+    std::optional<WifiLink> link;
+    bool channel;
+    bool securityFlags;
+    const char* phy;
+    const char* width;  // nullptr: no key
+    const char* security;
+  } cases[] = {
+      {"a link", WifiLink{5, 3}, true, true, "802.11ac", "80Mhz", "WPA2Personal"},
+      {"no channel", WifiLink{4, 2}, false, true, "802.11n", nullptr, "WPA2Personal"},
+      {"no link", std::nullopt, true, true, "None", nullptr, "WPA2Personal"},
+      {"a link without a mode", WifiLink{std::nullopt, std::nullopt}, true, true, "None", nullptr, "WPA2Personal"},
+      {"no access point", std::nullopt, false, false, "None", nullptr, "None"},
   };
-  HBMonitoringHandlerLinux handler(clock_, sessions_, std::move(s), store_);
-  const json payload = handler.getPayload();
-  EXPECT_EQ(asked, std::vector<std::string>{"wlan0"});
-  EXPECT_EQ(payload["wifi_0_phy"], "802.11ac");
-  EXPECT_EQ(payload["wifi_0_channel_width"], "80Mhz");
-
-  network_.info->wifi[0].frequencyMHz.reset();
-  MonitoringSources again = sources();
-  again.wifiLink = [](const std::string&) -> std::optional<WifiLink> { return WifiLink{4, 2}; };
-  PayloadStore otherStore;
-  HBMonitoringHandlerLinux noChannel(clock_, sessions_, std::move(again), otherStore);
-  const json without = noChannel.getPayload();
-  EXPECT_EQ(without["wifi_0_phy"], "802.11n");
-  EXPECT_FALSE(without.contains("wifi_0_channel_width"));
-  EXPECT_FALSE(without.contains("wifi_0_channel"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WifiInterfaceInfo& wifi = network_.info->wifi[0];
+    wifi.frequencyMHz = c.channel ? std::optional<std::uint32_t>(5180) : std::nullopt;
+    wifi.flags = c.securityFlags ? std::optional<std::uint32_t>(1) : std::nullopt;
+    wifi.rsnFlags = c.securityFlags ? std::optional<std::uint32_t>(0x188) : std::nullopt;
+    MonitoringSources s = sources();
+    std::vector<std::string> asked;
+    s.wifiLink = [&asked, link = c.link](const std::string& name) {
+      asked.push_back(name);
+      return link;
+    };
+    PayloadStore store;
+    HBMonitoringHandlerLinux handler(clock_, sessions_, std::move(s), store);
+    const json payload = handler.getPayload();
+    EXPECT_EQ(asked, std::vector<std::string>{"wlan0"});
+    EXPECT_EQ(payload["wifi_0_phy"], c.phy);
+    EXPECT_EQ(payload["wifi_0_security"], c.security);
+    EXPECT_EQ(payload.contains("wifi_0_channel"), c.channel);
+    if (c.width) {
+      EXPECT_EQ(payload["wifi_0_channel_width"], c.width);
+    } else {
+      EXPECT_FALSE(payload.contains("wifi_0_channel_width"));
+    }
+    EXPECT_EQ(payload["wifi_0_tx"], 433.3);
+  }
 }
 
 TEST_F(LinuxMonitoring, NoPositionWhileTheSettingIsOff) {

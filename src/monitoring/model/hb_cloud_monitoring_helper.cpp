@@ -35,7 +35,7 @@ void HBCloudMonitoringHelper::removeSessions(const std::string& taskId) {
 
 void HBCloudMonitoringHelper::removeExpiredLocked() {
   const TimePoint now = clock_.now();
-  std::erase_if(sessions_, [&](const MonitoringSession& s) { return s.monitorUntil < now; });
+  std::erase_if(sessions_, [&](const MonitoringSession& s) { return s.monitorUntil <= now; });
 }
 
 void HBCloudMonitoringHelper::removeExpiredSessions() {

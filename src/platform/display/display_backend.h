@@ -40,12 +40,19 @@ class DisplayConfiguration {
   virtual bool commit() = 0;
 };
 
+// The online displays as one listing gave them.
+struct DisplayListing {
+  std::vector<DisplayId> displays;
+  std::optional<std::string> failure;  // why the listing failed; `displays` holds what it gave
+};
+
 // The displays attached to the machine. Callable from any thread.
 class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
   // In the display services' order, at most 16.
-  virtual std::vector<DisplayId> onlineDisplays() = 0;
+  virtual DisplayListing listOnlineDisplays() = 0;
+  std::vector<DisplayId> onlineDisplays() { return listOnlineDisplays().displays; }
   virtual std::optional<DisplayMode> currentMode(DisplayId display) = 0;
   // None when the list cannot be had.
   virtual std::optional<std::vector<DisplayMode>> modes(DisplayId display) = 0;

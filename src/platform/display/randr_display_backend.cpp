@@ -72,6 +72,7 @@ struct RandrDisplayBackend::Snapshot {
   std::map<RRMode, std::string> modeNames;
   RROutput primary = 0;
   XRRScreenResources* resources = nullptr;  // kept for the configuration calls
+  std::optional<std::string> failure;       // what could not be read
 
   const Output* output(DisplayId id) const {
     for (const auto& o : online)
@@ -113,7 +114,10 @@ RandrDisplayBackend::Snapshot RandrDisplayBackend::read() {
   if (display_ == nullptr) return s;
   const Window root = DefaultRootWindow(display_);
   XRRScreenResources* res = XRRGetScreenResourcesCurrent(display_, root);
-  if (res == nullptr) return s;
+  if (res == nullptr) {
+    s.failure = "the X server gave no screen resources";
+    return s;
+  }
   s.resources = res;
   s.primary = XRRGetOutputPrimary(display_, root);
   for (int i = 0; i < res->nmode; ++i) {
@@ -135,7 +139,10 @@ RandrDisplayBackend::Snapshot RandrDisplayBackend::read() {
   }
   for (int i = 0; i < res->noutput && s.online.size() < 16; ++i) {
     XRROutputInfo* info = XRRGetOutputInfo(display_, res, res->outputs[i]);
-    if (info == nullptr) continue;
+    if (info == nullptr) {
+      s.failure = "output " + std::to_string(res->outputs[i]) + " could not be read";
+      continue;
+    }
     // An output is online while it drives an active CRTC; one switched off is missing.
     if (info->crtc != 0 && s.crtcs.count(info->crtc) && s.crtcs[info->crtc].mode != 0) {
       Snapshot::Output o;
@@ -164,13 +171,13 @@ struct SnapshotGuard {
 };
 }  // namespace
 
-std::vector<DisplayId> RandrDisplayBackend::onlineDisplays() {
+DisplayListing RandrDisplayBackend::listOnlineDisplays() {
   std::lock_guard lock(mutex_);
   auto s = read();
   SnapshotGuard guard{s};
-  std::vector<DisplayId> ids;
-  for (const auto& o : s.online) ids.push_back(o.id);
-  return ids;
+  DisplayListing listing{{}, s.failure};
+  for (const auto& o : s.online) listing.displays.push_back(o.id);
+  return listing;
 }
 
 std::optional<DisplayMode> RandrDisplayBackend::currentMode(DisplayId display) {

@@ -23,7 +23,7 @@ class RandrDisplayBackend final : public DisplayBackend {
 
   bool connected() const { return display_ != nullptr; }
 
-  std::vector<DisplayId> onlineDisplays() override;
+  DisplayListing listOnlineDisplays() override;
   std::optional<DisplayMode> currentMode(DisplayId display) override;
   std::optional<std::vector<DisplayMode>> modes(DisplayId display) override;
   DisplayId mainDisplay() override;

@@ -16,6 +16,7 @@
 #include "platform/display/edid.h"
 #include "platform/machine/power_backend.h"
 #include "tasks/model/screen_arrangement.h"
+#include "tasks/model/settings_answer_records.h"
 
 namespace oblanto {
 namespace {
@@ -65,12 +66,7 @@ std::optional<std::int64_t> HBDisplayHelper::integerText(const nlohmann::json& v
 
 std::optional<double> HBDisplayHelper::numberText(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::string text = value.get<std::string>();
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  char* end = nullptr;
-  const double number = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return number;
+  return numberFromText(value.get<std::string>());  // in the C locale, whatever the player's
 }
 
 std::optional<HBDisplayHelper::ModeRequest> HBDisplayHelper::modeRequest(const nlohmann::json& settings,
@@ -103,7 +99,11 @@ std::pair<double, double> HBDisplayHelper::toDisplayServer(double x, double y, d
 
 // ---- the live displays ---------------------------------------------------------------------
 
-std::vector<DisplayId> HBDisplayHelper::getOnlineDisplays() { return env_.backend.onlineDisplays(); }
+std::vector<DisplayId> HBDisplayHelper::getOnlineDisplays() {
+  DisplayListing listing = env_.backend.listOnlineDisplays();
+  if (listing.failure) LOG_ERROR("Error in obtaining online display list: {}", *listing.failure);
+  return std::move(listing.displays);
+}
 
 std::string HBDisplayHelper::uuidOf(DisplayId display) {
   return displayUuid(env_.backend.edid(display), env_.backend.connector(display));
@@ -116,7 +116,7 @@ std::optional<DisplayId> HBDisplayHelper::getScreenId(const std::string& uuidTex
   }
   for (DisplayId display : getOnlineDisplays())
     if (uuidOf(display) == uuidText) return display;
-  return std::nullopt;
+  return DisplayId{0};  // a UUID, but of no online display
 }
 
 bool HBDisplayHelper::getScreenId(const std::string& uuidText) {
@@ -152,7 +152,8 @@ std::optional<DisplayMode> HBDisplayHelper::getMatchingDisplayMode(const ModeReq
 void HBDisplayHelper::setDisplayMode(const ModeRequest& request, const std::string& uuidText) {
   const auto display = getScreenId(uuidText, true);
   if (!display) throw Error(ErrorKind::noScreenId);
-  const auto mode = getMatchingDisplayMode(request, *display);
+  // No display has no modes: the transaction refuses the request below.
+  const auto mode = *display != 0 ? getMatchingDisplayMode(request, *display) : std::nullopt;
   auto configuration = env_.backend.beginConfiguration();
   if (!configuration) {
     LOG_ERROR("Error trying to begin display config");

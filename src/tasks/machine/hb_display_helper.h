@@ -67,6 +67,7 @@ class HBDisplayHelper {
 
   // ---- the live displays ----
   std::vector<DisplayId> getOnlineDisplays();
+  // None for a text that is no UUID (logged); 0 for the UUID of no online display.
   std::optional<DisplayId> getScreenId(const std::string& uuidText, bool fromUuid);
   // Whether a connected display has this UUID text (exactly, case included).
   bool getScreenId(const std::string& uuidText);

@@ -27,6 +27,7 @@ struct FakeDisplayBackend : DisplayBackend {
   std::vector<Display> displays;
   DisplayId main = 0;
   bool refuseBegin = false, refuseCommit = false;
+  std::optional<std::string> listingFailure;
   std::vector<std::string> calls;
 
   Display* find(DisplayId id) {
@@ -34,10 +35,10 @@ struct FakeDisplayBackend : DisplayBackend {
       if (d.id == id) return &d;
     return nullptr;
   }
-  std::vector<DisplayId> onlineDisplays() override {
-    std::vector<DisplayId> ids;
-    for (const auto& d : displays) ids.push_back(d.id);
-    return ids;
+  DisplayListing listOnlineDisplays() override {
+    DisplayListing listing{{}, listingFailure};
+    for (const auto& d : displays) listing.displays.push_back(d.id);
+    return listing;
   }
   std::optional<DisplayMode> currentMode(DisplayId id) override {
     auto* d = find(id);

@@ -11,6 +11,8 @@
 #include "fake_display_backend.h"
 #include "platform/display/edid.h"
 #include "platform/machine/power_backend.h"
+#include "support/comma_locale.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "tasks/machine/hb_display_helper.h"
 #include "tasks/model/screen_arrangement.h"
@@ -237,14 +239,65 @@ TEST_F(DisplayHelper, SettingsChangeModesAndRotationsAndReportTheLastFailure) {
                           {{"display_0", uuid(63)}});
   h.changeDisplaySettings(json::object(), {});
   EXPECT_TRUE(backend_.calls.empty());
-  // A well-formed UUID of no display: no mode is found.
-  EXPECT_THROW(h.setDisplayMode({1280, 720, std::nullopt, std::nullopt, 60}, "00000000-0000-5000-8000-000000000000"),
-               HBDisplayHelper::Error);
   EXPECT_FALSE(h.getScreenId(uuid(63).substr(0, 8) + "-" + "lower"));
   EXPECT_TRUE(h.getScreenId(uuid(63)));
   std::string lower = uuid(63);
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_FALSE(h.getScreenId(lower));
+}
+
+// A UUID of no online display finds no mode; a text that is no UUID names no display at all.
+TEST_F(DisplayHelper, AModeForNoDisplayFailsAsItsKindSays) {
+  auto h = helper();
+  struct Case {
+    const char* uuid;
+    HBDisplayHelper::ErrorKind kind;
+    const char* log;
+  } cases[] = {
+      {"00000000-0000-5000-8000-000000000000", HBDisplayHelper::ErrorKind::couldNotConfigure,
+       "error Error configuring display"},
+      {"not a uuid", HBDisplayHelper::ErrorKind::noScreenId, "error Error trying to get screen ID"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    testing::LogLines log;
+    backend_.calls.clear();
+    try {
+      h.setDisplayMode({1280, 720, std::nullopt, std::nullopt, 60}, c.uuid);
+      ADD_FAILURE() << "no display, no mode";
+    } catch (const HBDisplayHelper::Error& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+    }
+    EXPECT_EQ(log.count(c.log), 1) << log.text();
+    EXPECT_TRUE(backend_.calls.empty());  // nothing committed
+  }
+}
+
+TEST_F(DisplayHelper, AFailedListingIsLoggedAndWhatItGaveIsUsed) {
+  auto h = helper();
+  testing::LogLines log;
+  backend_.listingFailure = "the X server gave no screen resources";
+  EXPECT_THAT(h.getOnlineDisplays(), ElementsAre(63, 64));
+  EXPECT_EQ(log.count("error Error in obtaining online display list: the X server gave no screen resources"), 1)
+      << log.text();
+  backend_.listingFailure.reset();
+  h.getOnlineDisplays();
+  EXPECT_EQ(log.count("Error in obtaining online display list"), 1);
+}
+
+// The server writes its numbers with a point; the player's own locale may use a comma.
+TEST_F(DisplayHelper, TheRefreshRateReadsWithAPointWhateverTheLocale) {
+  testing::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "localedef could not make a comma locale";
+  struct Case {
+    const char* text;
+    std::optional<double> rate;
+  } cases[] = {{"59.94", 59.94}, {"60", 60.0}, {"59,94", std::nullopt}, {"1e2", 100.0}};
+  for (const auto& c : cases) {
+    const auto request = HBDisplayHelper::modeRequest(
+        {{"display_0_width", "1920"}, {"display_0_height", "1080"}, {"display_0_refreshrate", c.text}}, "display_0");
+    EXPECT_EQ(request ? std::optional<double>(request->refreshRate) : std::nullopt, c.rate) << c.text;
+  }
 }
 
 TEST_F(DisplayHelper, DescriptionsFollowTheMirrorAndTheCurrentMode) {
