@@ -62,6 +62,7 @@
 #include "support/content_elements.h"
 #include "support/generated_orders.h"
 #include "support/nginx_server.h"
+#include "support/stored_display_groups.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -218,12 +219,13 @@ int main(int argc, char** argv) {
   window.resize(1280, 360);
   window.show();
 
+  const oblanto::testing::StoredDisplayGroups displayGroups;
   Slot adSlots[2];  // [0] with preloading, [1] without
   auto makeSlot = [&](Slot& slot, bool preloading, int x) {
     AdScheduler::Environment e;
     e.timers = &timers;
     e.timeZone = [] { return TimeZone::current(); };
-    e.displayGroupsFile = [] { return std::nullopt; };
+    e.displayGroupsFile = displayGroups.source();
     e.playerGroups = [] { return std::vector<std::string>{"pg"}; };
     e.preloading = [preloading] { return preloading; };
     e.advancedLogging = [] { return false; };

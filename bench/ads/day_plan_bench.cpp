@@ -44,6 +44,7 @@
 #include "core/main_thread.h"
 #include "playback/playback_timers.h"
 #include "support/generated_orders.h"
+#include "support/stored_display_groups.h"
 
 namespace {
 
@@ -255,6 +256,7 @@ void BM_TimerLatenessWhilePlanning(benchmark::State& state) {
   const auto orders = testing::decodedOrders(items, TimeZone::utc());
   std::vector<double> planning;
   std::vector<double> idle;
+  const testing::StoredDisplayGroups displayGroups;
   for (auto _ : state) {
     QtPlaybackTimers timers;
     AdScheduler::Environment env;
@@ -263,7 +265,7 @@ void BM_TimerLatenessWhilePlanning(benchmark::State& state) {
       runOffMainThread(std::move(work), std::move(done), QCoreApplication::instance());
     };
     env.timeZone = [] { return TimeZone::utc(); };
-    env.displayGroupsFile = [] { return std::nullopt; };
+    env.displayGroupsFile = displayGroups.source();
     env.playerGroups = [] { return std::vector<std::string>{"pg"}; };
     env.preloading = [] { return true; };
     env.advancedLogging = [] { return false; };

@@ -8,10 +8,9 @@ import Oblanto.ProgrammaticModels
 import Oblanto.Programmatic
 
 // The ad slot: the element its scheduler plays now, drawn by the view of the element's kind; empty
-// while none plays. Each element has a layer of its own: a new element fades in over 0.1 s on top
-// of the old one, which stays whole for 0.4 s and then fades out over 0.1 s, so nothing shows
-// through while the new element's first picture comes. Another model of the same element takes
-// the layer's place without a transition. A layer stamps its model's start when it comes and
+// while none plays. Each element has a layer of its own: the change from one element to the next
+// is one linear cross-fade of 0.5 s, the new element fading in as the old one fades out. Another
+// model of the same element takes the layer's place without a transition. A layer stamps its model's start when it comes and
 // logs the play when it goes. The elements announced ahead get their layers ahead, hidden, with
 // their pictures loaded, so that their switch only has to show them, in the frame that reaches the
 // screen nearest to the element's date.
@@ -127,22 +126,31 @@ Item {
                 fadeIn.stop()
                 fadeOut.start()
             }
-            // The fade's first frame draws its first step: an animation draws its start value on
-            // the frame it starts in, and from 0 the switch would show nothing for a frame. It ends
-            // 0.1 s after a fade from 0 that began a frame (at 60 Hz) earlier.
+            // Both halves of the change start in the same turn, so they run on one clock, and
+            // both start one frame in: an animation draws its start value on the frame it starts
+            // in, and from 0 the frame at the element's date would not show it. The change ends
+            // 0.5 s after a fade that began a frame (at 60 Hz) earlier.
+            readonly property real firstStep: 1 / 30
+            readonly property int fadeTime: 500 * (1 - firstStep)
             NumberAnimation {
                 id: fadeIn
-                readonly property real firstStep: 1 / 6
                 target: l
                 property: "opacity"
-                from: firstStep
+                from: l.firstStep
                 to: 1
-                duration: 100 * (1 - firstStep)
+                duration: l.fadeTime
+                easing.type: Easing.Linear
             }
             SequentialAnimation {
                 id: fadeOut
-                PauseAnimation { duration: 400 }
-                NumberAnimation { target: l; property: "opacity"; to: 0; duration: 100 }
+                NumberAnimation {
+                    target: l
+                    property: "opacity"
+                    from: 1 - l.firstStep
+                    to: 0
+                    duration: l.fadeTime
+                    easing.type: Easing.Linear
+                }
                 ScriptAction { script: l.destroy() }
             }
             ComponentAppearance {

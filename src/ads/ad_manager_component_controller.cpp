@@ -10,8 +10,7 @@
 namespace oblanto {
 namespace {
 
-// How long a model that left stays alive for the view that fades it out (0.4 s shown, 0.1 s
-// fading), with a margin.
+// How long a model that left stays alive for the view that fades it out (0.5 s), with a margin.
 constexpr std::chrono::milliseconds kLeavingTime{700};
 // How long before the next element's date its view watches the frames, and the most a switch is
 // made ahead of its date: a frame takes far less from its preparation to the screen.
@@ -190,7 +189,6 @@ void AdManagerComponentController::publish(AdScheduler::ElementHandle element,
     if (shownElement_ && shownElement_->position && shownElement_->position->mediaType == "program" &&
         services_.playProgram)
       services_.playProgram(*model_, shownElement_->position->mediaId);
-    if (paused_) model_->pause(true);
   }
   emit modelChanged();
   armSwitch();
@@ -295,16 +293,6 @@ std::shared_ptr<ComponentViewModel> AdManagerComponentController::makeViewModel(
                                     refOf(ComponentType::viooh, p.mediaName), control_, p.mediaDuration);
   }
   return nullptr;
-}
-
-void AdManagerComponentController::pause(bool external) {
-  paused_ = true;
-  if (model_) model_->pause(external);
-}
-
-void AdManagerComponentController::resume() {
-  paused_ = false;
-  if (model_) model_->resume();
 }
 
 void AdManagerComponentController::stop(double seconds) {

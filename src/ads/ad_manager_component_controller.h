@@ -65,9 +65,8 @@ class AdManagerComponentController : public QObject {
   void dropStalePreloads();
   std::shared_ptr<ComponentViewModel> makeViewModel(const AdschedulerElement& element);
 
-  // What the component's life brings to the element that plays now.
-  void pause(bool external);
-  void resume();
+  // The component's end stops the element that plays now. Pausing and resuming the component do
+  // not reach it: the plan runs on the clock, and its element with it.
   void stop(double seconds);
 
   // The view put `model` on screen: its start date is stamped (its element's date when it was
@@ -120,7 +119,6 @@ class AdManagerComponentController : public QObject {
   std::deque<std::pair<std::shared_ptr<ComponentViewModel>, PlaybackTimers::Id>> leaving_;
   // Preloaded models no longer announced, kept until the view has let their hidden layers go.
   std::deque<std::pair<std::shared_ptr<ComponentViewModel>, PlaybackTimers::Id>> dropped_;
-  bool paused_ = false;
   bool stopped_ = false;
   bool switchNear_ = false;
   std::optional<PlaybackTimers::Id> switchTimer_;

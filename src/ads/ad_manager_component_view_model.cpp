@@ -12,16 +12,6 @@ AdManagerComponentViewModel::AdManagerComponentViewModel(std::shared_ptr<Content
 
 AdManagerComponentViewModel::~AdManagerComponentViewModel() = default;
 
-void AdManagerComponentViewModel::pause(bool external) {
-  ComponentViewModel::pause(external);
-  runOnMainSync([this, external] { controller_->pause(external); });
-}
-
-void AdManagerComponentViewModel::resume() {
-  ComponentViewModel::resume();
-  runOnMainSync([this] { controller_->resume(); });
-}
-
 void AdManagerComponentViewModel::stop(double seconds) {
   runOnMainSync([this, seconds] { controller_->stop(seconds); });
   ComponentViewModel::stop(seconds);

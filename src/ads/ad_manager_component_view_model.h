@@ -11,8 +11,8 @@
 namespace oblanto {
 
 // The component of kind "admanager": the ad slot of a slide, which shows what its content group's
-// ad scheduler plays now. Pausing and resuming it pause and resume the element that plays;
-// stopping it stops that element and lets the scheduler go. Main thread.
+// ad scheduler plays now. Pausing and resuming it pause and resume the component alone, not the
+// element that plays; stopping it stops that element and lets the scheduler go. Main thread.
 class AdManagerComponentViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -26,8 +26,6 @@ class AdManagerComponentViewModel final : public oblanto::ComponentViewModel {
 
   AdManagerComponentController* controller() const { return controller_; }
 
-  void pause(bool external) override;
-  void resume() override;
   using ComponentViewModel::stop;
   void stop(double seconds) override;
 

@@ -22,16 +22,18 @@ AdScheduler::ElementHandle placeholderElement(double seconds, TimePoint now) {
   return std::make_shared<const AdschedulerElement>(makePlaceholderPosition(seconds, now));
 }
 
-// The player's groups: the display groups the server assigned (none when the file is missing or
-// unusable, which is logged) and its player groups.
-PlayerGroups readGroups(const std::optional<std::filesystem::path>& file, std::vector<std::string> playerGroups) {
-  PlayerGroups groups;
-  groups.playerGroups = std::move(playerGroups);
-  if (!file) return groups;
+// The player's groups: the display groups the server assigned and its player groups. None when the
+// display-groups file is missing or cannot be read as JSON: a player the server never placed in
+// its display groups takes part in no order. JSON that is no list of texts holds no display groups.
+std::optional<PlayerGroups> readGroups(const std::optional<std::filesystem::path>& file,
+                                       std::vector<std::string> playerGroups) {
+  if (!file) return std::nullopt;
   std::string problem;
-  if (auto stored = DisplayGroupsFile::read(*file, &problem)) groups.displayGroups = std::move(*stored);
+  bool unreadable = false;
+  auto stored = DisplayGroupsFile::read(*file, &problem, &unreadable);
   if (!problem.empty()) DDLogCloud("displaygroups.json holds no display groups: " + problem, LogLevel::notice);
-  return groups;
+  if (!stored || unreadable) return std::nullopt;
+  return PlayerGroups{std::move(*stored), std::move(playerGroups)};
 }
 
 std::vector<std::string> playerGroupsSetting() {
@@ -166,7 +168,9 @@ void AdScheduler::start() {
   const TimePoint begun = now();
   auto work = [build, orders = orders_, algorithm = algorithm_, planner = env_.planner, contentRoot, groupsFile,
                playerGroups = std::move(playerGroups), values = env_.templateValues, today, logging]() mutable {
-    build->groups = readGroups(groupsFile, std::move(playerGroups));
+    auto groups = readGroups(groupsFile, std::move(playerGroups));
+    if (!groups) return;  // no positions
+    build->groups = std::move(*groups);
     build->positions =
         acceptPositions(*orders, build->groups, [&](OrderPosition& p) { return mediaAvailable(p, contentRoot); });
     if (build->positions.empty()) return;

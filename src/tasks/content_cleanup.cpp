@@ -27,9 +27,8 @@ bool ContentCleanup::readDisplayGroup(const std::optional<std::vector<std::strin
   if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) fs::remove(folder, ec);
   if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
   const fs::path file = DisplayGroupsFile::in(folders_.settings);
-  // Written also when missing or unusable, so that the file always holds the server's last answer.
-  std::string problem;
-  if (DisplayGroupsFile::read(file, &problem) == *displaygroups && problem.empty()) return false;
+  // A missing or unusable file holds no groups, as its readers take it: an empty answer leaves it.
+  if (DisplayGroupsFile::read(file).value_or(std::vector<std::string>{}) == *displaygroups) return false;
   return DisplayGroupsFile::write(file, *displaygroups);  // a failure is left unreported
 }
 

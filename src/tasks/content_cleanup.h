@@ -31,8 +31,8 @@ class ContentCleanup {
   // proof of play survive, so a clean-up never destroys the player's identity or its play logs.
   static const std::vector<std::string> kAlwaysKeptNames;
 
-  // Writes "displaygroups.json" when the list differs from the stored one or none is stored
-  // (absent: nothing). True when the file changed.
+  // Writes "displaygroups.json" when the list differs from the stored one, a missing or unusable
+  // file holding none (absent: nothing). True when the file changed.
   bool readDisplayGroup(const std::optional<std::vector<std::string>>& displaygroups) const;
 
   // Cancels the downloads of groups no longer assigned, deletes their folders from "sync" and

@@ -7,6 +7,7 @@
 #include "playlist/model/group_type.h"
 #include "support/component_fixture.h"
 #include "support/generated_orders.h"
+#include "support/stored_display_groups.h"
 
 namespace oblanto {
 namespace {
@@ -127,7 +128,7 @@ class AdManager : public testing::ControllerFixture<ManualPlaybackTimers> {
     AdScheduler::Environment env;
     env.timers = &timers_;
     env.timeZone = [] { return TimeZone::utc(); };
-    env.displayGroupsFile = [] { return std::nullopt; };
+    env.displayGroupsFile = displayGroups_.source();
     env.playerGroups = [] { return std::vector<std::string>{"pg"}; };
     env.preloading = [this] { return preloading_; };
     env.advancedLogging = [] { return false; };
@@ -159,6 +160,7 @@ class AdManager : public testing::ControllerFixture<ManualPlaybackTimers> {
 
   std::vector<std::shared_ptr<GroupType>> tree_;
   std::shared_ptr<ContentType> content_;
+  testing::StoredDisplayGroups displayGroups_;
   std::unique_ptr<AdScheduler> scheduler_;
   bool preloading_ = true;
 };
@@ -319,22 +321,24 @@ TEST_F(AdManager, WithoutPreloadingEachModelIsMadeWhenItsElementStarts) {
   EXPECT_TRUE(c->preloadElements().empty());
 }
 
-TEST_F(AdManager, PauseAndResumeReachTheElementThatPlays) {
+// The plan runs on the clock: a paused slot goes on with it, and only its end reaches the element.
+TEST_F(AdManager, PauseAndResumeLeaveTheElementThatPlays) {
   schedule({position("media", "video"), position("media", "image")});
   timers_.advanceTo(kMonday + std::chrono::minutes(10));
   auto m = slot();
   MadeModel* shown = made(m->controller()->model());
   ASSERT_NE(shown, nullptr);
   m->pause(true);
-  EXPECT_EQ(shown->pauses, 1);
-  // An element that starts while the slot is paused starts paused.
+  EXPECT_TRUE(m->paused());
+  EXPECT_EQ(shown->pauses, 0);
   timers_.advance(seconds(10));
   MadeModel* next = made(m->controller()->model());
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->what, "image");
-  EXPECT_EQ(next->pauses, 1);
+  EXPECT_EQ(next->pauses, 0);
   m->resume();
-  EXPECT_EQ(next->resumes, 1);
+  EXPECT_FALSE(m->paused());
+  EXPECT_EQ(next->resumes, 0);
   m->stop(0);
   EXPECT_EQ(next->stops, 1);
 }

@@ -18,6 +18,7 @@
 #include "support/event_loop_wait.h"
 #include "support/generated_orders.h"
 #include "support/qml_view_shot.h"
+#include "support/stored_display_groups.h"
 
 namespace oblanto {
 namespace {
@@ -115,7 +116,7 @@ class AdManagerView : public ::testing::Test {
     AdScheduler::Environment env;
     env.timers = &timers_;
     env.timeZone = [] { return TimeZone::utc(); };
-    env.displayGroupsFile = [] { return std::nullopt; };
+    env.displayGroupsFile = displayGroups_.source();
     env.playerGroups = [] { return std::vector<std::string>{"pg"}; };
     env.preloading = [] { return true; };
     env.advancedLogging = [] { return false; };
@@ -200,6 +201,7 @@ class AdManagerView : public ::testing::Test {
   }
   testing::TempDir dir_;
   testing::ScopedEnv home_;
+  testing::StoredDisplayGroups displayGroups_;
   VolumeState volume_;
   ManualPlaybackTimers timers_;
   DefaultComponentFactory factory_;
@@ -219,7 +221,9 @@ class AdManagerView : public ::testing::Test {
   std::vector<Frame> frames_;
 };
 
-TEST_F(AdManagerView, TheNextElementComesOnTopAndTheOldOneStaysUntilItHasFadedOut) {
+// The change is one linear cross-fade of 0.5 s: the two layers' opacities add up to one in every
+// frame, which draws both as the same tick of their animations left them.
+TEST_F(AdManagerView, TheNextElementCrossFadesWithTheOldOneOverHalfASecond) {
   start();
   ASSERT_TRUE(spinUntil([&] { return qRed(middle()) > 250 && qGreen(middle()) < 10; }, 20000))
       << "the first element is drawn: " << std::hex << middle();
@@ -235,6 +239,7 @@ TEST_F(AdManagerView, TheNextElementComesOnTopAndTheOldOneStaysUntilItHasFadedOu
   ASSERT_NE(second, first);
   ASSERT_TRUE(spinUntil([&] { return !frames_.empty() && frames_.back().ms > switched + 900; }, 20000));
   ASSERT_FALSE(frames_.empty());
+  bool halfWay = false;
   if (std::getenv("AD_FRAMES"))
     for (const Frame& f : frames_) {
       std::fprintf(stderr, "%lld:", static_cast<long long>(f.ms - switched));
@@ -245,19 +250,20 @@ TEST_F(AdManagerView, TheNextElementComesOnTopAndTheOldOneStaysUntilItHasFadedOu
     const qint64 t = f.ms - switched;
     SCOPED_TRACE(t);
     ASSERT_TRUE(f.layers.count(second)) << "the new element is there from the first frame on";
-    if (t < 350) {
-      ASSERT_TRUE(f.layers.count(first));
-      EXPECT_EQ(f.layers.at(first), 1.0) << "the old element stays whole under the new one";
+    const double incoming = f.layers.at(second);
+    // Faded out, the old layer is destroyed on a later turn of the event loop, which a loaded
+    // machine may give only after another frame: drawn at no opacity, it shows nothing.
+    const double outgoing = f.layers.count(first) ? f.layers.at(first) : 0.0;
+    EXPECT_NEAR(incoming + outgoing, 1.0, 1e-6) << "one fade, the old element out as the new one comes in";
+    if (incoming > 0.2 && incoming < 0.8) halfWay = true;
+    if (t < 50) {
+      EXPECT_GT(outgoing, 0.85) << "the change has only begun";
     }
     if (t > 650) {
-      // Faded out, its layer is destroyed on a later turn of the event loop, which a loaded
-      // machine may give only after another frame: drawn at no opacity, it shows nothing.
-      EXPECT_TRUE(!f.layers.count(first) || f.layers.at(first) == 0.0) << "the old element has gone after 0.5 s";
-    }
-    if (t > 250) {
-      EXPECT_EQ(f.layers.at(second), 1.0) << "the new element has faded in after 0.1 s";
+      EXPECT_EQ(incoming, 1.0) << "the change is over after 0.5 s";
     }
   }
+  EXPECT_TRUE(halfWay) << "a frame in the middle of the change draws both elements half";
   const QRgb shown = middle();
   EXPECT_TRUE(qGreen(shown) > 200 && qRed(shown) < 60) << std::hex << shown;
 

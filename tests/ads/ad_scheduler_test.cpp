@@ -6,6 +6,7 @@
 
 #include "playback/playback_timers.h"
 #include "support/generated_orders.h"
+#include "support/stored_display_groups.h"
 
 namespace oblanto {
 namespace {
@@ -17,7 +18,6 @@ using testing::OrderItem;
 
 // 2025-03-10 (a Monday) 00:00 UTC.
 const TimePoint kMonday{seconds(1741564800)};
-const CalendarDay kMondayDay{2025, 3, 10};
 
 TimePoint on(int day, std::chrono::seconds time) { return kMonday + hours(24 * day) + time; }
 
@@ -59,7 +59,7 @@ class AdSchedulerTest : public ::testing::Test {
     AdScheduler::Environment env;
     env.timers = timers_.get();
     env.timeZone = [] { return TimeZone::utc(); };
-    env.displayGroupsFile = [] { return std::nullopt; };
+    env.displayGroupsFile = displayGroups_.source();
     env.playerGroups = [] { return std::vector<std::string>{"pg"}; };
     env.preloading = [preloading] { return preloading; };
     env.advancedLogging = [] { return false; };
@@ -83,6 +83,7 @@ class AdSchedulerTest : public ::testing::Test {
     return out;
   }
 
+  testing::StoredDisplayGroups displayGroups_;
   FakePlanner planner_;
   std::unique_ptr<ManualPlaybackTimers> timers_;
   std::unique_ptr<AdScheduler> scheduler_;
@@ -222,6 +223,7 @@ TEST_F(AdSchedulerTest, APlayerOfNoBookedGroupPlansNothing) {
   AdScheduler::Environment env;
   env.timers = timers_.get();
   env.timeZone = [] { return TimeZone::utc(); };
+  env.displayGroupsFile = displayGroups_.source();
   env.playerGroups = [] { return std::vector<std::string>{"elsewhere"}; };
   env.planner = [this](AdAlgorithm, const PlanRequest& r) { return planner_.plan(r); };
   AdScheduler other("group", testing::decodedOrders({OrderItem{"a", "order", "x"}}, TimeZone::utc()),
@@ -239,6 +241,7 @@ TEST_F(AdSchedulerTest, ACancelledBuildIsNotWalked) {
   env.timers = timers_.get();
   env.offMainThread = [&](std::function<void()> work, std::function<void()> done) { queued.emplace_back(work, done); };
   env.timeZone = [] { return TimeZone::utc(); };
+  env.displayGroupsFile = displayGroups_.source();
   env.playerGroups = [] { return std::vector<std::string>{"pg"}; };
   env.planner = [this](AdAlgorithm, const PlanRequest& r) {
     EXPECT_TRUE(r.stop.stop_requested());  // the build sees the cancel

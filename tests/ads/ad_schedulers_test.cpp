@@ -38,7 +38,10 @@ std::set<std::string> playedIds(const AdScheduler& scheduler) {
 
 class AdSchedulersTest : public ::testing::Test {
  protected:
-  AdSchedulersTest() : home_("OBLANTO_HOME", home.path().string()), timers(kMondayMorning) {}
+  // The heartbeat has stored no display groups: the player groups' bookings count.
+  AdSchedulersTest() : home_("OBLANTO_HOME", home.path().string()), timers(kMondayMorning) {
+    write(displayGroups(), "[]");
+  }
 
   AdSchedulers::Environment environment(std::function<std::vector<std::string>()> playerGroups) {
     AdSchedulers::Environment env;
@@ -93,7 +96,7 @@ TEST_F(AdSchedulersTest, EachUsableOrderFileMakesASchedulerAndWhatCannotBeUsedIs
        {"op-good"},
        {}},
       {"g-huge", false, "reading order.xml for contentgroup: g-huge failed with error:", {}, {}},
-      {"g-no_id", true, "order position of order o-2 without id dropped", {"op-good"}, {}},
+      {"g-no_id", true, "", {"op-good"}, {}},
       {"g-none", false, "", {}, {}},
       {"g-not_xml", false, "reading order.xml for contentgroup: g-not_xml failed with error:", {}, {}},
       {"g-outside_media",
@@ -162,23 +165,26 @@ TEST_F(AdSchedulersTest, NoOrderFileNoSchedulerAndAnEmptyPlan) {
 }
 
 // The ad tag of broadcast.xml is booked by the display group "dg-east" alone; the other positions
-// by the player group "pg-lobby".
+// by the player group "pg-lobby". Without a file that reads as JSON the player takes part in no
+// order; JSON that is no list of texts holds no display groups.
 TEST_F(AdSchedulersTest, TheDisplayGroupsFileAddsItsBookingsAndAnUnusableOneAddsNone) {
   struct Case {
     const char* name;
     std::optional<std::string> file;
+    bool playerGroupBookings;
     bool adTag;
     std::string log;
   };
   const std::string tooLarge = "[\"" + std::string(10 * 1024 * 1024, 'g') + "\"]";
   const Case cases[] = {
-      {"missing", std::nullopt, false, ""},
-      {"the display group", R"(["dg-west", "dg-east"])", true, ""},
-      {"an object", R"({"dg-east": true})", false,
+      {"missing", std::nullopt, false, false, ""},
+      {"no display group", "[]", true, false, ""},
+      {"the display group", R"(["dg-west", "dg-east"])", true, true, ""},
+      {"an object", R"({"dg-east": true})", true, false,
        "displaygroups.json holds no display groups: it is not a list of texts"},
-      {"numbers", "[1, 2]", false, "displaygroups.json holds no display groups: it is not a list of texts"},
-      {"not JSON", "[\"dg-east\"", false, "displaygroups.json holds no display groups: it is not JSON"},
-      {"10 MB", tooLarge, false, "displaygroups.json holds no display groups: it is larger than 1 MiB"},
+      {"numbers", "[1, 2]", true, false, "displaygroups.json holds no display groups: it is not a list of texts"},
+      {"not JSON", "[\"dg-east\"", false, false, "displaygroups.json holds no display groups: it is not JSON"},
+      {"10 MB", tooLarge, false, false, "displaygroups.json holds no display groups: it is larger than 1 MiB"},
   };
   group("g-lobby", fixture("broadcast.xml"));
   for (const auto& c : cases) {
@@ -192,8 +198,11 @@ TEST_F(AdSchedulersTest, TheDisplayGroupsFileAddsItsBookingsAndAnUnusableOneAdds
     ASSERT_NE(scheduler, nullptr);
     std::set<std::string> accepted;
     for (const auto& p : scheduler->positions()) accepted.insert(p->id);
-    EXPECT_TRUE(accepted.count("op-bakery"));  // the player group's bookings in any case
+    EXPECT_EQ(accepted.count("op-bakery") == 1, c.playerGroupBookings);
     EXPECT_EQ(accepted.count("op-travel") == 1, c.adTag);
+    if (accepted.empty()) {
+      EXPECT_EQ(log.count("no valid positions found for adscheduler"), 1) << log.text();
+    }
     if (!c.log.empty()) {
       EXPECT_EQ(log.count(c.log), 1) << log.text();
     }

@@ -125,12 +125,14 @@ TEST(OrderPositions, DecodesEachFieldByTheReadingRules) {
        "ADSCHEDULER could not calculate date for Hats"},
       {"a category that is no text is none", positions("<item><id>a</id><categoryId><x>1</x></categoryId></item>"),
        [](const OrderPositions& f) { EXPECT_EQ(f.item.at(0)->categoryId, ""); }},
-      {"a position without id is dropped", positions("<item><orderId>o-9</orderId></item><item><id>b</id></item>"),
+      {"a position without id is kept with an empty id",
+       positions("<item><orderId>o-9</orderId></item><item><id>b</id></item>"),
        [](const OrderPositions& f) {
-         ASSERT_EQ(f.item.size(), 1u);
-         EXPECT_EQ(f.item[0]->id, "b");
-       },
-       "order position of order o-9 without id dropped"},
+         ASSERT_EQ(f.item.size(), 2u);
+         EXPECT_EQ(f.item[0]->id, "");
+         EXPECT_EQ(f.item[0]->orderId, "o-9");
+         EXPECT_EQ(f.item[1]->id, "b");
+       }},
       {"media named outside their folder drop the position, a program id is no path",
        positions("<item><id>a</id><mediaType>media</mediaType><mediaId>../../etc/passwd</mediaId></item>"
                  "<item><id>b</id><mediaType>program</mediaType><mediaId>../x</mediaId></item>"),

@@ -86,32 +86,51 @@ TEST_F(ContentCleanupTest, AMissingListIsLoggedOncePerChangeNotAtEveryHeartbeat)
   EXPECT_EQ(log.count(line), 2);
 }
 
+// The stored list is compared with the answer; a missing or unusable file holds none.
 TEST_F(ContentCleanupTest, DisplayGroupsAreWrittenOnlyWhenTheyChange) {
-  ContentCleanup cleanup(folders_);
-  const fs::path file = folders_.settings / "adscheduler" / "displaygroups.json";
-  auto stored = [&] {
-    std::ifstream in(file);
-    return nlohmann::json::parse(std::string{std::istreambuf_iterator<char>(in), {}}, nullptr, false);
+  using Groups = std::optional<std::vector<std::string>>;
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // none: missing
+    Groups answer;
+    bool written;
+  } cases[] = {
+      {"missing, no groups", std::nullopt, std::vector<std::string>{}, false},
+      {"missing, groups", std::nullopt, std::vector<std::string>{"x"}, true},
+      {"the same groups", R"(["x", "y"])", std::vector<std::string>{"x", "y"}, false},
+      {"another order", R"(["y", "x"])", std::vector<std::string>{"x", "y"}, true},
+      {"no longer any", R"(["x"])", std::vector<std::string>{}, true},
+      {"no list, no groups", R"({"x": 1})", std::vector<std::string>{}, false},
+      {"no list, groups", R"({"x": 1})", std::vector<std::string>{"x"}, true},
+      {"not JSON, no groups", "[\"x\"", std::vector<std::string>{}, false},
+      {"no answer", R"(["x"])", std::nullopt, false},
   };
+  const fs::path file = folders_.settings / "adscheduler" / "displaygroups.json";
+  auto stored = [&]() -> std::optional<std::string> {
+    if (!fs::exists(file)) return std::nullopt;
+    std::ifstream in(file);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  ContentCleanup cleanup(folders_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folders_.settings);
+    fs::create_directories(file.parent_path());
+    if (c.file) std::ofstream(file) << *c.file;
+    EXPECT_EQ(cleanup.readDisplayGroup(c.answer), c.written);
+    if (c.written) {
+      ASSERT_TRUE(stored());
+      EXPECT_EQ(nlohmann::json::parse(*stored()), nlohmann::json(*c.answer));
+    } else {
+      EXPECT_EQ(stored(), c.file);
+    }
+  }
+  // A file where the folder belongs gives way to the folder.
+  fs::remove_all(folders_.settings);
   fs::create_directories(folders_.settings);
-  touch(folders_.settings / "adscheduler");  // a file where the folder belongs
-  // No file yet: even no groups are written, so the file holds the last answer.
-  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{}));
-  EXPECT_EQ(stored(), nlohmann::json::array());
-  EXPECT_FALSE(cleanup.readDisplayGroup(std::vector<std::string>{}));
-  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"}));
-  ASSERT_TRUE(fs::is_regular_file(file));
-  const auto written = fs::last_write_time(file);
-  EXPECT_FALSE(cleanup.readDisplayGroup(std::vector<std::string>{"y", "x"}));
-  EXPECT_EQ(fs::last_write_time(file), written);
-  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{"x", "y"}));
-  EXPECT_EQ(stored(), nlohmann::json::array({"x", "y"}));
-  EXPECT_FALSE(cleanup.readDisplayGroup(std::nullopt));
-  EXPECT_TRUE(fs::exists(file));
-  // A file that holds no list is replaced by the answer, even an empty one.
-  std::ofstream(file) << R"({"x": 1})";
-  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{}));
-  EXPECT_EQ(stored(), nlohmann::json::array());
+  touch(folders_.settings / "adscheduler");
+  EXPECT_TRUE(cleanup.readDisplayGroup(std::vector<std::string>{"x"}));
+  EXPECT_EQ(nlohmann::json::parse(*stored()), nlohmann::json::array({"x"}));
 }
 
 }  // namespace

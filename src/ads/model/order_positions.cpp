@@ -51,11 +51,7 @@ std::shared_ptr<OrderPosition> decodePosition(const XmlValue& value, const Order
   p->contentgroupId = text(node, "contentgroupId");
   p->mediaId = text(node, "mediaId");
   p->orderId = text(node, "orderId");
-  p->id = text(node, "id");
-  if (p->id.empty()) {
-    DDLogCloud("order position of order " + p->orderId + " without id dropped", LogLevel::notice);
-    return nullptr;
-  }
+  p->id = text(node, "id");  // none: "", one identity shared by every position without one
   if (p->mediaType == "media" || p->mediaType == "adtag") {
     // The id names the description file: one plain name, or the position plays nothing.
     if (!MediaType::isPlainFileName(p->mediaId)) {

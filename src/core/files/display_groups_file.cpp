@@ -13,9 +13,11 @@ fs::path DisplayGroupsFile::in(const fs::path& settingsFolder) {
   return settingsFolder / "adscheduler" / "displaygroups.json";
 }
 
-std::optional<std::vector<std::string>> DisplayGroupsFile::read(const fs::path& file, std::string* problem) {
-  auto fault = [&](const char* why) {
+std::optional<std::vector<std::string>> DisplayGroupsFile::read(const fs::path& file, std::string* problem,
+                                                                bool* unreadable) {
+  auto fault = [&](const char* why, bool notRead = true) {
     if (problem) *problem = why;
+    if (unreadable) *unreadable = notRead;
     return std::vector<std::string>{};
   };
   std::error_code ec;
@@ -25,10 +27,10 @@ std::optional<std::vector<std::string>> DisplayGroupsFile::read(const fs::path& 
   if (!text) return fault("it cannot be read");
   const auto json = nlohmann::json::parse(*text, nullptr, false);
   if (json.is_discarded()) return fault("it is not JSON");
-  if (!json.is_array()) return fault("it is not a list of texts");
+  if (!json.is_array()) return fault("it is not a list of texts", false);
   std::vector<std::string> groups;
   for (const auto& entry : json) {
-    if (!entry.is_string()) return fault("it is not a list of texts");
+    if (!entry.is_string()) return fault("it is not a list of texts", false);
     groups.push_back(entry.get<std::string>());
   }
   return groups;

@@ -20,9 +20,10 @@ class DisplayGroupsFile {
   static std::filesystem::path in(const std::filesystem::path& settingsFolder);
 
   // The stored ids; none when the file is missing. A file that cannot be read, is too large, is not
-  // JSON or not an array of strings holds no ids: the empty list, and `problem` says why.
-  static std::optional<std::vector<std::string>> read(const std::filesystem::path& file,
-                                                      std::string* problem = nullptr);
+  // JSON or not an array of strings holds no ids: the empty list, and `problem` says why;
+  // `unreadable` is set for all but the JSON that is no array of strings.
+  static std::optional<std::vector<std::string>> read(const std::filesystem::path& file, std::string* problem = nullptr,
+                                                      bool* unreadable = nullptr);
 
   // Replaces the file atomically, pretty-printed; false when that fails.
   static bool write(const std::filesystem::path& file, const std::vector<std::string>& groups);
