@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 
@@ -175,14 +176,21 @@ TEST_F(ControllerMedia, ThePreviewOfAVideoIsAJpegOfItsFrameAtHalfASecond) {
 }
 
 TEST_F(ControllerMedia, TheChoiceOfScreenAndContainerLandsInTheHub) {
+  // Neither screen answers for its containers, and a screen that cannot answer offers none to
+  // choose: the hub empties the choice as soon as that call fails, which may come before curl's
+  // answer. What the selection chose is read from the hub's changes.
+  std::vector<std::string> chosen;
+  QObject::connect(hub_.get(), &FlingoHub::selectedFlingoContainerChanged,
+                   [&] { chosen.push_back(hub_->selectedFlingoContainer()); });
   hub_->setScreen({{"serial", "PEER1"}, {"name", "Lobby"}, {"type", "Player"}, {"host", "lobby"}, {"ip", "127.0.0.5"}},
                   ServiceEndpoint{"Lobby", "127.0.0.5", 8006, 1});
   ASSERT_EQ(hub_->screenCount(), 1);
   EXPECT_EQ(call({url("/flingoselection?ip=127.0.0.5&name=Box")}).status, 200);
   ASSERT_TRUE(hub_->selectedFlingoScreen().has_value());
   EXPECT_EQ(hub_->selectedFlingoScreen()->serial, std::optional<std::string>("PEER1"));
-  EXPECT_EQ(hub_->selectedFlingoContainer(), "Box");
+  EXPECT_NE(std::find(chosen.begin(), chosen.end(), "Box"), chosen.end());
   EXPECT_EQ(settings::selectedFlingoScreen.get(), "127.0.0.5");
+  chosen.clear();
 
   // An address of the subnets that discovery did not find: only the address, called over HTTP.
   EXPECT_EQ(call({url("/flingoselection?ip=10.1.0.8")}).status, 200);
@@ -190,7 +198,8 @@ TEST_F(ControllerMedia, TheChoiceOfScreenAndContainerLandsInTheHub) {
   EXPECT_EQ(hub_->selectedFlingoScreen()->ip, "10.1.0.8");
   EXPECT_FALSE(hub_->selectedFlingoScreen()->endpoint.has_value());
   EXPECT_FALSE(hub_->selectedFlingoScreen()->serial.has_value());
-  EXPECT_EQ(hub_->selectedFlingoContainer(), "Box");
+  // A selection without a name chooses no container of its own.
+  for (const auto& c : chosen) EXPECT_EQ(c, "");
 
   for (const char* ip : {"10.9.9.9", "example.org"})
     EXPECT_EQ(call({url(std::string("/flingoselection?ip=") + ip)}).status, 400) << ip;
