@@ -41,6 +41,8 @@ pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
+# The push source bounds its own bus connection, which Qt DBus has no call for.
+pkg_check_modules(DBUS1 REQUIRED IMPORTED_TARGET dbus-1)
 # The Wi-Fi link's PHY mode and channel width (nl80211).
 pkg_check_modules(LIBNL_GENL REQUIRED IMPORTED_TARGET libnl-genl-3.0)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)

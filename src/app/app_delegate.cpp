@@ -546,10 +546,12 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& err
   LOG_ERROR("Failed to register: {}", error);
 }
 
-void AppDelegate::didReceiveRemoteNotification(const std::string& userInfo) {
+void AppDelegate::didReceiveRemoteNotification(std::string userInfo) {
+  // On the push source's thread: a text of megabytes is read while the screen goes on.
+  PushedPayload pushed = readPushedPayload(std::move(userInfo));
   // Its shape only: the tasks' values may hold credentials.
-  LOG_VERBOSE("Received a remote notification. userinfo: {}", describePayloadText(userInfo));
-  DecodedMessage<HeartbeatPayload> payload = decodeHeartbeatPayload(userInfo);
+  LOG_VERBOSE("Received a remote notification. userinfo: {}", pushed.shape);
+  DecodedMessage<HeartbeatPayload>& payload = pushed.payload;
   if (!payload) {
     LOG_ERROR("failed to recode userInfo: {}", payload.error);
     return;

@@ -93,7 +93,7 @@ class AppDelegate final : public QObject, public WindowKeeper, public RemoteNoti
   void didRegisterForRemoteNotifications(const std::string& deviceToken) override;
   void didFailToRegisterForRemoteNotifications(const std::string& error) override;
   // The user info carries a heartbeat payload, whose tasks are carried out like a heartbeat's.
-  void didReceiveRemoteNotification(const std::string& userInfo) override;
+  void didReceiveRemoteNotification(std::string userInfo) override;
 
   AlwaysKeyWindow* window() const { return window_.get(); }
   PlaybackControl* control() const { return control_.get(); }

@@ -23,6 +23,7 @@
 #include "core/identity/serial_number.h"
 #include "core/system_logs/start_system_logs.h"
 #include "core/system_logs/system_log_collector.h"
+#include "heartbeat/management_request.h"
 #include "media/web/web_engine/web_engine.h"
 #include "media/web/web_engine/web_engine_share_context.h"
 #include "monitoring/hb_monitoring_handler.h"
@@ -108,7 +109,8 @@ int runPlayer(int argc, char* argv[]) {
 
   QtTimerSource timers;
   NullCrashReporter crashReporter;
-  SessionBusPushNotifications push(QDBusConnection::sessionBus());
+  // A pushed payload is bounded as a heartbeat's answer is.
+  SessionBusPushNotifications push({}, {.maxBytes = kMaxAnswerBytes});
   SystemdLoginItem loginItem;
   LogindSleepMonitor sleepWake;
   QtNetworkPathMonitor network;
@@ -161,6 +163,8 @@ int runPlayer(int argc, char* argv[]) {
   });
 
   const int status = QGuiApplication::exec();
+  // Its threads hand notifications to the delegate, which goes before it.
+  push.stop();
   LOG_INFO("Oblanto stopped");
   log::flush();
   return status;

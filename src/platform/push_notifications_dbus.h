@@ -1,11 +1,16 @@
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusContext>
-#include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "base/serial_executor.h"
 #include "platform/push_notifications.h"
+
+class QThread;
 
 namespace oblanto {
 
@@ -15,27 +20,50 @@ namespace oblanto {
 //     --method org.oblanto.RemoteNotifications.Receive '{"tasks": [...]}'
 // Only a program of the player's own user may deliver one; any other caller gets AccessDenied.
 // Without a session bus nothing is registered. There is no device token.
-class SessionBusPushNotifications final : public QObject, public PushNotifications, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.oblanto.RemoteNotifications")
+//
+// Nothing of it runs on the main thread: the source has a connection to the bus of its own, served
+// on a thread of its own, which asks the bus for the sender's user without waiting for the answer,
+// and the receiver reads each accepted text on a third thread, one after another. A text larger
+// than `maxBytes` is refused, and the connection reads no message much larger: one that is closes
+// the connection, which the source makes again. While `maxWaiting` accepted notifications wait
+// to be read, another is refused at once.
+class SessionBusPushNotifications final : public PushNotifications {
  public:
   static constexpr const char* kServiceName = "org.oblanto.Player";
   static constexpr const char* kObjectPath = "/org/oblanto/RemoteNotifications";
+  static constexpr const char* kInterface = "org.oblanto.RemoteNotifications";
 
-  explicit SessionBusPushNotifications(QDBusConnection bus);
+  struct Options {
+    std::size_t maxBytes = 16u * 1024 * 1024;
+    std::size_t maxWaiting = 4;
+    // How often the source looks whether its connection still stands.
+    std::chrono::milliseconds connectionCheck{500};
+  };
+
+  // `address`: the bus's address; empty for the user's session bus.
+  explicit SessionBusPushNotifications(QString address, Options options);
+  explicit SessionBusPushNotifications(QString address = {}) : SessionBusPushNotifications(std::move(address), {}) {}
   ~SessionBusPushNotifications() override;
 
+  // Connects and registers on the source's thread; a failure reaches the receiver on the main
+  // thread.
   void registerForRemoteNotifications(RemoteNotificationReceiver& receiver) override;
-
- public slots:
-  // The bus method, named in the bus's own convention.
-  // NOLINTNEXTLINE(readability-identifier-naming)
-  Q_SCRIPTABLE void Receive(const QString& userInfo);
+  // Takes no more notifications and waits for the one being read; those still waiting are
+  // dropped. The receiver is not called after it returns. Main thread.
+  void stop();
 
  private:
-  QDBusConnection bus_;
-  RemoteNotificationReceiver* receiver_ = nullptr;
-  bool registered_ = false;
+  class Endpoint;
+  struct Shared {
+    std::atomic<RemoteNotificationReceiver*> receiver{nullptr};
+    std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> waiting{0};  // accepted, not yet read
+  };
+
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<QThread> thread_;
+  std::unique_ptr<Endpoint> endpoint_;  // lives on thread_
+  SerialExecutor reader_{"push notices"};
 };
 
 }  // namespace oblanto

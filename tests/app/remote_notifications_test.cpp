@@ -1,6 +1,6 @@
-// Remote notifications on a private session bus, sent by dbus-send as another program of the
-// user would: the player's push source, the delegate and the heartbeat as the player services
-// wire them, against the fake management server.
+// Remote notifications on a private session bus with the limits of Debian's session bus, sent by
+// python-dbus as another program of the user would: the player's push source, the delegate and
+// the heartbeat as the player services wire them, against the fake management server.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +10,13 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/app_delegate.h"
@@ -29,6 +32,7 @@
 #include "platform/push_notifications_dbus.h"
 #include "support/log_lines.h"
 #include "support/memory_cloud_log_state.h"
+#include "support/polling_wait.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::testing {
@@ -62,6 +66,10 @@ class OpenSessionBus {
            "<busconfig><type>session</type><listen>unix:path="
         << socket_
         << "</listen><auth>EXTERNAL</auth>"
+           // The limits of Debian's session bus: a message of hundreds of megabytes gets through.
+           "<limit name=\"max_incoming_bytes\">1000000000</limit>"
+           "<limit name=\"max_outgoing_bytes\">1000000000</limit>"
+           "<limit name=\"max_message_size\">1000000000</limit>"
            "<policy context=\"default\"><allow user=\"*\"/></policy>"
            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
@@ -91,27 +99,52 @@ struct Sent {
   std::string error;
 };
 
-// Delivers `userInfo` with dbus-send, optionally as another user; serves the call meanwhile.
-Sent send(const QString& address, const std::string& userInfo, std::optional<int> asUid = std::nullopt) {
-  QStringList arguments = {"--bus=" + address,
-                           "--print-reply",
-                           "--dest=" + QLatin1String(SessionBusPushNotifications::kServiceName),
-                           QLatin1String(SessionBusPushNotifications::kObjectPath),
-                           "org.oblanto.RemoteNotifications.Receive",
-                           "string:" + QString::fromStdString(userInfo)};
-  QString program = "dbus-send";
+// A program of the user: python-dbus calls Receive with the text of `file` and waits for the
+// answer; it fails with the error's name on standard error.
+constexpr const char* kSender = R"(
+import sys, dbus
+bus = dbus.bus.BusConnection(sys.argv[1])
+with open(sys.argv[2], encoding="utf-8") as f:
+    text = f.read()
+try:
+    bus.call_blocking("org.oblanto.Player", "/org/oblanto/RemoteNotifications",
+                      "org.oblanto.RemoteNotifications", "Receive", "s", (text,), timeout=120)
+except dbus.exceptions.DBusException as e:
+    sys.exit(e.get_dbus_name() + ": " + str(e)[:200])
+)";
+
+// Starts the sender of `userInfo`, optionally as another user. `sender` outlives the call.
+void startSending(QProcess& sender, const TempDir& folder, const QString& address, const std::string& userInfo,
+                  std::optional<int> asUid = std::nullopt) {
+  static int count = 0;
+  const std::filesystem::path file = folder / ("notification-" + std::to_string(++count) + ".json");
+  std::ofstream(file, std::ios::binary) << userInfo;
+  std::filesystem::permissions(file, std::filesystem::perms::all);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  QStringList arguments = {"-c", kSender, address, QString::fromStdString(file.string())};
+  QString program = "/usr/bin/python3";
   if (asUid) {
     const QString id = QString::number(*asUid);
     arguments = QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", program} + arguments;
     program = "setpriv";
   }
-  QProcess sender;
   sender.start(program, arguments);
+}
+
+Sent finished(QProcess& sender) {
   Sent sent;
-  if (!eventually([&] { return sender.state() == QProcess::NotRunning; })) return sent;
+  if (!eventually([&] { return sender.state() == QProcess::NotRunning; }, 150s)) return sent;
   sent.exitCode = sender.exitStatus() == QProcess::NormalExit ? sender.exitCode() : -1;
   sent.error = sender.readAllStandardError().toStdString();
   return sent;
+}
+
+// Delivers `userInfo` and waits for the answer, serving the events meanwhile.
+Sent send(const TempDir& folder, const QString& address, const std::string& userInfo,
+          std::optional<int> asUid = std::nullopt) {
+  QProcess sender;
+  startSending(sender, folder, address, userInfo, asUid);
+  return finished(sender);
 }
 
 std::vector<nlohmann::json> heartbeats(const FakeServer& server) {
@@ -146,14 +179,20 @@ class RemoteNotifications : public ::testing::Test {
            {{"registration_status", 1}, {"heartbeat_frequency", 3600}, {"tasks", nlohmann::json::array()}}}}}));
     settings::serverHost.set(server.baseUrl());
     preparedKeyFolder(home / "config" / "keys");
-    connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "player"));
-    push = std::make_unique<SessionBusPushNotifications>(*connection);
+    observer = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "observer"));
+    push = std::make_unique<SessionBusPushNotifications>(bus.address());
   }
   ~RemoteNotifications() override {
     services.stop();
     push.reset();
-    connection.reset();
-    QDBusConnection::disconnectFromBus("player");
+    observer.reset();
+    QDBusConnection::disconnectFromBus("observer");
+  }
+
+  // Whether the player's name is on the bus, within the wait.
+  bool registered() {
+    return eventually(
+        [&] { return observer->interface()->isServiceRegistered(SessionBusPushNotifications::kServiceName).value(); });
   }
 
   // Until the first answer is handled to its end (its last step, the clean-up, finds no content
@@ -170,7 +209,7 @@ class RemoteNotifications : public ::testing::Test {
   ScopedEnv managed{"OBLANTO_MANAGED_CONFIG", (home / "managed.json").string()};
   FakeServer server{home / "server"};
   OpenSessionBus bus;
-  std::unique_ptr<QDBusConnection> connection;
+  std::unique_ptr<QDBusConnection> observer;  // the test's own look at the bus
   std::unique_ptr<SessionBusPushNotifications> push;
   PlayerServices services;
   // The rest of the delegate's world, unused here.
@@ -219,14 +258,14 @@ TEST_F(RemoteNotifications, ATaskSentOnTheSessionBusRunsAndItsStateReachesTheSer
   ASSERT_FALSE(bus.address().isEmpty());
   LogLines log;
   push->registerForRemoteNotifications(delegate);
-  ASSERT_TRUE(connection->interface()->isServiceRegistered(SessionBusPushNotifications::kServiceName).value());
+  ASSERT_TRUE(registered());
 
   // Before the heartbeat runs, a notification's tasks are dropped.
-  ASSERT_EQ(send(bus.address(), reconfiguration("early")).exitCode, 0);
-  EXPECT_EQ(log.count("its 1 tasks are dropped"), 1) << log.text();
+  ASSERT_EQ(send(home, bus.address(), reconfiguration("early")).exitCode, 0);
+  EXPECT_TRUE(eventually([&] { return log.count("its 1 tasks are dropped") == 1; })) << log.text();
   startHeartbeat();
 
-  const Sent sent = send(bus.address(), reconfiguration("pushed"));
+  const Sent sent = send(home, bus.address(), reconfiguration("pushed"));
   ASSERT_EQ(sent.exitCode, 0) << sent.error;
   EXPECT_TRUE(eventually([&] { return settings::airserver.get(); }));
   // The task asked for a heartbeat at once, which reported it done.
@@ -242,21 +281,23 @@ TEST_F(RemoteNotifications, ATaskSentOnTheSessionBusRunsAndItsStateReachesTheSer
 TEST_F(RemoteNotifications, AnotherUserIsRefusedAndAPayloadThatIsNoneDoesNothing) {
   ASSERT_FALSE(bus.address().isEmpty());
   push->registerForRemoteNotifications(delegate);
+  ASSERT_TRUE(registered());
   startHeartbeat();
   const std::size_t beatsBefore = heartbeats(server).size();
   LogLines log;
 
   if (::geteuid() == 0) {
     // nobody's program: the bus lets it in, the player does not.
-    const Sent stranger = send(bus.address(), reconfiguration("stranger"), 65534);
+    const Sent stranger = send(home, bus.address(), reconfiguration("stranger"), 65534);
     EXPECT_NE(stranger.exitCode, 0);
     EXPECT_NE(stranger.error.find("org.freedesktop.DBus.Error.AccessDenied"), std::string::npos) << stranger.error;
     EXPECT_EQ(log.count("refused a notification from"), 1) << log.text();
     EXPECT_EQ(log.count("Received a remote notification"), 0) << log.text();
   }
-  const Sent malformed = send(bus.address(), reconfiguration("malformed").substr(1));
+  const Sent malformed = send(home, bus.address(), reconfiguration("malformed").substr(1));
   EXPECT_EQ(malformed.exitCode, 0) << malformed.error;
-  EXPECT_EQ(log.count("error failed to recode userInfo: payload: not valid JSON"), 1) << log.text();
+  EXPECT_TRUE(eventually([&] { return log.count("error failed to recode userInfo: payload: not valid JSON") == 1; }))
+      << log.text();
 
   // Neither ran, and no heartbeat was asked for.
   std::this_thread::sleep_for(1s);
@@ -270,26 +311,113 @@ TEST_F(RemoteNotifications, AnotherUserIsRefusedAndAPayloadThatIsNoneDoesNothing
 TEST_F(RemoteNotifications, ASecondSourceOnTheBusFailsAndOneWithoutABusStaysSilent) {
   ASSERT_FALSE(bus.address().isEmpty());
   push->registerForRemoteNotifications(delegate);
+  ASSERT_TRUE(registered());
   LogLines log;
-  QDBusConnection other = QDBusConnection::connectToBus(bus.address(), "second");
   {
-    SessionBusPushNotifications second(other);
+    SessionBusPushNotifications second(bus.address());
     second.registerForRemoteNotifications(delegate);
+    EXPECT_TRUE(eventually([&] {
+      return log.count("error Failed to register: the session bus name org.oblanto.Player is taken") == 1;
+    })) << log.text();
   }
-  EXPECT_EQ(log.count("error Failed to register: the session bus name org.oblanto.Player is taken"), 1) << log.text();
-  QDBusConnection::disconnectFromBus("second");
-
-  QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("disabled:"), "none");
   {
-    SessionBusPushNotifications without(none);
+    SessionBusPushNotifications without(QStringLiteral("disabled:"));
     without.registerForRemoteNotifications(delegate);
+    EXPECT_TRUE(eventually([&] { return log.count("remote notifications: no session bus, not registered") == 1; }))
+        << log.text();
   }
-  QDBusConnection::disconnectFromBus("none");
-  EXPECT_EQ(log.count("remote notifications: no session bus, not registered"), 1) << log.text();
   EXPECT_EQ(log.count("error "), 1) << log.text();
   // The first source still receives.
-  EXPECT_EQ(send(bus.address(), R"({"tasks":[]})").exitCode, 0);
-  EXPECT_EQ(log.count("Received a remote notification. userinfo: {tasks: []}"), 1) << log.text();
+  EXPECT_EQ(send(home, bus.address(), R"({"tasks":[]})").exitCode, 0);
+  EXPECT_TRUE(eventually([&] { return log.count("Received a remote notification. userinfo: {tasks: []}") == 1; }))
+      << log.text();
+}
+
+// A text of `bytes` bytes: a payload with one long string.
+std::string payloadOfSize(std::size_t bytes) {
+  const std::string head = R"({"tasks":[],"x":")";
+  return head + std::string(bytes - head.size() - 2, 'a') + "\"}";
+}
+
+// A payload nested `levels` deep.
+std::string payloadNested(std::size_t levels) {
+  return R"({"tasks":[],"x":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+// A payload of `count` tasks, each of five values.
+std::string payloadOfTasks(std::size_t count) {
+  std::string text = R"({"tasks":[)";
+  for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + fmt::format(R"({{"uuid":"u{}","tasktype":"t"}})", i);
+  return text + "]}";
+}
+
+struct Refusal {
+  const char* name;
+  std::function<std::string()> userInfo;
+  bool answered;        // the sender gets a good answer (the text is refused as it is read)
+  const char* logLine;  // the refusal's line
+  friend void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+};
+
+class RefusedNotifications : public RemoteNotifications, public ::testing::WithParamInterface<Refusal> {};
+
+// A notification beyond the bounds is refused with a line, and the next one is received as ever:
+// the source is registered again after a message that closed its connection.
+TEST_P(RefusedNotifications, AreLoggedAndTheNextIsReceived) {
+  const Refusal& r = GetParam();
+  ASSERT_FALSE(bus.address().isEmpty());
+  push->registerForRemoteNotifications(delegate);
+  ASSERT_TRUE(registered());
+  LogLines log;
+  const Sent refused = send(home, bus.address(), r.userInfo());
+  EXPECT_EQ(refused.exitCode == 0, r.answered) << refused.error;
+  EXPECT_TRUE(eventually([&] { return log.count(r.logLine) == 1; })) << log.text();
+  EXPECT_EQ(log.count("tasks are dropped"), 0) << log.text();
+
+  ASSERT_TRUE(registered()) << log.text();
+  const Sent next = send(home, bus.address(), reconfiguration("next"));
+  EXPECT_EQ(next.exitCode, 0) << next.error;
+  // The heartbeat is not running: the task reaches the delegate and is dropped there.
+  EXPECT_TRUE(eventually([&] { return log.count("its 1 tasks are dropped") == 1; })) << log.text();
+  EXPECT_EQ(log.count("userinfo: {tasks: [playerreconfiguration next]}"), 1) << log.text();
+  // No line of the player holds the text.
+  EXPECT_EQ(log.text().find("aaaaaaaaaaaaaaaa"), std::string::npos);
+  EXPECT_LT(log.text().size(), 4000u) << log.text().substr(0, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, RefusedNotifications,
+                         ::testing::Values(
+                             // The bus connection reads no message this large: it closes and is made again.
+                             Refusal{
+                                 "TooLarge", [] { return payloadOfSize(17u * 1024 * 1024); }, false,
+                                 "the session bus connection closed (a message of more than 16781312 bytes closes it)"},
+                             // Within the room for the message's header: refused as it is taken.
+                             Refusal{"JustTooLarge", [] { return payloadOfSize(16u * 1024 * 1024 + 1); }, false,
+                                     "refused a notification of 16777217 bytes from"},
+                             Refusal{"TooDeep", [] { return payloadNested(65); }, true,
+                                     "error failed to recode userInfo: payload: more than 200000 values or 64 levels"},
+                             Refusal{"TooManyValues", [] { return payloadOfTasks(40'001); }, true,
+                                     "error failed to recode userInfo: payload: more than 200000 values or 64 levels"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The main thread runs no events while a notification of megabytes is sent, checked and read:
+// nothing of it waits for the main thread, which goes on drawing the screen meanwhile.
+TEST_F(RemoteNotifications, ANotificationIsReadWhileTheMainThreadIsBusy) {
+  ASSERT_FALSE(bus.address().isEmpty());
+  push->registerForRemoteNotifications(delegate);
+  ASSERT_TRUE(registered());
+  LogLines log;
+  std::string userInfo = payloadOfTasks(30'000);
+  userInfo.insert(userInfo.size() - 1, R"(,"x":")" + std::string(8u * 1024 * 1024, 'a') + "\"");
+  QProcess sender;
+  startSending(sender, home, bus.address(), userInfo);
+  const bool read = sleepUntil([&] { return log.count("its 30000 tasks are dropped") == 1; }, 120s);
+  const Sent sent = finished(sender);
+  ASSERT_TRUE(read) << log.text().substr(0, 4000);
+  EXPECT_EQ(sent.exitCode, 0) << sent.error;
+  // The line names the first tasks and counts the rest.
+  EXPECT_EQ(log.count("userinfo: {tasks: [t u0, t u1, "), 1) << log.text().substr(0, 4000);
+  EXPECT_EQ(log.count("t u19, 29980 more], x}"), 1) << log.text().substr(0, 4000);
 }
 
 }  // namespace

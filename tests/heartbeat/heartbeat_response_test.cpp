@@ -102,6 +102,81 @@ TEST(HeartbeatResponse, ShapeNamesNoValues) {
   EXPECT_NE(shape.find("1 tasks"), std::string::npos);
 }
 
+struct PushedCase {
+  const char* name;
+  std::string text;
+  std::string shape;      // the whole shape line; not looked at when empty
+  std::string error;      // the decoding's error, "" when it decodes
+  std::size_t tasks = 0;  // the tasks it decodes to
+  friend void PrintTo(const PushedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::string tasksText(std::size_t count, const std::string& extra = "") {
+  std::string text = R"({"tasks":[)";
+  for (std::size_t i = 0; i < count; ++i)
+    text += std::string(i ? "," : "") + R"({"uuid":"u)" + std::to_string(i) + R"(","tasktype":"t"})";
+  return text + "]" + extra + "}";
+}
+
+std::string manyKeys(std::size_t count) {
+  std::string text = R"({"tasks":[])";
+  for (std::size_t i = 0; i < count; ++i) text += R"(,"k)" + std::to_string(i) + R"(":1)";
+  return text + "}";
+}
+
+class PushedPayloads : public ::testing::TestWithParam<PushedCase> {};
+
+// A pushed text is read once within the bounds of a peer's message, and its shape line stays
+// short whatever the text holds.
+TEST_P(PushedPayloads, AreReadWithinBoundsAndDescribedShortly) {
+  const PushedCase& c = GetParam();
+  const PushedPayload read = readPushedPayload(c.text);
+  if (!c.shape.empty()) {
+    EXPECT_EQ(read.shape, c.shape);
+  }
+  EXPECT_EQ(read.payload.error, c.error);
+  if (c.error.empty()) {
+    ASSERT_TRUE(read.payload);
+    EXPECT_EQ(read.payload.value->tasks.size(), c.tasks);
+  }
+  EXPECT_LT(read.shape.size(), 3000u);
+}
+
+const std::string kLongName(100, 'n');
+INSTANTIATE_TEST_SUITE_P(
+    Table, PushedPayloads,
+    ::testing::Values(
+        PushedCase{"Tasks", R"({"tasks":[{"uuid":"u","tasktype":"reboot","password":"s3cret"}],"name":"x"})",
+                   "{tasks: [reboot u], name}", "", 1},
+        PushedCase{"NotJson", "{tasks", "6 bytes, not valid JSON", "payload: not valid JSON"},
+        PushedCase{"Empty", "", "0 bytes, empty body", "payload: empty body"},
+        PushedCase{"NotAnObject", "[]", "2 bytes, not a JSON object", "payload: not a JSON object"},
+        PushedCase{"SixtyFourLevels", R"({"tasks":[],"x":)" + std::string(63, '[') + std::string(63, ']') + "}",
+                   "{tasks: [], x}", "", 0},
+        PushedCase{"SixtyFiveLevels", R"({"tasks":[],"x":)" + std::string(64, '[') + std::string(64, ']') + "}",
+                   "145 bytes, more than 200000 values or 64 levels", "payload: more than 200000 values or 64 levels"},
+        // Five values a task; the root, "tasks", its array, "x" and its number: 200,000 values.
+        PushedCase{"AllTheValues", tasksText(39'999, R"(,"x":1)"), "", "", 39'999},
+        PushedCase{"OneValueTooMany", tasksText(39'999, R"(,"x":[1])"), "",
+                   "payload: more than 200000 values or 64 levels"},
+        PushedCase{"ManyKeys", manyKeys(30),
+                   "{tasks: [], k0, k1, k10, k11, k12, k13, k14, k15, k16, k17, k18, k19, k2, k20, k21, k22, k23, k24, "
+                   "k25, 11 more}",
+                   "", 0},
+        PushedCase{"LongNames",
+                   R"({"tasks":[{"uuid":")" + kLongName + R"(","tasktype":"\u00e9)" + kLongName + R"("}],")" +
+                       kLongName + R"(":1})",
+                   "{tasks: [\u00e9" + kLongName.substr(0, 62) + "... " + kLongName.substr(0, 64) + "...], " +
+                       kLongName.substr(0, 64) + "...}",
+                   "", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PushedPayloads, NameTheFirstTasksAndCountTheRest) {
+  const PushedPayload read = readPushedPayload(tasksText(25));
+  EXPECT_EQ(read.shape, "{tasks: [t u0, t u1, t u2, t u3, t u4, t u5, t u6, t u7, t u8, t u9, t u10, t u11, t u12, "
+                        "t u13, t u14, t u15, t u16, t u17, t u18, t u19, 5 more]}");
+}
+
 TEST(CloudPublicKeyRespons, NeedsTextPubkey) {
   EXPECT_TRUE(decodeCloudPublicKeyRespons(R"({"pubkey":"abc"})"));
   EXPECT_FALSE(decodeCloudPublicKeyRespons("{}"));

@@ -5,6 +5,9 @@
 
 #include <fmt/core.h>
 
+#include "base/bounded_json.h"
+#include "base/text.h"
+
 namespace oblanto {
 namespace {
 
@@ -81,16 +84,11 @@ std::optional<json> parse(std::string_view bytes, std::string& error) {
   return doc;
 }
 
-}  // namespace
-
-DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) {
-  std::string error;
-  auto doc = parse(bytes, error);
-  if (!doc) return DecodedMessage<HeartbeatPayload>::failed("payload: " + error);
-  if (!doc->is_object()) return DecodedMessage<HeartbeatPayload>::failed("payload: not a JSON object");
+DecodedMessage<HeartbeatPayload> decodePayload(json& doc) {
+  if (!doc.is_object()) return DecodedMessage<HeartbeatPayload>::failed("payload: not a JSON object");
 
   HeartbeatPayload p;
-  Reader r{*doc, {}};
+  Reader r{doc, {}};
   const bool ok = r.integer("registration_status", p.registrationStatus) &&
                   r.number("heartbeat_frequency", p.heartbeatFrequency) && r.text("timezone", p.timezone) &&
                   r.text("name", p.name) && r.number("lat", p.lat) && r.number("lng", p.lng) &&
@@ -98,8 +96,8 @@ DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) 
                   r.texts("contentgroups", p.contentgroups) && r.text("fallback", p.fallback);
   if (!ok) return DecodedMessage<HeartbeatPayload>::failed("payload: " + r.error);
 
-  auto tasks = doc->find("tasks");
-  if (tasks == doc->end() || !tasks->is_array())
+  auto tasks = doc.find("tasks");
+  if (tasks == doc.end() || !tasks->is_array())
     return DecodedMessage<HeartbeatPayload>::failed("payload: \"tasks\" is missing or not an array");
   p.tasks.reserve(tasks->size());
   for (json& task : *tasks) {
@@ -109,25 +107,70 @@ DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) 
   return DecodedMessage<HeartbeatPayload>::ok(std::move(p));
 }
 
-std::string describePayloadText(std::string_view bytes) {
-  const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return fmt::format("{} bytes, not valid JSON", bytes.size());
-  if (!doc.is_object()) return fmt::format("{} bytes, not a JSON object", bytes.size());
+// A name of the shape: cut to its first bytes, never inside a character.
+std::string shapeName(std::string_view name) {
+  if (name.size() <= kMaxShapeNameBytes) return validUtf8(name);
+  std::size_t cut = kMaxShapeNameBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return validUtf8(name.substr(0, cut)) + "...";
+}
+
+// "tasks" with each task's type and uuid, then the other keys: at most kMaxShapeEntries tasks and
+// keys, then how many more.
+std::string describePayload(const json& doc, std::size_t size) {
+  if (!doc.is_object()) return fmt::format("{} bytes, not a JSON object", size);
   auto textOf = [](const json& task, const char* key) {
     const auto it = task.is_object() ? task.find(key) : task.end();
-    return it != task.end() && it->is_string() ? it->get<std::string>() : std::string("?");
+    return it != task.end() && it->is_string() ? shapeName(it->get_ref<const std::string&>()) : std::string("?");
+  };
+  auto more = [](std::size_t count) {
+    return count > kMaxShapeEntries ? fmt::format(", {} more", count - kMaxShapeEntries) : std::string();
   };
   std::string out = "{";
-  for (const auto& [key, value] : doc.items()) {
-    if (out.size() > 1) out += ", ";
-    out += key;
-    if (key != "tasks" || !value.is_array()) continue;
-    out += ": [";
-    for (std::size_t i = 0; i < value.size(); ++i)
-      out += fmt::format("{}{} {}", i ? ", " : "", textOf(value[i], "tasktype"), textOf(value[i], "uuid"));
-    out += "]";
+  std::size_t shown = 0;
+  if (const auto tasks = doc.find("tasks"); tasks != doc.end()) {
+    out += "tasks";
+    if (tasks->is_array()) {
+      out += ": [";
+      for (std::size_t i = 0; i < tasks->size() && i < kMaxShapeEntries; ++i)
+        out += fmt::format("{}{} {}", i ? ", " : "", textOf((*tasks)[i], "tasktype"), textOf((*tasks)[i], "uuid"));
+      out += more(tasks->size()) + "]";
+    }
+    ++shown;
   }
-  return out + "}";
+  for (auto it = doc.begin(); it != doc.end() && shown < kMaxShapeEntries; ++it) {
+    if (it.key() == "tasks") continue;
+    out += (shown++ > 0 ? ", " : "") + shapeName(it.key());
+  }
+  return out + more(doc.size()) + "}";
+}
+
+}  // namespace
+
+DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes) {
+  std::string error;
+  auto doc = parse(bytes, error);
+  if (!doc) return DecodedMessage<HeartbeatPayload>::failed("payload: " + error);
+  return decodePayload(*doc);
+}
+
+PushedPayload readPushedPayload(std::string text) {
+  const std::size_t size = text.size();
+  auto read = readBoundedJson(std::move(text), JsonBounds{kMaxPushedPayloadValues, kMaxPushedPayloadDepth});
+  PushedPayload out;
+  if (const auto* fault = std::get_if<JsonReadFault>(&read)) {
+    const std::string why =
+        *fault == JsonReadFault::tooComplex
+            ? fmt::format("more than {} values or {} levels", kMaxPushedPayloadValues, kMaxPushedPayloadDepth)
+            : std::string(size == 0 ? "empty body" : "not valid JSON");
+    out.shape = fmt::format("{} bytes, {}", size, why);
+    out.payload = DecodedMessage<HeartbeatPayload>::failed("payload: " + why);
+    return out;
+  }
+  json& doc = std::get<json>(read);
+  out.shape = describePayload(doc, size);
+  out.payload = decodePayload(doc);
+  return out;
 }
 
 DecodedMessage<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body) {

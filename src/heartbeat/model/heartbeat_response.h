@@ -5,6 +5,7 @@
 // them. Absent or null keys give no value (never a default); a key of the wrong JSON type fails
 // the whole answer.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,8 +50,23 @@ struct CloudPublicKeyRespons {
 };
 
 DecodedMessage<HeartbeatPayload> decodeHeartbeatPayload(std::string_view bytes);
-// Names the keys of a payload text and each task's type and uuid, never another value.
-std::string describePayloadText(std::string_view bytes);
+
+// A payload that a local program pushed, outside the signed heartbeat: its text is read once,
+// within the bounds of a peer's message, so that no text makes the player build millions of
+// values.
+inline constexpr std::size_t kMaxPushedPayloadValues = 200'000;  // keys, strings, numbers, arrays, objects
+inline constexpr std::size_t kMaxPushedPayloadDepth = 64;
+// The shape names at most this many keys and tasks, each name cut to kMaxShapeNameBytes.
+inline constexpr std::size_t kMaxShapeEntries = 20;
+inline constexpr std::size_t kMaxShapeNameBytes = 64;
+
+struct PushedPayload {
+  // The keys and each task's type and uuid, never another value (tasks may hold credentials),
+  // in a line of bounded length; or the text's size and why it is no payload.
+  std::string shape;
+  DecodedMessage<HeartbeatPayload> payload;
+};
+PushedPayload readPushedPayload(std::string text);
 DecodedMessage<HeartbeatResponse> decodeHeartbeatResponse(std::string_view body);
 DecodedMessage<CloudPublicKeyRespons> decodeCloudPublicKeyRespons(std::string_view body);
 
