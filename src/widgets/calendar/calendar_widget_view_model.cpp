@@ -108,6 +108,11 @@ void CalendarWidgetViewModel::build() {
         [self, generation, day = std::move(day)]() mutable {
           if (!self || generation != self->generation_) return;
           if (!day.error.empty()) LOG_WARNING("Calendar of {} shows no events: {}", self->name(), day.error);
+          for (const SkippedEvents& skipped : day.skipped) {
+            if (!self->loggedSkips_.insert(skipped.reason).second) continue;
+            LOG_WARNING("Calendar of {} leaves out {} events it cannot read: {}", self->name(), skipped.count,
+                        skipped.reason);
+          }
           self->day_ = std::move(day);
           self->loaded_ = true;
           emit self->eventsChanged();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "components/component_view_model.h"
@@ -61,6 +62,9 @@ class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
 
   std::optional<std::filesystem::path> mediaFolder_;
   std::optional<std::string> text_;  // the calendar's text once read
+  // The reasons events of the text were left out that were logged: each once for the file,
+  // whatever day is shown.
+  std::set<std::string> loggedSkips_;
   DayAgenda day_;
   LocalDateTime shownDay_;
   QString timeText_, dateText_;

@@ -157,6 +157,26 @@ TEST_F(Calendar, ShowsNoEventsForWhatCannotBeRead) {
   EXPECT_LE(cut->day().events.size(), 1u);
 }
 
+// The events libical cannot read are logged once for the file and reason, also when the list is
+// built again for the next day; the rest of the file shows.
+TEST_F(Calendar, LogsTheEventsItCannotReadOnceAndShowsTheRest) {
+  std::filesystem::copy_file(kCalendars / "unreadable.ics", media_ / "unreadable.ics");
+  testing::LogLines log;
+  auto m = calendar("unreadable.ics");
+  ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
+  EXPECT_EQ(summaries(*m), (std::vector<std::string>{"Abnahme", "Feierabend"}));
+  EXPECT_FALSE(m->empty());
+  const auto lines = [&] {
+    return std::pair(log.count("leaves out 2 events it cannot read: COMPONENT-PARSE-ERROR: Got a data line"),
+                     log.count("leaves out 1 events it cannot read: VALUE-PARSE-ERROR: Can't parse as DATE-TIME"));
+  };
+  EXPECT_EQ(lines(), std::pair(1, 1)) << log.text();
+  timers_.advanceTo(testing::localTime("2026-03-30 00:00:30"));
+  ASSERT_TRUE(spinUntil([&] { return m->day().events.empty(); }, 60000));
+  EXPECT_EQ(lines(), std::pair(1, 1)) << log.text();
+  EXPECT_EQ(log.count("Calendar of"), 2) << log.text();
+}
+
 TEST_F(Calendar, FollowsTheMinuteAndTheDay) {
   auto m = calendar("spring.ics");
   ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));

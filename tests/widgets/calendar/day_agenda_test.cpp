@@ -128,6 +128,25 @@ TEST(DayAgenda, TimesCenturiesAwayAreNoTimesOfToday) {
   EXPECT_EQ(day.events[0].summary, "today");
 }
 
+// Events whose lines libical cannot read (blank lines inside folded properties, a date of another
+// form) are counted by the reason libical gives; the rest of the file is listed as ever, and an
+// event that merely lacks a summary is left out uncounted.
+TEST(DayAgenda, CountsTheEventsLibicalCannotReadAndListsTheRest) {
+  const DayAgenda day = dayAgenda(readFile(kCalendars + "unreadable.ics"), at(3, 29, 9), berlin());
+  EXPECT_TRUE(day.error.empty()) << day.error;
+  EXPECT_EQ(day.info.kalenderName, "Werkstatt");
+  std::vector<std::string> summaries;
+  for (const SIEvent& e : day.events) summaries.push_back(e.summary + " " + e.start);
+  EXPECT_EQ(summaries, (std::vector<std::string>{"Abnahme 12:00", "Feierabend 19:00"}));
+  EXPECT_EQ(
+      day.skipped,
+      (std::vector<SkippedEvents>{
+          {"COMPONENT-PARSE-ERROR: Got a data line, but could not find a property name or component begin tag", 2},
+          {"VALUE-PARSE-ERROR: Can't parse as DATE-TIME value in DTSTART property. Removing entire property", 1}}));
+  // A file libical reads whole counts nothing.
+  EXPECT_TRUE(dayAgenda(readFile(kCalendars + "spring.ics"), at(3, 29, 9), berlin()).skipped.empty());
+}
+
 TEST(DayAgenda, GivesNothingForWhatIsNoCalendar) {
   struct Case {
     std::string name, text, reason;

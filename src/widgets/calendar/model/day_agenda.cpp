@@ -87,16 +87,17 @@ void addEvent(std::vector<SIEvent>& out, const std::string& summary, const Span&
   out.push_back(SIEvent{calendarTimeText(s.start, zone), calendarTimeText(s.end, zone), summary, s.start, s.end});
 }
 
-void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint dayStart, TimePoint dayEnd,
+// False when the event gives no summary and times to list it by (whatever the day).
+bool collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint dayStart, TimePoint dayEnd,
                   const TimeZone& zone, std::vector<SIEvent>& out) {
   const char* summaryText = icalcomponent_get_summary(event);
-  if (summaryText == nullptr) return;
+  if (summaryText == nullptr) return false;
   const std::string summary = textOf(summaryText);
   const icaltimetype dtstart = icalcomponent_get_dtstart(event);
-  if (icaltime_is_null_time(dtstart) || !icaltime_is_valid_time(dtstart)) return;
+  if (icaltime_is_null_time(dtstart) || !icaltime_is_valid_time(dtstart)) return false;
   icaltimetype dtend = icalcomponent_get_dtend(event);
   const std::optional<TimePoint> first = instantOf(dtstart, zone);
-  if (!first) return;
+  if (!first) return false;
   const TimePoint start = *first;
   std::optional<TimePoint> end;
   if (!icaltime_is_null_time(dtend)) {
@@ -109,19 +110,19 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
   } else {
     end = start;
   }
-  if (!end) return;
+  if (!end) return false;
   if (*end < start) end = start;
   // Counted in seconds: two far-apart instants may differ by more than nanoseconds hold.
   if (duration_cast<seconds>(end->time_since_epoch()) - duration_cast<seconds>(start.time_since_epoch()) >
       kLongestEvent)
-    return;
+    return false;
   const auto length = *end - start;
 
   icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
   const bool recurring = rrule != nullptr || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr;
   if (!recurring || icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
     if (overlaps(Span{start, *end}, dayStart, dayEnd)) addEvent(out, summary, Span{start, *end}, zone);
-    return;
+    return true;
   }
 
   const std::string uid = textOf(icalcomponent_get_uid(event));
@@ -185,6 +186,30 @@ void collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
     if (const auto instant = instantOf(t, zone)) consider(*instant);
   }
   for (TimePoint s : starts) addEvent(out, summary, Span{s, s + length}, zone);
+  return true;
+}
+
+// What libical wrote into the event where it could not read it (its X-LIC-ERROR properties): the
+// first error's kind and message, without the line it quotes after the last ": " and cut short
+// (it is the file's own text); none when it read the event whole.
+std::optional<std::string> parseError(icalcomponent* event) {
+  icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+  if (error == nullptr) return std::nullopt;
+  std::string kind = "unknown error";
+  if (icalparameter* type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER))
+    kind = textOf(icalparameter_enum_to_string(icalparameter_get_xlicerrortype(type)));
+  std::string message = textOf(icalproperty_get_xlicerror(error));
+  if (const std::size_t quote = message.rfind(": "); quote != std::string::npos) message.resize(quote);
+  constexpr std::size_t kLongest = 160;
+  if (message.size() > kLongest) message = validUtf8(message.substr(0, kLongest)) + "...";
+  return message.empty() ? kind : kind + ": " + message;
+}
+
+void countSkipped(std::vector<SkippedEvents>& skipped, const std::string& reason) {
+  const auto it =
+      std::find_if(skipped.begin(), skipped.end(), [&](const SkippedEvents& s) { return s.reason == reason; });
+  if (it != skipped.end()) ++it->count;
+  else skipped.push_back(SkippedEvents{reason, 1});
 }
 
 }  // namespace
@@ -248,8 +273,11 @@ DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone) 
     }
   }
   for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
-       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-    collectEvent(e, overrides, dayStart, dayEnd, zone, day.events);
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    if (collectEvent(e, overrides, dayStart, dayEnd, zone, day.events)) continue;
+    // An event without a summary or times is left out; one libical could not read is counted.
+    if (const std::optional<std::string> reason = parseError(e)) countSkipped(day.skipped, *reason);
+  }
   std::stable_sort(day.events.begin(), day.events.end(),
                    [](const SIEvent& a, const SIEvent& b) { return a.startDate < b.startDate; });
   return day;

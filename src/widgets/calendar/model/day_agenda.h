@@ -4,6 +4,7 @@
 // and all-day (DATE) times, recurring events (RRULE, RDATE, EXDATE and moved occurrences), and
 // every event that overlaps the day, also one that began the day before.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,21 @@ struct KalenderInfo {
   std::string kalenderName;  // "X-WR-CALNAME" of the first calendar
 };
 
+// Events left out because libical could not read them: the reason it gave (the kind of error and
+// its message, without the text it quotes), and how many of the calendar's events it made unusable.
+struct SkippedEvents {
+  std::string reason;
+  std::size_t count = 0;
+  friend bool operator==(const SkippedEvents&, const SkippedEvents&) = default;
+};
+
 // What a calendar holds for one day: its name, the day's events and why it gave none.
 struct DayAgenda {
   KalenderInfo info;
   std::vector<SIEvent> events;  // sorted by start, stable
   std::string error;            // why the text gave nothing; empty when it was read
+  // Events of any day that could not be read, by reason, in the order the reasons first came.
+  std::vector<SkippedEvents> skipped;
 };
 
 // The day is the local day of `now` in `zone`. Never throws.
