@@ -12,8 +12,13 @@
 # Its password comes on standard input, on the line after the line <marker>; what comes before
 # the marker was meant for sudo. An item with the same account, server, port, protocol and
 # authentication is never replaced: the run then ends with status 3.
-# The player runs it through sudo with the task's password; every value is checked again here.
+# The player runs it through sudo with the task's password; every value is checked again here:
+# root's files take no control character, a host is a host name or address of at most 253 bytes
+# and a port lies between 1 and 65535 (an item of no server may have port 0).
 set -eu
+# Bytes are characters, and the classes below are ASCII's.
+LC_ALL=C
+export LC_ALL
 
 fail() {
   echo "updateProxy: $*" >&2
@@ -33,10 +38,29 @@ environment=$root/etc/environment
 apt=$root/etc/apt/apt.conf.d/80oblanto-proxy
 store=$root/etc/oblanto/proxy-credentials
 
+# A host name (labels of letters, digits and hyphens, none at either end of a label, of at most 63
+# bytes), an IPv4 address, or an IPv6 address (hexadecimal digits and colons, an IPv4 tail).
 host_ok() {
+  [ -n "$1" ] && [ ${#1} -le 253 ] || return 1
   case "$1" in
-    "" | *[!A-Za-z0-9.:-]*) return 1 ;;
+    *:*:*)
+      case "$1" in *[!0-9A-Fa-f:.]*) return 1 ;; esac
+      return 0
+      ;;
+    *[!A-Za-z0-9.-]* | .* | *. | *..*) return 1 ;;
   esac
+  # sh has no local variables: these names are the function's own.
+  host_rest=$1
+  while [ -n "$host_rest" ]; do
+    host_label=${host_rest%%.*}
+    [ ${#host_label} -le 63 ] || return 1
+    case "$host_label" in -* | *-) return 1 ;; esac
+    case "$host_rest" in *.*) host_rest=${host_rest#*.} ;; *) host_rest= ;; esac
+  done
+}
+# No byte below a blank and no DEL: a line break would start another line of a file.
+text_ok() {
+  case "$1" in *[[:cntrl:]]*) return 1 ;; esac
 }
 port_ok() {
   case "$1" in
@@ -84,7 +108,7 @@ shift
 case "$change" in
   web-proxy | secure-web-proxy)
     [ $# -eq 2 ] || fail "usage: updateProxy.sh $change <host> <port>"
-    host_ok "$1" || fail "\"$1\" is not a host"
+    host_ok "$1" || fail "the host is not a host name or address of at most 253 bytes"
     port_ok "$2" 1 || fail "\"$2\" is not a port"
     url=$(proxy_url "$1" "$2")
     if [ "$change" = web-proxy ]; then lower=http_proxy upper=HTTP_PROXY scheme=http; else
@@ -115,12 +139,20 @@ case "$change" in
     [ $# -eq 7 ] || [ $# -eq 8 ] ||
       fail "usage: updateProxy.sh credential <marker> <account> <comment> <protocol> <server> <port> <authentication> [<label>]"
     marker=$1 account=$2 comment=$3 protocol=$4 server=$5 port=$6 authentication=$7 label=${8:-}
+    for value in "$@"; do
+      text_ok "$value" || fail "a value holds a control character"
+    done
     [ -n "$marker" ] && [ -n "$account" ] || fail "no marker or no account"
     case "$comment" in tarvish_proxy | default) ;; *) fail "\"$comment\" is no item's comment" ;; esac
     case "$protocol" in http | htsx) ;; *) fail "\"$protocol\" is no protocol" ;; esac
     case "$authentication" in none | http) ;; *) fail "\"$authentication\" is no authentication" ;; esac
-    case "$server" in *[!A-Za-z0-9.:-]*) fail "\"$server\" is not a host" ;; esac
-    port_ok "$port" 0 || fail "\"$port\" is not a port"
+    # An item of no server: credentials without a proxy host, whose port the player does not check.
+    if [ -z "$server" ]; then
+      port_ok "$port" 0 || fail "\"$port\" is not a port"
+    else
+      host_ok "$server" || fail "the server is not a host name or address of at most 253 bytes"
+      port_ok "$port" 1 || fail "\"$port\" is not a port"
+    fi
     found=
     while IFS= read -r line; do
       if [ "$line" = "$marker" ]; then

@@ -107,13 +107,14 @@ void LinuxMachineControl::updatePlayer(const Task& record, HBTaskHandler::Status
     version = releaseVersion(*partial);
     if (!version) refused = "the archive holds no player";
   }
-  // Signed, but older than the running release: a way back to a release with faults mended since.
-  if (!refused && (env_.runningVersion.empty() || compareReleaseVersions(*version, env_.runningVersion) < 0)) {
+  // Signed, but not newer than the running release: an older one is a way back to a release with
+  // faults mended since, the same one a restart for nothing.
+  if (!refused && (env_.runningVersion.empty() || compareReleaseVersions(*version, env_.runningVersion) <= 0)) {
     std::error_code ec;
     fs::remove_all(*partial, ec);
     const std::string why = env_.runningVersion.empty()
                                 ? "the running release's version is unknown"
-                                : "release " + *version + " is older than the running " + env_.runningVersion;
+                                : "release " + *version + " is not newer than the running " + env_.runningVersion;
     LOG_ERROR("update refused: {}", why);
     return handler.reportTaskStatus(progress, "Error while trying to update player, " + why, kTaskFailed);
   }

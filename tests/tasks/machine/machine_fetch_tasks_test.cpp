@@ -935,12 +935,14 @@ TEST_F(PlayerUpdate, TamperedUnsignedCutOrMissingReleasesChangeNothing) {
   EXPECT_EQ(restarts_, 0);
 }
 
-// Signed by the publisher, yet no release to take: one older than the running 1.0.0, and archives
-// with an entry that lands outside the release or points elsewhere.
-TEST_F(PlayerUpdate, OlderReleasesAndEntriesLeadingOutOfTheReleaseAreRefused) {
-  publish("0.9.9", "older");
-  EXPECT_EQ(message(update("older")),
-            "Error while trying to update player, release 0.9.9 is older than the running 1.0.0");
+// Signed by the publisher, yet no release to take: one older than the running 1.0.0 or the same,
+// and archives with an entry that lands outside the release or points elsewhere.
+TEST_F(PlayerUpdate, ReleasesNotNewerAndEntriesLeadingOutOfTheReleaseAreRefused) {
+  for (const char* version : {"0.9.9", "1.0.0", "1.0"}) {
+    publish(version, version);
+    EXPECT_EQ(message(update(version)), std::string("Error while trying to update player, release ") + version +
+                                            " is not newer than the running 1.0.0");
+  }
   for (const char* entry : {"parent", "symlink", "hardlink", "absolute"}) {
     publishCrafted(entry, entry);
     EXPECT_EQ(message(update(entry)), "Error while trying to update player, new app is not valid") << entry;

@@ -103,9 +103,10 @@ TEST_F(ProxyScript, EachChangeLeavesTheEnvironmentAndAptWithTheProxiesInForce) {
 }
 
 // A value that does not belong in the files changes nothing: the script checks again what the
-// player checked.
+// player checked, and says why.
 TEST_F(ProxyScript, AValueThatCouldBreakOutOfItsLineChangesNothing) {
   const std::string before = environment();
+  const QString longName = QString(200, 'a') + "." + QString(53, 'b');  // 254 bytes
   const std::vector<QStringList> refused = {
       {"web-proxy", "proxy.test\"\nLD_PRELOAD=\"/tmp/x.so", "8080"},
       {"web-proxy", "proxy test", "8080"},
@@ -115,13 +116,28 @@ TEST_F(ProxyScript, AValueThatCouldBreakOutOfItsLineChangesNothing) {
       {"secure-web-proxy", "proxy.test"},
       {"bypass-domains", "a.test", "x;y"},
       {"bypass-domains"},
+      {"web-proxy", longName, "8080"},
+      {"web-proxy", "-proxy.test", "8080"},
       {"credential", "M", "user", "other", "http", "proxy.test", "8080", "none"},
+      // Another line in the item's file, whichever value brings it.
+      {"credential", "M", "bob\npassword=x\nserver=y", "tarvish_proxy", "http", "proxy.test", "8080", "none"},
+      {"credential", "M", "bob", "default", "http", "proxy.test", "8080", "http", "proxy.test (bob)\npassword=x"},
+      {"credential", "M", "bob\r", "tarvish_proxy", "http", "proxy.test", "8080", "none"},
+      {"credential", "M", "bob\x1b[2J", "tarvish_proxy", "http", "proxy.test", "8080", "none"},
+      {"credential", "M", "bob", "default", "http", "proxy.test", "8080", "http", "proxy.test (bob)\x7f"},
+      {"credential", "M", "bob", "tarvish_proxy", "http", QString(100 * 1024, 'a'), "8080", "none"},
+      {"credential", "M", "bob", "tarvish_proxy", "http", longName, "8080", "none"},
+      {"credential", "M", "bob", "tarvish_proxy", "http", "proxy..test", "8080", "none"},
+      {"credential", "M", "bob", "tarvish_proxy", "http", "proxy.test", "0", "none"},
+      {"credential", "M", "bob", "tarvish_proxy", "http", "proxy.test", "65536", "none"},
       {"proxy-everything"},
   };
   for (const auto& arguments : refused) {
+    const std::string what = arguments.join(' ').left(200).toStdString();
     const auto run = runScript(root_, arguments, "M\nsecret\n");
-    EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
-    EXPECT_EQ(environment(), before) << arguments.join(' ').toStdString();
+    EXPECT_EQ(run.status, 1) << what;
+    EXPECT_EQ(run.error.rfind("updateProxy: ", 0), 0u) << what << ": " << run.error;
+    EXPECT_EQ(environment(), before) << what;
   }
   EXPECT_FALSE(fs::exists(root_ / "etc" / "apt"));
   EXPECT_FALSE(fs::exists(root_ / "etc" / "oblanto"));
@@ -184,6 +200,11 @@ TEST_F(ProxyScript, ACredentialIsRootsAloneAndAnItemThatExistsIsNotReplaced) {
        "M6\ns3 cret!\n",
        0,
        3},
+      {"credentials without a proxy host: an item of no server, its port unchecked by the player",
+       {"credential", "M7", "proxy user", "tarvish_proxy", "http", "", "0", "none"},
+       "M7\ns3 cret!\n",
+       0,
+       4},
   };
   for (const auto& c : cases) {
     const auto run = runScript(root_, c.arguments, c.input);
