@@ -107,7 +107,16 @@ std::string temporaryName() {
   return s.str();
 }
 
-QByteArray bytesOf(const nlohmann::ordered_json& json) { return QByteArray::fromStdString(json.dump()); }
+// The local index's bytes; none when a text of it is no UTF-8 (a local path, whose folder may be
+// named in another encoding), and `error` says so.
+std::optional<QByteArray> bytesOf(const nlohmann::ordered_json& json, std::string& error) {
+  try {
+    return QByteArray::fromStdString(json.dump());
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -484,9 +493,13 @@ void AdvertisingApp::requestPlaylist() {
   }
   QByteArray body = answer.body;
   if (!s.parser.empty()) {
+    if (!compilesAsTemplate(s.parser)) {
+      failed("could not turn parser into a usable template", s.parser);
+      return;
+    }
     const auto query = renderTemplateUnescaped(s.parser, values);
     if (!query) {
-      failed("could not turn parser into a usable template", s.parser);
+      failed("could not Render Template for parser", s.parser);
       return;
     }
     const JsonQueryResult result = runJsonQuery(env_.queryProgram, *query, body, env_.queryTime);
@@ -507,12 +520,17 @@ void AdvertisingApp::requestPlaylist() {
   decodePlaylist(body);
   checkLocalFiles();
   if (auto p = playlist()) {
-    QByteArray index;
+    std::optional<QByteArray> index;
+    std::string error;
     {
       std::lock_guard lock(mutex_);
-      index = bytesOf(p->write());
+      index = bytesOf(p->write(), error);
     }
-    savePlaylistIndex(index);
+    if (index) {
+      savePlaylistIndex(*index);
+    } else {
+      log("failed to encode data with error: " + error);
+    }
   }
 }
 
@@ -634,9 +652,23 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
   };
   std::vector<Fetched> fetched;
   FileMoveQueue moves;
+  // The names of the files under way: a later item of the same name waits until that file is in
+  // place, then takes it without a request of its own, as when the files came one after another
+  // (or is fetched itself when that one failed).
+  std::map<std::string, int> namesUnderWay;
+  auto nameOf = [](const RemoteItemPtr& item) -> std::optional<std::string> {
+    if (!item->newFileName || item->newFileName->empty()) return std::nullopt;
+    return *item->newFileName;
+  };
+  auto release = [&](const RemoteItemPtr& item) {
+    const auto name = nameOf(item);
+    if (!name) return;
+    if (auto it = namesUnderWay.find(*name); it != namesUnderWay.end() && --it->second == 0) namesUnderWay.erase(it);
+  };
   auto moved = [&](const std::vector<FileMoveQueue::Result>& results) {
     for (const auto& result : results) {
       const Fetched& f = fetched[result.tag];
+      release(f.item);
       if (result.failure) {
         errors[f.key] = "downloading error for url: " + *f.item->downloadURL;
         log("error while downloading form url " + f.url + " with error: " + result.failure->reason);
@@ -667,7 +699,8 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
   };
   const auto arrivals = std::make_shared<Arrivals>();
   std::deque<std::shared_ptr<Download>> started;  // in the playlist's order, not judged yet
-  auto judge = [&](Download& d) {
+  // True when the file goes to the move queue.
+  auto judge = [&](Download& d) -> bool {
     const RemoteItemPtr& item = d.item;
     const std::string& key = d.key;
     const std::string& rendered = d.rendered;
@@ -680,44 +713,50 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
     };
     if (!answer.answered) {
       downloadFailed(answer.error.toStdString());
-      return;
+      return false;
     }
     if (answer.http && answer.status != 200) {
       errors[key] = "error for request for " + rendered + ", statuscode: " + std::to_string(answer.status);
       fs::remove(d.temporary, ec);
-      return;
+      return false;
     }
     std::string suggested = answer.suggestedName ? answer.suggestedName->toStdString() : std::string();
     if (const auto slash = suggested.rfind('/'); slash != std::string::npos) suggested = suggested.substr(slash + 1);
     if (!isPlainFileName(suggested)) {
       errors[key] = "incomplete response, missing filename " + rendered;
       fs::remove(d.temporary, ec);
-      return;
+      return false;
     }
     std::string fileName = suggested;
     if (item->newFileName && !item->newFileName->empty()) fileName = *item->newFileName + "." + extensionOf(suggested);
     const fs::path destination = *folder / fileName;
     if (!isPlainFileName(fileName) || !insideFolder(destination, *folder)) {
       downloadFailed("the file name " + fileName + " leaves the app's folder");
-      return;
+      return false;
     }
     // Only a file of our own is replaced: a link or a folder of that name stays.
     const auto there = fs::symlink_status(destination, ec);
     if (fs::exists(there) && there.type() != fs::file_type::regular) {
       downloadFailed(destination.string() + " is not a plain file");
-      return;
+      return false;
     }
     fetched.push_back({item, key, fileName, rendered, destination});
     moves.push(d.temporary, destination, fetched.size() - 1);
+    return true;
   };
   std::size_t next = 0;
   for (;;) {
     moved(moves.takeDone());
     // A superseded or cancelled job starts no more files; those under way end as usual.
+    bool waitingForName = false;
     while (next < items.size() && started.size() < 2 * kParallelDownloads && current(downloadID)) {
       {
         std::lock_guard lock(arrivals->mutex);
         if (arrivals->running >= static_cast<int>(kParallelDownloads)) break;
+      }
+      if (const auto name = nameOf(items[next]); items[next]->download && name && namesUnderWay.count(*name)) {
+        waitingForName = true;
+        break;
       }
       const RemoteItemPtr& item = items[next++];
       const std::string key = item->id ? *item->id : item->downloadURL.value_or("");
@@ -748,6 +787,10 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
       report("Download In Progress: " + std::to_string(downloaded * 100 / remaining) + "%", 0);
       nlohmann::json values = base;
       deepMerge(values, item->templateValues());
+      if (!compilesAsTemplate(*item->downloadURL)) {
+        errors[key] = "failed to create template for " + key;
+        continue;
+      }
       const auto rendered = renderTemplateUnescaped(*item->downloadURL, values);
       if (!rendered) {
         errors[key] = "failed to process template for " + key;
@@ -768,6 +811,7 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
       download->rendered = *rendered;
       download->temporary = *folder / temporaryName();
       started.push_back(download);
+      if (const auto name = nameOf(item)) ++namesUnderWay[*name];
       {
         std::lock_guard lock(arrivals->mutex);
         ++arrivals->running;
@@ -783,6 +827,11 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
                        });
     }
     if (started.empty()) {
+      // The file the next item waits for has come and is being moved into place.
+      if (waitingForName) {
+        moved(moves.finish());
+        continue;
+      }
       if (next >= items.size() || !current(downloadID)) break;
       continue;
     }
@@ -798,7 +847,7 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
       if (!oldest->answer) continue;
     }
     started.pop_front();
-    judge(*oldest);
+    if (!judge(*oldest)) release(oldest->item);
   }
   moved(moves.finish());
   std::string summary;
@@ -836,12 +885,17 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
     if (error) log("failed while sending done request to " + finishURL + " with error: " + *error);
   }
   {
-    QByteArray index;
+    std::optional<QByteArray> index;
+    std::string error;
     {
       std::lock_guard lock(mutex_);
-      index = bytesOf(list->write());
+      index = bytesOf(list->write(), error);
     }
-    savePlaylistIndex(index);
+    if (index) {
+      savePlaylistIndex(*index);
+    } else {
+      log("Failed to encode data with error: " + error);
+    }
   }
   if (!current(downloadID)) {
     superseded();

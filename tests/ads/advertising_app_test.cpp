@@ -125,7 +125,10 @@ class AdvertisingAppTest : public ::testing::Test {
       fs::create_directories(dir_ / "external");
       return dir_ / "external";
     };
-    env.templateValues = [this] { return json{{"base", nginx_.url("")}, {"serial", "SERIAL-1"}, {"field", "data"}}; };
+    // "broken" is no template: a partial naming it compiles, and fails as it renders.
+    env.templateValues = [this] {
+      return json{{"base", nginx_.url("")}, {"serial", "SERIAL-1"}, {"field", "data"}, {"broken", "{{#open"}};
+    };
     env.sign = [this](std::string_view data) { return signer_.signData(data); };
     env.serialNumber = [] { return std::string("SERIAL-1"); };
     env.webProxyHost = [this]() -> std::optional<std::string> { return proxyHost_; };
@@ -402,12 +405,17 @@ TEST_F(AdvertisingAppTest, RunawayAndBrokenQueriesAreStoppedAndThePlaylistKept) 
     const char* name;
     std::string query;
     std::string url;
+    std::string line;  // the error and the parser's text after it, when the case fixes them
   };
   const std::vector<Case> cases = {
-      {"a query that calls itself for ever", "def f: f; f", "/playlist.json"},
-      {"a query that fills the memory", "[range(1e9)]", "/playlist.json"},
-      {"a query that does not compile", ".items[", "/playlist.json"},
-      {"an answer of 20 MB", ".", "/big.json"},
+      {"a query that calls itself for ever", "def f: f; f", "/playlist.json", ""},
+      {"a query that fills the memory", "[range(1e9)]", "/playlist.json", ""},
+      {"a query that does not compile", ".items[", "/playlist.json", ""},
+      {"an answer of 20 MB", ".", "/big.json", ""},
+      {"a schema that is no template", ".{{#open", "/playlist.json",
+       "could not turn parser into a usable template, format of parser whenn error occurred: .{{#open"},
+      {"a schema that does not render", ".{{> broken}}", "/playlist.json",
+       "could not Render Template for parser, format of parser whenn error occurred: .{{> broken}}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,6 +425,9 @@ TEST_F(AdvertisingAppTest, RunawayAndBrokenQueriesAreStoppedAndThePlaylistKept) 
     app->updateSettings(s);
     app->waitUntilIdle();
     EXPECT_EQ(log.count("Error when requesting playlist: "), 1) << log.text();
+    if (!c.line.empty()) {
+      EXPECT_EQ(log.count("Error when requesting playlist: " + c.line + "\n"), 1) << log.text();
+    }
     EXPECT_TRUE(app->isReady());
     ASSERT_NE(app->playlist(), nullptr);
     EXPECT_EQ(app->playlist()->write().dump(), kept);
@@ -519,6 +530,8 @@ TEST_F(ContentJobTest, AJobFetchesWhatIsMissingRefusesWhatWouldLeaveItsFolderAnd
     {"id":"evil","newFileName":"","downloadURL":")" +
                                                   base + R"(/evil/file","duration":5},
     {"id":"loop","downloadURL":")" + base + R"(/loop","duration":5},
+    {"id":"unmade","downloadURL":")" + base + R"(/{{#open","duration":5},
+    {"id":"unrendered","downloadURL":")" + base + R"(/{{> broken}}","duration":5},
     {"id":"plain","download":false,"url":"https://cdn.example/p.png","duration":5}]}]})");
   // What lies in the folder before: a file an item claims (any extension), a stale one, the
   // index's neighbours that stay, a link to a file outside, a folder with a stale file.
@@ -566,10 +579,12 @@ TEST_F(ContentJobTest, AJobFetchesWhatIsMissingRefusesWhatWouldLeaveItsFolderAnd
   EXPECT_EQ(r.back().taskdone, 2);
   for (const std::string part :
        {"\"missing\": \"error for request for", "statuscode: 404", "\"dots\": \"refused file name ..\"",
-        "\"slash\": \"refused file name a/b\"", "\"loop\": \"downloading error for url: "})
+        "\"slash\": \"refused file name a/b\"",
+        "\"loop\": \"downloading error for url: ", "\"unmade\": \"failed to create template for unmade\"",
+        "\"unrendered\": \"failed to process template for unrendered\""})
     EXPECT_NE(r.back().message.find(part), std::string::npos) << part << " in " << r.back().message;
   EXPECT_EQ(r.back().message.rfind("errors while downloading files: [", 0), 0u);
-  EXPECT_EQ(r.back().progress.bytesContentgroupTotal, 8);
+  EXPECT_EQ(r.back().progress.bytesContentgroupTotal, 10);
   EXPECT_EQ(log.count("errors while downloading files: "), 1);
   EXPECT_TRUE(app->isReady());
 
@@ -610,40 +625,66 @@ TEST_F(ContentJobTest, AJobWithEveryItemReadyIsDoneAndASecondOneFetchesNothing) 
 }
 
 // Files come side by side, and a quick one may end before a slow one started earlier: each is
-// still moved into place in the playlist's order, so of two items naming one file the later one's
-// stays, and every item is ready with the file its name gives.
+// still moved into place in the playlist's order, and every item is ready with the file its name
+// gives. Of two items naming one file the first fetches it and the later one, which waits for
+// it, takes it without a request.
 TEST_F(ContentJobTest, FilesComeAtOnceAndTakeTheirPlacesInThePlaylistsOrder) {
   testing::NginxServer media(dir_ / "media", contentLocations());
   const std::string slow(256 * 1024, 's');
   writeFile(dir_ / "media/www/slow/first.png", slow);
   writeFile(dir_ / "media/www/media/second.png", "second");
   std::string items = R"({"id":"first","newFileName":"same","downloadURL":")" + media.url("/slow/first.png") +
-                      R"(","duration":5,"type":"image"},
-    {"id":"second","newFileName":"same","downloadURL":")" +
-                      media.url("/media/second.png") + R"(","duration":5,"type":"image"})";
+                      R"(","duration":5,"type":"image"})";
   for (int i = 0; i < 6; ++i) {
     const std::string name = "n" + std::to_string(i);
     writeFile(dir_ / ("media/www/media/" + name + ".png"), name);
     items += R"(,{"id":")" + name + R"(","downloadURL":")" + media.url("/media/" + name + ".png") +
              R"(","duration":5,"type":"image"})";
   }
+  items += R"(,{"id":"second","newFileName":"same","downloadURL":")" + media.url("/media/second.png") +
+           R"(","duration":5,"type":"image"})";
   writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[)" + items + "]}]}");
   auto app = make(direct(media.url("/playlist.json")));
   app->startContentUpdate(task("t1"), reporter());
   app->waitUntilIdle();
   ASSERT_FALSE(reports("t1").empty());
   EXPECT_EQ(reports("t1").back().message, "Done");
-  EXPECT_EQ(readAll(folder() / "same.png"), "second") << "the later item's file, though it came first";
+  EXPECT_EQ(readAll(folder() / "same.png"), slow) << "the first item's file";
+  EXPECT_TRUE(media.requests("/media/second.png").empty()) << "the later item found the file there";
+  EXPECT_EQ(media.requests("/slow/first.png").size(), 1u);
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(readAll(folder() / ("n" + std::to_string(i) + ".png")), "n" + std::to_string(i));
   EXPECT_TRUE(leftovers(folder()).empty());
   const auto index = RemotePlaylist::parse(readAll(folder() / "playlistIndex.json"), TimeZone::utc());
   for (const auto& item : index->allItems()) {
     EXPECT_TRUE(item->ready) << *item->id;
-    if (item->id != "first" && item->id != "second") {
-      EXPECT_EQ(item->url, (folder() / (*item->id + ".png")).string());
-    }
+    const std::string file = item->id == "first" || item->id == "second" ? "same" : *item->id;
+    EXPECT_EQ(item->url, (folder() / (file + ".png")).string());
   }
+}
+
+// The app's folder below one whose name is Latin-1: the local path an item takes is no UTF-8 text,
+// so the playlist has no JSON form. No index is written, and the request and the job go on.
+TEST_F(ContentJobTest, APlaylistWithoutAJsonFormWritesNoIndexAndTheJobGoesOn) {
+  const fs::path external = dir_ / "ext\xe9rieur";
+  writeFile(external / "demoapp/a.png", "picture a");  // item a's file
+  AdvertisingAppEnvironment env = environment();
+  env.externalFolder = [external]() -> std::optional<fs::path> { return external; };
+  testing::LogLines log;
+  auto app = AdvertisingApp::make("demoapp", direct(nginx_.url("/playlist.json")), env, [](AppStatus) {});
+  ASSERT_NE(app, nullptr);
+  app->waitUntilIdle();
+  EXPECT_TRUE(app->isReady());
+  ASSERT_NE(app->playlist(), nullptr);
+  EXPECT_EQ(log.count("failed to encode data with error: "), 1) << log.text();
+  app->startContentUpdate(task("t1"), reporter());
+  app->waitUntilIdle();
+  EXPECT_EQ(log.count("failed to encode data with error: "), 2) << "the job's own request";
+  EXPECT_EQ(log.count("Failed to encode data with error: "), 1) << log.text();
+  ASSERT_FALSE(reports("t1").empty());
+  EXPECT_EQ(reports("t1").back().message, "Done");
+  EXPECT_FALSE(fs::exists(external / "demoapp/playlistIndex.json"));
+  EXPECT_TRUE(fs::exists(external / "demoapp/a.png"));
 }
 
 TEST_F(ContentJobTest, ANewerUpdateSupersedesTheOneBeforeIt) {

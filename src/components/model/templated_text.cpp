@@ -50,6 +50,14 @@ std::optional<std::string> renderTemplateUnescaped(const std::string& text, cons
   return render(text, data, false);
 }
 
+bool compilesAsTemplate(const std::string& text) {
+  try {
+    return km::mustache{text}.is_valid();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::string renderTemplatedText(const std::string& raw, const nlohmann::json& data) {
   return renderTemplate(raw, data).value_or(raw);
 }
