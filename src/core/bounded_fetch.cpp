@@ -108,8 +108,8 @@ void startFetch(QNetworkAccessManager& manager, const QUrl& url, const FetchHead
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-      transfer->report(
-          FetchResult{std::nullopt, QStringLiteral("the server answered %1").arg(status.toInt()), status.toInt()});
+      transfer->report(FetchResult{std::nullopt, QStringLiteral("the server answered %1").arg(status.toInt()),
+                                   status.toInt(), reply->rawHeaderPairs()});
       return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -123,10 +123,12 @@ void startFetch(QNetworkAccessManager& manager, const QUrl& url, const FetchHead
       return;
     }
     if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(transfer->body.size()))) {
-      transfer->report(FetchResult{std::nullopt, QString::fromStdString(*cut), status.isValid() ? status.toInt() : 0});
+      transfer->report(FetchResult{std::nullopt, QString::fromStdString(*cut), status.isValid() ? status.toInt() : 0,
+                                   reply->rawHeaderPairs()});
       return;
     }
-    transfer->report(FetchResult{std::move(transfer->body), {}, status.isValid() ? status.toInt() : 0});
+    transfer->report(
+        FetchResult{std::move(transfer->body), {}, status.isValid() ? status.toInt() : 0, reply->rawHeaderPairs()});
   });
 }
 

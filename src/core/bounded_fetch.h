@@ -25,14 +25,15 @@ struct FetchLimits {
   qint64 maxBytes = 10 * 1024 * 1024;
 };
 
+// Headers: name and value.
+using FetchHeaders = QList<QPair<QByteArray, QByteArray>>;
+
 struct FetchResult {
   std::optional<QByteArray> body;  // none on failure
   QString error;                   // why there is no body
   int status = 0;                  // the HTTP status of an answer; 0 without one
+  FetchHeaders headers = {};       // the answer's headers, as they came; none without an answer
 };
-
-// Request headers: name and value.
-using FetchHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // A GET of `url` on the network thread, the local cache bypassed. Only web addresses are fetched
 // (the network access rule): a file, another scheme or the player's own API fails at once. An

@@ -28,6 +28,20 @@ bool mayCall(const std::string& address) { return isWebAddress(addressFromText(Q
 
 std::string urlText(const QUrl& url) { return url.toString().toStdString(); }
 
+// An answer for the log: the address asked, its status and its headers as they came.
+std::string responseDescription(const QString& url, int status, const FetchHeaders& headers) {
+  std::string out = "{ URL: " + url.toStdString() + " } { Status Code: " + std::to_string(status) + ", Headers {";
+  for (const auto& [name, value] : headers)
+    out += " " + QString::fromUtf8(name).toStdString() + ": " + QString::fromUtf8(value).toStdString() + ";";
+  return out + " } }";
+}
+
+std::string contentLengthOf(const FetchHeaders& headers) {
+  for (const auto& [name, value] : headers)
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) return QString::fromUtf8(value).toStdString();
+  return "unknown";
+}
+
 // A byte count as people read it ("512 bytes", "1.2 MB").
 std::string byteCountText(qint64 bytes) {
   if (bytes < 1000) return std::to_string(bytes) + " bytes";
@@ -118,29 +132,28 @@ void VastDataController::request() {
   boundedFetch(*services_.network, requestURL, limits, [self, generation, requestText](FetchResult result) {
     if (!self || self->generation_ != generation) return;
     self->loading_ = false;
-    self->answered(requestText, std::move(result.body), result.error, result.status);
+    self->answered(requestText, std::move(result));
   });
 }
 
-void VastDataController::answered(const QString& requestURL, std::optional<QByteArray> body, const QString& error,
-                                  int status) {
+void VastDataController::answered(const QString& requestURL, FetchResult result) {
   const std::string requested = requestURL.toStdString();
-  if (!body && status == 0) {
-    logNotice("loading vast form url: " + requested + "; failed with error: " + error.toStdString());
+  if (!result.body && result.status == 0) {
+    logNotice("loading vast form url: " + requested + "; failed with error: " + result.error.toStdString());
     emptyResult();
     return;
   }
-  if (status != 200) {
-    logNotice("loading vast data form url:\u00A0" + requested + "; failed with status code " + std::to_string(status) +
-              " and description " + (error.isEmpty() ? std::string("none") : error.toStdString()) +
-              ", but no error was thrown");
+  if (result.status != 200) {
+    logNotice("loading vast data form url:\u00A0" + requested + "; failed with status code " +
+              std::to_string(result.status) + " and description " +
+              responseDescription(requestURL, result.status, result.headers) + ", but no error was thrown");
     emptyResult();
     return;
   }
-  decoded(requestURL, *body);
+  decoded(requestURL, *result.body, result.headers);
 }
 
-void VastDataController::decoded(const QString& requestURL, const QByteArray& body) {
+void VastDataController::decoded(const QString& requestURL, const QByteArray& body, const FetchHeaders& headers) {
   const std::string requested = requestURL.toStdString();
   // Invalid UTF-8 is shown replaced; the document itself is parsed from its bytes.
   bodyText_ = "vast data: " + QString::fromUtf8(body).toStdString();
@@ -160,8 +173,9 @@ void VastDataController::decoded(const QString& requestURL, const QByteArray& bo
     for (const auto& notice : errors.notices) notify(notice);
     emptyResult();
     logNotice("vast error:  vast has no line or wrapper; \n data " + bodyText_ + " \n \n url: " + requested +
-              ", \n \n responsedatasize: " + std::to_string(body.size()) +
-              "; \n \n responsedatasize formatted: " + byteCountText(body.size()));
+              ", \n \n responsedatasize: " + std::to_string(body.size()) + "; \n \n responsedatasize formatted: " +
+              byteCountText(body.size()) + " \n \n content-lenght in header: " + contentLengthOf(headers) +
+              " \n \n response:" + responseDescription(requestURL, 200, headers));
     return;
   }
   preparedList_.clear();

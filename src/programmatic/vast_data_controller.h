@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/model/content_mode.h"
+#include "core/bounded_fetch.h"
 #include "playback/playback_timers.h"
 #include "playlist/model/content/content_type.h"
 #include "programmatic/model/vast.h"
@@ -90,8 +91,8 @@ class VastDataController final : public QObject {
   };
 
   void request();
-  void answered(const QString& requestURL, std::optional<QByteArray> body, const QString& error, int status);
-  void decoded(const QString& requestURL, const QByteArray& body);
+  void answered(const QString& requestURL, FetchResult result);
+  void decoded(const QString& requestURL, const QByteArray& body, const FetchHeaders& headers);
   void emptyResult();
   void scheduleRetry();
   void prepareWrapper();

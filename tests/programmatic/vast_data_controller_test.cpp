@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 
 #include <fstream>
+#include <regex>
 
 #include "content/cache_manager.h"
 #include "programmatic/vast_data_controller.h"
@@ -72,6 +73,7 @@ class VastDataControllerTest : public testing::VastFixture {
                                                    linearCreative(b, "n4", "javascript:alert(1)")));
     nginx_.write("noad.xml",
                  "<VAST version=\"3.0\"><Error>" + b + "/px/err?ad=noad&amp;code=[ERRORCODE]</Error></VAST>");
+    nginx_.write("gz/noad.xml", "<VAST version=\"3.0\"></VAST>");  // sent compressed, of no length
     nginx_.write("page.html", "<html><body><p>no ad</body></html>");
     std::string big(2 * 1024 * 1024, ' ');
     nginx_.write("big.xml", "<VAST>" + big + "</VAST>");
@@ -152,6 +154,45 @@ TEST_F(VastDataControllerTest, ChainsPrepareTheirCreativesAndReportTheirErrors) 
   // machine can be most of a second of its rate.
   for (const auto& r : nginx_.requests("/media/clip.mp4")) EXPECT_LT(r.bytes, 8 * 1000 * 1000);
   EXPECT_TRUE(nginx_.requests("/media/javascript").empty());
+}
+
+// The lines of an answer that brings no ad give the answer: its address, status and headers, and
+// for a document the length its header announced.
+TEST_F(VastDataControllerTest, TheLinesOfAnAnswerWithoutAnAdDescribeTheAnswer) {
+  struct Case {
+    std::string tag;
+    std::vector<std::string> logged;
+  };
+  const std::string b = base();
+  const std::vector<Case> cases = {
+      {"/noad.xml",
+       {" \n \n content-lenght in header: ", " \n \n response:{ URL: " + b + "/noad.xml?ts=",
+        "} { Status Code: 200, Headers {", " Content-Type: text/xml;"}},
+      {"/gz/noad.xml",
+       {" \n \n content-lenght in header: unknown \n \n response:{ URL: " + b + "/gz/noad.xml?ts=",
+        " Content-Encoding: gzip;"}},
+      {"/nofill",
+       {"; failed with status code 204 and description { URL: " + b + "/nofill?ts=", "} { Status Code: 204, Headers {",
+        "} }, but no error was thrown"}},
+      {"/status/500",
+       {"; failed with status code 500 and description { URL: " + b + "/status/500?ts=",
+        "} { Status Code: 500, Headers {", "} }, but no error was thrown"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    LogLines log;
+    auto m = loaded(b + c.tag);
+    EXPECT_EQ(prepared(*m->currentController()), "failed");
+    const std::string text = log.text();
+    for (const auto& part : c.logged) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(text.find("description none"), std::string::npos);
+    // The length the header announced is the one that came.
+    std::smatch size, announced;
+    if (std::regex_search(text, announced, std::regex("content-lenght in header: ([0-9]+) "))) {
+      ASSERT_TRUE(std::regex_search(text, size, std::regex("responsedatasize: ([0-9]+);")));
+      EXPECT_EQ(announced[1], size[1]);
+    }
+  }
 }
 
 // Template data goes into the path and the query of an ad tag, never into its host.

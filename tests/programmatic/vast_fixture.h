@@ -39,6 +39,7 @@ inline const char* kVastLocations = R"(
     location = /loop2 { return 302 /loop1; }
     location /slow/ { limit_rate 64; }
     location /media/ { limit_rate 4m; }
+    location /gz/ { gzip on; gzip_types *; gzip_min_length 0; }
 )";
 
 // The notices of an ad, to /px/ with its name: "t?ad=<name>&e=<event>", "imp?ad=<name>",
