@@ -127,7 +127,9 @@ void ComponentViewModel::resume() {
   runOnMainSync([this] {
     if (ViewState* state = viewState()) state->resumeTimers();
     setPaused(false);
-    if (std::exchange(pausedExternally_, false)) sendToSyncGroup(SyncTaskAction::resumeComponent);
+    // Every resume of the master's component goes to the group: a component that starts paused
+    // there waits paused on the slaves too, until the master resumes it.
+    sendToSyncGroup(SyncTaskAction::resumeComponent);
   });
 }
 
@@ -136,9 +138,8 @@ void ComponentViewModel::pause(bool external) {
   runOnMainSync([this, external] {
     if (ViewState* state = viewState()) state->pauseTimers();
     setPaused(true);
-    // Paused from outside (a remote, the local API): the group pauses it too, and hears when
-    // it resumes.
-    if (external && sendToSyncGroup(SyncTaskAction::pauseComponent)) pausedExternally_ = true;
+    // Paused from outside (a remote, the local API): the group pauses it too.
+    if (external) sendToSyncGroup(SyncTaskAction::pauseComponent);
   });
 }
 

@@ -195,7 +195,6 @@ class ComponentViewModel : public QObject, public PlaybackComponent {
   std::shared_ptr<ContentType> content_;
   ContentRef ref_;
   PlayControl& control_;
-  bool pausedExternally_ = false;  // and the sync group was told
   QPointer<SlideViewModel> slide_;
   PositionState position_;
   TimePoint startDate_;

@@ -27,11 +27,18 @@ bool FlingoViewModel::contains(const ComponentViewModel* model) const {
   return std::any_of(flingos_.begin(), flingos_.end(), [model](const auto& m) { return m.get() == model; });
 }
 
+bool FlingoViewModel::standsIn(const ComponentViewModel& layer, const ComponentViewModel& film) {
+  return layer.kind() == "image" && layer.id() == film.id() && film.kind() == "video" &&
+         film.id().find("FLINGO") != std::string::npos;
+}
+
 void FlingoViewModel::add(std::shared_ptr<ComponentViewModel> model) {
   const bool drawing = model->kind() == "line";
   Models& list = drawing ? drawingFlingos_ : flingos_;
   const std::string id = model->id();
-  auto it = std::stable_partition(list.begin(), list.end(), [&](const auto& m) { return m->id() != id; });
+  // A picture of a handed-over film's id stays below it as its preview, until the film can play.
+  auto it = std::stable_partition(list.begin(), list.end(),
+                                  [&](const auto& m) { return m->id() != id || standsIn(*m, *model); });
   Models replaced(std::make_move_iterator(it), std::make_move_iterator(list.end()));
   list.erase(it, list.end());
   list.push_back(std::move(model));
@@ -146,10 +153,17 @@ void FlingoViewModel::endAfter(ComponentViewModel& model, double seconds) {
 }
 
 ComponentViewModel* FlingoViewModel::find(const std::string& id) const {
-  for (const auto& m : flingos_)
-    if (m->id() == id) return m.get();
+  // The top one: while a film's preview stands below it, a command is meant for the film.
+  for (auto it = flingos_.rbegin(); it != flingos_.rend(); ++it)
+    if ((*it)->id() == id) return it->get();
   for (const auto& m : drawingFlingos_)
     if (m->id() == id) return m.get();
+  return nullptr;
+}
+
+ComponentViewModel* FlingoViewModel::preview(const ComponentViewModel& film) const {
+  for (const auto& m : flingos_)
+    if (m.get() != &film && standsIn(*m, film)) return m.get();
   return nullptr;
 }
 

@@ -41,7 +41,8 @@ class FlingoViewModel final : public QObject {
   bool contains(const ComponentViewModel* model) const;
 
   // The top layer of its list (drawings for the kind "line"); a layer of the same id in that
-  // list leaves it and is stopped.
+  // list leaves it and is stopped, except a picture below a handed-over film of its id: that
+  // stands in as the film's preview until the film can play (and takes the preview away).
   void add(std::shared_ptr<ComponentViewModel> model);
   void append(std::shared_ptr<ComponentViewModel> model);
   void appendDrawing(std::shared_ptr<ComponentViewModel> model);
@@ -55,8 +56,10 @@ class FlingoViewModel final : public QObject {
   void clearFlingos(bool force);
   // The layer ends (fades out and leaves its list) after `seconds`, unless it left before.
   void endAfter(ComponentViewModel& model, double seconds);
-  // The first layer with the id, a drawing only when no other layer has it.
+  // The top layer with the id, a drawing only when no other layer has it.
   ComponentViewModel* find(const std::string& id) const;
+  // The picture that stands in for a handed-over film until it can play; none when none does.
+  ComponentViewModel* preview(const ComponentViewModel& film) const;
 
   QString background() const { return background_; }
   void setBackground(const QString& name);
@@ -76,6 +79,7 @@ class FlingoViewModel final : public QObject {
   // may remove itself.
   void release(Models removed);
   void cancelEnd(const ComponentViewModel* model);
+  static bool standsIn(const ComponentViewModel& layer, const ComponentViewModel& film);
 
   PlaybackTimers& timers_;
   Models flingos_;

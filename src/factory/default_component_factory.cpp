@@ -64,11 +64,12 @@ std::shared_ptr<ContentType> recordFromRef(const ContentRef& ref) {
   return content;
 }
 
-// The URL of hand-over data, else the element's own URL when it is one.
+// The URL of hand-over data, else (also for hand-over data without one) the element's own URL
+// when it is one.
 std::optional<QUrl> mediaUrl(const ContentType& content) {
-  if (content.flingoData()) {
-    if (content.flingoData()->url) return QUrl(QString::fromStdString(*content.flingoData()->url));
-  } else if (content.data && content.data->url()) {
+  if (content.flingoData() && content.flingoData()->url)
+    return QUrl(QString::fromStdString(*content.flingoData()->url));
+  if (content.data && content.data->url()) {
     QUrl u(QString::fromStdString(*content.data->url()), QUrl::StrictMode);
     if (u.isValid() && !u.scheme().isEmpty()) return u;
   }
@@ -170,11 +171,10 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
   const auto* source = slide;
   switch (kind) {
     case ComponentType::image: {
-      std::optional<QUrl> url;
+      std::optional<QUrl> url = mediaUrl(*content);
       std::optional<QByteArray> bytes;
       std::shared_ptr<const void> bytesOwner;
       if (content->flingoData()) {
-        if (content->flingoData()->url) url = QUrl(QString::fromStdString(*content->flingoData()->url));
         if (const auto& shared = content->flingoData()->data) {
           // A view of the record's bytes, kept alive by the model: a picture sent inline is held once.
           bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(shared->data()),
@@ -182,9 +182,6 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
           bytesOwner = shared;
         }
         mode = ContentMode::fit;
-      } else if (content->data && content->data->url()) {
-        QUrl u(QString::fromStdString(*content->data->url()), QUrl::StrictMode);
-        if (u.isValid() && !u.scheme().isEmpty()) url = u;
       }
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
       return std::make_unique<ImageViewModel>(std::move(content), corrected, control, url, bytes,

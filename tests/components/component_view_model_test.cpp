@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +15,8 @@
 #include "media/audio/audio_view_model.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
+#include "playback/sync_controller.h"
+#include "support/content_elements.h"
 #include "support/element_slide.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -170,6 +175,71 @@ TEST_F(ComponentsTest, PauseHoldsTheTimersAndResumeGoesOnWithTheRest) {
   seconds(0.2);
   EXPECT_FALSE(a->isVisible());  // 1 s before the pause and 4 s after it
   EXPECT_FALSE(c->isVisible());
+}
+
+// A sync controller that records what the components ask it to send.
+class RecordingSync final : public SyncController {
+ public:
+  RecordingSync(bool master, std::vector<std::string>& sent) : master_(master), sent_(sent) {}
+  bool isMaster() const override { return master_; }
+  void stop() override {}
+  void restart() override {}
+  void sendSyncTask(const SyncTask& task) override {
+    sent_.push_back((task.action == SyncTaskAction::pauseComponent    ? "pause "
+                     : task.action == SyncTaskAction::resumeComponent ? "resume "
+                                                                      : "other ") +
+                    task.syncid);
+  }
+
+ private:
+  bool master_;
+  std::vector<std::string>& sent_;
+};
+
+class SyncedControl final : public PlayControl {
+ public:
+  using PlayControl::PlayControl;
+  void follow(std::unique_ptr<SyncController> sync) { syncController_ = std::move(sync); }
+};
+
+// As sync master a component tells the group of every resume, also one that no pause of its own
+// came before (a component that starts paused), and of the pauses that come from outside.
+TEST_F(ComponentsTest, TheMasterSendsEveryResumeAndThePausesFromOutside) {
+  struct Row {
+    const char* name;
+    bool master;
+    const char* syncId;
+    bool startPaused;
+    std::vector<std::string> sent;  // after resume, pause(false), pause(true), resume
+  };
+  const Row rows[] = {
+      {"master, starts paused", true, "s", true, {"resume s", "pause s", "resume s"}},
+      {"master", true, "s", false, {"resume s", "pause s", "resume s"}},
+      {"master, no sync id", true, "", true, {}},
+      {"slave", false, "s", true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PlaybackEnvironment env;
+    env.timers = &timers_;
+    env.factory = &factory_;
+    env.volumeState = &volume_;
+    env.contentDirectory = [this] { return dir_.path(); };
+    SyncedControl control(env);
+    std::vector<std::string> sent;
+    control.follow(std::make_unique<RecordingSync>(r.master, sent));
+    auto c = element("a", ComponentType::shape);
+    c->data->startpaused = r.startPaused;
+    ContentRef ref = testing::refOf(*c);
+    ref.syncId = r.syncId;
+    ComponentViewModel m(c, ref, control);
+    EXPECT_EQ(m.paused(), r.startPaused);
+    m.resume();
+    m.pause(false);
+    m.pause(true);
+    m.resume();
+    EXPECT_EQ(sent, r.sent);
+  }
 }
 
 // The finish rule: hidden after the minimum time since the component was made (or at once), and
@@ -335,13 +405,23 @@ TEST_F(ComponentsTest, ImageSources) {
   web->data->setUrl("http://127.0.0.1/x.png");
   web->data->setMediaFile("pic.png");
   slide.add(web);
-  auto bytes = element("b", ComponentType::image);
-  bytes->setFlingoData(FlingoData{});
-  bytes->editFlingoData()->type = ComponentType::image;
-  bytes->editFlingoData()->url = "http://127.0.0.1/y.png";
-  bytes->editFlingoData()->data =
-      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
-  slide.add(bytes);
+  // A picture handed over as its bytes, with a URL beside them: readable bytes, and bytes that
+  // are no picture (a PNG signature cut short), which give way to the URL.
+  QImage red(4, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer pngBuffer(&png);
+  pngBuffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&pngBuffer, "PNG"));
+  for (const auto& [id, data] : {std::pair{"b", std::vector<std::uint8_t>(png.begin(), png.end())},
+                                 std::pair{"c", std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}}}) {
+    auto bytes = element(id, ComponentType::image);
+    bytes->setFlingoData(FlingoData{});
+    bytes->editFlingoData()->type = ComponentType::image;
+    bytes->editFlingoData()->url = "http://127.0.0.1/y.png";
+    bytes->editFlingoData()->data = std::make_shared<const std::vector<std::uint8_t>>(data);
+    slide.add(bytes);
+  }
   SlideViewModel model(&slide, Timeline::main, *control_);
   auto* f = at<ImageViewModel>(model, 0);
   EXPECT_EQ(f->source(), QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "media" / "pic.png").string())));
@@ -352,6 +432,11 @@ TEST_F(ComponentsTest, ImageSources) {
   EXPECT_FALSE(b->url().has_value());  // bytes win over the URL
   EXPECT_EQ(b->fillMode(), "fit");
   EXPECT_TRUE(b->source().toString().startsWith("image://inline/"));
+  EXPECT_EQ(b->decodeSize(100, 100, 1), QSize(4, 4));
+  auto* c = at<ImageViewModel>(model, 4);
+  EXPECT_FALSE(c->url().has_value());
+  EXPECT_TRUE(c->data().has_value());  // still what a hand-over sends
+  EXPECT_EQ(c->source(), QUrl("http://127.0.0.1/y.png"));
 }
 
 TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {

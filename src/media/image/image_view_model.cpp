@@ -16,6 +16,17 @@
 #include "media/image/inline_pictures.h"
 
 namespace oblanto {
+namespace {
+
+bool readablePicture(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return reader.canRead() && reader.size().isValid();
+}
+
+}  // namespace
 
 ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
                                std::optional<QUrl> url, std::optional<QByteArray> data, ContentMode mode,
@@ -26,7 +37,15 @@ ImageViewModel::ImageViewModel(std::shared_ptr<ContentType> content, ContentRef 
       mode_(mode) {
   if (data) {
     data_ = std::move(data);
-    lentKey_ = inline_pictures::lend({*data_, dataOwner_});
+    // Bytes that are no picture give way to the URL given with them, when there is one; the
+    // bytes still go on a hand-over.
+    if (url && url->isValid() && !readablePicture(*data_)) {
+      LOG_WARNING("Image {}: its bytes are no picture; shown from {}", id(),
+                  url->toString(QUrl::RemoveUserInfo).toStdString());
+      fallbackUrl_ = std::move(url);
+    } else {
+      lentKey_ = inline_pictures::lend({*data_, dataOwner_});
+    }
   } else if (url && url->isValid()) {
     url_ = std::move(url);
   } else if (const auto& d = element().data; d && d->mediaFile() && mediaFolder) {
@@ -78,26 +97,31 @@ void ImageViewModel::sendFlingoContent(ScreenRegion) {
 }
 
 QUrl ImageViewModel::source() const {
+  if (fallbackUrl_) return *fallbackUrl_;
   if (data_) return inline_pictures::url(lentKey_);
   return url_.value_or(QUrl());
 }
 
 QSize ImageViewModel::pixelSize() const {
   if (pixels_) return *pixels_;
+  auto sizeOf = [](QImageReader& reader) {
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+    return size;
+  };
+  // What the view shows: the bytes, else the URL (the one given with bytes that are no picture).
+  const std::optional<QUrl>& file = fallbackUrl_ ? fallbackUrl_ : url_;
   QSize size;
-  if (data_) {
+  if (data_ && !fallbackUrl_) {
     QBuffer buffer;
     buffer.setData(*data_);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    size = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-  } else if (url_ && url_->isLocalFile()) {
-    QImageReader reader(url_->toLocalFile());
-    reader.setAutoTransform(true);
-    size = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+    size = sizeOf(reader);
+  } else if (file && file->isLocalFile()) {
+    QImageReader reader(file->toLocalFile());
+    size = sizeOf(reader);
   }
   pixels_ = size;
   return size;

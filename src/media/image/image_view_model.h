@@ -53,6 +53,8 @@ class ImageViewModel final : public oblanto::ComponentViewModel {
   std::shared_ptr<const void> dataOwner_;
   std::optional<QUrl> url_;
   std::optional<QByteArray> data_;
+  // The URL given with bytes that are no picture: what the view loads instead.
+  std::optional<QUrl> fallbackUrl_;
   QString lentKey_;  // the bytes' key among the inline pictures
   ContentMode mode_;
   mutable std::optional<QSize> pixels_;

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "base/logging/log.h"
+#include "components/component_services.h"
+#include "components/flingo_view_model.h"
 #include "core/main_thread.h"
 #include "media/video/slide_video_players.h"
 #include "playback/play_control.h"
@@ -119,10 +121,15 @@ void VideoViewModel::setUpNewPlayer() {
   endConnection_ = connect(player_.get(), &VideoPlayer::playedToEnd, this, &VideoViewModel::itemDidPlayToEnd);
   failConnection_ = connect(player_.get(), &VideoPlayer::failed, this, &VideoViewModel::playerFailed);
   if (id().find("FLINGO") != std::string::npos) {
-    // Handed-over content starts once it can play without stalling.
+    // Handed-over content takes its preview's place, and starts, once it can play without
+    // stalling. The film keeps its own layer (the only other one of its id it can have is its
+    // preview), and starts also from the web: a start asked for while a film from the web opens
+    // does not always survive its opening.
     auto ready = [this] {
       if (!player_->isLikelyToKeepUp()) return;
       disconnect(readyConnection_);
+      FlingoViewModel& layers = ComponentServices::of(control()).flingos();
+      if (ComponentViewModel* preview = layers.preview(*this)) layers.remove(preview);
       player_->playImmediately(settings_.playbackRate);
     };
     readyConnection_ = connect(player_.get(), &VideoPlayer::likelyToKeepUpChanged, this, ready);

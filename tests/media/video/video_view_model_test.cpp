@@ -7,8 +7,11 @@
 #include <fstream>
 #include <map>
 
+#include "components/component_services.h"
+#include "components/flingo_view_model.h"
 #include "core/volume/volume_state.h"
 #include "factory/default_component_factory.h"
+#include "media/image/image_view_model.h"
 #include "media/shared/fake_video_player.h"
 #include "playback/headless_slide_driver.h"
 #include "playback/main_play_control.h"
@@ -84,6 +87,52 @@ TEST_F(VideoViewModelTest, FactoryMakesAVideoModel) {
   EXPECT_EQ(v->url(), QUrl("file:///media/clip.mp4"));
   EXPECT_EQ(v->fillMode(), "stretch");  // a slide passes no content mode
   EXPECT_TRUE(v->doPlay());
+}
+
+// Handed-over pictures and films play from the hand-over's URL; hand-over data without one (a
+// picture sent as its bytes, a container's content) falls back to the element's own URL.
+TEST_F(VideoViewModelTest, TheFactoryTakesTheHandOversURLElseTheElementsOwn) {
+  struct Row {
+    const char* name;
+    ComponentType kind;
+    bool handedOver;
+    std::optional<std::string> handOverUrl;
+    std::optional<std::string> ownUrl;
+    QUrl played;
+  };
+  const Row rows[] = {
+      {"handed-over picture with a URL", ComponentType::image, true, "http://127.0.0.1:1/a.png",
+       "http://127.0.0.1:1/own.png", QUrl("http://127.0.0.1:1/a.png")},
+      {"handed-over picture without one", ComponentType::image, true, std::nullopt, "http://127.0.0.1:1/own.png",
+       QUrl("http://127.0.0.1:1/own.png")},
+      {"handed-over film without one", ComponentType::video, true, std::nullopt, "http://127.0.0.1:1/own.mp4",
+       QUrl("http://127.0.0.1:1/own.mp4")},
+      {"handed-over film with a URL", ComponentType::video, true, "http://127.0.0.1:1/b.mp4",
+       "http://127.0.0.1:1/own.mp4", QUrl("http://127.0.0.1:1/b.mp4")},
+      {"own film", ComponentType::video, false, std::nullopt, "http://127.0.0.1:1/own.mp4",
+       QUrl("http://127.0.0.1:1/own.mp4")},
+      {"handed-over film, no URL at all", ComponentType::video, true, std::nullopt, std::nullopt, QUrl()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto c = testing::element("FLINGO-1", r.kind);
+    c->data->setUrl(r.ownUrl);
+    if (r.handedOver) {
+      c->setFlingoData(FlingoData{});
+      c->editFlingoData()->type = r.kind;
+      c->editFlingoData()->url = r.handOverUrl;
+    }
+    auto made = factory_.make(c, testing::refOf(*c), *control_, nullptr);
+    if (r.kind == ComponentType::image) {
+      auto* image = dynamic_cast<ImageViewModel*>(made.get());
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->source(), r.played);
+    } else {
+      auto* video = dynamic_cast<VideoViewModel*>(made.get());
+      ASSERT_NE(video, nullptr);
+      EXPECT_EQ(video->url(), r.played);
+    }
+  }
 }
 
 TEST_F(VideoViewModelTest, MediaFileInTheSlideFolder) {
@@ -327,6 +376,65 @@ TEST_F(VideoViewModelTest, HandedOverVideoStartsWhenReadyAndRestartsWithoutEnd) 
   EXPECT_EQ(p->seeks.back(), 0);
   EXPECT_EQ(p->rate(), 1.0);
   EXPECT_TRUE(p->isDecoding());
+}
+
+// A picture of a handed-over film's id stands in for it on the screen's layers until the film
+// can play without stalling; then the film takes its place and starts. A film without a preview
+// keeps its own layer as it becomes ready, from a file as from the web.
+TEST_F(VideoViewModelTest, AHandedOverFilmsPreviewStandsInUntilItCanPlay) {
+  struct Row {
+    const char* name;
+    const char* url;
+    bool preview;
+  };
+  const Row rows[] = {
+      {"from the web, with a preview", "http://127.0.0.1:1/clip.mp4", true},
+      {"from a file, with a preview", "file:///media/clip.mp4", true},
+      {"from the web, no preview", "http://127.0.0.1:1/clip.mp4", false},
+      {"from a file, no preview", "file:///media/clip.mp4", false},
+  };
+  FlingoViewModel& layers = ComponentServices::of(*control_).flingos();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    layers.clearFlingos(true);
+    std::shared_ptr<ImageViewModel> picture;
+    if (r.preview) {
+      auto p = testing::element("FLINGO-1", ComponentType::image);
+      picture = std::make_shared<ImageViewModel>(p, testing::refOf(*p), *control_, QUrl("http://127.0.0.1:1/still.png"),
+                                                 std::nullopt, ContentMode::fit, std::nullopt);
+      layers.add(picture);
+    }
+    auto c = videoElement("FLINGO-1", {});
+    c->setFlingoData(FlingoData{});
+    c->editFlingoData()->type = ComponentType::video;
+    c->editFlingoData()->url = r.url;
+    auto film = std::make_shared<VideoViewModel>(c, testing::refOf(*c), *control_, QUrl(r.url), ContentMode::fit,
+                                                 std::nullopt, factory_.videoPlayerMaker());
+    film->setSlideModel(nullptr);  // made outside a slide: its player, not yet started
+    layers.add(film);
+    ASSERT_EQ(layers.flingos().size(), r.preview ? 2u : 1u);
+    EXPECT_EQ(layers.flingos().back(), film);
+    EXPECT_EQ(layers.find("FLINGO-1"), film.get()) << "commands go to the film";
+    if (picture) {
+      EXPECT_EQ(layers.preview(*film), picture.get());
+      EXPECT_EQ(layers.flingos().front(), picture);
+    }
+    fake(film.get())->becomeReady();
+    ASSERT_EQ(layers.flingos().size(), 1u);
+    EXPECT_EQ(layers.flingos().front(), film);
+    EXPECT_TRUE(fake(film.get())->wantsToPlay());
+  }
+  // A second film of the id replaces the first at once: only a picture stands in.
+  auto first = videoElement("FLINGO-2", {});
+  auto a = std::make_shared<VideoViewModel>(first, testing::refOf(*first), *control_, QUrl("file:///media/a.mp4"),
+                                            ContentMode::fit, std::nullopt, factory_.videoPlayerMaker());
+  auto b = std::make_shared<VideoViewModel>(first, testing::refOf(*first), *control_, QUrl("file:///media/b.mp4"),
+                                            ContentMode::fit, std::nullopt, factory_.videoPlayerMaker());
+  layers.clearFlingos(true);
+  layers.add(a);
+  layers.add(b);
+  EXPECT_EQ(layers.flingos(), FlingoViewModel::Models{b});
+  layers.clearFlingos(true);
 }
 
 // A film handed over into a container shows there until it ends; then the container is free for
