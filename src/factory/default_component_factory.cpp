@@ -232,9 +232,10 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
       // A stream from a URL, unless the content names another source: then a folder of the
       // media library.
       const auto& audioSource = content->data ? content->data->audiosource() : std::nullopt;
-      if (!audioSource || *audioSource == "url")
-        return std::make_unique<AudioStreamViewModel>(std::move(content), corrected, control, makeStreamPlayer_);
       auto mediaFolder = source ? source->mediaFolder() : std::nullopt;
+      if (!audioSource || *audioSource == "url")
+        return std::make_unique<AudioStreamViewModel>(std::move(content), corrected, control, makeStreamPlayer_,
+                                                      std::move(mediaFolder));
       return std::make_unique<AudioFolderViewModel>(std::move(content), corrected, control, mediaFolder,
                                                     control.current().mediaLibrary.get());
     }

@@ -1,18 +1,38 @@
 #include "media/audio/audio_stream_view_model.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/bounded_fetch.h"
+#include "core/image/picture_decode.h"
+#include "core/network_access_rule.h"
 #include "playback/view_state.h"
 
 namespace oblanto {
 
+namespace {
+
+// What an artwork may take to come: a picture of a few megabytes, shown at the panel's size.
+constexpr std::chrono::seconds kArtworkTimeout{30};
+constexpr qint64 kMaxArtworkBytes = 10LL * 1024 * 1024;
+const QSize kArtworkSize(1024, 1024);
+
+}  // namespace
+
 AudioStreamViewModel::AudioStreamViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                                           StreamPlayerMaker makePlayer, QObject* parent)
-    : VolumeViewModel(std::move(content), std::move(ref), control, parent), makePlayer_(std::move(makePlayer)) {
+                                           StreamPlayerMaker makePlayer,
+                                           std::optional<std::filesystem::path> mediaFolder, QObject* parent)
+    : VolumeViewModel(std::move(content), std::move(ref), control, parent),
+      makePlayer_(std::move(makePlayer)),
+      mediaFolder_(std::move(mediaFolder)) {
   loadStream();
 }
 
@@ -30,11 +50,9 @@ void AudioStreamViewModel::loadStream() {
   const std::optional<std::string> text = templatedURL();
   const QUrl url = text ? QUrl(QString::fromStdString(*text), QUrl::StrictMode) : QUrl();
   if (!text || !url.isValid() || url.scheme().isEmpty()) {
-    // Nothing to play is a failure of the component, not a silent success.
+    // Nothing to open: the component plays in silence.
     LOG_WARNING("Audio stream {}: no stream URL to play ({})", name(), text.value_or("none"));
     url_.reset();
-    setPlaying(false);
-    if (!hasError()) reportError();
     return;
   }
   url_ = url;
@@ -58,12 +76,15 @@ void AudioStreamViewModel::setPlaying(bool v) {
 }
 
 void AudioStreamViewModel::startPlayer() {
-  if (!player_ || failed_) {
+  if (failed_) {
     setPlaying(false);
     return;
   }
-  player_->play();
-  applyVolume(volume() * playerLevel());
+  // Without a stream URL there is no player, and the component plays on in silence.
+  if (player_) {
+    player_->play();
+    applyVolume(volume() * playerLevel());
+  }
   setPlaying(true);
 }
 
@@ -136,16 +157,60 @@ void AudioStreamViewModel::metaChanged() {
   if (!player_) return;
   const StreamMeta meta = player_->meta();
   // Artwork that the stream no longer names goes; the last title stays.
-  QImage image;
-  if (meta.artworkUrl.isLocalFile()) image.load(meta.artworkUrl.toLocalFile());
-  if (image.isNull() != imageResult_.isNull() || image != imageResult_) {
-    imageResult_ = image;
-    emit imageResultChanged();
-  }
+  showArtwork(meta.artworkUrl);
   if (!meta.nowPlaying.isEmpty() && meta.nowPlaying != filetitle_) {
     filetitle_ = meta.nowPlaying;
     emit filetitleChanged();
   }
+}
+
+void AudioStreamViewModel::setImage(const QImage& image) {
+  if (image.isNull() == imageResult_.isNull() && image == imageResult_) return;
+  imageResult_ = image;
+  emit imageResultChanged();
+}
+
+void AudioStreamViewModel::showArtwork(const QUrl& url) {
+  if (url == artworkUrl_) return;
+  artworkUrl_ = url;
+  const std::uint64_t ask = ++artworkAsk_;
+  setImage(QImage());
+  if (url.isEmpty()) return;
+  if (!isMediaAddress(url, mediaFolder_)) {
+    LOG_WARNING("Audio stream {}: its artwork {} is neither on the web nor in the media folder; not shown", name(),
+                url.toString(QUrl::RemoveUserInfo).toStdString());
+    return;
+  }
+  if (url.isLocalFile()) {
+    QFile file(url.toLocalFile());
+    if (file.size() > kMaxArtworkBytes || !file.open(QIODevice::ReadOnly)) {
+      LOG_WARNING("Audio stream {}: its artwork {} cannot be read", name(), url.toLocalFile().toStdString());
+      return;
+    }
+    setImage(decodePicture(file.read(kMaxArtworkBytes), kArtworkSize));
+    return;
+  }
+  FetchLimits limits;
+  limits.timeout = kArtworkTimeout;
+  limits.maxBytes = kMaxArtworkBytes;
+  QPointer<AudioStreamViewModel> self(this);
+  const std::string shown = url.toString(QUrl::RemoveUserInfo).toStdString();
+  boundedFetch(widgetNetworkThread(), url, limits, [self, ask, shown](FetchResult result) {
+    if (!result.body) {
+      LOG_WARNING("artwork {} not loaded: {}", shown, result.error.toStdString());
+      return;
+    }
+    // Decoded off the main thread; shown only while the stream still names it.
+    QThreadPool::globalInstance()->start([self, ask, body = std::move(*result.body)] {
+      QImage image = decodePicture(body, kArtworkSize);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, ask, image = std::move(image)] {
+            if (self && self->artworkAsk_ == ask) self->setImage(image);
+          },
+          Qt::QueuedConnection);
+    });
+  });
 }
 
 }  // namespace oblanto

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -13,8 +15,9 @@ namespace oblanto {
 
 // A sound stream from a URL on a slide (internet radio and the like), played through libVLC. It
 // publishes whether it plays and what the stream says about itself: the title on air and its
-// artwork. A stream that cannot be opened or breaks off puts the component in its error state and
-// is reported (not in the first minute after start); clearing the error opens it anew.
+// artwork, read from the web or from a file of the media folder. A stream that cannot be opened
+// or breaks off puts the component in its error state and is reported (not in the first minute
+// after start); clearing the error opens it anew. Without a stream URL it plays in silence.
 class AudioStreamViewModel : public oblanto::VolumeViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -25,8 +28,10 @@ class AudioStreamViewModel : public oblanto::VolumeViewModel {
   Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageResultChanged)
 
  public:
+  // `mediaFolder` holds the only files the stream's artwork may name.
   AudioStreamViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                       StreamPlayerMaker makePlayer, QObject* parent = nullptr);
+                       StreamPlayerMaker makePlayer, std::optional<std::filesystem::path> mediaFolder = std::nullopt,
+                       QObject* parent = nullptr);
   ~AudioStreamViewModel() override;
 
   // Opens the stream's URL in a fresh player; it plays after play() or resume().
@@ -58,6 +63,10 @@ class AudioStreamViewModel : public oblanto::VolumeViewModel {
   void stateChanged(StreamState state);
   void metaChanged();
   void failed();
+  // Shows the artwork the stream names now: kept while it names the same, fetched from the web
+  // or read from the media folder when it names another.
+  void showArtwork(const QUrl& url);
+  void setImage(const QImage& image);
 
   StreamPlayerMaker makePlayer_;
   std::shared_ptr<StreamPlayer> player_;
@@ -69,6 +78,9 @@ class AudioStreamViewModel : public oblanto::VolumeViewModel {
   bool failed_ = false;
   QString filetitle_;
   QImage imageResult_;
+  std::optional<std::filesystem::path> mediaFolder_;
+  QUrl artworkUrl_;               // what the shown (or awaited) artwork was read from
+  std::uint64_t artworkAsk_ = 0;  // only the answer to the latest ask is shown
 };
 
 }  // namespace oblanto

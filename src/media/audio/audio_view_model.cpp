@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/logging/log.h"
+#include "components/component_services.h"
+#include "components/flingo_view_model.h"
 #include "platform/audio/channel_mapped_player.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"
@@ -191,6 +193,8 @@ void AudioViewModel::endOfFile() {
     if (id().find("FLINGO") != std::string::npos) {
       if (auto* flingo = handOver().flingoViewModel()) flingo->stop();
       hide();
+      // A handed-over sound that has ended leaves the screen's layers.
+      ComponentServices::of(control()).flingos().remove(this);
     }
     return;
   }

@@ -12,7 +12,6 @@
 #include "core/main_thread.h"
 #include "playback/play_control.h"
 #include "playback/view_state.h"
-#include "playlist/epg_data_loader.h"
 #include "playlist/model/epg_data.h"
 
 namespace oblanto {
@@ -64,23 +63,9 @@ void StreamViewModel::takeGuide(const std::string& id, const std::shared_ptr<con
 }
 
 void StreamViewModel::loadEPG() {
+  // Once, as the stream is made: a guide the store gets later is for the streams made after it.
   const std::string id = epgId();
-  if (auto guide = EPGData::shared().epgData(id)) {
-    takeGuide(id, guide);
-    return;
-  }
-  if (id.empty()) return;
-  // The content load fetches the guides while its first slide is made already: a guide that
-  // arrives for a stream without one is taken up, once.
-  auto* events = &EPGDataEvents::shared();
-  connect(events, &EPGDataEvents::guideStored, this, [this, events, id](const QString& stored) {
-    if (epg_ != nullptr || stored.toStdString() != id) return;
-    auto guide = EPGData::shared().epgData(id);
-    if (!guide) return;
-    disconnect(events, nullptr, this, nullptr);
-    takeGuide(id, guide);
-    emit epgChanged();
-  });
+  if (auto guide = EPGData::shared().epgData(id)) takeGuide(id, guide);
 }
 
 void StreamViewModel::setShowEPG(bool v) {
@@ -109,10 +94,13 @@ void StreamViewModel::startStream() {
     });
     guideInTimers_.push_back(*self);
     ownStop_->store(false);
-    if (!hasMedia_) {
-      // Nothing to play is a failure of the component, not a silent black frame.
-      reportError();
-      return;
+    // Without a media (the warning was logged as it was made) it plays nothing; its guide shows.
+    if (!hasMedia_) return;
+    // A player whose stream failed, ended or stopped without our stop stands on its dead input,
+    // which a play alone does not open again.
+    if (lastState_ == StreamState::error || lastState_ == StreamState::ended || lastState_ == StreamState::stopped) {
+      restarting_ = true;
+      player_->stop();
     }
     player_->play();
   });
@@ -190,7 +178,8 @@ void StreamViewModel::restartLoop() {
     });
     return;
   }
-  if (ownStop_->load()) return;
+  // A failed stream is not tried again by itself: a new play is.
+  if (ownStop_->load() || hasError()) return;
   lastRestart_ = now;
   restarting_ = true;
   player_->stop();
@@ -200,6 +189,7 @@ void StreamViewModel::restartLoop() {
 
 void StreamViewModel::mediaPlayerStateChanged(StreamState state) {
   LOG_DEBUG("Media state is now: {}", static_cast<int>(state));
+  lastState_ = state;
   switch (state) {
     case StreamState::opening: restarting_ = false; break;
     case StreamState::stopped:
@@ -226,8 +216,6 @@ void StreamViewModel::mediaPlayerStateChanged(StreamState state) {
         LOG_ERROR("error loading stream for component: {}", name());
       }
       if (!hasError()) reportError();
-      // A looping stream comes back with its server, trying at most once a second.
-      if (loop_ && !ownStop_->load()) restartLoop();
       break;
     default: break;
   }

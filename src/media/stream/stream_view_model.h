@@ -81,6 +81,7 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
   std::vector<PlaybackTimers::Id> guideInTimers_;
   std::optional<PlaybackTimers::Id> restartTimer_;
   std::optional<TimePoint> lastRestart_;
+  std::optional<StreamState> lastState_;  // the player's last report
   bool showEPG_ = false;
   std::shared_ptr<EPGModel> epg_;  // shared with the channel's other stream components
   bool hasMedia_ = false;

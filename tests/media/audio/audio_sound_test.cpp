@@ -77,5 +77,27 @@ TEST_F(AudioSoundTest, ASoundFileSoundsWhilePlayingAndIsSilentWhenPaused) {
   m->stop();
 }
 
+// A sound handed over from another screen plays to its end and then leaves the screen's layers.
+TEST_F(AudioSoundTest, AHandedOverSoundLeavesTheLayersAtItsEnd) {
+  if (!onPath("pulseaudio") || !onPath("ffmpeg")) GTEST_SKIP() << "pulseaudio or ffmpeg missing";
+  testing::TempDir pulseDir;
+  NullSinkServer server(pulseDir);
+  ASSERT_TRUE(server.ready());
+  makeTone(dir_.path(), "short.wav", 1);
+  auto c = testing::element("FLINGO-1", ComponentType::audio);
+  c->setFlingoData(FlingoData{});
+  c->editFlingoData()->type = ComponentType::audio;
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "short.wav").string()));
+  c->editFlingoData()->url = url.toString().toStdString();
+  ContentRef ref = testing::refOf(*c);
+  auto m = std::make_shared<AudioViewModel>(std::move(c), ref, *control_, url, std::nullopt, nullptr);
+  ASSERT_TRUE(m->hasSound());
+  layers().add(m);
+  m->play();
+  ASSERT_TRUE(layers().contains(m.get()));
+  EXPECT_TRUE(testing::spinUntil([&] { return !layers().contains(m.get()); }, 30000)) << "still a layer at its end";
+  EXPECT_FALSE(m->isVisible());
+}
+
 }  // namespace
 }  // namespace oblanto

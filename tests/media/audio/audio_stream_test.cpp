@@ -20,6 +20,8 @@
 #include "playback/play_control.h"
 #include "support/command_output.h"
 #include "support/component_fixture.h"
+#include "support/event_loop_wait.h"
+#include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "support/pulse_null_sink.h"
 
@@ -41,24 +43,38 @@ class AudioStreamRules : public ComponentFixture {
     setCloudLogHandler([this](CloudLogReport r) { reports_.push_back(std::move(r)); });
   }
   ~AudioStreamRules() override { setCloudLogHandler(nullptr); }
-  std::shared_ptr<AudioStreamViewModel> model(std::optional<std::string> url) {
+  std::shared_ptr<AudioStreamViewModel> model(std::optional<std::string> url,
+                                              std::optional<std::filesystem::path> mediaFolder = std::nullopt) {
     auto c = streamContent(std::move(url));
     ContentRef ref = refOf(*c);
-    return std::make_shared<AudioStreamViewModel>(std::move(c), ref, *control_, [this] {
-      players_.push_back(std::make_shared<FakeStreamPlayer>());
-      return players_.back();
-    });
+    return std::make_shared<AudioStreamViewModel>(
+        std::move(c), ref, *control_,
+        [this] {
+          players_.push_back(std::make_shared<FakeStreamPlayer>());
+          return players_.back();
+        },
+        std::move(mediaFolder));
   }
   std::vector<std::shared_ptr<FakeStreamPlayer>> players_;
   std::vector<CloudLogReport> reports_;
 };
 
-TEST_F(AudioStreamRules, WithoutAUsableURLTheComponentIsInErrorAndDoesNotPlay) {
+// Without a stream URL, or with one that does not parse, nothing is opened and the component
+// plays in silence, with no error.
+TEST_F(AudioStreamRules, WithoutAUsableURLTheComponentPlaysInSilence) {
   for (const std::optional<std::string>& url : {std::optional<std::string>(), std::optional<std::string>("no url")}) {
+    SCOPED_TRACE(url.value_or("none"));
     auto m = model(url);
-    EXPECT_TRUE(m->hasError()) << url.value_or("none");
+    EXPECT_FALSE(m->hasError());
     m->play();
-    EXPECT_FALSE(m->isPlaying()) << url.value_or("none");
+    EXPECT_TRUE(m->isPlaying());
+    EXPECT_FALSE(m->hasError());
+    m->pause(true);
+    EXPECT_FALSE(m->isPlaying());
+    m->resume();
+    EXPECT_TRUE(m->isPlaying());
+    m->stop();
+    EXPECT_FALSE(m->isPlaying());
   }
   EXPECT_TRUE(players_.empty());
 }
@@ -94,11 +110,13 @@ TEST_F(AudioStreamRules, AFailedStreamIsReportedOnceAndStopsPlaying) {
 }
 
 TEST_F(AudioStreamRules, TheTitleStaysWhileArtworkThatIsNoLongerNamedGoes) {
-  const auto cover = dir_.path() / "cover.png";
+  const auto media = dir_.path() / "media";
+  std::filesystem::create_directories(media);
+  const auto cover = media / "cover.png";
   QImage red(8, 8, QImage::Format_RGB32);
   red.fill(Qt::red);
   ASSERT_TRUE(red.save(QString::fromStdString(cover.string())));
-  auto m = model("http://127.0.0.1:9/radio.mp3");
+  auto m = model("http://127.0.0.1:9/radio.mp3", media);
   int titles = 0;
   QObject::connect(m.get(), &AudioStreamViewModel::filetitleChanged, [&] { ++titles; });
   FakeStreamPlayer& p = *players_.back();
@@ -111,7 +129,65 @@ TEST_F(AudioStreamRules, TheTitleStaysWhileArtworkThatIsNoLongerNamedGoes) {
   p.tell({"", {}});
   EXPECT_EQ(m->filetitle(), "First Song");
   EXPECT_FALSE(m->hasImage());
-  p.tell({"", QUrl("http://127.0.0.1:9/cover.png")});  // only a local picture is read
+}
+
+// A stream's artwork from the web (a picture server on loopback) or from a file of the media
+// folder, within the bounds of a fetch; never a file elsewhere, the player's own API or another
+// scheme. A title that changes under the same artwork keeps it without reading it again.
+TEST_F(AudioStreamRules, ArtworkComesFromTheWebOrTheMediaFolder) {
+  const auto media = dir_.path() / "media";
+  const auto served = dir_.path() / "served";
+  std::filesystem::create_directories(media);
+  std::filesystem::create_directories(served);
+  QImage blue(16, 8, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  for (const auto& folder : {media, served, dir_.path()})
+    ASSERT_TRUE(blue.save(QString::fromStdString((folder / "cover.png").string())));
+  std::ofstream(served / "text.png") << "no picture";
+  FolderHttpServer server(QString::fromStdString(served.string()));
+  ASSERT_GT(server.port(), 0);
+  const auto file = [](const std::filesystem::path& p) {
+    return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+  };
+  struct Row {
+    const char* name;
+    QUrl artwork;
+    bool shown;
+  };
+  const Row rows[] = {
+      {"from the web", QUrl(QString::fromStdString(server.url("cover.png"))), true},
+      {"from the media folder", file(media / "cover.png"), true},
+      {"a file outside the media folder", file(dir_.path() / "cover.png"), false},
+      {"a file that leaves the media folder", file(media / ".." / "cover.png"), false},
+      {"missing on the web", QUrl(QString::fromStdString(server.url("gone.png"))), false},
+      {"no picture on the web", QUrl(QString::fromStdString(server.url("text.png"))), false},
+      {"the player's own API", QUrl("http://127.0.0.1:8005/getScreenShot"), false},
+      {"another scheme", QUrl("ftp://127.0.0.1/cover.png"), false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto m = model("http://127.0.0.1:9/radio.mp3", media);
+    FakeStreamPlayer& p = *players_.back();
+    int changes = 0;
+    QObject::connect(m.get(), &AudioStreamViewModel::imageResultChanged, [&] { ++changes; });
+    p.tell({"Song", r.artwork});
+    if (r.shown) {
+      ASSERT_TRUE(spinUntil([&] { return m->hasImage(); }, 30000));
+      EXPECT_EQ(m->imageResult().size(), QSize(16, 8));
+      p.tell({"Next Song", r.artwork});
+      EXPECT_TRUE(m->hasImage());
+      EXPECT_EQ(changes, 1);
+    } else {
+      spinFor(500);
+      EXPECT_FALSE(m->hasImage());
+    }
+  }
+  // An answer that comes after the stream named other artwork is not shown.
+  auto m = model("http://127.0.0.1:9/radio.mp3", media);
+  FakeStreamPlayer& p = *players_.back();
+  p.tell({"Song", QUrl(QString::fromStdString(server.url("cover.png")))});
+  p.tell({"Song", {}});
+  spinFor(2000);
   EXPECT_FALSE(m->hasImage());
 }
 

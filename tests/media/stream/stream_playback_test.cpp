@@ -112,9 +112,9 @@ TEST_F(StreamPlaybackTest, NoFrameAfterStop) {
   EXPECT_EQ(view.count(), seen);
 }
 
-// A looping stream whose server goes: the error state, restarts at most once a second, and the
-// stream again once the server is back.
-TEST_F(StreamPlaybackTest, LoopingStreamReturnsWithItsServer) {
+// A looping stream whose server goes: the error state, and no retry of its own; once the server
+// is back, a new play (after its error was cleared) brings the stream back.
+TEST_F(StreamPlaybackTest, ALoopingStreamWhoseServerWentComesBackWhenPlayedAgain) {
   LogLines log;
   const int port = freeTcpPort();
   auto server = ffmpegHttp(kClip, port);
@@ -123,18 +123,19 @@ TEST_F(StreamPlaybackTest, LoopingStreamReturnsWithItsServer) {
   auto* m = show({.url = url, .loop = true}, view);
   ASSERT_TRUE(spinUntil([&] { return view.rising() >= 20; }, 60000));
   server->kill();
-  QElapsedTimer outage;
-  outage.start();
   EXPECT_TRUE(spinUntil([&] { return m->hasError(); }, 60000));
   EXPECT_GE(log.count("error loading stream with url: " + url), 1);
-  spinFor(3000);
-  const std::size_t before = view.count();
   server = ffmpegHttp(kClip, port);
+  const int openings = log.count("Media state is now: 1");
+  const std::size_t before = view.count();
+  spinFor(5000);
+  EXPECT_EQ(log.count("Media state is now: 1"), openings) << "tried again by itself";
+  EXPECT_EQ(view.count(), before);
+  m->clearError();
+  m->play();
   EXPECT_TRUE(spinUntil([&] { return view.rising(before) >= 20; }, 60000))
-      << "frames after the restart: " << view.count() - before;
-  // No more restarts than one a second of the outage (and the first one at the end of the stream).
-  const double seconds = outage.elapsed() / 1000.0;
-  EXPECT_LE(log.count("Media state is now: 1"), static_cast<int>(seconds) + 3) << seconds << " s";
+      << "frames after the new play: " << view.count() - before << "\n"
+      << log.text();
   EXPECT_TRUE(m->isVisible());
 }
 

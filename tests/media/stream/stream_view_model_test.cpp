@@ -134,35 +134,25 @@ TEST_F(StreamViewModelTest, Guide) {
   EXPECT_FALSE(plain->epg()->programAt(1).contains("onAir"));
 }
 
-// A guide that a load stores after the stream was made (the first slide of a content load) is
-// taken up; one for another channel, or a later one once it has a guide, is not.
-TEST_F(StreamViewModelTest, GuideArrivingLater) {
+// The guide is looked up once, as the stream is made: one that a load stores later (the first
+// slide of a content load) is for the streams made after it.
+TEST_F(StreamViewModelTest, AGuideStoredLaterIsForTheStreamsMadeAfterIt) {
   auto* m = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "late"});
   ASSERT_EQ(m->epg(), nullptr);
   int changes = 0;
   QObject::connect(m, &StreamViewModel::epgChanged, [&] { ++changes; });
-  ChannelGuide other;
-  other.program = {programme("other", start_, start_ + hours(1))};
-  EPGData::shared().setEPGData("elsewhere", std::make_shared<const ChannelGuide>(other));
-  emit EPGDataEvents::shared().guideStored("elsewhere");
-  EXPECT_EQ(m->epg(), nullptr);
   ChannelGuide late;
   late.program = {programme("first", start_ - hours(1), start_ - minutes(1)),
                   programme("on air", start_, start_ + hours(1))};
   EPGData::shared().setEPGData("late", std::make_shared<const ChannelGuide>(late));
   emit EPGDataEvents::shared().guideStored("late");
-  ASSERT_NE(m->epg(), nullptr);
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(m->epg()->element(), 1);
-  EXPECT_EQ(m->epg()->program(1)->title, "on air");
-  EPGModel* taken = m->epg();
-  EPGData::shared().setEPGData("late", std::make_shared<const ChannelGuide>(other));
-  emit EPGDataEvents::shared().guideStored("late");
-  EXPECT_EQ(m->epg(), taken);
-  EXPECT_EQ(changes, 1);
-  // Shown at 1 s like any guide.
+  EXPECT_EQ(m->epg(), nullptr);
+  EXPECT_EQ(changes, 0);
   ms(1000);
-  EXPECT_TRUE(m->showEPG());
+  EXPECT_TRUE(m->showEPG());  // the timers run; the view draws no guide without one
+  auto* next = show({.url = "http://127.0.0.1:9/live.ts", .epgid = "late"});
+  ASSERT_NE(next->epg(), nullptr);
+  EXPECT_EQ(next->epg()->element(), 1);
 }
 
 // The stream components of a channel share its guide, and each one made shows the programme on
@@ -251,9 +241,10 @@ TEST_F(StreamViewModelTest, OwnStopIsNoEndOfTheStream) {
   EXPECT_EQ(p->calls[p->calls.size() - 2], "position 0.0");
 }
 
-// A looping stream whose server is gone restarts at most once a second; one that does not loop
-// stays stopped.
-TEST_F(StreamViewModelTest, LoopRestartsAtMostOnceASecond) {
+// A looping stream that ends restarts, at most once a second; one that does not loop stays
+// stopped. A failure ends the looping: the stream is not tried again by itself, whatever states
+// follow, until it is played again.
+TEST_F(StreamViewModelTest, LoopRestartsAtMostOnceASecondAndNeverAfterAFailure) {
   auto* m = show({.url = "http://127.0.0.1:9/live.ts", .loop = true});
   FakeStreamPlayer* p = fake(m);
   p->report(StreamState::opening);
@@ -262,15 +253,28 @@ TEST_F(StreamViewModelTest, LoopRestartsAtMostOnceASecond) {
   // The stop of the restart itself is ignored until the player opens again.
   p->report(StreamState::stopped);
   EXPECT_EQ(p->count("play"), 2);
-  for (int second = 0; second < 5; ++second) {
+  for (int second = 0; second < 3; ++second) {
     p->report(StreamState::opening);
-    p->report(StreamState::error);
-    p->report(StreamState::stopped);
+    p->report(StreamState::ended);
     EXPECT_EQ(p->count("play"), 2 + second) << second;
     ms(1000);
     EXPECT_EQ(p->count("play"), 3 + second) << second;
   }
+  p->report(StreamState::opening);
+  p->report(StreamState::error);
   EXPECT_TRUE(m->hasError());
+  p->report(StreamState::stopped);
+  p->report(StreamState::ended);
+  ms(5000);
+  EXPECT_EQ(p->count("play"), 5);
+  EXPECT_TRUE(m->isVisible());
+  // Played again (its error cleared by whoever retries components), it loops again.
+  m->clearError();
+  m->play();
+  EXPECT_EQ(p->count("play"), 6);
+  p->report(StreamState::opening);
+  p->report(StreamState::ended);
+  EXPECT_EQ(p->count("play"), 7);
   auto* once = show({.url = "http://127.0.0.1:9/live.ts", .loop = false});
   FakeStreamPlayer* q = fake(once);
   q->report(StreamState::ended);
@@ -293,7 +297,7 @@ TEST_F(StreamViewModelTest, ErrorsReportTheComponent) {
   settings::onWebsiteError.set("continue");
 }
 
-// Fault: no URL or one that does not parse only warned; the component failed silently.
+// No URL or one that does not parse: the warning, nothing played, no error; the guide shows.
 TEST_F(StreamViewModelTest, NoUsableURL) {
   for (const std::optional<std::string>& url : {std::optional<std::string>{}, std::optional<std::string>{"no url"},
                                                 std::optional<std::string>{"http://[::1"}}) {
@@ -302,7 +306,10 @@ TEST_F(StreamViewModelTest, NoUsableURL) {
     FakeStreamPlayer* p = fake(m);
     EXPECT_EQ(log.count("could not create media with url "), 1) << url.value_or("none");
     EXPECT_EQ(p->count("play"), 0);
-    EXPECT_TRUE(m->hasError());
+    EXPECT_FALSE(m->hasError());
+    m->play();
+    EXPECT_EQ(p->count("play"), 0);
+    EXPECT_FALSE(m->hasError());
     // The guide shows all the same.
     ms(1000);
     EXPECT_TRUE(m->showEPG());
