@@ -18,11 +18,13 @@ namespace oblanto {
 namespace {
 
 // Takes the real mouse over the page, above the page and below a pop-up, and hands it to its
-// page view. Hover and wheel events pass through to the page.
+// page view. Hover and wheel events pass through to the page. Its cursor, the player's arrow,
+// is the one shown over the page, whatever cursor the page sets.
 class TouchLayer final : public QQuickItem {
  public:
   explicit TouchLayer(TouchWebView* owner) : QQuickItem(owner), owner_(owner) {
     setAcceptedMouseButtons(Qt::LeftButton);
+    setCursor(Qt::ArrowCursor);
     setZ(1);
   }
 
@@ -30,6 +32,10 @@ class TouchLayer final : public QQuickItem {
   void mousePressEvent(QMouseEvent* event) override { owner_->mouseDown(event->scenePosition()); }
   void mouseMoveEvent(QMouseEvent* event) override { owner_->mouseDragged(event->scenePosition()); }
   void mouseReleaseEvent(QMouseEvent* event) override { owner_->mouseUp(event->scenePosition()); }
+  void wheelEvent(QWheelEvent* event) override {
+    LOG_DEBUG("Sending scroll wheel...");
+    event->ignore();  // the page below scrolls
+  }
 
  private:
   TouchWebView* owner_;

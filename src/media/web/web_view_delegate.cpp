@@ -64,6 +64,7 @@ void WebViewDelegate::pageLoadStarted() {
 bool WebViewDelegate::trusts(const QUrl& url) const { return !url.host().isEmpty() && trust_.trusts(webOriginOf(url)); }
 
 bool WebViewDelegate::allowNavigation(MultiWebView* page, const QUrl& url, bool mainFrame, bool redirect) {
+  if (redirect) LOG_INFO("Redirect?");
   // A site that sends its visitors on (to https, to www) speaks from where they arrive.
   if (mainFrame && isMainPage(page) && trust_.mainFrameNavigation(webOriginOf(url), redirect) && model_) {
     const auto reached = trust_.reached();
@@ -106,8 +107,8 @@ void WebViewDelegate::loadingChanged(MultiWebView* page, int status, int errorCo
         break;
       case WebErrorKind::failed:
         DDLogCloud(webErrorReport(kind, errorString.toStdString(), errorCode), LogLevel::failure, componentName());
-        // A pop-up that fails (an advertiser's page, say) is not the component failing.
-        if (main && model_)
+        // A pop-up shares the page's delegate: its failure is the component's too.
+        if (model_)
           QMetaObject::invokeMethod(
               model_.data(),
               [m = model_] {

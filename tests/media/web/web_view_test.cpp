@@ -528,6 +528,25 @@ TEST_F(WebView, DragsScrollAPlainPageAndReachMovableElements) {
   EXPECT_GT(scrolled, 0);
 }
 
+// Over a page the pointer is the player's arrow, also where the page sets a cursor of its own;
+// a real scroll wheel passes to the page, and says so in the log.
+TEST_F(WebView, ThePlayersCursorOverPagesAndTheWheelToThePage) {
+  page("cross.html", "<html><body style='margin:0;background:#ff0000;cursor:crosshair'>"
+                     "<div style='height:6000px'></div></body></html>");
+  show(content(peer().url(peer().main, "/cross.html")));
+  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/cross.html")));
+  EXPECT_TRUE(showsColour(Qt::red));
+  testing::LogLines log;
+  for (int x : {400, 500, 600}) xdotool({"mousemove", QString::number(x), "300"});
+  // The page's cursor reaches the engine's view a moment after the pointer moved over it.
+  testing::spinUntil([] { return false; }, 1500);
+  xdotool({"mousemove", "510", "310"});
+  EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
+  xdotool({"click", "5"});
+  EXPECT_TRUE(testing::spinUntil([&] { return scrollY() > 0; }, 20000));
+  EXPECT_GE(log.count("debug Sending scroll wheel..."), 1) << log.text();
+}
+
 TEST_F(WebView, ForcedClicksNeverAskThePage) {
   settings::Storage<bool> forceClick(settings::kForceClickKey, false);
   forceClick.set(true);
@@ -613,6 +632,14 @@ TEST_F(WebView, FailedLoadsAreReported) {
   auto& tls = show(content(peer().url(peer().tls, "/ok.html", "https")));
   EXPECT_TRUE(testing::spinUntil([&] { return tls.hasError(); }, kLoadWait));
   EXPECT_TRUE(reports.has("Website has failed to load: "));
+  // A pop-up shares its page's delegate: its failed load fails the component too.
+  page("opener.html", "<html><body style='margin:0;background:#ff0000'></body></html>");
+  auto& opener = show(content(peer().url(peer().main, "/opener.html")));
+  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/opener.html")));
+  EXPECT_FALSE(opener.hasError());
+  js(QString::fromStdString("window.open('" + peer().url(peer().tls, "/ok.html", "https") + "'); 1"));
+  ASSERT_TRUE(testing::spinUntil([&] { return opener.webView()->popupOpen(); }, 20000));
+  EXPECT_TRUE(testing::spinUntil([&] { return opener.hasError(); }, kDocumentWait));
   for (const auto& e : peer().log()) EXPECT_NE(e.toObject().value("server").toString(), QLatin1String("tls"));
 }
 
@@ -637,6 +664,7 @@ TEST_F(WebView, TheSiteSpeaksFromWhereItsFirstRedirectsEnd) {
 
   show(content(through(at("www.site.test", "talk.html"))));
   ASSERT_TRUE(loadedFrom(at("www.site.test", "talk.html")));
+  EXPECT_GE(log.count("info Redirect?"), 1) << log.text();
   EXPECT_TRUE(testing::spinUntil([&] { return !flingo_->calls.empty(); }, 20000)) << log.text();
   EXPECT_EQ(flingo_->calls, (std::vector<std::string>{"send {\"url\":\"http://a/b.png\"}"}));
 
