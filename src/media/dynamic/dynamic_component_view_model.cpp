@@ -266,12 +266,21 @@ void DynamicComponentViewModel::connectApp() {
     if (dot == std::string::npos) break;
     start = dot + 1;
   }
+  // "type.name" names the app's type and its name; any other text is the name.
   std::string type = "advertising";
-  if (pieces.size() == 2) type = pieces[0];
-  else if (pieces.size() > 2) DDLogCloud("Invalid app name:\u00A0" + *text, LogLevel::notice);
+  std::string appName = *text;
+  if (pieces.size() == 2) {
+    type = pieces[0];
+    appName = pieces[1];
+  } else if (pieces.size() > 2) {
+    DDLogCloud("Invalid app name:\u00A0" + *text, LogLevel::notice);
+  }
   if (type != "advertising") DDLogCloud("Not supported type\u00A0" + type, LogLevel::notice);
+  // The app named by the whole text, or by the name after its type.
   const auto& find = ComponentServices::of(control()).findAdvertisingApp;
-  std::shared_ptr<AdvertisingAppSource> app = find && !pieces.empty() ? find(pieces.back()) : nullptr;
+  std::shared_ptr<AdvertisingAppSource> app;
+  if (find && !text->empty()) app = find(*text);
+  if (!app && find && appName != *text && !appName.empty()) app = find(appName);
   if (!app) {
     DDLogCloud("could not find app for " + *text, LogLevel::notice);
     return;
@@ -279,37 +288,69 @@ void DynamicComponentViewModel::connectApp() {
   if (app_.lock() != app) {
     disconnectApp();
     app_ = app;
-    // The app tells of its status on its own thread; the lists are taken here.
-    QPointer<DynamicComponentViewModel> self(this);
-    std::weak_ptr<bool> alive = alive_;
-    appSubscription_ = app->subscribe([self, alive] {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, alive] {
-            if (alive.expired() || !self) return;
-            if (auto a = self->app_.lock(); a && a->isReady()) self->loadRemotePlaylist(*a);
-          },
-          Qt::QueuedConnection);
-    });
   }
   if (app->isReady()) loadRemotePlaylist(*app);
+  watchApp();
+}
+
+void DynamicComponentViewModel::watchApp() {
+  auto app = app_.lock();
+  if (!app) return;
+  unwatchApp();
+  // The app tells of its status on its own thread; the lists are taken here.
+  QPointer<DynamicComponentViewModel> self(this);
+  std::weak_ptr<bool> alive = alive_;
+  appSubscription_ = app->subscribe([self, alive] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, alive] {
+          if (alive.expired() || !self || !self->appSubscription_) return;
+          if (auto a = self->app_.lock(); a && a->isReady()) self->appStatusChanged(*a);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void DynamicComponentViewModel::unwatchApp() {
+  if (auto app = app_.lock(); app && appSubscription_) app->unsubscribe(*appSubscription_);
+  appSubscription_.reset();
 }
 
 void DynamicComponentViewModel::disconnectApp() {
-  if (auto app = app_.lock(); app && appSubscription_) app->unsubscribe(*appSubscription_);
-  appSubscription_.reset();
+  unwatchApp();
   app_.reset();
+}
+
+void DynamicComponentViewModel::appStatusChanged(AdvertisingAppSource& app) {
+  if (!readyToPlay_) {
+    loadRemotePlaylist(app);
+    return;
+  }
+  auto lists = app.remotePlaylistElements(control().now(), control().timeZone());
+  if (!lists) return;
+  takeRemotePlaylist(std::move(*lists));
+  // A new list while one plays: it starts again at its first element.
+  cancel(retry_);
+  index_ = 0;
+  emit indexChanged();
+  showModel();
+  animation_->normal()->toggleRefresh();
+  tryToStartTimer(std::nullopt);
+}
+
+void DynamicComponentViewModel::takeRemotePlaylist(RemoteLists lists) {
+  playlistControl_.normalElements = std::move(lists.first);
+  playlistControl_.fallbackElements = std::move(lists.second);
+  playlistControl_.repeatingElements.clear();
+  playlistControl_.remainingElements.clear();
+  setElements(orderedList());
 }
 
 void DynamicComponentViewModel::loadRemotePlaylist(AdvertisingAppSource& app) {
   auto lists = app.remotePlaylistElements(control().now(), control().timeZone());
   if (!lists) return;
-  playlistControl_.normalElements = std::move(lists->first);
-  playlistControl_.fallbackElements = std::move(lists->second);
-  playlistControl_.repeatingElements.clear();
-  playlistControl_.remainingElements.clear();
+  takeRemotePlaylist(std::move(*lists));
   cancel(skipEmptyApp_);
-  setElements(orderedList());
   if (!elements_.empty()) {
     setReadyToPlay(true);
     if (viewShown_ && !paused()) refresh();
@@ -386,7 +427,8 @@ std::shared_ptr<ComponentViewModel> DynamicComponentViewModel::makeElementModel(
   ref.start = true;
   ref.delay = 0;
   ref.absoluteDuration.reset();
-  const std::optional<float> volume = element().data ? element().data->volume() : std::nullopt;
+  // The element sounds at the component's volume as it is now (a remote may have set it).
+  const std::optional<float> volume = this->volume();
   std::shared_ptr<ComponentViewModel> model;
   switch (data.mediatype) {
     case MediaTypeEnum::IMAGE: {
@@ -662,6 +704,8 @@ void DynamicComponentViewModel::swipeEnded(double dx, double dy) {
 
 void DynamicComponentViewModel::pause(bool external) {
   VolumeViewModel::pause(external);
+  // A paused component takes no new list of its app; its resume asks again.
+  unwatchApp();
   if (!beganPlayback_) return;
   remainingTimerTime_ = 0;
   if (timer_) {
@@ -680,10 +724,12 @@ void DynamicComponentViewModel::resume() {
   } else if (viewShown_ && readyToPlay_) {
     refresh();
   }
+  watchApp();
 }
 
 void DynamicComponentViewModel::stop() {
-  // A stopped component no longer steps: its timers end with it.
+  // A stopped component no longer steps: its timers and the watch of its app end with it.
+  unwatchApp();
   cancel(timer_);
   cancel(skipEmptyApp_);
   cancel(retry_);
@@ -691,6 +737,7 @@ void DynamicComponentViewModel::stop() {
 }
 
 void DynamicComponentViewModel::stop(double seconds) {
+  unwatchApp();
   cancel(timer_);
   cancel(skipEmptyApp_);
   cancel(retry_);

@@ -162,8 +162,15 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   void loadFeed();
   void connectApp();
   void disconnectApp();
+  // The app's status is watched while the component plays; a pause or a stop ends the watch.
+  void watchApp();
+  void unwatchApp();
   // Today's elements of the app's playlist become the lists.
+  using RemoteLists = std::pair<std::vector<ComponentPlaylistElementPtr>, std::vector<ComponentPlaylistElementPtr>>;
+  void takeRemotePlaylist(RemoteLists lists);
   void loadRemotePlaylist(AdvertisingAppSource& app);
+  // The app has a new list: taken up as its first one, or restarting the one that plays.
+  void appStatusChanged(AdvertisingAppSource& app);
   void buildElements();
   // The elements playable now in play order: a random draw, or sorted by name.
   std::vector<ComponentPlaylistElementPtr> orderedList();

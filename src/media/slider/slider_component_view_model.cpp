@@ -141,12 +141,11 @@ QNetworkReply* SliderComponentViewModel::requestURL(const QUrl& url, std::functi
   QNetworkRequest request(url);
   request.setTransferTimeout(kRequestTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  // The credentials go only with a user name, and only to the host the content wrote.
+  // Basic credentials on every request, empty ones too; only to the host the content wrote (no
+  // redirect is followed).
   const std::string user = metadataText(element(), "username");
-  if (!user.empty()) {
-    const std::string password = metadataText(element(), "password");
-    request.setRawHeader("Authorization", QByteArray::fromStdString("Basic " + encodeBase64(user + ":" + password)));
-  }
+  const std::string password = metadataText(element(), "password");
+  request.setRawHeader("Authorization", QByteArray::fromStdString("Basic " + encodeBase64(user + ":" + password)));
   QNetworkReply* reply = network_->get(request);
   connect(reply, &QNetworkReply::finished, this, [this, reply, body = std::move(body)] {
     reply->deleteLater();

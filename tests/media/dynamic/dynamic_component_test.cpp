@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <fstream>
 
@@ -492,6 +494,123 @@ TEST_F(DynamicComponent, AnAppsItemPlaysFromTheWebOnly) {
     EXPECT_EQ(m->makeElementModel() != nullptr, c.played) << c.address;
     ComponentServices::of(*control_).findAdvertisingApp = nullptr;
   }
+}
+
+// An app source names an installed app by its whole text or, as "advertising.X", by the name
+// after its type; a text of three or more pieces is a name as it stands.
+TEST_F(DynamicComponent, AppSourceFindsTheAppByItsWholeNameOrTheNameAfterItsType) {
+  struct Case {
+    const char* mediaApp;
+    std::vector<std::string> installed;
+    bool found;
+  };
+  const Case cases[] = {
+      {"advertising.X", {"X"}, true},
+      {"advertising.X", {"advertising.X"}, true},
+      {"X", {"X"}, true},
+      {"x.y.z", {"x.y.z"}, true},
+      {"x.y.z", {"z"}, false},
+      {"other.X", {"X"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mediaApp);
+    auto app = std::make_shared<ListedApp>();
+    auto e = std::make_shared<ComponentPlaylistElement>();
+    e->file = mediaFile("a.png", MediaTypeEnum::IMAGE);
+    e->file->fileData->filename = "https://example.com/a.png";
+    e->frequency = 1;
+    e->duration = 5;
+    e->source = DynamicMediaSource::app;
+    app->elements = {e};
+    const std::vector<std::string> installed = c.installed;
+    ComponentServices::of(*control_).findAdvertisingApp = [app, installed](const std::string& name) {
+      return std::find(installed.begin(), installed.end(), name) != installed.end() ? app : nullptr;
+    };
+    auto content = testing::element("dyn", ComponentType::dynamic);
+    content->data->dynamicmediasource = DynamicMediaSource::app;
+    content->data->setMediaApp(c.mediaApp);
+    LogLines logs;
+    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
+                                                         std::nullopt, testing::imageAndVideoElements());
+    timers_.runDue();
+    EXPECT_EQ(m->elementCount(), c.found ? 1 : 0);
+    EXPECT_EQ(logs.count("could not find app for "), c.found ? 0 : 1);
+    ComponentServices::of(*control_).findAdvertisingApp = nullptr;
+  }
+}
+
+// An app's new list while its component plays starts the component again at the first element
+// of the new list, with the normal transition and a new element timer. A paused or stopped
+// component takes no new list; a resumed one hears the app again.
+TEST_F(DynamicComponent, ANewAppListRestartsAtItsFirstElementAndPausesEndTheWatch) {
+  auto app = std::make_shared<ListedApp>();
+  auto item = [](const std::string& name) {
+    auto e = std::make_shared<ComponentPlaylistElement>();
+    e->file = mediaFile(name, MediaTypeEnum::IMAGE);
+    e->file->fileData->filename = "https://example.com/" + name;
+    e->frequency = 1;
+    e->duration = 10;
+    e->source = DynamicMediaSource::app;
+    return e;
+  };
+  app->elements = {item("a.png"), item("b.png"), item("c.png")};
+  ComponentServices::of(*control_).findAdvertisingApp = [app](const std::string& name) {
+    return name == "X" ? app : nullptr;
+  };
+  // The app tells on its own thread; the component takes the list on the main thread's loop.
+  auto announce = [&] {
+    app->announce();
+    QCoreApplication::sendPostedEvents();
+    timers_.runDue();
+  };
+  auto content = testing::element("dyn", ComponentType::dynamic);
+  content->data->dynamicmediasource = DynamicMediaSource::app;
+  content->data->setMediaApp("advertising.X");
+  auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
+                                                       std::nullopt, testing::imageAndVideoElements());
+  timers_.runDue();
+  m->play();
+  m->shown();
+  timers_.runDue();
+  m->show(1, Transition::swipeRight);
+  seconds(3);
+  ASSERT_EQ(shownName(*m), "b.png");
+  int normalFlips = 0;
+  AnimationController* normal = m->animationController()->normal();
+  QObject::connect(normal, &AnimationController::refreshChanged, [&] { ++normalFlips; });
+  const int changes = m->transitionCounter();
+  app->elements = {item("d.png"), item("e.png")};
+  announce();
+  EXPECT_EQ(m->index(), 0);
+  EXPECT_EQ(shownName(*m), "d.png");
+  EXPECT_EQ(normalFlips, 1);
+  EXPECT_TRUE(normal->animated());
+  EXPECT_EQ(m->transitionCounter(), changes);
+  EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 9.5);  // a new timer for the first element
+
+  m->pause(true);
+  app->elements = {item("f.png")};
+  announce();
+  EXPECT_EQ(shownName(*m), "d.png");
+  m->resume();
+  announce();
+  EXPECT_EQ(shownName(*m), "f.png");
+  m->stop();
+  app->elements = {item("g.png")};
+  announce();
+  EXPECT_EQ(shownName(*m), "f.png");
+  ComponentServices::of(*control_).findAdvertisingApp = nullptr;
+}
+
+// Each element sounds at the component's volume as it is when the element is made.
+TEST_F(DynamicComponent, ElementsTakeTheComponentsVolumeAsItIsNow) {
+  library({mediaFile("a.mp4", MediaTypeEnum::VIDEO)});
+  auto m = make(Settings{});
+  ASSERT_TRUE(spinUntil([&] { return m->readyToPlay(); }, 20000));
+  m->setVolume(0.25f, 0);
+  auto element = std::dynamic_pointer_cast<VolumeViewModel>(m->makeElementModel());
+  ASSERT_NE(element, nullptr);
+  EXPECT_FLOAT_EQ(element->volume(), 0.25f);
 }
 
 TEST(DynamicComponentDots, SizeFillsAtMostEightyPercentAndNeverExceedsEightPoints) {

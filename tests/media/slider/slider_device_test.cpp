@@ -180,7 +180,7 @@ TEST_F(SliderDevice, ARunOfFailuresIsReportedOnce) {
   EXPECT_EQ(m->value(), 0.3);
 }
 
-TEST_F(SliderDevice, AWrongPasswordIsOneReportAndNoUserSendsNoHeader) {
+TEST_F(SliderDevice, AWrongPasswordIsOneReportAndAnEmptyUserStillSendsTheHeader) {
   Device device;
   auto m = slider(device.base() + "/get", {}, "somebody");
   m->resume();
@@ -190,7 +190,8 @@ TEST_F(SliderDevice, AWrongPasswordIsOneReportAndNoUserSendsNoHeader) {
   auto anonymous = slider(device.base() + "/get", {}, "");
   anonymous->resume();
   ASSERT_TRUE(device.waitForRequests(2));
-  EXPECT_FALSE(device.requests()[1]["header"].toBool());
+  EXPECT_TRUE(device.requests()[1]["header"].toBool());
+  EXPECT_FALSE(device.requests()[1]["authorised"].toBool());
   EXPECT_EQ(m->value(), 0);
 }
 
