@@ -1,4 +1,5 @@
 #include "app/main_play_control_adapter.h"
+#include "app/current_network_path.h"
 
 #include <QTimer>
 
@@ -66,7 +67,8 @@ MainPlayControlAdapter::MainPlayControlAdapter(VolumeState& volume, PlaybackPowe
       // World sync's store asks the management server for its credentials, signed with the
       // player key, which the heartbeat sets on the apps' signer.
       auto sign = [signer = apps_->signer()](std::string_view bytes) { return signer->sign(bytes); };
-      return std::make_unique<MasterSyncController>(*control_, worldSyncS3StoreMaker(playerManagementContext(sign)));
+      return std::make_unique<MasterSyncController>(*control_, worldSyncS3StoreMaker(playerManagementContext(sign)),
+                                                    [] { return currentInterfaceType().has_value(); });
     }
     return std::make_unique<SlaveSyncController>(*control_);
   };

@@ -33,11 +33,13 @@ const std::string* shownSyncId(const SlideState& layer) {
 
 }  // namespace
 
-MasterSyncController::MasterSyncController(MainPlayControl& control, WorldSyncStoreMaker makeWorldSyncStore)
+MasterSyncController::MasterSyncController(MainPlayControl& control, WorldSyncStoreMaker makeWorldSyncStore,
+                                           std::function<bool()> hasNetworkInterface)
     : control_(control),
       timers_(control.timers()),
       key_(readConfiguredGroupKey()),
-      makeWorldSyncStore_(std::move(makeWorldSyncStore)) {
+      makeWorldSyncStore_(std::move(makeWorldSyncStore)),
+      hasNetworkInterface_(std::move(hasNetworkInterface)) {
   // The set-up runs as a task: the playback controller is done making this one first.
   scheduleInRun(std::chrono::milliseconds(0), &MasterSyncController::setup);
 }
@@ -71,19 +73,39 @@ void MasterSyncController::cancelRunTimers() {
 
 void MasterSyncController::setup() {
   ready_ = false;
-  if (!socket_.bind(QHostAddress::AnyIPv4, kSyncPort,
-                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-    DDLogCloud("SYNC: " + socket_.errorString().toStdString() + ", casused sync to fail setup", LogLevel::alert,
+  // A socket of its own for each set-up: one whose connection failed keeps its bound descriptor,
+  // and could not be bound again.
+  socket_ = std::make_unique<QUdpSocket>();
+  connect(socket_.get(), &QAbstractSocket::errorOccurred, this, &MasterSyncController::socketFailed);
+  inOwnCall_ = true;
+  if (!socket_->bind(QHostAddress::AnyIPv4, kSyncPort,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    inOwnCall_ = false;
+    DDLogCloud("SYNC: " + socket_->errorString().toStdString() + ", casused sync to fail setup", LogLevel::alert,
                std::nullopt, true, false);
     control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
-    socket_.close();
+    socket_->close();
     scheduleInRun(kSyncRetryPause, &MasterSyncController::restart);
     return;
   }
   // One segment of the local network: the routers pass nothing on, and a slave on this machine
   // hears its own master.
-  socket_.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
-  socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+  socket_->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+  socket_->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+  // Connected to the group, so that a group the network cannot reach shows at once.
+  socket_->connectToHost(QHostAddress(QString::fromLatin1(kSyncGroupAddress)), kSyncPort);
+  inOwnCall_ = false;
+  if (socket_->state() != QAbstractSocket::ConnectedState) {
+    // Reported only while there is a network to reach it through; tried again after a pause, not
+    // at once in a loop.
+    if (!hasNetworkInterface_ || hasNetworkInterface_())
+      DDLogCloud("sync did not connect with error " + socket_->errorString().toStdString(), LogLevel::notice,
+                 std::nullopt, true, false);
+    control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
+    socket_.reset();
+    scheduleInRun(kSyncRetryPause, &MasterSyncController::restart);
+    return;
+  }
   ready_ = true;
   LOG_VERBOSE("done creating syncsocket");
   if (settings::sync_world.get()) {
@@ -98,8 +120,8 @@ void MasterSyncController::restart() {
   stopped_ = false;
   cancelRunTimers();
   stopWorldSync();
-  if (socket_.state() != QAbstractSocket::UnconnectedState) {
-    socket_.close();
+  if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState) {
+    socket_->close();
     ready_ = false;
     scheduleInRun(kSyncClosePause, &MasterSyncController::restart);
     return;
@@ -172,10 +194,17 @@ SyncMessage MasterSyncController::makeSyncPacket(const SyncPacketFields& fields)
 
 bool MasterSyncController::sendSyncPacket(const SyncMessage& message) {
   if (!ready_ || stopped_ || key_.unusable()) return false;
+  if (const std::optional<std::string> error = syncEncodingError(message)) {
+    LOG_ERROR("Error in Sync: {}", *error);
+    return false;
+  }
   std::string bytes = encodeSyncMessage(message);
   if (const SyncGroupKey* key = key_.get()) bytes = key->sign(std::move(bytes));
-  const qint64 sent = socket_.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
-                                            QHostAddress(QString::fromLatin1(kSyncGroupAddress)), kSyncPort);
+  inOwnCall_ = true;
+  // To the group by name: a connected socket's write() would say nothing of what failed.
+  const qint64 sent = socket_->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
+                                             QHostAddress(QString::fromLatin1(kSyncGroupAddress)), kSyncPort);
+  inOwnCall_ = false;
   if (sent == static_cast<qint64>(bytes.size())) {
     if (FrameLog* log = FrameLog::instance()) {
       log->sent(syncActionName(message.action()), message.syncid(), message.uuid());
@@ -184,7 +213,7 @@ bool MasterSyncController::sendSyncPacket(const SyncMessage& message) {
     }
     return true;
   }
-  DDLogCloud("unable to send syncPacket with error " + socket_.errorString().toStdString(), LogLevel::notice,
+  DDLogCloud("unable to send syncPacket with error " + socket_->errorString().toStdString(), LogLevel::notice,
              std::nullopt, false, false);
   control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
   requestRestart();
@@ -193,6 +222,16 @@ bool MasterSyncController::sendSyncPacket(const SyncMessage& message) {
 
 void MasterSyncController::requestRestart() {
   scheduleInRun(std::chrono::milliseconds(0), &MasterSyncController::restart);
+}
+
+void MasterSyncController::socketFailed(QAbstractSocket::SocketError error) {
+  // A datagram that could not go out for now is no failure of the socket.
+  if (inOwnCall_ || stopped_ || error == QAbstractSocket::TemporaryError) return;
+  DDLogCloud("sync interrupted with error " + socket_->errorString().toStdString(), LogLevel::notice, std::nullopt,
+             true, false);
+  control_.current().setSyncState(SYNC_STATE::MASTER_ERROR);
+  ready_ = false;
+  requestRestart();
 }
 
 void MasterSyncController::sendMasterLeave() {

@@ -4,6 +4,7 @@
 #include <QUdpSocket>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,10 @@ class MasterSyncController final : public QObject, public SyncController {
 
  public:
   // `makeWorldSyncStore` makes the object store of world sync ("sync_world"); none: world sync
-  // cannot be set up.
-  explicit MasterSyncController(MainPlayControl& control, WorldSyncStoreMaker makeWorldSyncStore = {});
+  // cannot be set up. `hasNetworkInterface` tells whether the network path has an interface now
+  // (a failed connection is reported only then); none counts as yes.
+  explicit MasterSyncController(MainPlayControl& control, WorldSyncStoreMaker makeWorldSyncStore = {},
+                                std::function<bool()> hasNetworkInterface = {});
   ~MasterSyncController() override;
 
   bool isMaster() const override { return true; }
@@ -72,6 +75,8 @@ class MasterSyncController final : public QObject, public SyncController {
   void scheduleInRun(std::chrono::milliseconds delay, void (MasterSyncController::*step)());
   void cancelRunTimers();
   void requestRestart();
+  // The socket reported an error outside the controller's own set-up and sending.
+  void socketFailed(QAbstractSocket::SocketError error);
   void setupWorldSync();
   void startWorldTimer();
   void startUploadTimeout();
@@ -80,7 +85,7 @@ class MasterSyncController final : public QObject, public SyncController {
 
   MainPlayControl& control_;
   PlaybackTimers& timers_;
-  QUdpSocket socket_;
+  std::unique_ptr<QUdpSocket> socket_;
   bool ready_ = false;  // bound and set up: sending goes to the group
   bool stopped_ = false;
   std::uint64_t run_ = 0;  // advanced by stop(): what an older run scheduled does nothing
@@ -89,6 +94,9 @@ class MasterSyncController final : public QObject, public SyncController {
   std::optional<SyncMessage> latestManuelAction_;
   ConfiguredGroupKey key_;
   WorldSyncStoreMaker makeWorldSyncStore_;
+  std::function<bool()> hasNetworkInterface_;
+  // The set-up or a send is under way: what the socket reports then is theirs to handle.
+  bool inOwnCall_ = false;
   std::unique_ptr<WorldSyncUploader> uploader_;
   std::optional<SyncMessage> lastStatus_;
   std::optional<PlaybackTimers::Id> worldTimer_;

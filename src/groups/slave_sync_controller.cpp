@@ -37,6 +37,7 @@ const PlayNode* timelineShownOn(const SlideState& layer) {
 SlaveSyncController::SlaveSyncController(MainPlayControl& control)
     : control_(control), timers_(control.timers()), key_(readConfiguredGroupKey()) {
   connect(&socket_, &QUdpSocket::readyRead, this, &SlaveSyncController::readPending);
+  connect(&socket_, &QAbstractSocket::errorOccurred, this, &SlaveSyncController::socketFailed);
 }
 
 SlaveSyncController::~SlaveSyncController() { cancelAll(); }
@@ -148,9 +149,12 @@ void SlaveSyncController::setup() {
     return;
   }
   const QHostAddress group(QString::fromLatin1(kSyncGroupAddress));
-  if (!socket_.bind(QHostAddress::AnyIPv4, kSyncPort,
-                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) ||
-      !socket_.joinMulticastGroup(group)) {
+  settingUp_ = true;
+  const bool joined = socket_.bind(QHostAddress::AnyIPv4, kSyncPort,
+                                   QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) &&
+                      socket_.joinMulticastGroup(group);
+  settingUp_ = false;
+  if (!joined) {
     DDLogCloud("SYNC: " + socket_.errorString().toStdString() + ", casused sync to fail setup", LogLevel::alert,
                std::nullopt, true, false);
     control_.current().setSyncState(SYNC_STATE::SLAVE_ERROR);
@@ -349,6 +353,16 @@ void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAdd
       message.playbackrate() <= kVideoSyncMaxRate)
     delay += waited * message.playbackrate();
   handleSyncPacket(message, std::nullopt, false, delay);
+}
+
+void SlaveSyncController::socketFailed(QAbstractSocket::SocketError error) {
+  if (settingUp_ || stopped_ || !ready_ || error == QAbstractSocket::TemporaryError) return;
+  DDLogCloud("sync interrupted with error " + socket_.errorString().toStdString(), LogLevel::notice, std::nullopt, true,
+             false);
+  control_.current().setSyncState(SYNC_STATE::SLAVE_ERROR);
+  ready_ = false;
+  // After the socket's own report: the restart closes it and sets it up again a second later.
+  scheduleInRun(std::chrono::milliseconds(0), &SlaveSyncController::restart);
 }
 
 void SlaveSyncController::logRefusal(SyncRefusal refusal) {

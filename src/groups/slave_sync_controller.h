@@ -103,6 +103,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   void restartSideLayer(Timeline side);
   void handleStatus(const SyncMessage& message, std::optional<double> referenceTime, bool forceReplace);
   void logRefusal(SyncRefusal refusal);
+  // The socket reported an error outside the set-up: its receiving failed.
+  void socketFailed(QAbstractSocket::SocketError error);
   void noteMaster(const SyncMessage& message, const QHostAddress& from);
   // A component shown on one of the layers, with the slide that shows it.
   struct ShownComponent {
@@ -127,6 +129,7 @@ class SlaveSyncController final : public QObject, public SyncController {
   QUdpSocket socket_;
   bool ready_ = false;
   bool stopped_ = false;
+  bool settingUp_ = false;  // what the socket reports meanwhile is the set-up's to handle
   bool doReplaceNext_ = false;
   std::uint64_t run_ = 0;
   std::set<PlaybackTimers::Id> actionTimers_;

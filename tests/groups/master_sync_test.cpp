@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "base/encoding.h"
@@ -14,6 +15,7 @@
 #include "groups/model/sync_codec.h"
 #include "groups/model/sync_group_key.h"
 #include "playback/playback_harness.h"
+#include "support/log_lines.h"
 #include "sync_recorder.h"
 
 namespace oblanto {
@@ -238,6 +240,93 @@ TEST_F(MasterSyncTest, FailedSetUpRetriesUntilStoppedAndNeverAfter) {
   EXPECT_EQ(all[0], marker.toStdString());
   EXPECT_EQ(all.size(), 1u);
   EXPECT_FALSE(master()->ready());
+}
+
+// The route to the group taken away from the master's network and given back, with and without
+// a network interface to report through: each failure is reported as it happens, the state says
+// so, and the socket is set up again until it works.
+TEST_F(MasterSyncTest, SocketFailuresAreReportedAndTheSocketSetUpAgain) {
+  bool hasInterface = true;
+  h.makeSyncController = [&](bool master) -> std::unique_ptr<SyncController> {
+    if (!master) return nullptr;
+    return std::make_unique<MasterSyncController>(*h.control, WorldSyncStoreMaker{}, [&] { return hasInterface; });
+  };
+  auto route = [](bool on) {
+    const std::string command = std::string("ip route ") + (on ? "add" : "del") + " 224.0.0.0/4 dev lo";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  h.addGroup("g", [] { return syncedGroup(); });
+  const std::string notConnected = "sync did not connect with error ";
+  const std::string notSent = "unable to send syncPacket with error ";
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::chrono::milliseconds advance;
+    bool ready;
+    SYNC_STATE state;
+    int notConnected, notSent;  // reports so far
+  } steps[] = {
+      {"no route to the group at the start", [&] { route(false); }, 0ms, false, SYNC_STATE::MASTER_ERROR, 1, 0},
+      {"tried again every second", [] {}, 3s, false, SYNC_STATE::MASTER_ERROR, 4, 0},
+      {"without a network interface nothing is reported", [&] { hasInterface = false; }, 3s, false,
+       SYNC_STATE::MASTER_ERROR, 4, 0},
+      {"the route back: set up and sending", [&] { route(true); }, 2s, true, SYNC_STATE::MASTER_OK, 4, 0},
+      {"the route gone under the running master",
+       [&] {
+         hasInterface = true;
+         route(false);
+       },
+       1s, false, SYNC_STATE::MASTER_ERROR, 4, 1},
+      {"not connected on the next set-up", [] {}, 1500ms, false, SYNC_STATE::MASTER_ERROR, 5, 1},
+      {"and back again", [&] { route(true); }, 3s, true, SYNC_STATE::MASTER_OK, 5, 1},
+  };
+  bool started = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    if (!started) {
+      h.start();
+      started = true;
+      ASSERT_NE(master(), nullptr);
+    }
+    h.advance(step.advance);
+    EXPECT_EQ(master()->ready(), step.ready);
+    EXPECT_EQ(h.control->current().syncState(), step.state);
+    EXPECT_EQ(reportsWith(notConnected), step.notConnected);
+    EXPECT_EQ(reportsWith(notSent), step.notSent);
+  }
+  for (const CloudLogReport& r : reports) {
+    EXPECT_EQ(r.level, LogLevel::notice) << r.message;
+    EXPECT_EQ(r.ignoreAtStart, r.message.rfind(notConnected, 0) == 0) << r.message;
+  }
+  const auto sent = decodedQuietly(recorder.waitFor(1));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().action(), SyncMessage::syncid_status);
+}
+
+// A sync id that is no UTF-8 cannot go out: no peer could read the message.
+TEST_F(MasterSyncTest, AMessageThatCannotBeEncodedIsLoggedAndNotSent) {
+  SyncRecorder recorder;
+  ASSERT_TRUE(recorder.ready());
+  testing::LogLines lines;
+  h.addGroup("g", [] {
+    auto root = std::make_unique<TreeNode>("group", PlaylistLevel::root);
+    TreeNode& main =
+        root->add("ch", PlaylistLevel::channel).add("p", PlaylistLevel::program).add("p-main", PlaylistLevel::timeline);
+    main.setLeading();
+    main.add("m1", PlaylistLevel::slide).setCalculated("10").setSyncId("caf\xe9");
+    return root;
+  });
+  h.start();
+  ASSERT_TRUE(master() && master()->ready());
+  h.advance(2s);
+  EXPECT_EQ(lines.count("Error in Sync: a statusid is no UTF-8"), 2);
+  EXPECT_NE(h.control->current().syncState(), SYNC_STATE::MASTER_OK);
+  // Something that can go out still does.
+  EXPECT_TRUE(master()->sendSyncPacket(master()->makeSyncPacket({})));
+  EXPECT_EQ(recorder.waitFor(1).size(), 1u);
 }
 
 TEST_F(MasterSyncTest, RestartClosesTheSocketAndSetsUpAgainASecondLater) {

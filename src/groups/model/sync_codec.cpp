@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 
@@ -47,6 +48,18 @@ std::string encodeSyncMessage(const SyncMessage& message) {
   std::string bytes;
   copy.SerializeToString(&bytes);
   return bytes;
+}
+
+std::optional<std::string> syncEncodingError(const SyncMessage& m) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"syncid", &m.syncid()}, {"fromID", &m.from_id()}, {"identifier", &m.identifier()}, {"uuid", &m.uuid()}};
+  for (const auto& [name, value] : fields) {
+    if (!isValidUtf8(*value)) return std::string(name) + " is no UTF-8";
+  }
+  for (const std::string& id : m.statusid()) {
+    if (!isValidUtf8(id)) return std::string("a statusid is no UTF-8");
+  }
+  return std::nullopt;
 }
 
 std::optional<SyncMessage> decodeSyncMessage(std::string_view bytes) {

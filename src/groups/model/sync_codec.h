@@ -18,6 +18,10 @@ using SyncPlaybackState = com::kestrune::sync::SyncMessage::PlaybackState;
 // too (the runtime would write its sign bit; peers do not), NaN is written.
 std::string encodeSyncMessage(const SyncMessage& message);
 
+// Why the message cannot go out, none when it can: a string field that is no UTF-8 ("syncid is no
+// UTF-8"), which the peers' runtimes refuse as a whole.
+std::optional<std::string> syncEncodingError(const SyncMessage& message);
+
 // None for bytes that are no message: malformed varints or lengths, field number 0, a field cut
 // short, or a field of 1 to 13 with the wrong wire type. Unknown fields and unnamed enumeration
 // numbers are kept and written again by encodeSyncMessage.
