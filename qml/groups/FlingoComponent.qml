@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Oblanto.GroupModels
 
 // One handed-over item as a tile of the touchpad, placed by its fractions of the area: a tap
@@ -32,6 +33,20 @@ Item {
         isSelected: tile.isSelected
         placements: tile.placements
         contents: tile.contents
+    }
+    // A faint shadow all round under the tile: black at 10 %, radius 5, no offset. It draws the
+    // tile's picture as well, under the tile itself.
+    DropShadow {
+        objectName: "tileShadow"
+        anchors.fill: content
+        z: -1
+        source: content
+        transparentBorder: true
+        color: Qt.rgba(0, 0, 0, 0.1)
+        radius: 5
+        samples: 11
+        horizontalOffset: 0
+        verticalOffset: 0
     }
 
     TapHandler {

@@ -28,15 +28,33 @@ Item {
     readonly property real toolRowHeight: 0.0441 * w + 16
     readonly property bool drawLayout: touchpadState === "draw"
     readonly property bool bottomLayout: touchpadState === "minimized" || (touchpadState === "default" && width > height)
+    readonly property bool placeholderLayout: touchpadState === "default" && width <= height
+    // The default layout enters from and leaves to the bottom edge: how far out it is, 0 in place,
+    // 1 just below the edge. Moved in the animation the last toggle of the bars chose, linear for
+    // the draw toggle and the default one (ease in and out) for the minimise arrow.
+    property real rowOut: bottomLayout ? 0 : 1
+    property real placeholderOut: placeholderLayout ? 0 : 1
+    readonly property string layoutAnimation: actions !== null ? actions.layoutAnimation : ""
+    Behavior on rowOut {
+        enabled: remoteView.layoutAnimation !== ""
+        LayoutMove { linear: remoteView.layoutAnimation === "linear" }
+    }
+    Behavior on placeholderOut {
+        enabled: remoteView.layoutAnimation !== ""
+        LayoutMove { linear: remoteView.layoutAnimation === "linear" }
+    }
 
     // Default layout on an area that is not wider than tall.
     Rectangle {
         objectName: "remotePlaceholder"
-        visible: remoteView.touchpadState === "default" && remoteView.width <= remoteView.height
+        visible: remoteView.placeholderOut < 1
         anchors.centerIn: parent
+        transform: Translate {
+            y: remoteView.placeholderOut * (remoteView.height - (remoteView.height - 100) / 2)
+        }
         width: 100
         height: 100
-        color: "white"
+        color: remoteView.palette.windowText
         border.width: 1
         border.color: "black"
     }
@@ -45,9 +63,11 @@ Item {
     Row {
         id: bottomRow
         objectName: "remoteBottomRow"
-        visible: remoteView.touchpadState === "minimized"
-                 || (remoteView.touchpadState === "default" && remoteView.width > remoteView.height)
+        visible: remoteView.rowOut < 1
         anchors.bottom: parent.bottom
+        transform: Translate {
+            y: remoteView.rowOut * bottomRow.height
+        }
         anchors.horizontalCenter: parent.horizontalCenter
         Item {
             width: remoteView.w * 0.275
@@ -190,7 +210,10 @@ Item {
     Item {
         id: pad
         objectName: "touchpad"
-        visible: remoteView.drawLayout || remoteView.bottomLayout
+        visible: remoteView.drawLayout || remoteView.rowOut < 1
+        transform: Translate {
+            y: remoteView.drawLayout ? 0 : remoteView.rowOut * pad.height
+        }
         readonly property real drawTop: (remoteView.height - remoteView.toolRowHeight - remoteView.w * 0.5625
                                          - remoteView.barHeight) / 2 + remoteView.toolRowHeight
         x: remoteView.drawLayout ? 0 : remoteView.w * 0.275

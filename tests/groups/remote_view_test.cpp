@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -50,6 +51,7 @@
 #include "support/content_elements.h"
 #include "support/event_loop_wait.h"
 #include "support/qml_view_shot.h"
+#include "support/stepped_animation_driver.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -969,6 +971,70 @@ TEST_F(Remote, LayoutsFollowTheTouchpadState) {
       EXPECT_NE(find("saveIcon"), nullptr);
     }
   }
+}
+
+// The default layout slides in from and out to the bottom edge when a toggle of the bars changes
+// the state: linearly after the draw toggle, easing in and out after the minimise arrow. On
+// stepped animation time: 5 frames are 80 of the 350 ms.
+TEST_F(Remote, TheDefaultLayoutMovesFromAndToTheBottomEdge) {
+  show();
+  view_.grab();
+  auto& driver = testing::SteppedAnimationDriver::shared();
+  driver.installOnce();
+  // The value after each frame drawn, as the window's own frames would be, until it stops moving.
+  auto run = [&](const char* which) {
+    std::vector<double> values;
+    for (int i = 0; i < 60; ++i) {
+      driver.step();
+      view_.grab();
+      values.push_back(view_.item()->property(which).toDouble());
+    }
+    return values;
+  };
+  // How it moved: the steps of the frames in the first and the middle fifth of the move.
+  struct Move {
+    double early, middle, last;
+  };
+  auto moveOf = [](const std::vector<double>& v) {
+    const auto moving = [&](std::size_t i) { return i > 0 && v[i] != v[i - 1]; };
+    std::size_t first = 1, end = v.size();
+    while (first < v.size() && !moving(first)) ++first;
+    while (end > first && !moving(end - 1)) --end;
+    const std::size_t n = end - first;
+    auto step = [&](std::size_t at) { return std::abs(v[first + at] - v[first + at - 1]); };
+    return Move{step(std::max<std::size_t>(1, n / 5)), step(n / 2), v.back()};
+  };
+  QQuickItem* row = find("remoteBottomRow");
+  const double rowTop = row->mapToScene(QPointF(0, 0)).y();
+
+  // The draw toggle: out to the bottom and back in, linearly.
+  actions_.toggleDrawMode();
+  ASSERT_EQ(remote_.touchpadState(), "draw");
+  driver.step();
+  view_.grab();
+  EXPECT_TRUE(row->isVisible());
+  const Move leaving = moveOf(run("rowOut"));
+  EXPECT_EQ(leaving.last, 1.0);
+  EXPECT_NEAR(leaving.early, leaving.middle, 0.2 * leaving.middle);
+  EXPECT_FALSE(row->isVisible());
+  actions_.toggleDrawMode();
+  const Move entering = moveOf(run("rowOut"));
+  EXPECT_EQ(entering.last, 0.0);
+  EXPECT_NEAR(entering.early, entering.middle, 0.2 * entering.middle);
+  EXPECT_NEAR(row->mapToScene(QPointF(0, 0)).y(), rowTop, 0.5);
+
+  // On an area taller than wide: the bordered square, in the default foreground colour, leaves
+  // downwards as the touchpad is minimized, slowly at first.
+  show({900, 1200});
+  QQuickItem* square = find("remotePlaceholder");
+  ASSERT_TRUE(square->isVisible());
+  const QColor foreground = QGuiApplication::palette().color(QPalette::WindowText);
+  EXPECT_EQ(view_.grab().pixelColor(450, 600).rgb(), foreground.rgb());
+  actions_.toggleMinimized();
+  const Move minimized = moveOf(run("placeholderOut"));
+  EXPECT_EQ(minimized.last, 1.0);
+  EXPECT_LT(minimized.early, 0.6 * minimized.middle);
+  EXPECT_FALSE(square->isVisible());
 }
 
 TEST_F(Remote, TilesSelectToggleMoveAndSendEveryChange) {

@@ -106,7 +106,15 @@ void RemoteActions::slideVolume(QObject* item, double startingValue, double drag
   hub_.sendControl(idOf(item), "setvolume", nlohmann::json(v));
 }
 
+void RemoteActions::setLayoutAnimation(const QString& animation) {
+  if (animation == layoutAnimation_) return;
+  layoutAnimation_ = animation;
+  emit layoutAnimationChanged();
+}
+
 void RemoteActions::toggleDrawMode() {
+  // Set before the state changes: the layouts start their moves with it.
+  setLayoutAnimation(QStringLiteral("linear"));
   if (drawing_.touchpadState() != QLatin1String("draw")) {
     drawing_.setTouchpadState(QStringLiteral("draw"));
     return;
@@ -117,6 +125,7 @@ void RemoteActions::toggleDrawMode() {
 }
 
 void RemoteActions::toggleMinimized() {
+  setLayoutAnimation(QStringLiteral("default"));
   if (drawing_.touchpadState() == QLatin1String("minimized")) {
     drawing_.setTouchpadState(QStringLiteral("default"));
     return;

@@ -31,6 +31,9 @@ class RemoteActions final : public QObject {
   Q_PROPERTY(oblanto::TileStack* lineTiles READ lineTiles CONSTANT)
   Q_PROPERTY(QVariant componentItems READ componentItems WRITE setComponentItems NOTIFY itemsChanged)
   Q_PROPERTY(QVariant lineItems READ lineItems WRITE setLineItems NOTIFY itemsChanged)
+  // The animation the layouts change in after a toggle of the bars: "linear" for the draw toggle,
+  // "default" for the minimise arrow; "" before either, when a change is not animated.
+  Q_PROPERTY(QString layoutAnimation READ layoutAnimation NOTIFY layoutAnimationChanged)
 
  public:
   static constexpr double kMinSize = 0.35;
@@ -46,6 +49,7 @@ class RemoteActions final : public QObject {
   QVariant componentItems() const { return QVariant::fromValue(componentTiles_.items()); }
   void setComponentItems(const QVariant& items);
   QVariant lineItems() const { return QVariant::fromValue(lineTiles_.items()); }
+  QString layoutAnimation() const { return layoutAnimation_; }
   void setLineItems(const QVariant& items);
   void setTileContents(TileContents* contents);
 
@@ -78,9 +82,11 @@ class RemoteActions final : public QObject {
  signals:
   void tileContentsChanged();
   void itemsChanged();
+  void layoutAnimationChanged();
 
  private:
   void send(QObject* item) { placements_.send(item); }
+  void setLayoutAnimation(const QString& animation);
 
   RemoteHub& hub_;
   DrawingRemote& drawing_;
@@ -88,6 +94,7 @@ class RemoteActions final : public QObject {
   QPointer<TileContents> tileContents_;
   TileStack componentTiles_;
   TileStack lineTiles_;
+  QString layoutAnimation_;
 };
 
 }  // namespace oblanto
