@@ -170,7 +170,7 @@ void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen, bool 
   }
   if (wasReady != connectionReady()) emit connectionReadyChanged();
   emit selectionChanged();
-  getContainer();
+  fetchContainers(false);
 }
 
 bool FlingoHub::connectionReady() const { return connection_ && connection_->ready(); }
@@ -505,19 +505,28 @@ void FlingoHub::activateIdentification() {
   }
 }
 
-void FlingoHub::getContainer() {
+void FlingoHub::getContainer() { fetchContainers(true); }
+
+void FlingoHub::fetchContainers(bool clearChoiceOnFailure) {
   const std::string address = selected_ ? selected_->ip : std::string();
   if (address.empty()) return resetContainers();
-  request(address, QStringLiteral("/getFlingoContainer"), std::nullopt, [this, address](QNetworkReply& reply, bool ok) {
-    // A later selection asked a screen of its own.
-    if (!selected_ || selected_->ip != address) return;
-    // A peer that could not answer offers no container to choose.
-    if (!ok) {
-      LOG_DEBUG("containers of {}: {}", address, statusText(reply));
-      return resetContainers();
-    }
-    setContainers(readContainers(reply.readAll().toStdString()));
-  });
+  request(address, QStringLiteral("/getFlingoContainer"), std::nullopt,
+          [this, address, clearChoiceOnFailure](QNetworkReply& reply, bool ok) {
+            // A later selection asked a screen of its own.
+            if (!selected_ || selected_->ip != address) return;
+            if (!ok) {
+              LOG_DEBUG("containers of {}: {}", address, statusText(reply));
+              // A peer that could not answer offers no container to choose. The list a new
+              // selection asks for leaves the container chosen with it (the local API names the
+              // screen and its container together).
+              if (clearChoiceOnFailure) return resetContainers();
+              const bool had = !containers_.empty();
+              containers_.clear();
+              if (had) emit flingoContainerChanged();
+              return;
+            }
+            setContainers(readContainers(reply.readAll().toStdString()));
+          });
 }
 
 void FlingoHub::handleResponse(const std::string& data) {

@@ -139,7 +139,8 @@ class FlingoHub final : public QObject, public DrawingHub {
   void clearFlingo(const std::optional<std::string>& ip, bool force, std::function<void()> done = {});
   // Every listed screen shows its position in the list, from 1.
   Q_INVOKABLE void activateIdentification();
-  // The selected screen's containers, or none without a selection.
+  // The selected screen's containers, or none without a selection; a failed call empties the list
+  // and the chosen container.
   Q_INVOKABLE void getContainer();
   // A peer's answer to a hand-over, over HTTP or the connection.
   void handleResponse(const std::string& data);
@@ -191,6 +192,9 @@ class FlingoHub final : public QObject, public DrawingHub {
   void screenShotReceived(const QByteArray& jpeg);
 
  private:
+  // The selected screen's containers; `clearChoiceOnFailure`: a failed call clears the chosen
+  // container too.
+  void fetchContainers(bool clearChoiceOnFailure);
   using Reply = std::function<void(QNetworkReply& reply, bool ok)>;
   // A request to a peer's API; false when the address makes no URL. `ok` is a 2xx answer.
   bool request(const std::string& address, const QString& path, const std::optional<nlohmann::json>& body, Reply done);
