@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "base/logging/log.h"
@@ -31,11 +32,72 @@ std::vector<std::filesystem::path> folderList(const char* name, const char* fall
   return folders;
 }
 
+// The words of a line as systemctl quotes them (show-environment, and the string lists of show):
+// bare, in double quotes with backslash escapes, in single quotes, or $'...' with C escapes.
+std::vector<std::string> quotedWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  auto escaped = [](char c) {
+    switch (c) {
+      case 'n': return '\n';
+      case 't': return '\t';
+      case 'r': return '\r';
+      default: return c;
+    }
+  };
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) break;
+    std::string word;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+      if (line.compare(i, 2, "$'") == 0) {
+        for (i += 2; i < line.size() && line[i] != '\''; ++i)
+          word += line[i] == '\\' && i + 1 < line.size() ? escaped(line[++i]) : line[i];
+        ++i;
+      } else if (line[i] == '"') {
+        for (++i; i < line.size() && line[i] != '"'; ++i)
+          word += line[i] == '\\' && i + 1 < line.size() ? line[++i] : line[i];
+        ++i;
+      } else if (line[i] == '\'') {
+        for (++i; i < line.size() && line[i] != '\''; ++i) word += line[i];
+        ++i;
+      } else {
+        word += line[i] == '\\' && i + 1 < line.size() ? line[++i] : line[i];
+        ++i;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// NAME=value assignments into `environment`, later ones replacing earlier ones.
+void assign(std::map<std::string, std::string>& environment, const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (const auto equals = word.find('='); equals != std::string::npos && equals > 0)
+      environment[word.substr(0, equals)] = word.substr(equals + 1);
+}
+
+// A folder as the file system finds it: links followed as far as they exist, without "." and
+// "..", without a separator at its end.
+std::filesystem::path resolved(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) path = folder.lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b) { return resolved(a) == resolved(b); }
+
 }  // namespace
 
 SystemdLoginItem::SystemdLoginItem(Systemctl systemctl, std::filesystem::path cgroupFile,
-                                   std::vector<std::filesystem::path> unitFolders)
-    : systemctl_(std::move(systemctl)), cgroupFile_(std::move(cgroupFile)), unitFolders_(std::move(unitFolders)) {}
+                                   std::vector<std::filesystem::path> unitFolders, std::filesystem::path dataFolder)
+    : systemctl_(std::move(systemctl)),
+      cgroupFile_(std::move(cgroupFile)),
+      unitFolders_(std::move(unitFolders)),
+      dataFolder_(std::move(dataFolder)) {}
 
 std::vector<std::filesystem::path> SystemdLoginItem::userUnitFolders() {
   const char* own = std::getenv("SYSTEMD_UNIT_PATH");
@@ -86,7 +148,33 @@ bool SystemdLoginItem::isEnabled() const {
   }
   // Answers "enabled" (status 0) for a unit enabled for this user or for every user.
   const Result result = systemctl_({"--user", "is-enabled", kServiceUnitName});
-  return result.status == 0 && trimmed(result.output) == "enabled";
+  if (result.status != 0 || trimmed(result.output) != "enabled") return false;
+  const auto unitFolder = unitDataFolder();
+  if (samePlace(unitFolder, dataFolder_)) return true;
+  LOG_INFO("{} is enabled, but its player keeps its files in {} and this one in {}: this is another player, and "
+           "the unit is left alone",
+           kServiceUnitName, unitFolder.string(), dataFolder_.string());
+  return false;
+}
+
+std::filesystem::path SystemdLoginItem::unitDataFolder() const {
+  std::map<std::string, std::string> environment;
+  const Result manager = systemctl_({"--user", "show-environment"});
+  const bool known = manager.status == 0;
+  if (known) {
+    std::istringstream lines(manager.output);
+    for (std::string line; std::getline(lines, line);) assign(environment, quotedWords(line));
+  }
+  const Result unit = systemctl_({"--user", "show", kServiceUnitName, "--property=Environment"});
+  constexpr std::string_view kProperty = "Environment=";
+  if (unit.status == 0 && unit.output.starts_with(kProperty))
+    assign(environment, quotedWords(trimmed(unit.output.substr(kProperty.size()))));
+  return dataRootIn([&](const char* name) -> std::string {
+    if (const auto it = environment.find(name); it != environment.end()) return it->second;
+    if (known || std::string_view(name) == "OBLANTO_HOME") return {};
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  });
 }
 
 bool SystemdLoginItem::unregister(std::string& error) {

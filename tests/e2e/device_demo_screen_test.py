@@ -9,7 +9,6 @@ the player's end ends it too.
 Usage: device_demo_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, WITH_WM=1)
 """
 
-import json
 import os
 import shutil
 import signal
@@ -19,7 +18,8 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import SOURCE, end_processes, fail, readme_demo, wait_for  # noqa: E402
+from player_harness import (SOURCE, Started, end_processes, environment_of, fail, readme_demo,  # noqa: E402
+                            start_readme_line, wait_for)
 
 
 def run(*args):
@@ -62,42 +62,6 @@ def above(window):
     return "_NET_WM_STATE_ABOVE" in run("xprop", "-id", str(window), "_NET_WM_STATE")
 
 
-def children(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            return [int(c) for c in f.read().split()]
-    except OSError:
-        return []
-
-
-def environment_of(pid):
-    try:
-        with open("/proc/%d/environ" % pid, "rb") as f:
-            return dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
-    except OSError:
-        return {}
-
-
-class Started:
-    """The player the README's shell line started: the shell's child."""
-
-    def __init__(self, shell):
-        self.shell = shell
-        self.pid = 0
-
-    def find(self):
-        for child in children(self.shell.pid):
-            try:
-                if os.path.basename(os.readlink("/proc/%d/exe" % child)) == "oblanto":
-                    self.pid = child
-            except OSError:
-                pass
-        return self.pid
-
-    def send_signal(self, number):
-        os.kill(self.pid, number)
-
-
 def main():
     binary = sys.argv[1]
     work = tempfile.mkdtemp(prefix="oblanto-device-demo-")
@@ -116,15 +80,7 @@ def main():
         if "allowedApplications" not in command or "/usr/bin/xclock" not in command:
             fail("the README's DeviceDemo line lists no xclock: %s" % command)
         log = os.path.join(work, "player.log")
-        run_dir = os.path.join(work, "run")
-        os.makedirs(run_dir, mode=0o700)
-        # The build's player in place of an installed one, as `oblanto` on the PATH.
-        env = dict(os.environ, PATH=os.path.dirname(binary) + os.pathsep + os.environ["PATH"],
-                   QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=run_dir, TMPDIR=work)
-        env.pop("OBLANTO_HOME", None)
-        with open(log, "w") as out:
-            shell = subprocess.Popen(["bash", "-c", function + "\n" + command], cwd=SOURCE, env=env,
-                                     stdout=out, stderr=subprocess.STDOUT)
+        shell = start_readme_line(function, command, binary, work, log)
         player = Started(shell)
         if not wait_for(player.find, 60):
             fail("the README's line started no player", log)

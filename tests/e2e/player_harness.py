@@ -71,6 +71,57 @@ def readme_demo(name):
     return function, commands[-1]
 
 
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def environment_of(pid):
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            return dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
+    except OSError:
+        return {}
+
+
+class Started:
+    """The player the README's shell line started: the shell's child."""
+
+    def __init__(self, shell):
+        self.shell = shell
+        self.pid = 0
+
+    def find(self):
+        for child in children(self.shell.pid):
+            try:
+                if os.path.basename(os.readlink("/proc/%d/exe" % child)) == "oblanto":
+                    self.pid = child
+            except OSError:
+                pass
+        return self.pid
+
+    def send_signal(self, number):
+        os.kill(self.pid, number)
+
+
+def start_readme_line(function, command, binary, work, log, env=None):
+    """Runs a README line (its demo() function and a command) in bash from the top of the sources,
+    with the build's player in place of an installed one as `oblanto` on the PATH, fresh homes
+    under `work` and what it prints in `log`; `env` adds to the environment. Returns the shell."""
+    run_dir = os.path.join(work, "run")
+    os.makedirs(run_dir, mode=0o700, exist_ok=True)
+    environment = dict(os.environ, PATH=os.path.dirname(binary) + os.pathsep + os.environ["PATH"],
+                       QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=run_dir, TMPDIR=work)
+    environment.pop("OBLANTO_HOME", None)
+    environment.update(env or {})
+    with open(log, "w") as out:
+        return subprocess.Popen(["bash", "-c", function + "\n" + command], cwd=SOURCE, env=environment,
+                                stdout=out, stderr=subprocess.STDOUT)
+
+
 def wait_for(condition, limit):
     end = time.time() + limit
     while time.time() < end:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace oblanto {
@@ -13,6 +14,10 @@ inline constexpr const char* kBundleIdentifier = "oblanto";
 std::filesystem::path dataRoot();    // $XDG_DATA_HOME/oblanto
 std::filesystem::path configRoot();  // $XDG_CONFIG_HOME/oblanto
 std::filesystem::path stateRoot();   // $XDG_STATE_HOME/oblanto
+
+// The data root of a player whose environment `variable` answers (the value, empty when unset):
+// the folder of another process's player, such as the one the user's service manager starts.
+std::filesystem::path dataRootIn(const std::function<std::string(const char*)>& variable);
 
 // The folder of the rolling log files.
 std::filesystem::path logDirectory();
