@@ -15,10 +15,13 @@
 // Prints the medians and their ratio (target: 0.5 or less). A bare Qt Quick program showing one
 // rectangle of the slide's colour, fading in on the wall clock, takes its turn in the same runs:
 // the floor that Qt Quick and the display's renderer set, and what each player takes beyond it.
-// Needs an X display (run it under tests/support/with-xvfb when there is none). Each median comes
-// with its best and worst run and the machine's load average; when a reference run (bare or
-// chromium) took more than 1.5 x its own median, the machine was too loaded to judge and the
-// summary says so.
+// It runs on an X server of its own (tests/support/with-xvfb, a black root window), started by
+// running itself again under it: on a display others share, a window or picture already there
+// passed for the first frame (frames of 0.4 ms). Before each start it waits until the screen is
+// black, the last program's window gone; a start on a screen that stays lit is not measured, and
+// the run fails. Each median comes with its best and worst run and the machine's load average;
+// when a reference run (bare or chromium) took more than 1.5 x its own median, the machine was too
+// loaded to judge and the summary says so.
 //
 //   first_frame_bench [runs of each, 5] [other builds of the player...]
 // Other builds named (an earlier build's program, say) take their turns in the same runs, on the
@@ -40,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -68,14 +72,38 @@ bool welcomeColoured(QRgb p) {
   return std::abs(qRed(p) - blue * 0x1B / 0x49) <= tolerance && std::abs(qGreen(p) - blue * 0x2A / 0x49) <= tolerance;
 }
 
+// Starts not measured because the screen stayed lit before them.
+int unmeasured = 0;
+
+// Every 8th pixel of every 8th row of the screen is black: nothing is on it.
+bool screenBlack(QScreen* screen) {
+  const QImage shot = screen->grabWindow(0).toImage();
+  if (shot.isNull()) return false;
+  for (int y = 0; y < shot.height(); y += 8)
+    for (int x = 0; x < shot.width(); x += 8)
+      if ((shot.pixel(x, y) & 0xFFFFFFu) != 0) return false;
+  return true;
+}
+
 // Milliseconds from the start of `program` until the middle of the screen shows the welcome slide,
-// -1 when it did not come in time.
+// -1 when it did not come in time or the screen was not black before the start.
 double firstFrameMs(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  // The last program's window may still be on its way out.
+  QElapsedTimer waited;
+  waited.start();
+  while (!screenBlack(screen)) {
+    if (waited.elapsed() > 10000) {
+      std::printf("the screen was not black before the start of %s: not measured\n", qPrintable(program));
+      ++unmeasured;
+      return -1;
+    }
+    QThread::msleep(20);
+  }
   QProcess process;
   process.setProcessEnvironment(env);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
-  QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen->geometry();
   QElapsedTimer clock;
   clock.start();
@@ -147,9 +175,26 @@ bool beyondItsMedian(const std::vector<double>& runs) {
   return !runs.empty() && *std::max_element(runs.begin(), runs.end()) > 1.5 * median(runs);
 }
 
+// Runs this program again under an X server of its own with a black root window; returns only when
+// that cannot be done.
+void runOnOwnXServer(char** argv) {
+  setenv("OBLANTO_BENCH_OWN_X_SERVER", "1", 1);
+  const char* more = std::getenv("XVFB_ARGS");
+  setenv("XVFB_ARGS", (std::string(more ? more : "") + " -br").c_str(), 1);
+  std::vector<char*> command{const_cast<char*>(OBLANTO_SOURCE_DIR "/tests/support/with-xvfb")};
+  for (char** a = argv; *a != nullptr; ++a) command.push_back(*a);
+  command.push_back(nullptr);
+  execv(command[0], command.data());
+  std::perror("first_frame_bench: no X server of its own (tests/support/with-xvfb)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("OBLANTO_BENCH_OWN_X_SERVER") == nullptr) {
+    runOnOwnXServer(argv);
+    return 1;
+  }
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each number as soon as it is known
@@ -186,6 +231,7 @@ int main(int argc, char** argv) {
   std::printf("load average up to %.1f on %d processors; steal %.1f %% of the processors' time\n", load,
               static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               oblanto::bench::stealPercent(timeBefore, oblanto::bench::processorTime()));
+  if (unmeasured > 0) std::printf("NOT MEASURED: %d starts, the screen was not black before them\n", unmeasured);
   if (beyondItsMedian(bare) || beyondItsMedian(chromium))
     std::printf("TOO LOADED TO JUDGE: a reference run took more than 1.5 x its own median\n");
   if (chromium.empty()) {
@@ -195,7 +241,7 @@ int main(int argc, char** argv) {
   std::sort(chromium.begin(), chromium.end());
   std::printf("chromium: median %.1f ms, best %.1f ms, worst %.1f ms over %zu runs\n", median(chromium),
               chromium.front(), chromium.back(), chromium.size());
-  int status = 0;
+  int status = unmeasured > 0 ? 1 : 0;
   if (bare.empty()) {
     std::printf("the bare Qt Quick program showed no rectangle\n");
     status = 1;

@@ -2,7 +2,8 @@
 # Prints the slide benchmarks of the default content: time from process start to its first frame,
 # frames dropped over slide changes with transitions, and memory over many slide changes.
 #   bench/components/slide_bench.sh [build folder] [first-frame runs] [changes] [seconds per change] [memory changes]
-# Without a display the benchmarks run on a private Xvfb server with a black root window.
+# The first-frame benchmark starts an X server of its own; without a display the others run on a
+# private Xvfb server with a black root window.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build/default}"
@@ -13,5 +14,5 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 run() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else XVFB_ARGS="-br" "$root/tests/support/with-xvfb" "$@"; fi
 }
-run "$build/bench/first_frame_bench" "$runs"
+"$build/bench/first_frame_bench" "$runs"
 run "$build/bench/slide_change_bench" "$changes" "$period" "$memory"

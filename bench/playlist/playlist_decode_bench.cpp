@@ -10,6 +10,8 @@
 //                             process cost this machine more CPU for the same work than one
 //                             thread does (a bare parse on 15 threads about twice as much), and
 //                             the parse on as many threads pays that too;
+//   threads_parse_cpu_ratio   what they pay: the CPU time of the parse on as many threads over
+//                             that of the parse on one;
 //   one_ratio, one_cpu_ratio  the decode on one thread over the floor;
 //   tree hash      the decoded tree's, which must be the one the decoder gave before: a run whose
 //                  tree differs fails;
@@ -363,7 +365,7 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   }
   const double loadBefore = oblanto::bench::loadAverage();
   const auto timeBefore = oblanto::bench::processorTime();
-  std::vector<double> floorWall, floorCpu, wall, cpu, threadsCpu, oneWall, oneCpu;
+  std::vector<double> floorWall, floorCpu, wall, cpu, threadsCpu, threadsParseCpu, oneWall, oneCpu;
   const int threads = decodeThreads(elements);
   std::size_t treeHeap = 0;
   auto decodeOnce = [&](bool measureHeap) {
@@ -388,6 +390,7 @@ void BM_DecodeContentGroup(benchmark::State& state) {
     wall.push_back(tree.wall / floor.wall);
     cpu.push_back(tree.cpu / floor.cpu);
     threadsCpu.push_back(tree.cpu / floorOnAll.cpu);
+    threadsParseCpu.push_back(floorOnAll.cpu / floor.cpu);
     Spent one;
     onOneProcessor([&] { one = decodeOnce(false); });
     oneWall.push_back(one.wall / floor.wall);
@@ -413,8 +416,8 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   const bool sameTree = expected == kTreeHashes.end() || expected->second == tree;
   if (!sameTree) state.SkipWithError("the decoded tree differs from the one the decoder gave before");
   const Spread ratio = spreadOf(wall), cpuRatio = spreadOf(cpu), threadsCpuRatio = spreadOf(threadsCpu),
-               oneRatio = spreadOf(oneWall), oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall),
-               floorCpuMs = spreadOf(floorCpu);
+               threadsParseCpuRatio = spreadOf(threadsParseCpu), oneRatio = spreadOf(oneWall),
+               oneCpuRatio = spreadOf(oneCpu), floorMs = spreadOf(floorWall), floorCpuMs = spreadOf(floorCpu);
   // The reference judged by both clocks: the CPU ratios divide by its CPU time.
   const auto slowRounds = [](const std::vector<double>& rounds, double median) {
     return static_cast<std::size_t>(
@@ -435,6 +438,7 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   state.counters["ratio"] = ratio.median;
   state.counters["cpu_ratio"] = cpuRatio.median;
   state.counters["threads_cpu_ratio"] = threadsCpuRatio.median;
+  state.counters["threads_parse_cpu_ratio"] = threadsParseCpuRatio.median;
   state.counters["one_ratio"] = oneRatio.median;
   state.counters["one_cpu_ratio"] = oneCpuRatio.median;
   state.counters["floor_ms"] = floorMs.median * 1000;
@@ -444,22 +448,24 @@ void BM_DecodeContentGroup(benchmark::State& state) {
   state.counters["peak_ratio"] = peakRatio;
   state.counters["process_ratio"] = processRatio;
   state.counters["process_cpu_ratio"] = processCpuRatio;
-  char line[1200];
+  char line[1500];
   std::snprintf(
       line, sizeof line,
       "%d elements, %zu rounds (min / median / max; targets <= 3), tree hash %016llx%s: all processors %s x the parse "
       "(CPU %s x; "
-      "CPU %s x the parse on %d threads), one decode thread %s x (CPU %s x); the parse %.1f / %.1f / %.1f ms (CPU %.1f "
+      "CPU %s x the parse on %d threads, whose CPU is %s x one thread's parse), one decode thread %s x (CPU %s x); "
+      "the parse %.1f / %.1f / %.1f ms (CPU %.1f "
       "/ %.1f / %.1f ms); load "
       "average %.1f on %d processors, steal %.1f %%%s\n"
       "  tree %.2f x the DOM (target <= 1), peak %.2f x (%.0f MB against %.0f MB), fresh process %.2f x (%.0f ms "
       "against %.0f ms; CPU %.2f x)",
       elements, wall.size(), static_cast<unsigned long long>(tree), sameTree ? "" : " (CHANGED)", shown(ratio).c_str(),
-      shown(cpuRatio).c_str(), shown(threadsCpuRatio).c_str(), threads, shown(oneRatio).c_str(),
-      shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000, floorMs.max * 1000, floorCpuMs.min * 1000,
-      floorCpuMs.median * 1000, floorCpuMs.max * 1000, load, oblanto::usableProcessorCount(), steal, loaded.c_str(),
-      memoryRatio, peakRatio, (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024,
-      processRatio, (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000, processCpuRatio);
+      shown(cpuRatio).c_str(), shown(threadsCpuRatio).c_str(), threads, shown(threadsParseCpuRatio).c_str(),
+      shown(oneRatio).c_str(), shown(oneCpuRatio).c_str(), floorMs.min * 1000, floorMs.median * 1000,
+      floorMs.max * 1000, floorCpuMs.min * 1000, floorCpuMs.median * 1000, floorCpuMs.max * 1000, load,
+      oblanto::usableProcessorCount(), steal, loaded.c_str(), memoryRatio, peakRatio,
+      (decode.maxRssKb - idle.maxRssKb) / 1024, (parse.maxRssKb - idle.maxRssKb) / 1024, processRatio,
+      (decode.seconds - idle.seconds) * 1000, (parse.seconds - idle.seconds) * 1000, processCpuRatio);
   summaries()[elements] = line;
 }
 BENCHMARK(BM_DecodeContentGroup)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
