@@ -119,7 +119,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
   // 2. Logging; nothing is logged before this step.
   if (env_.configureLogging) env_.configureLogging();
-  env_.crashReporter.logConfiguration();
+  env_.crashReporter.startReporting();
 
   // 3. Remote notifications, once the start-up has returned.
   QMetaObject::invokeMethod(

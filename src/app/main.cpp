@@ -27,9 +27,9 @@
 #include "media/web/web_engine/web_engine.h"
 #include "media/web/web_engine/web_engine_share_context.h"
 #include "monitoring/hb_monitoring_handler.h"
-#include "platform/crash_reporter.h"
 #include "platform/display_reachable.h"
 #include "platform/display_services_qt.h"
+#include "platform/fatal_signal_crash_reporter.h"
 #include "platform/heap_arenas.h"
 #include "platform/instance_lock.h"
 #include "platform/login_item_systemd.h"
@@ -108,7 +108,7 @@ int runPlayer(int argc, char* argv[]) {
   const HeapTrimmer heapTrimmer;
 
   QtTimerSource timers;
-  NullCrashReporter crashReporter;
+  FatalSignalCrashReporter crashReporter(stateRoot() / "Crashes", OBLANTO_VERSION);
   // A pushed payload is bounded as a heartbeat's answer is.
   SessionBusPushNotifications push({}, {.maxBytes = kMaxAnswerBytes});
   SystemdLoginItem loginItem;

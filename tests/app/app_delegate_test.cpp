@@ -17,7 +17,6 @@
 #include "app_fakes.h"
 #include "base/settings/settings.h"
 #include "manual_timer_source.h"
-#include "platform/crash_reporter.h"
 #include "platform/display_services.h"
 #include "support/log_lines.h"
 #include "support/memory_cloud_log_state.h"
@@ -83,7 +82,7 @@ class AppDelegateTest : public ::testing::Test {
   ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
   Journal journal;
   ManualTimerSource timers;
-  NullCrashReporter crashReporter;
+  RecordingCrashReporter crashReporter;
   CountingPush push;
   FakeLoginItem loginItem;
   FakeSleepWake sleepWake;
@@ -114,6 +113,7 @@ TEST_F(AppDelegateTest, StartsInTheOrderOfTheStartUp) {
   EXPECT_EQ(crashReporter.serial, "C02TEST123");
   EXPECT_TRUE(crashReporter.crashes);
   EXPECT_TRUE(crashReporter.analytics);
+  EXPECT_EQ(crashReporter.reportingStarts, 1);
   EXPECT_EQ(push.registrations, 1);
   EXPECT_TRUE(sleepWake.willSleep && sleepWake.didWake);
   EXPECT_TRUE(network.update);

@@ -8,6 +8,7 @@
 #include "app/playback_control.h"
 #include "app/startup_services.h"
 #include "base/logging/cloud_log.h"
+#include "platform/crash_reporter.h"
 #include "platform/display_services.h"
 #include "platform/login_item.h"
 #include "platform/network_path_monitor.h"
@@ -98,6 +99,24 @@ class RecordingServices final : public StartupServices {
  private:
   void note(std::string what) { journal_.push_back("services: " + what); }
   Journal& journal_;
+};
+
+// Keeps what start-up told the crash reporter.
+class RecordingCrashReporter final : public CrashReporter {
+ public:
+  void setAnalyticsCollectionEnabled(bool enabled) override { analytics = enabled; }
+  void setUserId(const std::string& id) override { userId = id; }
+  void setCustomValue(const std::string& key, const std::string& value) override {
+    if (key == "serial") serial = value;
+  }
+  void setCrashCollectionEnabled(bool enabled) override { crashes = enabled; }
+  void startReporting() override { ++reportingStarts; }
+
+  bool analytics = false;
+  bool crashes = false;
+  std::string userId;
+  std::string serial;
+  int reportingStarts = 0;
 };
 
 class FakeDisplays final : public DisplayServices {

@@ -18,7 +18,6 @@
 #include "app_fakes.h"
 #include "base/settings/settings.h"
 #include "manual_timer_source.h"
-#include "platform/crash_reporter.h"
 #include "platform/sleep_wake_monitor_logind.h"
 #include "platform/window_list_x11.h"
 #include "support/event_loop_wait.h"
@@ -57,7 +56,7 @@ class Player {
   ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
   Journal journal;
   ManualTimerSource timers;
-  NullCrashReporter crashReporter;
+  RecordingCrashReporter crashReporter;
   CountingPush push;
   FakeLoginItem loginItem;
   FakeSleepWake sleepWake;

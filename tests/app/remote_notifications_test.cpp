@@ -28,7 +28,6 @@
 #include "heartbeat/qt_app.h"
 #include "heartbeat/test_keys.h"
 #include "manual_timer_source.h"
-#include "platform/crash_reporter.h"
 #include "platform/push_notifications_dbus.h"
 #include "support/log_lines.h"
 #include "support/memory_cloud_log_state.h"
@@ -215,7 +214,7 @@ class RemoteNotifications : public ::testing::Test {
   // The rest of the delegate's world, unused here.
   Journal journal;
   ManualTimerSource timers;
-  NullCrashReporter crashReporter;
+  RecordingCrashReporter crashReporter;
   CountingPush unusedPush;
   FakeLoginItem loginItem;
   FakeSleepWake sleepWake;

@@ -1,0 +1,359 @@
+#include "platform/fatal_signal_crash_reporter.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/file_text.h"
+#include "base/logging/cloud_log.h"
+#include "base/logging/log.h"
+
+namespace oblanto {
+namespace {
+
+// What the handler reads; set up before it is installed. Two heads, so that a change of the
+// user id or the serial after the start never shows a handler a half-written one.
+constexpr std::size_t kHeadCapacity = 2048;
+struct Head {
+  char text[kHeadCapacity];
+  std::size_t size = 0;
+};
+Head heads[2];
+std::atomic<int> currentHead{-1};
+std::atomic<int> folderFd{-1};
+// The first fatal signal writes the report; one in another thread meanwhile waits for it.
+std::atomic<int> entered{0};
+std::atomic<bool> reportDone{false};
+// A stack of its own for the handler, so that a stack overflow is reported too.
+constexpr std::size_t kSignalStackSize = 64 * 1024;
+alignas(16) char signalStack[kSignalStackSize];
+
+constexpr std::string_view kPendingSuffix = ".new";
+constexpr std::string_view kHandedSuffix = ".txt";
+constexpr std::string_view kReportPrefix = "crash-";
+constexpr std::uintmax_t kMaxReportBytes = 256 * 1024;
+constexpr std::size_t kMaxCloudText = 16 * 1024;
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+  }
+}
+
+// Appends to a fixed buffer, cutting what does not fit; no allocation.
+struct Text {
+  char* data;
+  std::size_t capacity;
+  std::size_t size = 0;
+
+  void add(std::string_view s) {
+    const std::size_t n = std::min(s.size(), capacity - size);
+    std::memcpy(data + size, s.data(), n);
+    size += n;
+  }
+  void add(const char* s) { add(std::string_view(s, std::strlen(s))); }
+  void number(std::uint64_t value, int width = 0, int base = 10) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789abcdef"[value % static_cast<unsigned>(base)];
+      value /= static_cast<unsigned>(base);
+    } while (value != 0 && n < 24);
+    while (n < width && n < 24) digits[n++] = '0';
+    while (n > 0 && size < capacity) data[size++] = digits[--n];
+  }
+};
+
+// The UTC calendar date and time of seconds since 1970, as 20260501T100000Z or
+// 2026-05-01T10:00:00Z (civil-from-days, without the C library's time functions).
+void addTime(Text& out, std::int64_t seconds, bool compact) {
+  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const std::int64_t secondOfDay = seconds - days * 86400;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  out.number(static_cast<std::uint64_t>(std::max<std::int64_t>(year, 0)), 4);
+  if (!compact) out.add("-");
+  out.number(static_cast<std::uint64_t>(month), 2);
+  if (!compact) out.add("-");
+  out.number(static_cast<std::uint64_t>(day), 2);
+  out.add("T");
+  out.number(static_cast<std::uint64_t>(secondOfDay / 3600), 2);
+  if (!compact) out.add(":");
+  out.number(static_cast<std::uint64_t>(secondOfDay / 60 % 60), 2);
+  if (!compact) out.add(":");
+  out.number(static_cast<std::uint64_t>(secondOfDay % 60), 2);
+  out.add("Z");
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void writeReport(int signal, const siginfo_t* info) {
+  const int folder = folderFd.load();
+  const int head = currentHead.load();
+  if (folder < 0 || head < 0) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const pid_t pid = ::getpid();
+
+  char name[96];
+  Text file{name, sizeof(name) - 1};
+  file.add(kReportPrefix);
+  addTime(file, now.tv_sec, true);
+  file.add("-");
+  file.number(static_cast<std::uint64_t>(pid));
+  file.add(kPendingSuffix);
+  name[file.size] = '\0';
+  // The atomic writer's temporary name, so that the next start removes an unfinished one.
+  char temporary[128];
+  Text temp{temporary, sizeof(temporary) - 1};
+  temp.add(".");
+  temp.add(std::string_view(name, file.size));
+  temp.add(".tmp-");
+  temp.number(static_cast<std::uint64_t>(pid) % 1000000, 6);
+  temporary[temp.size] = '\0';
+
+  const int fd = ::openat(folder, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  writeAll(fd, heads[head].text, heads[head].size);
+  char buffer[512];
+  Text line{buffer, sizeof(buffer)};
+  line.add("signal: ");
+  line.number(static_cast<std::uint64_t>(signal));
+  line.add(" ");
+  line.add(signalName(signal));
+  line.add("\n");
+  if (info != nullptr && info->si_code <= 0) {
+    line.add("sent by process: ");
+    line.number(static_cast<std::uint64_t>(info->si_pid));
+    line.add("\n");
+  } else if (info != nullptr && signal != SIGABRT) {
+    line.add("address: 0x");
+    line.number(reinterpret_cast<std::uintptr_t>(info->si_addr), 0, 16);
+    line.add("\n");
+  }
+  line.add("time: ");
+  addTime(line, now.tv_sec, false);
+  line.add("\nprocess: ");
+  line.number(static_cast<std::uint64_t>(pid));
+  line.add("\nthread: ");
+  line.number(static_cast<std::uint64_t>(::syscall(SYS_gettid)));
+  line.add("\nbacktrace:\n");
+  writeAll(fd, buffer, line.size);
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  ::backtrace_symbols_fd(frames, count, fd);
+  ::fsync(fd);
+  ::close(fd);
+  if (::renameat(folder, temporary, folder, name) == 0) ::fsync(folder);
+}
+
+void onFatalSignal(int signal, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  if (entered.fetch_add(1) == 0) {
+    writeReport(signal, info);
+    reportDone.store(true);
+  } else {
+    // Another thread writes the report: give it up to two seconds before this one ends the process.
+    const timespec step{0, 10 * 1000 * 1000};
+    for (int i = 0; i < 200 && !reportDone.load(); ++i) ::nanosleep(&step, nullptr);
+  }
+  // Die of the signal as without the reporter: its default action, when the handler returns.
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(signal, &defaultAction, nullptr);
+  errno = savedErrno;
+  ::raise(signal);
+}
+
+// One line of the head: control characters would break the report's lines.
+void addField(std::string& head, std::string_view key, std::string_view value) {
+  head.append(key).append(": ");
+  for (char c : value) head.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+  head.push_back('\n');
+}
+
+// The value after "key: " on a line of the report; empty when there is none.
+std::string field(std::string_view text, std::string_view key) {
+  const std::string prefix = std::string(key) + ": ";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    if (line.substr(0, prefix.size()) == prefix) return std::string(line.substr(prefix.size()));
+    if (line == "backtrace:") break;
+    at = end + 1;
+  }
+  return {};
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+const std::vector<int>& FatalSignalCrashReporter::fatalSignals() {
+  static const std::vector<int> signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  return signals;
+}
+
+FatalSignalCrashReporter::FatalSignalCrashReporter(std::filesystem::path folder, std::string version)
+    : folder_(std::move(folder)), version_(std::move(version)) {}
+
+void FatalSignalCrashReporter::setUserId(const std::string& userId) {
+  userId_ = userId;
+  if (collecting_) formatHead();
+}
+
+void FatalSignalCrashReporter::setCustomValue(const std::string& key, const std::string& value) {
+  customValues_[key] = value;
+  if (collecting_) formatHead();
+}
+
+void FatalSignalCrashReporter::formatHead() {
+  std::string head = "Oblanto crash report\n";
+  addField(head, "version", version_);
+  addField(head, "user id", userId_);
+  for (const auto& [key, value] : customValues_) addField(head, key, value);
+  if (head.size() > kHeadCapacity) head.resize(kHeadCapacity);
+  // The head not in use now; a handler reads the one named before this call.
+  const int next = currentHead.load() == 0 ? 1 : 0;
+  std::memcpy(heads[next].text, head.data(), head.size());
+  heads[next].size = head.size();
+  currentHead.store(next);
+}
+
+void FatalSignalCrashReporter::setCrashCollectionEnabled(bool enabled) {
+  if (!enabled) {
+    if (!collecting_) return;
+    for (int signal : fatalSignals()) ::signal(signal, SIG_DFL);
+    collecting_ = false;
+    return;
+  }
+  if (collecting_) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    installError_ = std::string(std::strerror(errno));
+    return;
+  }
+  if (const int old = folderFd.exchange(fd); old >= 0) ::close(old);
+  formatHead();
+  // backtrace() loads its unwinder on its first call, which allocates: not in the handler.
+  void* frames[4];
+  ::backtrace(frames, 4);
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = signalStack;
+    own.ss_size = sizeof(signalStack);
+    ::sigaltstack(&own, nullptr);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = onFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : fatalSignals()) {
+    if (::sigaction(signal, &action, nullptr) != 0) {
+      installError_ = std::string("cannot handle ") + signalName(signal) + ": " + std::strerror(errno);
+      for (int s : fatalSignals()) ::signal(s, SIG_DFL);
+      return;
+    }
+  }
+  installError_.reset();
+  collecting_ = true;
+}
+
+std::vector<std::filesystem::path> FatalSignalCrashReporter::reports() const {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kReportPrefix, 0) != 0 || !(endsWith(name, kPendingSuffix) || endsWith(name, kHandedSuffix)))
+      continue;
+    std::error_code type;
+    if (it->symlink_status(type).type() != std::filesystem::file_type::regular || type) continue;
+    found.push_back(it->path());
+  }
+  // The names begin with the time of the crash.
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+  return found;
+}
+
+void FatalSignalCrashReporter::startReporting() {
+  if (installError_) {
+    LOG_ERROR("crash reporting: reports cannot be written to {} ({}); crash collection off", folder_.string(),
+              *installError_);
+  } else {
+    LOG_INFO("crash reporting: reports of fatal signals go to {} (user id \"{}\", serial \"{}\", crash collection "
+             "{}); no analytics service on this system",
+             folder_.string(), userId_, customValues_.count("serial") ? customValues_.at("serial") : std::string(),
+             collecting_ ? "on" : "off");
+  }
+  removeAbandonedTemporaryFilesIn(folder_);
+  for (const auto& report : reports()) {
+    const std::string name = report.filename().string();
+    if (!endsWith(name, kPendingSuffix)) continue;
+    const std::string text = readFileText(report, kMaxReportBytes).value_or(std::string());
+    // Marked as handed over before it is: a failure here must not hand it over at every start.
+    auto handed = report;
+    handed.replace_extension(kHandedSuffix);
+    std::error_code renamed;
+    std::filesystem::rename(report, handed, renamed);
+    if (renamed) {
+      LOG_ERROR("crash report {} cannot be marked as handed over ({}); not handed over", report.string(),
+                renamed.message());
+      continue;
+    }
+    const std::string signal = field(text, "signal");
+    const std::string time = field(text, "time");
+    LOG_WARNING("The player crashed at {} ({}); report {}", time.empty() ? "an unknown time" : time,
+                signal.empty() ? "unknown signal" : signal, handed.string());
+    std::string message = "Crash report " + handed.filename().string() + ":\n" + text;
+    if (message.size() > kMaxCloudText) message.resize(kMaxCloudText);
+    DDLogCloud(message, LogLevel::failure);
+  }
+  auto kept = reports();
+  for (std::size_t i = 0; i + kMaxReports < kept.size(); ++i) {
+    std::error_code ec;
+    if (std::filesystem::remove(kept[i], ec)) LOG_INFO("crash reporting: removed the old report {}", kept[i].string());
+    else LOG_WARNING("crash reporting: cannot remove the old report {}: {}", kept[i].string(), ec.message());
+  }
+}
+
+}  // namespace oblanto

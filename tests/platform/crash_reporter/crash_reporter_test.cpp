@@ -1,0 +1,175 @@
+// The crash reporter in a program that really faults (crash_probe): the report it leaves, that the
+// program still dies of its signal, and what the next start does with the report.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/file_text.h"
+#include "base/logging/cloud_log.h"
+#include "platform/fatal_signal_crash_reporter.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace oblanto {
+namespace {
+
+// Runs the probe on `home` until it ends; its wait status. With `kill`, the probe waits and is sent
+// that signal once it is ready.
+int runProbe(const std::filesystem::path& home, const std::string& fault, int kill = 0) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string program = OBLANTO_CRASH_PROBE;
+  const std::string folder = home.string();
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()),
+                  const_cast<char*>(fault.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return -1;
+  }
+  char ready[16] = {};
+  const ssize_t got = ::read(out[0], ready, sizeof(ready) - 1);  // the probe says "ready", or ends
+  if (kill != 0 && got > 0) ::kill(pid, kill);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(out[0]);
+  return status;
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string read(const std::filesystem::path& file) { return readFileText(file, 1 << 20).value_or(""); }
+
+// Seconds since 1970 of "time: 2026-05-01T10:00:00Z" in a report; -1 without one.
+long long reportTime(const std::string& text) {
+  const auto at = text.find("\ntime: ");
+  if (at == std::string::npos) return -1;
+  std::tm tm{};
+  if (!strptime(text.c_str() + at + 7, "%Y-%m-%dT%H:%M:%SZ", &tm)) return -1;
+  return static_cast<long long>(timegm(&tm));
+}
+
+// Each fatal signal, from a real fault of the program (a stack overflow and a fault in another
+// thread among them) or sent by another process: the program leaves one report that names its
+// version, user id, serial, signal and time with a backtrace of its own frames, and dies of the
+// signal all the same.
+TEST(FatalSignalCrashReporter, EachFatalSignalLeavesAReportAndStillEndsTheProgram) {
+  struct Case {
+    const char* fault;
+    int signal;
+    const char* name;
+    const char* frame;  // a function of the probe that the backtrace names
+    int kill = 0;
+  };
+  const char* kFault = "5probe5fault";  // probe::fault, as the backtrace names it
+  const Case cases[] = {
+      {"segv", SIGSEGV, "SIGSEGV", kFault},
+      {"bus", SIGBUS, "SIGBUS", kFault},
+      {"fpe", SIGFPE, "SIGFPE", kFault},
+      {"ill", SIGILL, "SIGILL", kFault},
+      {"abrt", SIGABRT, "SIGABRT", kFault},
+      {"stack", SIGSEGV, "SIGSEGV", "5probe6deeper"},
+      {"thread", SIGSEGV, "SIGSEGV", "5probe13faultInThread"},
+      {"wait", SIGSEGV, "SIGSEGV", "(main+", SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    testing::TempDir home;
+    const long long before = std::time(nullptr);
+    const int status = runProbe(home.path(), c.fault, c.kill);
+    const long long after = std::time(nullptr);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    const auto files = filesIn(home.path() / "Crashes");
+    ASSERT_EQ(files.size(), 1U);
+    const std::string name = files[0].filename().string();
+    EXPECT_EQ(name.rfind("crash-", 0), 0U) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".new") << name;
+    const std::string text = read(files[0]);
+    EXPECT_EQ(
+        text.rfind("Oblanto crash report\nversion: 9.8.7-probe\nuser id: PROBE-SERIAL\nserial: PROBE-SERIAL\n", 0), 0U)
+        << text;
+    EXPECT_NE(text.find("\nsignal: " + std::to_string(c.signal) + " " + c.name + "\n"), std::string::npos) << text;
+    const long long at = reportTime(text);
+    EXPECT_GE(at, before) << text;
+    EXPECT_LE(at, after) << text;
+    const auto backtrace = text.find("\nbacktrace:\n");
+    ASSERT_NE(backtrace, std::string::npos) << text;
+    EXPECT_NE(text.find(c.frame, backtrace), std::string::npos) << text;
+    if (c.kill != 0) {
+      EXPECT_NE(text.find("\nsent by process: " + std::to_string(::getpid()) + "\n"), std::string::npos);
+    }
+  }
+}
+
+// The next start warns of a new report and hands it to the cloud log, once; the start after it
+// does neither. The newest ten reports are kept, and what a handler left half-written goes.
+TEST(FatalSignalCrashReporter, TheNextStartHandsANewReportOverOnceAndKeepsTheNewestTen) {
+  testing::TempDir home;
+  const auto folder = home.path() / "Crashes";
+  std::filesystem::create_directories(folder);
+  std::vector<std::filesystem::path> older;
+  for (int i = 0; i < 10; ++i) {
+    older.push_back(folder / ("crash-20000101T00000" + std::to_string(i) + "Z-7.txt"));
+    std::ofstream(older.back()) << "Oblanto crash report\n";
+  }
+  const auto unfinished = folder / ".crash-20000102T000000Z-8.new.tmp-000008";
+  std::ofstream(unfinished) << "Oblanto crash";
+  std::ofstream(folder / "notes") << "kept";
+  ASSERT_TRUE(WIFSIGNALED(runProbe(home.path(), "segv")));
+
+  std::vector<CloudLogReport> cloud;
+  setCloudLogHandler([&](CloudLogReport report) { cloud.push_back(std::move(report)); });
+  testing::LogLines log;
+  FatalSignalCrashReporter next(folder, "9.8.8");
+  next.startReporting();
+  ASSERT_EQ(cloud.size(), 1U);
+  EXPECT_EQ(cloud[0].level, LogLevel::failure);
+  EXPECT_NE(cloud[0].message.find("serial: PROBE-SERIAL\nsignal: 11 SIGSEGV\n"), std::string::npos) << cloud[0].message;
+  EXPECT_NE(cloud[0].message.find("backtrace:"), std::string::npos);
+  const auto reports = next.reports();
+  ASSERT_EQ(reports.size(), 10U);
+  const std::filesystem::path report = reports.back();
+  EXPECT_EQ(report.extension(), ".txt");
+  EXPECT_EQ(log.count("The player crashed at "), 1) << log.text();
+  EXPECT_EQ(log.count("(11 SIGSEGV); report " + report.string()), 1) << log.text();
+  EXPECT_FALSE(std::filesystem::exists(older[0])) << "the oldest of eleven goes";
+  for (std::size_t i = 1; i < older.size(); ++i) EXPECT_TRUE(std::filesystem::exists(older[i])) << i;
+  EXPECT_FALSE(std::filesystem::exists(unfinished));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes"));
+
+  FatalSignalCrashReporter third(folder, "9.8.8");
+  third.startReporting();
+  EXPECT_EQ(cloud.size(), 1U) << "handed over once";
+  EXPECT_EQ(log.count("The player crashed at "), 1);
+  EXPECT_EQ(third.reports(), reports);
+  setCloudLogHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace oblanto
