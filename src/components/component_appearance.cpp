@@ -38,7 +38,7 @@ void ComponentAppearance::disappeared() {
   const auto& params = model_->element().params;
   if (!params || !params->customerref || params->customerref->empty()) return;
   const std::string& kind = model_->kind();
-  if (kind == "dynamic" || kind == "vast" || kind == "viooh" || kind == "admanager") return;
+  if (kind == "dynamic" || kind == "vast" || kind == "admanager") return;
   PlayControl& control = model_->control();
   SlidePlayRecorder* recorder = control.playRecorder();
   if (recorder == nullptr) return;

@@ -13,8 +13,9 @@ namespace oblanto {
 class ComponentViewModel;
 
 // The time one component view is on screen. When it leaves, a component whose content has a
-// customer reference (and is no dynamic, vast, viooh or admanager component, which log their own media)
-// reports its play to the controller's play recorder: the proof-of-play row.
+// customer reference (and is no dynamic, vast or admanager component, which log their own media)
+// reports its play to the controller's play recorder: the proof-of-play row. A VIOOH component
+// reports its own play besides those of the ads it showed.
 class ComponentAppearance : public QObject {
   Q_OBJECT
   QML_ELEMENT

@@ -709,8 +709,9 @@ TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
   EXPECT_TRUE(sound->isFading());
 }
 
-// Components with a customer reference report their play when their view leaves the screen;
-// those without one, and dynamic components, do not.
+// Components with a customer reference report their play when their view leaves the screen, a
+// VIOOH component among them; those without one, and dynamic, VAST and ad-manager components
+// (whose media report their own plays), do not.
 TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
   picture("red.png", Qt::red);
   ElementSlide slide("10", dir_.path(), "s");
@@ -719,9 +720,9 @@ TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
     ComponentType kind;
     const char* reference;
   };
-  const Entry entries[] = {{"banner", ComponentType::image, "ad-7"},
-                           {"plain", ComponentType::image, ""},
-                           {"feed", ComponentType::dynamic, "ad-8"}};
+  const Entry entries[] = {{"banner", ComponentType::image, "ad-7"}, {"plain", ComponentType::image, ""},
+                           {"feed", ComponentType::dynamic, "ad-8"}, {"exchange", ComponentType::viooh, "ad-9"},
+                           {"spot", ComponentType::vast, "ad-10"},   {"slot", ComponentType::admanager, "ad-11"}};
   for (const Entry& e : entries) {
     auto c = element(e.id, e.kind, 0, 0, 0.5f, 0.5f);
     c->data->setMediaFile("red.png");
@@ -731,12 +732,18 @@ TEST_F(SlideViewTest, ComponentPlaysWithACustomerReferenceAreReported) {
   SlideViewModel model(&slide, Timeline::main, *control_);
   const TimePoint shownAt = timers_.now();
   render(model);
-  ASSERT_EQ(plays_.plays.size(), 1U);
-  EXPECT_EQ(plays_.plays[0].id, "banner");
-  EXPECT_EQ(plays_.plays[0].name, "banner");
-  EXPECT_EQ(plays_.plays[0].referenceId, "ad-7");
-  EXPECT_EQ(plays_.plays[0].startTime, shownAt);
-  EXPECT_EQ(plays_.slides[0], &slide);
+  ASSERT_EQ(plays_.plays.size(), 2U);
+  std::map<std::string, std::size_t> played;
+  for (std::size_t i = 0; i < plays_.plays.size(); ++i) played[plays_.plays[i].id] = i;
+  ASSERT_EQ(played.count("banner"), 1U);
+  ASSERT_EQ(played.count("exchange"), 1U);
+  for (const auto& [id, reference] : {std::pair{"banner", "ad-7"}, std::pair{"exchange", "ad-9"}}) {
+    const ComponentPlay& play = plays_.plays[played[id]];
+    EXPECT_EQ(play.name, id);
+    EXPECT_EQ(play.referenceId, reference);
+    EXPECT_EQ(play.startTime, shownAt) << id;
+    EXPECT_EQ(plays_.slides[played[id]], &slide) << id;
+  }
 }
 
 // A red slide changes to a blue one. After every frame of the change each point of the frame is
