@@ -19,6 +19,11 @@ std::unique_ptr<SerialInput> SerialInput::create(InputPlayback& playback, const 
 SerialInput::SerialInput(InputPlayback& playback, const SerialPortCatalog& ports, std::chrono::milliseconds recovery,
                          QObject* parent)
     : QObject(parent), playback_(playback), ports_(ports), recovery_(recovery) {
+  quiet_.setSingleShot(true);
+  quiet_.setInterval(kQuietTime);
+  connect(&quiet_, &QTimer::timeout, this, [this] {
+    if (auto code = codes_.takePending()) accept(*code);
+  });
   tryOpeningPort();
 }
 
@@ -74,6 +79,7 @@ void SerialInput::openAttempt() {
 }
 
 void SerialInput::dropLine() {
+  quiet_.stop();
   codes_.clear();
   if (line_ == nullptr) return;
   disconnect(line_, nullptr, this, nullptr);
@@ -84,11 +90,18 @@ void SerialInput::dropLine() {
 
 void SerialInput::received(const QByteArray& bytes) {
   auto code = codes_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (!code || *code == lastScan_) return;
-  LOG_DEBUG("Serial Input Port: {} will be played", *code);
-  lastScan_ = *code;
+  // Text after the last line end is a code of its own unless more of it comes soon.
+  quiet_.stop();
+  if (!codes_.pending().empty()) quiet_.start();
+  if (code) accept(*code);
+}
+
+void SerialInput::accept(const std::string& code) {
+  if (code == lastScan_) return;
+  LOG_DEBUG("Serial Input Port: {} will be played", code);
+  lastScan_ = code;
   playback_.setTrigger(TriggerKind::SERIAL_PLAY);
-  if (!playback_.play(*code)) LOG_ERROR("Serial Input Port: {} was not found in content", *code);
+  if (!playback_.play(code)) LOG_ERROR("Serial Input Port: {} was not found in content", code);
 }
 
 }  // namespace oblanto

@@ -17,12 +17,17 @@ class SerialLine;
 class SerialPortCatalog;
 
 // A code reader, button box or controller on the serial port "serialInputPort" that writes text
-// lines ended by CR, LF or CR LF: each new code plays the content it names. While the port is not open it
-// is tried every 5 s, also after the port closed or its device went away. Main thread only.
+// lines ended by CR, LF or CR LF, or bare codes: each new code plays the content it names. Text
+// without a line end is a code once no byte followed it for kQuietTime. While the port is not
+// open it is tried every 5 s, also after the port closed or its device went away. Main thread only.
 class SerialInput final : public QObject {
   Q_OBJECT
 
  public:
+  // Longer than the pause between two chunks of one line (a USB adapter hands on what it holds
+  // every 16 ms; a byte at 1200 baud takes 8 ms), short beside a scan.
+  static constexpr std::chrono::milliseconds kQuietTime{100};
+
   // None when "serialInputPort" holds no value.
   static std::unique_ptr<SerialInput> create(InputPlayback& playback, const SerialPortCatalog& ports);
   SerialInput(InputPlayback& playback, const SerialPortCatalog& ports,
@@ -37,6 +42,7 @@ class SerialInput final : public QObject {
  private:
   void openAttempt();
   void received(const QByteArray& bytes);
+  void accept(const std::string& code);
   void dropLine();
 
   InputPlayback& playback_;
@@ -44,6 +50,7 @@ class SerialInput final : public QObject {
   std::chrono::milliseconds recovery_;
   std::string lastScan_;
   SerialCodeBuffer codes_;
+  QTimer quiet_;
   QPointer<QTimer> recoveryTimer_;
   SerialLine* line_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,35 @@ TEST(SerialCodeBuffer, CodesAcrossChunks) {
       if (auto code = buffer.feed(chunk)) codes.push_back(*code);
     EXPECT_EQ(codes, c.codes) << c.name;
     EXPECT_EQ(buffer.pending(), c.left) << c.name;
+  }
+}
+
+// Text without a line end is a code of its own once the line is quiet after it.
+TEST(SerialCodeBuffer, TextLeftWhenTheLineGoesQuiet) {
+  const std::string overlong(SerialCodeBuffer::kMaxCodeBytes + 1, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::optional<std::string> code;
+  };
+  const std::vector<Case> cases = {
+      {"a bare code", {"A12"}, "A12"},
+      {"a bare code in pieces", {"A", "12"}, "A12"},
+      {"after a line", {"A12\r\nB7"}, "B7"},
+      {"only a line", {"A12\r\n"}, std::nullopt},
+      {"nothing", {}, std::nullopt},
+      {"not UTF-8", {"\xFF\xFE"}, std::nullopt},
+      {"cut inside a character", {"\xC3"}, std::nullopt},
+      {"overlong", {overlong}, std::nullopt},
+      {"the rest of an overlong line", {overlong, "B7"}, std::nullopt},
+      {"after the end of an overlong line", {overlong, "B7\r", "C3"}, "C3"},
+  };
+  for (const auto& c : cases) {
+    SerialCodeBuffer buffer;
+    for (const auto& chunk : c.chunks) buffer.feed(chunk);
+    EXPECT_EQ(buffer.takePending(), c.code) << c.name;
+    EXPECT_EQ(buffer.pending(), "") << c.name;
+    EXPECT_EQ(buffer.feed("OK\r\n"), "OK") << c.name << ": the next line is heard";
   }
 }
 

@@ -93,6 +93,24 @@ TEST_F(SerialInputTest, EachLineEndAReaderMaySendEndsACode) {
   EXPECT_EQ(log.count("was not found in content"), 0);
 }
 
+// A reader set up to send its codes without a line end is heard once each code is through.
+TEST_F(SerialInputTest, BareCodesPlayOnceTheLineIsQuiet) {
+  PtyPair pty(dir_.path());
+  ASSERT_TRUE(pty.ok());
+  settings::serialInputPort.set(pty.playerEnd());
+  catalog_.setPorts({{pty.playerEnd(), "ttyA", std::nullopt}});
+  testing::LogLines log;
+  SerialInput input(playback_, catalog_, 50ms);
+  ASSERT_TRUE(waitUntil([&] { return log.count("Serial Input Port was opened") == 1; }));
+  for (const char* code : {"A12", "B7", "A12"}) {
+    const std::size_t before = playback_.plays.size();
+    pty.send(code);
+    ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == before + 1; })) << code;
+    EXPECT_EQ(playback_.plays.back(), code);
+  }
+  EXPECT_EQ(log.count("was not found in content"), 0);
+}
+
 TEST_F(SerialInputTest, UnlistedOrMissingPortIsTriedAgain) {
   const auto file = dir_ / "ttyX";
   settings::serialInputPort.set(file.string());

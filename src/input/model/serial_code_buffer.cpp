@@ -9,17 +9,31 @@ namespace oblanto {
 
 std::optional<std::string> SerialCodeBuffer::feed(std::string_view chunk) {
   pending_.append(chunk);
+  if (discarding_) {
+    // The rest of an overlong line is no code either.
+    const std::size_t end = pending_.find_first_of("\r\n");
+    if (end == std::string::npos) {
+      pending_.clear();
+      return std::nullopt;
+    }
+    pending_.erase(0, end + 1);
+    discarding_ = false;
+  }
   const std::size_t lastEnd = pending_.find_last_of("\r\n");
   if (lastEnd == std::string::npos) {
     if (pending_.size() > kMaxCodeBytes) {
       LOG_WARNING("Serial Input dropped {} bytes without a line end", pending_.size());
       pending_.clear();
+      discarding_ = true;
     }
     return std::nullopt;
   }
   const std::string lines = pending_.substr(0, lastEnd);
   pending_.erase(0, lastEnd + 1);
-  if (pending_.size() > kMaxCodeBytes) pending_.clear();
+  if (pending_.size() > kMaxCodeBytes) {
+    pending_.clear();
+    discarding_ = true;
+  }
   // CR LF is a line end and an empty line; empty lines are no codes.
   std::optional<std::string> code;
   std::size_t from = 0;
@@ -31,6 +45,14 @@ std::optional<std::string> SerialCodeBuffer::feed(std::string_view chunk) {
     from = end + 1;
   }
   return code;
+}
+
+std::optional<std::string> SerialCodeBuffer::takePending() {
+  discarding_ = false;
+  std::string text;
+  text.swap(pending_);
+  if (text.empty() || !isValidUtf8(text)) return std::nullopt;
+  return text;
 }
 
 SerialParity serialParityFromSetting(const std::string& text) {

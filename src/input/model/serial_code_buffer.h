@@ -3,7 +3,8 @@
 // Turns the bytes a code reader writes to its serial line into codes: a code is a text line ended
 // by CR, LF or CR LF, as readers are set up to send one of them. The line may arrive cut into any
 // number of chunks, so text is kept until its line end; of several lines completed at once only
-// the last counts.
+// the last counts. A reader that sends its codes bare, without a line end, has its text taken
+// once the line has been quiet for a moment (takePending).
 
 #include <cstddef>
 #include <optional>
@@ -19,11 +20,19 @@ class SerialCodeBuffer {
 
   // The code that this chunk completes, if any. Lines that are not UTF-8 are dropped.
   std::optional<std::string> feed(std::string_view chunk);
-  void clear() { pending_.clear(); }
+  // The text kept without a line end, as a code (none when it is empty or no UTF-8), and forgets
+  // it: the line was quiet after it, so no line end is coming.
+  std::optional<std::string> takePending();
+  void clear() {
+    pending_.clear();
+    discarding_ = false;
+  }
   const std::string& pending() const { return pending_; }
 
  private:
   std::string pending_;
+  // Dropping an overlong line up to its end.
+  bool discarding_ = false;
 };
 
 enum class SerialParity { none, odd, even };
