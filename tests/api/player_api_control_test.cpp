@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include "api/player_api_control.h"
 #include "api/web_service.h"
 #include "core/volume/volume_state.h"
@@ -104,8 +106,16 @@ TEST_F(PlayerApiControlTest, RotationAddsUpWithinAFullTurn) {
     const char* angle;
     int status;
     double rotation;
-  } rows[] = {{"90", 200, 90},   {"90", 200, 180},    {"90", 200, 270},  {"90", 200, 0},
-              {"-90", 200, -90}, {"-180", 200, -270}, {"45", 400, -270}, {"1e308", 400, -270}};
+  } rows[] = {{"90", 200, 90},
+              {"90", 200, 180},
+              {"90", 200, 270},
+              {"90", 200, 0},
+              {"-90", 200, -90},
+              {"-180", 200, -270},
+              {"45", 200, -225},
+              {"-0.5", 200, -225.5},
+              {"1e308", 200, std::fmod(-225.5 + 1e308, 360.0)},
+              {"-inf", 400, std::fmod(-225.5 + 1e308, 360.0)}};
   for (const Row& row : rows) {
     EXPECT_EQ(get(std::string("/rotate?angle=") + row.angle).status, row.status) << row.angle;
     EXPECT_DOUBLE_EQ(harness_.control->player().rotation(), row.rotation) << row.angle;

@@ -229,6 +229,18 @@ def scenario_screen(player):
         return near(pixel(shot, 5, HEIGHT // 2), BLACK, 4) and near(pixel(shot, WIDTH // 2, 5), ABOUT)
     if not wait_for(turned, 20):
         fail("the player view did not turn; left edge %s" % (pixel(screen(), 5, HEIGHT // 2),), player.log)
+    # Back by half of that: the picture stands askew at 45 degrees, its corners cut off by the
+    # screen's edges, black between.
+    expect(player, "/rotate?angle=-45", 200)
+    def askew():
+        shot = screen()
+        return (near(pixel(shot, WIDTH // 2 - HEIGHT // 2 - 20, HEIGHT // 2), ABOUT) and
+                near(pixel(shot, WIDTH // 2 + HEIGHT // 2 - 20, 5), BLACK, 4) and near(pixel(shot, 5, 5), BLACK, 4))
+    if not wait_for(askew, 20):
+        shot = screen()
+        fail("the player view did not stand at 45 degrees: %s %s" % (
+            pixel(shot, WIDTH // 2 - HEIGHT // 2 - 20, HEIGHT // 2), pixel(shot, WIDTH // 2 + HEIGHT // 2 - 20, 5)),
+            player.log)
     expect(player, "/rotate?angle=nan", 400)
     expect(player, "/volume?level=50.5", 400)
     expect(player, "/volume?level=50", 200)
@@ -236,7 +248,7 @@ def scenario_screen(player):
     if not player.alive():
         fail("the player ended", player.log)
     print("screen: About shown, volume read and set, PUT refused, screenshot and number as an actor, notification, "
-          "opacity and rotation on screen")
+          "opacity and rotation by a quarter and an eighth of a turn on screen")
 
 
 def attack_page(bases):

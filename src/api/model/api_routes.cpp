@@ -283,11 +283,6 @@ ApiResponse ApiRoutes::handleNotification(const ApiQuery& query) {
 ApiResponse ApiRoutes::handleRotate(const ApiQuery& query) {
   const auto angle = doubleOf(query, "angle");
   if (!angle) return status(400);
-  // The screen turns by quarter turns only; any other angle would leave it askew.
-  if (std::abs(*angle) > 360.0 || std::fmod(*angle, 90.0) != 0.0) {
-    LOG_WARNING("rotate: {} is no quarter turn of at most 360 degrees", *angle);
-    return status(400);
-  }
   LOG_INFO("got Rotate command");
   player_.rotate(*angle);
   return ok();
