@@ -21,10 +21,18 @@ PdfPageImage::~PdfPageImage() {
 
 void PdfPageImage::setModel(PDFViewModel* model) {
   if (model_ == model) return;
+  if (model_) disconnect(model_, &PDFViewModel::documentChanged, this, nullptr);
   model_ = model;
+  // A fetched document opens after the view was made.
+  if (model_) connect(model_, &PDFViewModel::documentChanged, this, &PdfPageImage::takeDocument);
+  takeDocument();
+  emit modelChanged();
+}
+
+void PdfPageImage::takeDocument() {
   renderer_.reset();
-  file_ = model ? model->file() : nullptr;
-  mode_ = model ? model->mode() : ContentMode::stretch;
+  file_ = model_ ? model_->file() : nullptr;
+  mode_ = model_ ? model_->mode() : ContentMode::stretch;
   if (file_) {
     renderer_ = std::make_unique<QPdfPageRenderer>();
     renderer_->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
@@ -34,7 +42,6 @@ void PdfPageImage::setModel(PDFViewModel* model) {
               rendered(page, size, image, id);
             });
   }
-  emit modelChanged();
   request();
 }
 

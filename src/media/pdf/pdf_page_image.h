@@ -56,6 +56,8 @@ class PdfPageImage : public QQuickItem {
   QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
  private:
+  // Renders from the model's document as it is now.
+  void takeDocument();
   void request();
   void rendered(int page, QSize size, const QImage& image, quint64 requestId);
   void setReady(bool ready);

@@ -3,8 +3,15 @@
 #include <cmath>
 #include <system_error>
 
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "base/atomic_file.h"
 #include "base/logging/log.h"
+#include "base/uuid.h"
 #include "components/model/media_file_name.h"
+#include "core/bounded_fetch.h"
+#include "core/files/hb_file_management_helper.h"
 #include "core/main_thread.h"
 #include "media/pdf/pdf_file.h"
 #include "playback/play_control.h"
@@ -58,7 +65,9 @@ void PDFViewModel::load(std::optional<QUrl> url, std::optional<QByteArray> data,
     return;
   }
   if (url) {
-    openFile(*url, pages);
+    if (url->scheme() == QLatin1String("http") || url->scheme() == QLatin1String("https"))
+      fetch(*url, std::move(pages));
+    else openFile(*url, pages);
     return;
   }
   const auto path = mediaFilePath(element(), mediaFolder);
@@ -77,6 +86,70 @@ void PDFViewModel::openFile(const QUrl& url, const std::optional<std::vector<Pag
     return;
   }
   selectPages(pages);
+}
+
+void PDFViewModel::fetch(const QUrl& url, std::optional<std::vector<PageSpan>> pages) {
+  FetchLimits limits;
+  limits.timeout = kFetchTimeout;
+  limits.maxBytes = kMaxFetchedBytes;
+  QPointer<PDFViewModel> self(this);
+  auto start = [self, url, limits, pages = std::move(pages)] {
+    if (!self) return;
+    boundedFetch(widgetNetworkThread(), url, limits, [self, url, pages](FetchResult result) {
+      // On the network thread: the file is written here, not on the main thread.
+      std::optional<std::filesystem::path> file;
+      QString failure = result.error;
+      if (result.body) {
+        if (const auto folder = HBFileManagementHelper::tmpFilesDirectory()) {
+          const auto path = *folder / ("handed-over-" + makeUuidV4() + ".pdf");
+          const std::string_view bytes(result.body->constData(), static_cast<std::size_t>(result.body->size()));
+          if (auto failed = writeFileAtomically(path, bytes, 0600)) failure = QString::fromStdString(failed->reason);
+          else file = path;
+        } else {
+          failure = QStringLiteral("no folder for temporary files");
+        }
+      }
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, url, pages, file, failure] {
+            if (self) {
+              self->fetched(url, pages, file, failure);
+            } else if (file) {
+              std::error_code ec;
+              std::filesystem::remove(*file, ec);
+            }
+          },
+          Qt::QueuedConnection);
+    });
+  };
+  // The network thread is made on the main thread.
+  if (isMainThread()) start();
+  else QMetaObject::invokeMethod(QCoreApplication::instance(), start, Qt::QueuedConnection);
+}
+
+void PDFViewModel::fetched(const QUrl& url, const std::optional<std::vector<PageSpan>>& pages,
+                           const std::optional<std::filesystem::path>& file, const QString& failure) {
+  if (!file) {
+    // The transfer's own text may quote the whole address.
+    QString why = failure;
+    for (const auto& whole : {url.toString(), url.toString(QUrl::FullyEncoded)})
+      why.replace(whole, QString::fromStdString(loggable(url)));
+    LOG_WARNING("PDF {} not fetched: {}", loggable(url), why.toStdString());
+    LOG_ERROR("couldn\u00B4t get PDF Document from {}", loggable(url));
+    return;
+  }
+  file_ = PdfFile::fromFile(QString::fromStdString(file->string()));
+  // The open document keeps reading the file through its own descriptor: the name can go now.
+  std::error_code ec;
+  std::filesystem::remove(*file, ec);
+  if (!file_) {
+    LOG_ERROR("couldn\u00B4t get PDF Document from {}", loggable(url));
+    return;
+  }
+  selectPages(pages);
+  emit documentChanged();
+  emit pageIndexChanged();
+  updateAutoPlay();
 }
 
 void PDFViewModel::selectPages(const std::optional<std::vector<PageSpan>>& pages) {

@@ -18,10 +18,12 @@ namespace oblanto {
 
 class PdfFile;
 
-// Chosen pages of a PDF document, one at a time: from bytes, else from a file URL, else from the
-// content's media file inside its media folder. The page list is fixed at creation; pages turn by
-// the auto-play timer (while the component shows and is not paused), the remote commands forward
-// and backward, and horizontal drags. PDFComponentView renders the current page.
+// Chosen pages of a PDF document, one at a time: from bytes, else from a URL, else from the
+// content's media file inside its media folder. A web address (http or https) is fetched first,
+// at most kMaxFetchedBytes, into the temporary folder: the pages come when it has arrived
+// (documentChanged), none before. The page list is fixed once the document is open; pages turn
+// by the auto-play timer (while the component shows and is not paused), the remote commands
+// forward and backward, and horizontal drags. PDFComponentView renders the current page.
 class PDFViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -29,7 +31,7 @@ class PDFViewModel final : public oblanto::ComponentViewModel {
   // The position in the page list of the page on screen; announced at every change step, also
   // when it stays the same.
   Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
-  Q_PROPERTY(int pageCount READ pageCount CONSTANT)
+  Q_PROPERTY(int pageCount READ pageCount NOTIFY documentChanged)
   // The 0-based page of the document on screen; -1 when there is none.
   Q_PROPERTY(int currentPage READ currentPage NOTIFY pageIndexChanged)
   Q_PROPERTY(QString fillMode READ fillMode CONSTANT)
@@ -46,6 +48,8 @@ class PDFViewModel final : public oblanto::ComponentViewModel {
   ~PDFViewModel() override;
 
   static constexpr double kAnimationDuration = 0.35;
+  static constexpr qint64 kMaxFetchedBytes = 128 * 1024 * 1024;
+  static constexpr std::chrono::milliseconds kFetchTimeout{120000};
   // The media file's path: the media folder and a plain file name; none otherwise.
   static std::optional<std::filesystem::path> mediaFilePath(const ContentType& content,
                                                             const std::optional<std::filesystem::path>& mediaFolder);
@@ -84,11 +88,17 @@ class PDFViewModel final : public oblanto::ComponentViewModel {
 
  signals:
   void pageIndexChanged();
+  // The document opened after the model was made (a fetched one): file() and the pages are set.
+  void documentChanged();
 
  private:
   void load(std::optional<QUrl> url, std::optional<QByteArray> data, std::optional<std::vector<PageSpan>> pages,
             const std::optional<std::filesystem::path>& mediaFolder);
   void openFile(const QUrl& url, const std::optional<std::vector<PageSpan>>& pages);
+  // Fetches a web address into the temporary folder; opens it on the main thread once it is there.
+  void fetch(const QUrl& url, std::optional<std::vector<PageSpan>> pages);
+  void fetched(const QUrl& url, const std::optional<std::vector<PageSpan>>& pages,
+               const std::optional<std::filesystem::path>& file, const QString& failure);
   void selectPages(const std::optional<std::vector<PageSpan>>& pages);
   bool loops() const;
   // Runs the auto-play timer while the component shows, is not paused and has pages.

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPdfDocument>
 
 #include <filesystem>
+#include <fstream>
 
 #include "media/pdf/pdf_file.h"
 #include "media/pdf/pdf_page_image.h"
 #include "support/component_fixture.h"
 #include "support/element_slide.h"
+#include "support/event_loop_wait.h"
+#include "support/folder_http_server.h"
 #include "support/log_lines.h"
 
 namespace oblanto {
@@ -92,16 +96,61 @@ TEST_F(PdfModel, WhatDoesNotOpenLeavesTheComponentWithoutPagesAndSaysWhy) {
   EXPECT_EQ(log_.count("error couldn\u00B4t get MediaFileUrl"), 3);
   EXPECT_EQ(outside->file(), nullptr);
 
-  // A document from another machine is not fetched here.
-  model(document(), QUrl("http://user:secret@127.0.0.1:9/doc.pdf?token=abc"));
-  EXPECT_EQ(log_.count("error couldn\u00B4t get PDF Document from http://127.0.0.1:9/doc.pdf"), 1);
-  EXPECT_EQ(log_.count("secret"), 0);
-  EXPECT_EQ(log_.count("token"), 0);
+  // An address of another scheme is not fetched.
+  model(document(), QUrl("ftp://127.0.0.1/doc.pdf"));
+  EXPECT_EQ(log_.count("error couldn\u00B4t get PDF Document from ftp://127.0.0.1/doc.pdf"), 1);
 
   // Each request for the page of an empty list says so.
   EXPECT_FALSE(notPdf->getCurrentPage());
   EXPECT_EQ(notPdf->currentPage(), -1);
   EXPECT_EQ(log_.count("error pageIndex:0 is out of bounds"), 2);
+}
+
+// A document handed over by a web address is fetched into the temporary folder and opened from
+// there; its name goes once the document is open, which reads on through its own descriptor.
+TEST_F(PdfModel, ADocumentByWebAddressIsFetchedAndItsPagesComeWhenItHasArrived) {
+  testing::FolderHttpServer server(QString::fromStdString(kPdfs));
+  ASSERT_NE(server.port(), 0);
+  auto m = model(document("2-3"), QUrl(QString::fromStdString(server.url("three.pdf"))));
+  EXPECT_TRUE(m->pagesToBeShown().empty()) << "nothing before the document has arrived";
+  int changes = 0;
+  QObject::connect(m.get(), &PDFViewModel::documentChanged, [&] { ++changes; });
+  ASSERT_TRUE(testing::spinUntil([&] { return m->file() != nullptr; }, 30000));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(oneBased(*m), (std::vector<int>{2, 3}));
+  EXPECT_EQ(m->currentPage(), 1);
+  const auto tmp = dir_.path() / "data" / "tmpFiles";
+  EXPECT_TRUE(!fs::exists(tmp) || fs::is_empty(tmp)) << "the fetched file's name is gone";
+  EXPECT_FALSE(m->file()->document()->render(2, QSize(40, 60)).isNull()) << "the open document still reads";
+}
+
+TEST_F(PdfModel, AFetchThatFailsLeavesTheComponentWithoutPagesAndSaysWhy) {
+  const fs::path folder = dir_.path() / "served";
+  fs::create_directories(folder);
+  { std::ofstream(folder / "notes.pdf") << "no PDF"; }
+  testing::FolderHttpServer server(QString::fromStdString(folder.string()));
+  ASSERT_NE(server.port(), 0);
+  const std::string base = "127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    std::string url;
+    std::string logged;  // the address as the log names it
+  };
+  const Case cases[] = {
+      {"http://" + base + "/notes.pdf", "http://" + base + "/notes.pdf"},
+      {"http://user:secret@" + base + "/missing.pdf?token=abc", "http://" + base + "/missing.pdf"},
+      {"http://127.0.0.1:9/doc.pdf", "http://127.0.0.1:9/doc.pdf"},
+  };
+  for (const Case& c : cases) {
+    auto m = model(document(), QUrl(QString::fromStdString(c.url)));
+    const std::string line = "error couldn\u00B4t get PDF Document from " + c.logged;
+    ASSERT_TRUE(testing::spinUntil([&] { return log_.count(line) == 1; }, 30000)) << c.url << "\n" << log_.text();
+    EXPECT_TRUE(m->pagesToBeShown().empty()) << c.url;
+    EXPECT_EQ(m->file(), nullptr) << c.url;
+  }
+  EXPECT_EQ(log_.count("secret"), 0);
+  EXPECT_EQ(log_.count("token"), 0);
+  const auto tmp = dir_.path() / "data" / "tmpFiles";
+  EXPECT_TRUE(!fs::exists(tmp) || fs::is_empty(tmp));
 }
 
 struct Step {

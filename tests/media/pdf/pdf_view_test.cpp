@@ -10,6 +10,7 @@
 #include "media/pdf/pdf_view_model.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"
+#include "support/folder_http_server.h"
 #include "support/qml_view_shot.h"
 
 namespace oblanto {
@@ -24,13 +25,13 @@ const std::string kPdfs = OBLANTO_TEST_PDFS;
 class PdfView : public testing::ComponentFixture {
  protected:
   std::shared_ptr<PDFViewModel> model(const std::string& file, ContentMode mode, std::optional<std::string> pages,
-                                      bool loop = false) {
+                                      bool loop = false, std::optional<QUrl> url = std::nullopt) {
     auto c = testing::element("doc", ComponentType::document);
     c->data->setMediaFile(file);
     c->data->setPages(std::move(pages));
     c->params->time.loop = loop;
     ContentRef ref = testing::refOf(*c);
-    models_.push_back(std::make_shared<PDFViewModel>(c, ref, *control_, std::nullopt, std::nullopt, mode, true,
+    models_.push_back(std::make_shared<PDFViewModel>(c, ref, *control_, std::move(url), std::nullopt, mode, true,
                                                      std::nullopt, fs::path(kPdfs)));
     return models_.back();
   }
@@ -116,6 +117,18 @@ TEST_F(PdfView, APageStretchedToItsFrameMatchesPdftoppmAtTheSameSize) {
   expectMarksMatch(shot, QRect(QPoint(), size), oracle("ten.pdf", 3, size), QPoint());
   // Rendered at the frame's pixels, not scaled from another size.
   EXPECT_EQ(shownPage()->image().size(), size * view_.item()->window()->effectiveDevicePixelRatio());
+}
+
+// A document fetched by its web address is drawn once it has arrived, by the view made before.
+TEST_F(PdfView, AFetchedDocumentIsDrawnWhenItArrives) {
+  testing::FolderHttpServer server(QString::fromStdString(kPdfs));
+  ASSERT_NE(server.port(), 0);
+  auto m = model("ten.pdf", ContentMode::stretch, "4", false, QUrl(QString::fromStdString(server.url("ten.pdf"))));
+  ASSERT_EQ(m->file(), nullptr) << "the document is on its way when the view is made";
+  const QSize size(360, 500);
+  const QImage shot = show(*m, size);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(numberIn(shot, QRect(QPoint(), size)), 4);
 }
 
 TEST_F(PdfView, FitKeepsThePageShapeInAWideFrame) {
