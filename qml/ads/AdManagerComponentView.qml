@@ -156,6 +156,7 @@ Item {
             ComponentAppearance {
                 id: appearance
                 component: l.shown
+                host: view.model
             }
             Loader {
                 anchors.fill: parent

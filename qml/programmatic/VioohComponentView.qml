@@ -33,7 +33,7 @@ Item {
             id: image
             model: view.shown as ImageViewModel
             onStatusChanged: if (status === Image.Ready && view.model) view.model.pictureShown(model)
-            ComponentAppearance { id: imagePlay; component: image.model }
+            ComponentAppearance { id: imagePlay; host: view.model; component: image.model }
             Component.onCompleted: imagePlay.appeared()
         }
     }
@@ -43,7 +43,7 @@ Item {
             id: video
             model: view.shown as VideoViewModel
             onPictureShown: if (view.model) view.model.pictureShown(model)
-            ComponentAppearance { id: videoPlay; component: video.model }
+            ComponentAppearance { id: videoPlay; host: view.model; component: video.model }
             Component.onCompleted: videoPlay.appeared()
         }
     }
@@ -52,7 +52,7 @@ Item {
         AudioComponentView {
             id: audio
             model: view.shown as AudioViewModel
-            ComponentAppearance { id: audioPlay; component: audio.model }
+            ComponentAppearance { id: audioPlay; host: view.model; component: audio.model }
             Component.onCompleted: {
                 audioPlay.appeared()
                 if (view.model) view.model.pictureShown(audio.model)
@@ -64,7 +64,7 @@ Item {
         PDFComponentView {
             id: document
             model: view.shown as PDFViewModel
-            ComponentAppearance { id: documentPlay; component: document.model }
+            ComponentAppearance { id: documentPlay; host: view.model; component: document.model }
             Component.onCompleted: {
                 documentPlay.appeared()
                 if (view.model) view.model.pictureShown(document.model)

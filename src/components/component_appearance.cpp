@@ -20,6 +20,14 @@ void ComponentAppearance::setComponent(ComponentViewModel* model) {
   emit componentChanged();
 }
 
+ComponentViewModel* ComponentAppearance::host() const { return host_.data(); }
+
+void ComponentAppearance::setHost(ComponentViewModel* host) {
+  if (host == host_) return;
+  host_ = host;
+  emit hostChanged();
+}
+
 void ComponentAppearance::appeared() {
   if (start_ || !model_) return;
   start_ = model_->control().timers().now();
@@ -48,7 +56,7 @@ void ComponentAppearance::disappeared() {
   play.referenceId = *params->customerref;
   play.startTime = start;
   play.plannedDuration = model_->duration();
-  const SlideViewModel* slide = model_->slide();
+  const SlideViewModel* slide = model_->slide() ? model_->slide() : host_ ? host_->slide() : nullptr;
   recorder->componentPlayed(control.current().state(), slide != nullptr ? slide->slide() : nullptr, play);
 }
 

@@ -21,6 +21,9 @@ class ComponentAppearance : public QObject {
   QML_ELEMENT
   Q_MOC_INCLUDE("components/component_view_model.h")
   Q_PROPERTY(oblanto::ComponentViewModel* component READ component WRITE setComponent NOTIFY componentChanged)
+  // The component whose view shows this one (an ad manager, a dynamic or VIOOH component): its
+  // media are made without a slide of their own, and their content's slide is the host's.
+  Q_PROPERTY(oblanto::ComponentViewModel* host READ host WRITE setHost NOTIFY hostChanged)
 
  public:
   explicit ComponentAppearance(QObject* parent = nullptr);
@@ -28,6 +31,8 @@ class ComponentAppearance : public QObject {
 
   ComponentViewModel* component() const;
   void setComponent(ComponentViewModel* component);
+  ComponentViewModel* host() const;
+  void setHost(ComponentViewModel* host);
 
   // The view came on screen / left it. A second call of either changes nothing.
   Q_INVOKABLE void appeared();
@@ -38,9 +43,11 @@ class ComponentAppearance : public QObject {
 
  signals:
   void componentChanged();
+  void hostChanged();
 
  private:
   QPointer<ComponentViewModel> model_;
+  QPointer<ComponentViewModel> host_;
   std::optional<TimePoint> start_;
 };
 

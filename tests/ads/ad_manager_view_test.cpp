@@ -35,10 +35,12 @@ constexpr int kHeight = 120;
 class PlayLog final : public SlidePlayRecorder {
  public:
   void slidePlayed(const PlaybackState&, const PlayNode&, TimePoint, TimePoint) override {}
-  void componentPlayed(const PlaybackState&, const PlayNode*, const ComponentPlay& play) override {
+  void componentPlayed(const PlaybackState&, const PlayNode* slide, const ComponentPlay& play) override {
     plays.push_back(play);
+    slides.push_back(slide);
   }
   std::vector<ComponentPlay> plays;
+  std::vector<const PlayNode*> slides;
 };
 
 // What one frame drew of the slot: each shown layer's element and opacity, and whether its
@@ -224,6 +226,8 @@ class AdManagerView : public ::testing::Test {
 // The change is one linear cross-fade of 0.5 s: the two layers' opacities add up to one in every
 // frame, which draws both as the same tick of their animations left them.
 TEST_F(AdManagerView, TheNextElementCrossFadesWithTheOldOneOverHalfASecond) {
+  slide_ = std::make_unique<testing::ElementSlide>("10");
+  slideModel_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
   start();
   ASSERT_TRUE(spinUntil([&] { return qRed(middle()) > 250 && qGreen(middle()) < 10; }, 20000))
       << "the first element is drawn: " << std::hex << middle();
@@ -272,6 +276,8 @@ TEST_F(AdManagerView, TheNextElementCrossFadesWithTheOldOneOverHalfASecond) {
   EXPECT_EQ(log_.plays[0].name, "red");
   EXPECT_EQ(log_.plays[0].referenceId, "ref-1");
   EXPECT_EQ(log_.plays[0].startTime, kDay + std::chrono::minutes(10));
+  // Its row names the slot's slide, which the element's content shares.
+  EXPECT_EQ(log_.slides[0], slide_.get());
   // The models that left are stopped once their view has gone.
   timers_.advance(seconds(1));
 }

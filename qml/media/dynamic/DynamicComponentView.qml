@@ -33,6 +33,7 @@ Item {
         const old = view.current
         view.current = elementView.createObject(stage, {
             element: view.model.controller.model,
+            host: view.model,
             kind: kind,
             inLook: view.model.normalIn,
             outLook: view.model.normalOut

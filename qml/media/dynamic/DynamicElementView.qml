@@ -8,6 +8,8 @@ import Oblanto.Media
 Item {
     id: slot
     property ComponentViewModel element: null
+    // The dynamic component that shows the element.
+    property ComponentViewModel host: null
     // "none", "normal", "swipeLeft" or "swipeRight".
     property string kind: "none"
     property transitionLook inLook
@@ -49,6 +51,7 @@ Item {
     ComponentAppearance {
         id: appearance
         component: slot.element
+        host: slot.host
     }
 
     ParallelAnimation {
