@@ -2,8 +2,9 @@
 """The ad demo as its README starts it (scripts/ad-demo, with the built player program), watched on
 screen for two loops of its plan: the ad slot shows each planned element while it is planned,
 the welcome picture, the city news film, the two filler programs and the coffee corner's VAST
-spot (or its stand-in picture), and never the bare slide behind it. The plan comes from the
-player's local API; an element is judged from 1.5 s after its start to 0.5 s before its end, so the
+spot (or its stand-in picture), and never the bare slide behind it; the play log bills each play
+of the picture, the film and the programs to the slot's customer reference, and none of the VAST
+spot. The plan comes from the player's local API; an element is judged from 1.5 s after its start to 0.5 s before its end, so the
 cross-fades between elements do not count. Each element must look right at least once in the two
 loops, the welcome picture (prepared ahead) in most of its looks: a loaded machine may show a film's
 or a program's first picture late. Before the demo was mended none of them did.
@@ -111,6 +112,21 @@ def main():
                 player_log_to(log, env["OBLANTO_HOME"])
                 fail("%s: the slot showed %s (of %d looks only %d right)" % (name, colours[:6], len(colours), len(good)),
                      log)
+        # Proof of play as a shop bills it: a Component row for each play of the picture, the film
+        # and the programs, with the slot's customer reference and its slide; the VAST spot's
+        # plays leave none.
+        rows = []
+        for name in glob.glob(os.path.join(env["OBLANTO_HOME"], "data", "playLogs", "*_playLog.csv")):
+            with open(name, encoding="utf-8", newline="") as f:
+                rows += [line.split(";") for line in f.read().split("\r\n")[1:] if line]
+        billed = {r[15] for r in rows if len(r) == 19 and r[18] == "Component" and r[14] == "LOBBY-AD-SLOT"
+                  and r[10] == "Plan"}
+        for name in ("Welcome", "City news", "Park view", "Weather view"):
+            if name not in billed:
+                player_log_to(log, env["OBLANTO_HOME"])
+                fail("the play log has no Component row of %s on the slot's slide: %s" % (name, rows), log)
+        if any(len(r) == 19 and r[15] == "Coffee corner" for r in rows):
+            fail("the VAST spot wrote a play-log row: %s" % rows, log)
         print("PASS: " + ", ".join("%s %d looks" % (name, len(c)) for name, c in seen.items()))
     finally:
         # The demo's player, nginx and the script itself: the group the script leads.
