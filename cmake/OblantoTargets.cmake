@@ -190,12 +190,13 @@ function(oblanto_share_precompiled_headers)
   endforeach()
 endfunction()
 
-# Unity builds: the sources of a library or a test are compiled together in batches, so that the
-# headers they share are parsed, and the templates they use instantiated and optimised, once a
-# batch instead of once a source. Past eight, with the precompiled headers, a larger batch saves
-# little and rebuilds more of a target for one changed source; a build without them (clang's, the
-# fuzzers') parses every header again in each batch, and takes its targets whole (0).
-set(OBLANTO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources a unity batch holds (0: the whole target)")
+# Unity builds: the sources of a library or a test are compiled together, so that the headers they
+# share are parsed, and the templates they use instantiated and optimised, once a target instead of
+# once a source. Most of a batch's compile is those instantiations, which every batch of a target
+# makes again: media's five batches of eight took 36.9 s of processor, the whole library as one
+# 17.6 s; widgets 16.0 s and 9.4 s, playlist_model 13.4 s and 9.1 s. A changed source rebuilds its
+# whole target; a developer who edits one library for long can set 8.
+set(OBLANTO_UNITY_BATCH_SIZE 0 CACHE STRING "Sources a unity batch holds (0: the whole target)")
 # Sources compiled on their own, each with the reason: in one batch with the rest of its target,
 # a function local to the file would meet the same name in another of its sources (a second
 # definition, or an overload that could silently win), or its file-wide using-directive would

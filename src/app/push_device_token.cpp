@@ -4,17 +4,17 @@
 
 namespace oblanto {
 namespace {
-std::mutex mutex;
+std::mutex tokenMutex;
 std::string token;
 }  // namespace
 
 std::string pushDeviceToken() {
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(tokenMutex);
   return token;
 }
 
 void setPushDeviceToken(std::string value) {
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(tokenMutex);
   token = std::move(value);
 }
 

@@ -4,8 +4,11 @@
 A function local to its file (in an anonymous namespace, or static) that has the name of one
 local to another source of the same target would, in one batch, become a second definition or an
 overload that may silently win over the one meant; a file-wide using-directive would reach the
-sources after it. Either keeps the source out of the batches (OBLANTO_OWN_UNITS in
-cmake/OblantoTargets.cmake). Reads the build's oblanto_unity.json; needs universal-ctags.
+sources after it. A variable, class or type alias local to its file that meets one of the same
+name fails the batch's compile. Any of these keeps the source out of the batches
+(OBLANTO_OWN_UNITS in cmake/OblantoTargets.cmake). The whole target counts, not the batch of
+eight a development build makes: CI compiles each target as one batch. Reads the build's
+oblanto_unity.json; needs universal-ctags.
     check_unity_units.py <oblanto_unity.json> <source dir>
 """
 import json
@@ -19,9 +22,11 @@ USING = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
 
 
 def file_locals(paths):
-    """{path: {name}} of the functions local to each file."""
-    found = {path: set() for path in paths}
-    out = subprocess.run(["ctags-universal", "--output-format=json", "--fields=+SnKZfE", "--kinds-C++=f",
+    """{path: {name: alias}} of the functions, variables, classes and type aliases local to each file;
+    alias is the declaration of a type alias (one declared alike in two sources is the same alias),
+    None for the others."""
+    found = {path: {} for path in paths}
+    out = subprocess.run(["ctags-universal", "--output-format=json", "--fields=+SnKZfE", "--kinds-C++=fvcsugt",
                           "--languages=C++", "-L", "-", "-o", "-"],
                          input="\n".join(paths), capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
@@ -32,7 +37,8 @@ def file_locals(paths):
         if re.fullmatch(r"[A-Z0-9_]+", name):  # a test macro (TEST, TEST_F), not a function
             continue
         if "__anon" in scope or tag.get("file"):
-            found.setdefault(tag["path"], set()).add(name)
+            alias = tag.get("pattern", "").strip("/^$ ") if tag.get("kind") == "typedef" else None
+            found.setdefault(tag["path"], {})[name] = alias
     return found
 
 
@@ -56,17 +62,19 @@ def main():
     for target, paths in sorted(targets.items()):
         owners = {}
         for path in paths:
-            for name in local.get(path, ()):
-                owners.setdefault(name, []).append(os.path.relpath(path, root))
-        for name, files in sorted(owners.items()):
-            if len(files) > 1:
-                faults.append(f"{target}: {name} is local to each of {', '.join(sorted(files))}")
+            for name, alias in local.get(path, {}).items():
+                owners.setdefault(name, []).append((os.path.relpath(path, root), alias))
+        for name, places in sorted(owners.items()):
+            aliases = {alias for _, alias in places}
+            if len(places) > 1 and (None in aliases or len(aliases) > 1):
+                files = sorted(path for path, _ in places)
+                faults.append(f"{target}: {name} is local to each of {', '.join(files)}")
     for fault in faults:
         print(fault)
     checked = sum(len(paths) for paths in targets.values())
     if faults:
         print(f"check_unity_units: {len(faults)} problem(s); add the source to OBLANTO_OWN_UNITS "
-              "(cmake/OblantoTargets.cmake) or rename the function")
+              "(cmake/OblantoTargets.cmake) or rename one")
         return 1
     print(f"check_unity_units: {checked} sources of {len(targets)} unity targets can share their batches")
     return 0

@@ -323,7 +323,7 @@ class KeyedNode : public KeyedReading<KeyedNode, RecordKey> {
     Slot slot[kInlineSlots];
   };
   bool wide() const { return !wide_.empty(); }
-  const Slot* slots() const { return wide() ? wide_.data() : inline_.slot; }
+  const Slot* slotTable() const { return wide() ? wide_.data() : inline_.slot; }
   std::size_t capacity() const { return wide() ? wide_.size() : kInlineSlots; }
   bool used(const Slot* table, std::size_t i) const {
     return wide() ? table[i].name != nullptr : (inlineUsed_ >> i & 1u) != 0;
@@ -336,7 +336,7 @@ class KeyedNode : public KeyedReading<KeyedNode, RecordKey> {
 
   [[gnu::always_inline]] const Slot* lookup(RecordKey key) const {
     if (!(seen_ & hashBit(key.hash()))) return nullptr;
-    const Slot* table = slots();
+    const Slot* table = slotTable();
     const std::size_t mask = capacity() - 1;
     const std::string_view name = key.name();
     for (std::size_t i = key.hash() & mask;; i = (i + 1) & mask) {

@@ -188,7 +188,7 @@ KeyedNode::Slot& KeyedNode::slotFor(const char* name, std::size_t length, std::u
 void KeyedNode::grow() {
   std::vector<Slot> table(capacity() * 2, Slot{nullptr, 0, 0, {}});
   const std::size_t mask = table.size() - 1;
-  const Slot* old = slots();
+  const Slot* old = slotTable();
   for (std::size_t n = 0; n < capacity(); ++n) {
     if (!used(old, n)) continue;
     std::size_t i = old[n].hash & mask;
