@@ -293,7 +293,9 @@ function(_oblanto_settle_unity)
   foreach(target IN LISTS targets)
     get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
+    get_target_property(mode ${target} UNITY_BUILD_MODE)
     set(files "")
+    set(groups "")
     foreach(source IN LISTS sources)
       if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
         continue()
@@ -310,13 +312,35 @@ function(_oblanto_settle_unity)
         set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
       get_source_file_property(skip "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
-      if(NOT skip)
+      if(skip)
+        continue()
+      endif()
+      if(mode STREQUAL "GROUP")
+        # A merged test executable: each of its batches is checked on its own.
+        get_source_file_property(group "${path}" TARGET_DIRECTORY ${target} UNITY_GROUP)
+        if(NOT group)
+          continue()
+        endif()
+        if(NOT group IN_LIST groups)
+          list(APPEND groups ${group})
+          set(files_${group} "")
+        endif()
+        list(APPEND files_${group} "${path}")
+      else()
         list(APPEND files "${path}")
       endif()
     endforeach()
-    _oblanto_json_list(files_json ${files})
-    string(APPEND json "${sep}\n  \"${target}\": ${files_json}")
-    set(sep ",")
+    if(mode STREQUAL "GROUP")
+      foreach(group IN LISTS groups)
+        _oblanto_json_list(files_json ${files_${group}})
+        string(APPEND json "${sep}\n  \"${group}\": ${files_json}")
+        set(sep ",")
+      endforeach()
+    else()
+      _oblanto_json_list(files_json ${files})
+      string(APPEND json "${sep}\n  \"${target}\": ${files_json}")
+      set(sep ",")
+    endif()
   endforeach()
   string(APPEND json "\n}\n")
   file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/oblanto_unity.json" CONTENT "${json}" @ONLY)
@@ -399,9 +423,42 @@ set(OBLANTO_IN_OWN_NETNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-netns")
 # Runs a command in a mount namespace of its own (tests/support/in-own-mountns).
 set(OBLANTO_IN_OWN_MOUNTNS "${PROJECT_SOURCE_DIR}/tests/support/in-own-mountns")
 
+# The source of a test's own main among <sources> (absolute), "" when it has none (GoogleTest's
+# main), or "-" when the test cannot share an executable: its main is written in one of its test
+# sources, or a source is made by the build.
+function(_oblanto_main_source out sources)
+  set(main "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      set(main "-")
+      break()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${source}" generated)
+    if(generated)
+      set(main "-")
+      break()
+    endif()
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    file(STRINGS "${source}" mains REGEX "^int main\\(")
+    if(mains)
+      file(STRINGS "${source}" cases REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+      if(cases OR NOT main STREQUAL "")
+        set(main "-")
+        break()
+      endif()
+      set(main "${source}")
+    endif()
+  endforeach()
+  set(${out} "${main}" PARENT_SCOPE)
+endfunction()
+
 # oblanto_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [PREFIX p]
 #                  [NO_DISCOVERY] [XVFB] [NETNS] [MOUNTNS] [RUN_SERIAL] [ASAN])
-# Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem; PREFIX
+# Builds a GoogleTest executable and registers its cases with CTest, labelled by subsystem; the
+# executables of one subsystem that run alike are built as one (oblanto_merge_tests); PREFIX
 # goes before each case's name, for a target that runs cases another target runs as well. ASAN
 # builds it under AddressSanitizer and UBSan, for sources compiled in once more to catch a read of
 # freed memory that a plain build may read back as it was. XVFB runs
@@ -444,7 +501,22 @@ function(oblanto_add_test name)
     OBLANTO_BINARY_DIR="${PROJECT_BINARY_DIR}"
     OBLANTO_DEFAULT_CONTENT_DIR="${OBLANTO_DEFAULT_CONTENT_STAGE}")
   set(env "QT_QPA_PLATFORM=offscreen" "OBLANTO_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENVIRONMENT})
-  if(T_NO_DISCOVERY)
+  if(NOT T_NO_DISCOVERY AND NOT T_ASAN)
+    _oblanto_main_source(main "${T_SOURCES}")
+  endif()
+  if(NOT T_NO_DISCOVERY AND NOT T_ASAN AND NOT main STREQUAL "-")
+    # Its cases are registered with the executable it is merged into, at the end of configuration.
+    set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(CONFIGURE OUTPUT "${properties}" CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES LABELS "@label@;@T_LABELS@" TIMEOUT @T_TIMEOUT@
+    ENVIRONMENT "@env@" RUN_SERIAL @T_RUN_SERIAL@)
+endif()
+]=] @ONLY)
+    set_target_properties(${name} PROPERTIES OBLANTO_TEST_MAIN "${main}" OBLANTO_TEST_SUBSYSTEM ${label}
+      OBLANTO_TEST_PREFIX "${T_PREFIX}" OBLANTO_TEST_PROPERTIES "${properties}")
+    set_property(GLOBAL APPEND PROPERTY OBLANTO_MERGED_TESTS ${name})
+  elseif(T_NO_DISCOVERY)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
       RUN_SERIAL ${T_RUN_SERIAL})
@@ -465,6 +537,217 @@ endif()
 ]=] @ONLY)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
   endif()
+endfunction()
+
+# The properties of a test executable that must be the same for tests to share one: how it is
+# compiled and linked and what runs it. Sources, links and dependencies are joined.
+set(OBLANTO_MERGED_TEST_SIGNATURE COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES
+  LINK_OPTIONS LINK_DIRECTORIES CROSSCOMPILING_EMULATOR AUTOMOC AUTOUIC AUTORCC DISABLE_PRECOMPILE_HEADERS
+  PRECOMPILE_HEADERS POSITION_INDEPENDENT_CODE OBLANTO_TEST_MAIN OBLANTO_TEST_SUBSYSTEM)
+set(OBLANTO_MERGED_TEST_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/test_suite_cases.py")
+set(OBLANTO_UNITY_BATCH_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/unity_batches.py")
+
+# Test executables of one subsystem that have the same main, run the same way and compile with the
+# same flags are built as one: their sources share the compile of the headers and templates they
+# use, and one link, where each linked the same libraries again. A case is still its own CTest test
+# of its own process, with the name, labels, time-out, environment and working folder its
+# declaration gave it: the executable lists its cases with the source each is written in
+# (tests/<subsystem>/<first test>_suite_cases.cmake at test time), and each declaration registers
+# the cases of its sources. The declared targets stay for what their CMakeLists set on them, and
+# are built only on demand. A test whose main is one of its test sources, or that has sources the
+# build makes, keeps its executable. Called once every test is declared.
+option(OBLANTO_MERGE_TESTS "Build the test executables that run alike as one (oblanto_merge_tests)" ON)
+function(oblanto_merge_tests)
+  get_property(tests GLOBAL PROPERTY OBLANTO_MERGED_TESTS)
+  set(keys "")
+  foreach(test IN LISTS tests)
+    set(signature "")
+    if(NOT OBLANTO_MERGE_TESTS)
+      set(signature "alone=${test}\n")
+    endif()
+    foreach(property IN LISTS OBLANTO_MERGED_TEST_SIGNATURE)
+      get_target_property(value ${test} ${property})
+      string(APPEND signature "${property}=${value}\n")
+    endforeach()
+    # The shared precompiled headers it takes, as oblanto_share_precompiled_headers chooses them: a
+    # test without Qt shares none with one that has its keyword macros (signals, slots, emit).
+    _oblanto_usage(${test} used)
+    foreach(lib IN ITEMS spdlog::spdlog Qt6::Quick Qt6::Gui Qt6::Core)
+      if(lib IN_LIST used)
+        string(APPEND signature "uses=${lib}\n")
+      endif()
+    endforeach()
+    string(APPEND signature "extra=${used_extra}\n")
+    # A library imported in the test's own folder is not seen here: such a test keeps its own.
+    get_target_property(links ${test} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link MATCHES "::" AND NOT link MATCHES "^\\$<" AND NOT TARGET ${link})
+        string(APPEND signature "alone=${test}\n")
+      endif()
+    endforeach()
+    string(MD5 key "${signature}")
+    if(NOT key IN_LIST keys)
+      list(APPEND keys ${key})
+      set(members_${key} "")
+    endif()
+    list(APPEND members_${key} ${test})
+  endforeach()
+  foreach(key IN LISTS keys)
+    _oblanto_merge_test_group("${members_${key}}")
+  endforeach()
+endfunction()
+
+# Builds <members> as one executable, named after the first, with a _suite suffix (a member alone
+# keeps its own), and registers their cases.
+function(_oblanto_merge_test_group members)
+  list(GET members 0 first)
+  list(LENGTH members count)
+  get_target_property(first_dir ${first} SOURCE_DIR)
+  get_target_property(first_bin ${first} BINARY_DIR)
+  # Sources by member, absolute; a source two members share is compiled once and its cases go to
+  # the first.
+  set(all_sources "")
+  set(member_args "")
+  foreach(member IN LISTS members)
+    get_target_property(sources ${member} SOURCES)
+    get_target_property(dir ${member} SOURCE_DIR)
+    set(own "")
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE)
+      if(NOT source IN_LIST all_sources)
+        list(APPEND all_sources "${source}")
+        list(APPEND own "${source}")
+      endif()
+    endforeach()
+    set(own_${member} "${own}")
+  endforeach()
+  if(count EQUAL 1)
+    set(suite ${first})
+  else()
+    set(suite ${first}_suite)
+    add_executable(${suite} ${all_sources})
+    foreach(property IN LISTS OBLANTO_MERGED_TEST_SIGNATURE)
+      get_target_property(value ${first} ${property})
+      if(NOT value STREQUAL "value-NOTFOUND" AND NOT property MATCHES "^OBLANTO_")
+        set_property(TARGET ${suite} PROPERTY ${property} "${value}")
+      endif()
+    endforeach()
+    set_target_properties(${suite} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${first_bin}")
+    get_property(pch_users GLOBAL PROPERTY OBLANTO_SHARED_PCH_USERS)
+    get_property(unity_targets GLOBAL PROPERTY OBLANTO_UNITY_TARGETS)
+    foreach(member IN LISTS members)
+      get_target_property(links ${member} LINK_LIBRARIES)
+      get_target_property(depends ${member} MANUALLY_ADDED_DEPENDENCIES)
+      target_link_libraries(${suite} PRIVATE ${links})
+      if(depends)
+        add_dependencies(${suite} ${depends})
+      endif()
+      # Built only when asked for; not a user of the shared headers, nor checked as a unity target.
+      set_target_properties(${member} PROPERTIES EXCLUDE_FROM_ALL ON)
+      list(REMOVE_ITEM pch_users "${member}:test")
+      list(REMOVE_ITEM unity_targets ${member})
+    endforeach()
+    list(APPEND pch_users "${suite}:test")
+    set_property(GLOBAL PROPERTY OBLANTO_SHARED_PCH_USERS "${pch_users}")
+    set_property(GLOBAL PROPERTY OBLANTO_UNITY_TARGETS "${unity_targets}")
+    if(OBLANTO_UNITY_BUILD)
+      _oblanto_unity(${suite})
+      _oblanto_batch_members(${suite} "${members}")
+    endif()
+  endif()
+  # The cases of each member, found when CTest starts (after a build of the executable).
+  get_target_property(emulator ${first} CROSSCOMPILING_EMULATOR)
+  if(NOT emulator)
+    set(emulator "")
+  endif()
+  set(cases "${first_bin}/${suite}_cases.cmake")
+  string(CONCAT script "set(suite [==[$<TARGET_FILE:${suite}>]==])\n"
+    "if(NOT EXISTS \"\${suite}\")\n  add_test(${suite}_NOT_BUILT ${suite}_NOT_BUILT)\n  return()\nendif()\n")
+  if(count GREATER 1)
+    set(args "")
+    foreach(member IN LISTS members)
+      list(APPEND args --member ${member} ${own_${member}})
+    endforeach()
+    list(JOIN args "]==] [==[" args)
+    string(APPEND script
+      "if(NOT EXISTS [==[${cases}]==] OR NOT [==[${cases}]==] IS_NEWER_THAN \"\${suite}\")\n"
+      "  execute_process(COMMAND python3 [==[${OBLANTO_MERGED_TEST_SCRIPT}]==] --root [==[${PROJECT_SOURCE_DIR}]==]\n"
+      "    --out [==[${cases}]==] --run [==[${emulator}]==] \"\${suite}\" [==[${args}]==] RESULT_VARIABLE failed)\n"
+      "  if(failed)\n    add_test(${suite}_cases_NOT_LISTED ${suite}_cases_NOT_LISTED)\n    return()\n  endif()\n"
+      "endif()\ninclude([==[${cases}]==])\n")
+  endif()
+  foreach(member IN LISTS members)
+    get_target_property(bin ${member} BINARY_DIR)
+    get_target_property(prefix ${member} OBLANTO_TEST_PREFIX)
+    get_target_property(properties ${member} OBLANTO_TEST_PROPERTIES)
+    set(tests_file "${bin}/${member}_tests.cmake")
+    # CTest reads these without the policies of the project: no constants in conditions.
+    if(count GREATER 1)
+      set(filter "\${cases_${member}}")
+      set(newer "NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${cases}]==] OR ")
+    else()
+      set(filter "")
+      set(newer "")
+    endif()
+    string(APPEND script
+      "if(NOT \"${filter}\" STREQUAL \"\" OR \"${count}\" STREQUAL \"1\")\n"
+      "  if(NOT EXISTS [==[${tests_file}]==] OR ${newer}NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${suite}\" OR\n"
+      "     NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+      "    include(\"${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}\")\n"
+      "    gtest_discover_tests_impl(TEST_EXECUTABLE \"\${suite}\" TEST_EXECUTOR [==[${emulator}]==]\n"
+      "      TEST_WORKING_DIR [==[${bin}]==] TEST_EXTRA_ARGS \"\" TEST_PROPERTIES \"\" TEST_PREFIX [==[${prefix}]==]\n"
+      "      TEST_SUFFIX \"\" TEST_FILTER \"${filter}\" NO_PRETTY_TYPES FALSE NO_PRETTY_VALUES FALSE\n"
+      "      TEST_LIST ${member}_TESTS CTEST_FILE [==[${tests_file}]==] TEST_DISCOVERY_TIMEOUT 30 TEST_XML_OUTPUT_DIR \"\")\n"
+      "  endif()\n  include([==[${tests_file}]==])\nendif()\ninclude([==[${properties}]==])\n")
+  endforeach()
+  if(count GREATER 1)
+    string(APPEND script "if(cases_left_over)\n"
+      "  add_test(${suite}_cases_of_no_test sh -c \"echo 'cases written in no test source:' \$0; exit 1\" \"\${cases_left_over}\")\n"
+      "endif()\n")
+  endif()
+  set(include "${first_bin}/${suite}_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT "${script}")
+  set_property(DIRECTORY "${first_dir}" APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
+# Puts the sources of <members> of <suite> in unity batches, each member's together, two members in
+# one batch only where no name local to a source of one meets one of the other
+# (cmake/unity_batches.py, with the unity_units test's reading of the sources); without Python or
+# ctags, each member in a batch of its own.
+function(_oblanto_batch_members suite members)
+  set(args "")
+  foreach(member IN LISTS members)
+    set(sources "")
+    foreach(source IN LISTS own_${member})
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT relative IN_LIST OBLANTO_OWN_UNITS)
+        list(APPEND sources "${source}")
+      endif()
+    endforeach()
+    set(batched_${member} "${sources}")
+    list(APPEND args --member ${member} ${sources})
+  endforeach()
+  set(batches "")
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_FOUND)
+    execute_process(COMMAND "${Python3_EXECUTABLE}" "${OBLANTO_UNITY_BATCH_SCRIPT}" --root "${PROJECT_SOURCE_DIR}" ${args}
+      OUTPUT_VARIABLE batches RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+      set(batches "")
+    endif()
+  endif()
+  set_target_properties(${suite} PROPERTIES UNITY_BUILD_MODE GROUP)
+  set(index 0)
+  foreach(member IN LISTS members)
+    set(batch ${index})
+    if(batches)
+      list(GET batches ${index} batch)
+    endif()
+    foreach(source IN LISTS batched_${member})
+      set_source_files_properties("${source}" TARGET_DIRECTORY ${suite} PROPERTIES UNITY_GROUP ${suite}_${batch})
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
 endfunction()
 
 # oblanto_add_fuzzer(<name> SOURCES <file>... [INSTRUMENT <library>...] [LIBS <library>...])

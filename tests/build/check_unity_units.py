@@ -4,8 +4,8 @@
 A function local to its file (in an anonymous namespace, or static) that has the name of one
 local to another source of the same target would, in one batch, become a second definition or an
 overload that may silently win over the one meant; a file-wide using-directive would reach the
-sources after it. A variable, class or type alias local to its file that meets one of the same
-name fails the batch's compile. Any of these keeps the source out of the batches
+sources after it. A variable, class or alias local to its file that meets one of the same name
+fails the batch's compile, and a name a using-declaration brings in meets the file's own. Any of these keeps the source out of the batches
 (OBLANTO_OWN_UNITS in cmake/OblantoTargets.cmake). The whole target counts, not the batch of
 eight a development build makes: CI compiles each target as one batch. Reads the build's
 oblanto_unity.json; needs universal-ctags.
@@ -22,11 +22,11 @@ USING = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
 
 
 def file_locals(paths):
-    """{path: {name: alias}} of the functions, variables, classes and type aliases local to each file;
-    alias is the declaration of a type alias (one declared alike in two sources is the same alias),
-    None for the others."""
+    """{path: {name: alias}} of the functions, variables, classes, type and namespace aliases and
+    using-declarations local to each file; alias is the declaration of an alias or using-declaration
+    (one declared alike in two sources is the same), None for the others."""
     found = {path: {} for path in paths}
-    out = subprocess.run(["ctags-universal", "--output-format=json", "--fields=+SnKZfE", "--kinds-C++=fvcsugt",
+    out = subprocess.run(["ctags-universal", "--output-format=json", "--fields=+SnKZfE", "--kinds-C++=fvcsugtNA",
                           "--languages=C++", "-L", "-", "-o", "-"],
                          input="\n".join(paths), capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
@@ -37,7 +37,8 @@ def file_locals(paths):
         if re.fullmatch(r"[A-Z0-9_]+", name):  # a test macro (TEST, TEST_F), not a function
             continue
         if "__anon" in scope or tag.get("file"):
-            alias = tag.get("pattern", "").strip("/^$ ") if tag.get("kind") == "typedef" else None
+            # A type alias, a using-declaration or a namespace alias may be declared alike twice.
+            alias = tag.get("pattern", "").strip("/^$ ") if tag.get("kind") in ("typedef", "name", "alias") else None
             found.setdefault(tag["path"], {})[name] = alias
     return found
 

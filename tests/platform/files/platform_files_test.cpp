@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ TEST(ExecutablePath, NamesThisProgram) {
   const auto exe = executablePath();
   ASSERT_TRUE(exe.has_value());
   EXPECT_TRUE(exe->is_absolute());
-  EXPECT_EQ(exe->filename(), "platform_files_tests");
+  // The file the test runner started, whichever tests that program holds.
+  EXPECT_EQ(exe->filename(), program_invocation_short_name);
 }
 
 TEST(FileCreationTime, NewFilesAndDanglingLinksHaveOneMissingFilesNone) {
