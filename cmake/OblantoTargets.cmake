@@ -504,8 +504,9 @@ function(oblanto_add_test name)
   if(NOT T_NO_DISCOVERY AND NOT T_ASAN)
     _oblanto_main_source(main "${T_SOURCES}")
   endif()
-  if(NOT T_NO_DISCOVERY AND NOT T_ASAN AND NOT main STREQUAL "-")
-    # Its cases are registered with the executable it is merged into, at the end of configuration.
+  if(NOT T_NO_DISCOVERY)
+    # The properties of the cases found when CTest starts, set on them afterwards: discovery hands
+    # its PROPERTIES on as one flat list, which splits list values (several labels or variables).
     set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(CONFIGURE OUTPUT "${properties}" CONTENT [=[
 if(@name@_TESTS)
@@ -513,6 +514,9 @@ if(@name@_TESTS)
     ENVIRONMENT "@env@" RUN_SERIAL @T_RUN_SERIAL@)
 endif()
 ]=] @ONLY)
+  endif()
+  if(NOT T_NO_DISCOVERY AND NOT T_ASAN AND NOT main STREQUAL "-")
+    # Its cases are registered with the executable it is merged into, at the end of configuration.
     set_target_properties(${name} PROPERTIES OBLANTO_TEST_MAIN "${main}" OBLANTO_TEST_SUBSYSTEM ${label}
       OBLANTO_TEST_PREFIX "${T_PREFIX}" OBLANTO_TEST_PROPERTIES "${properties}")
     set_property(GLOBAL APPEND PROPERTY OBLANTO_MERGED_TESTS ${name})
@@ -521,20 +525,11 @@ endif()
     set_tests_properties(${name} PROPERTIES LABELS "${label};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
       RUN_SERIAL ${T_RUN_SERIAL})
   else()
-    # Discovery hands its PROPERTIES on as one flat list, which splits list values (several labels
-    # or variables); the properties are set on the discovered cases afterwards instead.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
       TEST_PREFIX "${T_PREFIX}"
       TEST_LIST ${name}_TESTS)
-    set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-    file(CONFIGURE OUTPUT "${properties}" CONTENT [=[
-if(@name@_TESTS)
-  set_tests_properties(${@name@_TESTS} PROPERTIES LABELS "@label@;@T_LABELS@" TIMEOUT @T_TIMEOUT@
-    ENVIRONMENT "@env@" RUN_SERIAL @T_RUN_SERIAL@)
-endif()
-]=] @ONLY)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
   endif()
 endfunction()

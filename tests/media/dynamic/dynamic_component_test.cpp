@@ -76,6 +76,19 @@ class DynamicComponent : public testing::DynamicFixture {
     return m;
   }
 
+  // A dynamic component over the advertising app its text names, made and prepared.
+  std::shared_ptr<DynamicComponentViewModel> overApp(const std::string& mediaApp,
+                                                     std::optional<bool> continuous = std::nullopt) {
+    auto content = testing::element("dyn", ComponentType::dynamic);
+    content->data->dynamicmediasource = DynamicMediaSource::app;
+    content->data->setMediaApp(mediaApp);
+    if (continuous) content->data->continuous = continuous;
+    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
+                                                         std::nullopt, testing::imageAndVideoElements());
+    timers_.runDue();
+    return m;
+  }
+
   double secondsToNextStep(const DynamicComponentViewModel& m) const {
     const auto fire = m.timerFireTime();
     return fire ? std::chrono::duration<double>(*fire - timers_.now()).count() : -1;
@@ -397,13 +410,8 @@ TEST_F(DynamicComponent, AppSourceFindsNoAppOnThisPlayer) {
       {"other.X", {"Not supported type\u00A0other", "could not find app for other.X"}},
   };
   for (const Case& c : cases) {
-    auto content = testing::element("dyn", ComponentType::dynamic);
-    content->data->dynamicmediasource = DynamicMediaSource::app;
-    content->data->setMediaApp(c.app);
     LogLines logs;
-    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
-                                                         std::nullopt, testing::imageAndVideoElements());
-    timers_.runDue();
+    auto m = overApp(c.app);
     for (const char* line : c.lines) EXPECT_EQ(logs.count(line), 1) << c.app << ": " << line << "\n" << logs.text();
     EXPECT_EQ(m->elementCount(), 0);
   }
@@ -437,13 +445,7 @@ TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessCo
     ComponentServices::of(*control_).findAdvertisingApp = [app](const std::string& name) {
       return name == "X" ? app : nullptr;
     };
-    auto content = testing::element("dyn", ComponentType::dynamic);
-    content->data->dynamicmediasource = DynamicMediaSource::app;
-    content->data->setMediaApp("advertising.X");
-    content->data->continuous = continuous;
-    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
-                                                         std::nullopt, testing::imageAndVideoElements());
-    timers_.runDue();
+    auto m = overApp("advertising.X", continuous);
     m->play();
     m->shown();
     timers_.runDue();
@@ -484,12 +486,7 @@ TEST_F(DynamicComponent, AnAppsItemPlaysFromTheWebOnly) {
     ComponentServices::of(*control_).findAdvertisingApp = [app](const std::string& name) {
       return name == "X" ? app : nullptr;
     };
-    auto content = testing::element("dyn", ComponentType::dynamic);
-    content->data->dynamicmediasource = DynamicMediaSource::app;
-    content->data->setMediaApp("advertising.X");
-    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
-                                                         std::nullopt, testing::imageAndVideoElements());
-    timers_.runDue();
+    auto m = overApp("advertising.X");
     ASSERT_EQ(m->elementCount(), 1) << c.address;
     EXPECT_EQ(m->makeElementModel() != nullptr, c.played) << c.address;
     ComponentServices::of(*control_).findAdvertisingApp = nullptr;
@@ -526,13 +523,8 @@ TEST_F(DynamicComponent, AppSourceFindsTheAppByItsWholeNameOrTheNameAfterItsType
     ComponentServices::of(*control_).findAdvertisingApp = [app, installed](const std::string& name) {
       return std::find(installed.begin(), installed.end(), name) != installed.end() ? app : nullptr;
     };
-    auto content = testing::element("dyn", ComponentType::dynamic);
-    content->data->dynamicmediasource = DynamicMediaSource::app;
-    content->data->setMediaApp(c.mediaApp);
     LogLines logs;
-    auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
-                                                         std::nullopt, testing::imageAndVideoElements());
-    timers_.runDue();
+    auto m = overApp(c.mediaApp);
     EXPECT_EQ(m->elementCount(), c.found ? 1 : 0);
     EXPECT_EQ(logs.count("could not find app for "), c.found ? 0 : 1);
     ComponentServices::of(*control_).findAdvertisingApp = nullptr;
@@ -563,12 +555,7 @@ TEST_F(DynamicComponent, ANewAppListRestartsAtItsFirstElementAndPausesEndTheWatc
     QCoreApplication::sendPostedEvents();
     timers_.runDue();
   };
-  auto content = testing::element("dyn", ComponentType::dynamic);
-  content->data->dynamicmediasource = DynamicMediaSource::app;
-  content->data->setMediaApp("advertising.X");
-  auto m = std::make_shared<DynamicComponentViewModel>(content, testing::refOf(*content), *control_, std::nullopt,
-                                                       std::nullopt, testing::imageAndVideoElements());
-  timers_.runDue();
+  auto m = overApp("advertising.X");
   m->play();
   m->shown();
   timers_.runDue();
