@@ -26,6 +26,14 @@ TEST(ColorFromHex, Table) {
       {"12345G", {255, 1, 35, 69}},
       {"GGGGGG", {255, 0, 0, 0}},
       {"#", {1, 1, 1, 0}},
+      // Unicode spaces and line breaks trim like ASCII ones; letters of any script stay.
+      {"FF0000\u00A0", {255, 255, 0, 0}},
+      {"\u2003#FF0000\u2028", {255, 255, 0, 0}},
+      {"\u3000F00\u0085", {255, 255, 0, 0}},
+      {"FF0000\xFF", {255, 255, 0, 0}},
+      {"\u00E9FF000", {255, 0, 0, 0}},
+      // A combining mark belongs to the letter before it: five characters, not six.
+      {"ABCDE\u0301", {1, 1, 1, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(colorFromHex(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -1,13 +1,22 @@
 #include "components/model/color_from_hex.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
 #include <cctype>
 #include <limits>
 
 namespace oblanto {
 namespace {
 
-// Bytes of multi-byte UTF-8 characters count as letters: only ASCII punctuation and blanks trim.
-bool isAlphanumeric(unsigned char c) { return c >= 0x80 || std::isalnum(c) != 0; }
+// Letters, marks and numbers of any script stay; everything else at the ends (a number sign,
+// punctuation, ASCII and Unicode spaces, line breaks, ill-formed bytes) is trimmed.
+bool isAlphanumeric(UChar32 c) {
+  if (c < 0) return false;
+  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -16,10 +25,51 @@ int hexDigit(char c) {
   return -1;
 }
 
+std::string_view trimmedToAlphanumerics(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t begin = 0;
+  while (begin < length) {
+    std::int32_t next = begin;
+    UChar32 c = 0;
+    U8_NEXT(bytes, next, length, c);
+    if (isAlphanumeric(c)) break;
+    begin = next;
+  }
+  std::int32_t end = length;
+  while (end > begin) {
+    std::int32_t previous = end;
+    UChar32 c = 0;
+    U8_PREV(bytes, begin, previous, c);
+    if (isAlphanumeric(c)) break;
+    end = previous;
+  }
+  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+// User-perceived characters (grapheme clusters), so a letter with a combining mark counts once.
 std::size_t characterCount(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) return text.size();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
   std::size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;  // continuation bytes belong to the character before
+  if (U_SUCCESS(status)) {
+    ubrk_setUText(breaks, utext, &status);
+    if (U_SUCCESS(status)) {
+      ubrk_first(breaks);
+      while (ubrk_next(breaks) != UBRK_DONE) ++n;
+    }
+  }
+  if (U_FAILURE(status)) {  // no break rules: count code points
+    n = 0;
+    for (unsigned char c : text)
+      if ((c & 0xC0) != 0x80) ++n;
+  }
+  ubrk_close(breaks);
+  utext_close(utext);
   return n;
 }
 
@@ -39,10 +89,7 @@ std::uint64_t scanHex(std::string_view text) {
 }  // namespace
 
 HexColor colorFromHex(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && !isAlphanumeric(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && !isAlphanumeric(static_cast<unsigned char>(text[end - 1]))) --end;
-  const std::string_view trimmed = text.substr(begin, end - begin);
+  const std::string_view trimmed = trimmedToAlphanumerics(text);
   const std::uint64_t v = scanHex(trimmed);
   switch (characterCount(trimmed)) {
     case 3:
