@@ -4,13 +4,15 @@ import Qt5Compat.GraphicalEffects
 // A hero picture behind content: filled with its aspect kept, enlarged twice about its centre,
 // colour-boosted, blurred by 8 % of the width (at most 180) and veiled in white ("light") or
 // black ("dark"). While the picture loads, and when it cannot be read, a light translucent blur
-// of what lies behind shows instead.
+// of what lies behind shows instead, or nothing once it failed where the stand-in is off.
 Item {
     id: root
     property url url
     property string style: "light"
     // What lies behind, for the translucent fallback; a plain light veil without it.
     property Item backdrop: null
+    // Off for a picture the slide's effect names: a file that cannot be read shows nothing.
+    property bool standIn: true
     readonly property bool ready: picture.status === Image.Ready
     readonly property real blurRadius: Math.min(width * 0.08, 180)
 
@@ -63,7 +65,7 @@ Item {
 
     TranslucentBackground {
         anchors.fill: parent
-        visible: !root.ready
+        visible: !root.ready && (root.standIn || picture.status === Image.Loading)
         backdrop: root.backdrop
         sourceRect: Qt.rect(root.x, root.y, root.width, root.height)
     }

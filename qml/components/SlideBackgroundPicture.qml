@@ -9,6 +9,8 @@ Item {
     property string style: "herolight"
     // What lies behind, for the hero's translucent stand-in while its picture is missing.
     property Item backdrop: null
+    // The hero's stand-in shows for a file that cannot be read; off, such a file shows nothing.
+    property bool standIn: true
     // Held while the picture is decoded: the slide enters with its background.
     property EntryGate gate: null
     property bool holding: false
@@ -62,6 +64,7 @@ Item {
             url: root.source
             style: root.style === "herodark" ? "dark" : "light"
             backdrop: root.backdrop
+            standIn: root.standIn
         }
         // qmllint enable unqualified
     }

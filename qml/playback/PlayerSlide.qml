@@ -202,6 +202,7 @@ Item {
                     anchors.fill: parent
                     source: content.backgroundImage
                     style: content.backgroundStyle
+                    standIn: !content.backgroundFromEffect
                     gate: slide.entryGate
                 }
             }

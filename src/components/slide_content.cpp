@@ -12,16 +12,24 @@ const PlayNode* sourceOf(const SlideViewModel* model) {
   return model->slide();
 }
 
-std::optional<QUrl> fileIn(const std::optional<std::filesystem::path>& folder, const std::string& name) {
+// The name in the folder, whether or not a file is there; never a path outside the folder.
+std::optional<std::filesystem::path> pathIn(const std::optional<std::filesystem::path>& folder,
+                                            const std::string& name) {
   if (!folder) return std::nullopt;
   if (!isPlainMediaName(name)) {
     LOG_WARNING("Slide background: file name {} leaves its folder; not shown", name);
     return std::nullopt;
   }
+  return *folder / name;
+}
+
+QUrl urlOf(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+
+std::optional<QUrl> fileIn(const std::optional<std::filesystem::path>& folder, const std::string& name) {
+  const auto path = pathIn(folder, name);
   std::error_code ec;
-  const auto path = *folder / name;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+  return urlOf(*path);
 }
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -78,13 +86,22 @@ QUrl SlideContent::heroPicture(const SlideViewModel* model) {
   const auto* source = sourceOf(model);
   if (source == nullptr) return {};
   const PlayNode* slide = model->slide();
+  // The first hero content naming a picture is the one: when its file is missing or unreadable the
+  // view shows its stand-in, not the picture of a later hero content.
   for (std::size_t i = 0; i < slide->contentCount(); ++i) {
     const auto element = source->contentElement(slide->content(i).id);
     if (!element || !element->params || !element->params->ishero) continue;
     if (!element->data || !element->data->mediaFile()) continue;
-    if (auto url = fileIn(source->mediaFolder(), *element->data->mediaFile())) return *url;
+    const auto path = pathIn(source->mediaFolder(), *element->data->mediaFile());
+    return path ? urlOf(*path) : QUrl();
   }
   return {};
+}
+
+bool SlideContent::backgroundFromEffect() const {
+  const auto* source = sourceOf(model_);
+  return source != nullptr &&
+         chooseSlideBackground(source->slideEffects()).kind == SlideBackgroundChoice::Kind::picture;
 }
 
 QString SlideContent::backgroundStyle() const {

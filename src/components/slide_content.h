@@ -24,6 +24,7 @@ class SlideContent : public QObject {
   Q_PROPERTY(QString backgroundColor READ backgroundColor NOTIFY slideChanged)
   Q_PROPERTY(QUrl backgroundImage READ backgroundImage NOTIFY slideChanged)
   Q_PROPERTY(QString backgroundStyle READ backgroundStyle NOTIFY slideChanged)
+  Q_PROPERTY(bool backgroundFromEffect READ backgroundFromEffect NOTIFY slideChanged)
   Q_PROPERTY(oblanto::TransitionLook transitionIn READ transitionIn NOTIFY slideChanged)
   Q_PROPERTY(oblanto::TransitionLook transitionOut READ transitionOut NOTIFY slideChanged)
 
@@ -40,6 +41,9 @@ class SlideContent : public QObject {
   QUrl backgroundImage() const;
   // How the picture is drawn: "herolight", "herodark", "contain", "cover" or "stretch".
   QString backgroundStyle() const;
+  // The picture comes from a picture effect of the slide: a file that cannot be read as a picture
+  // shows nothing, where the slide's own hero picture shows its translucent stand-in.
+  bool backgroundFromEffect() const;
   // No motion and no time without one.
   TransitionLook transitionIn() const;
   TransitionLook transitionOut() const;
@@ -48,7 +52,8 @@ class SlideContent : public QObject {
   // SlideHandover).
   Q_INVOKABLE QString handoverFrom(oblanto::SlideContent* leaving) const;
 
-  // The picture of the slide's first hero content; empty without one.
+  // The picture of the slide's first hero content that names one, whether or not its file is
+  // there; empty without one.
   static QUrl heroPicture(const SlideViewModel* model);
 
   Q_INVOKABLE void shown(double transitionDuration, double changeDuration);

@@ -691,6 +691,61 @@ TEST_F(SlideViewTest, CropTranslucentHeroAndBlurEffects) {
   }
 }
 
+// The hero picture is the first hero content's that names a file: a later hero content never
+// stands in for it. Behind a slide without a background effect a picture that is missing or
+// cannot be read shows the translucent stand-in; named through a picture effect, it shows nothing.
+TEST_F(SlideViewTest, HeroBackgroundOfTheFirstHeroContent) {
+  picture("red.png", Qt::red);
+  {
+    QFile broken(QString::fromStdString((dir_.path() / "broken.png").string()));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture at all");
+  }
+  const QColor heroRed(0xEA, 0x33, 0x33);  // red darkened by 0.1 under a veil of 20 % white
+  const QColor veil(77, 77, 77);           // the stand-in without a backdrop: 30 % white over black
+  EffectType heroEffect("herocomponent");
+  EffectType brokenPicture("image");
+  brokenPicture.media_file = "broken.png";
+  struct Case {
+    const char* name;
+    std::vector<EffectType> effects;
+    std::vector<const char*> heroFiles;  // "" for a hero content naming no file
+    QColor expected;
+  };
+  const Case cases[] = {
+      {"the first hero's picture", {}, {"red.png", "gone.png"}, heroRed},
+      {"a hero naming no file is passed over", {}, {"", "red.png"}, heroRed},
+      {"a missing first picture: the stand-in", {}, {"gone.png", "red.png"}, veil},
+      {"an unreadable first picture: the stand-in", {}, {"broken.png", "red.png"}, veil},
+      {"no hero content: nothing", {}, {}, Qt::black},
+      {"through the effect, the hero's picture", {heroEffect}, {"red.png"}, heroRed},
+      {"through the effect, a missing picture: nothing", {heroEffect}, {"gone.png", "red.png"}, Qt::black},
+      {"an effect's unreadable picture: nothing", {brokenPicture}, {"broken.png"}, Qt::black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ElementSlide slide("10", dir_.path(), "s");
+    slide.effects = c.effects;
+    int n = 0;
+    for (const char* file : c.heroFiles) {
+      auto hero = element("hero" + std::to_string(n++), ComponentType::image, 1.0f, 1.0f, 0.1f, 0.1f);
+      hero->params->ishero = true;
+      if (*file != 0) hero->data->setMediaFile(file);
+      slide.add(hero);
+    }
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    // On black, so that the stand-in's light veil shows.
+    ViewWindow window("PlayerSlide.qml", {{"model", QVariant::fromValue<QObject*>(&model)}});
+    window.view().setColor(Qt::black);
+    timers_.runDue();
+    window.frame();
+    window.waitForPictures();
+    const QImage shot = window.frame();
+    for (const QPoint at : {QPoint(200, 100), QPoint(20, 20)})
+      EXPECT_TRUE(closeTo(shot.pixelColor(at), c.expected, 24)) << text(shot.pixelColor(at));
+  }
+}
+
 // A component with sound starts silent and fades in over its in-transition as its view appears.
 TEST_F(SlideViewTest, SoundFadesInWithTheInTransition) {
   ElementSlide slide("10", dir_.path(), "s");
