@@ -109,7 +109,8 @@ Item {
             dragging = false
         }
         onPositionChanged: mouse => {
-            if (!dragging && Math.abs(mouse.x - start.x) < 10) return
+            // Ten points in any direction make a drag: one up or down is no tap either.
+            if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 10) return
             dragging = true
             const d = gesture.change(mouse.x - start.x, mouse.y - start.y)
             const most = Math.max(0, flick.contentWidth - flick.width)

@@ -273,5 +273,33 @@ TEST_F(DynamicView, ADragAcrossTheStripLogsItsSteps) {
   EXPECT_EQ(model_->index(), 0);  // a drag is no tap
 }
 
+// A press on a thumbnail that moves 10 points or more, whichever way, is a drag of the strip: it
+// logs its steps and jumps nowhere. Less is still a tap.
+TEST_F(DynamicView, TenPointsInAnyDirectionMakeADragOfTheStrip) {
+  show(PageControllerMode::menu);
+  const double h = kHeight / 5.0;
+  const QPointF third(0.1 * h + 2 * (0.8 * h + 0.1 * h) + 0.4 * h, kHeight - h / 2);
+  struct Case {
+    const char* name;
+    QPointF by;
+    bool drag;
+  };
+  const Case cases[] = {
+      {"12 up", {0, -12}, true},
+      {"12 down", {0, 12}, true},
+      {"8 right and 8 down", {8, 8}, true},
+      {"5 up: a tap", {0, -5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_->showElement(0);
+    ASSERT_EQ(model_->index(), 0);
+    testing::LogLines log;
+    drag(third, third + c.by);
+    EXPECT_EQ(log.count("debug mouse dragged, scrollX: ") >= 1, c.drag) << log.text();
+    EXPECT_EQ(model_->index(), c.drag ? 0 : 2);
+  }
+}
+
 }  // namespace
 }  // namespace oblanto
