@@ -8,9 +8,10 @@ import Oblanto.ProgrammaticModels
 import Oblanto.Programmatic
 
 // The ad slot: the element its scheduler plays now, drawn by the view of the element's kind; empty
-// while none plays. Each element has a layer of its own: the change from one element to the next
-// is one linear cross-fade of 0.5 s, the new element fading in as the old one fades out. Another
-// model of the same element takes the layer's place without a transition. A layer stamps its model's start when it comes and
+// while none plays. Each element has a layer of its own: at the change from one element to the next
+// the new element fades in linearly over 0.1 s at once, while the old one stays whole for 0.4 s
+// and then fades out linearly over 0.1 s. Another model of the same element takes the layer's
+// place without a transition. A layer stamps its model's start when it comes and
 // logs the play when it goes. The elements announced ahead get their layers ahead, hidden, with
 // their pictures loaded, so that their switch only has to show them, in the frame that reaches the
 // screen nearest to the element's date.
@@ -127,26 +128,26 @@ Item {
                 fadeOut.start()
             }
             // Both halves of the change start in the same turn, so they run on one clock, and
-            // both start one frame in: an animation draws its start value on the frame it starts
-            // in, and from 0 the frame at the element's date would not show it. The change ends
-            // 0.5 s after a fade that began a frame (at 60 Hz) earlier.
-            readonly property real firstStep: 1 / 30
-            readonly property int fadeTime: 500 * (1 - firstStep)
+            // both start one frame (at 60 Hz) in: an animation draws its start value on the frame
+            // it starts in, and from 0 the frame at the element's date would not show it.
+            readonly property real frameTime: 1000 / 60
+            readonly property int fadeTime: 100
             NumberAnimation {
                 id: fadeIn
                 target: l
                 property: "opacity"
-                from: l.firstStep
+                from: l.frameTime / l.fadeTime
                 to: 1
-                duration: l.fadeTime
+                duration: l.fadeTime - l.frameTime
                 easing.type: Easing.Linear
             }
             SequentialAnimation {
                 id: fadeOut
+                PauseAnimation { duration: 400 - l.frameTime }
                 NumberAnimation {
                     target: l
                     property: "opacity"
-                    from: 1 - l.firstStep
+                    from: 1
                     to: 0
                     duration: l.fadeTime
                     easing.type: Easing.Linear

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -223,9 +225,10 @@ class AdManagerView : public ::testing::Test {
   std::vector<Frame> frames_;
 };
 
-// The change is one linear cross-fade of 0.5 s: the two layers' opacities add up to one in every
-// frame, which draws both as the same tick of their animations left them.
-TEST_F(AdManagerView, TheNextElementCrossFadesWithTheOldOneOverHalfASecond) {
+// The change is asymmetric: the new element fades in linearly over 0.1 s at once, the old one
+// stays whole for 0.4 s and then fades out linearly over 0.1 s. Every frame draws the two layers as
+// the same tick of their animations left them; a frame's time may be off by a tick either way.
+TEST_F(AdManagerView, TheNextElementFadesInOverTheOldOneWhichFadesOutAfterFourTenths) {
   slide_ = std::make_unique<testing::ElementSlide>("10");
   slideModel_ = std::make_unique<SlideViewModel>(slide_.get(), Timeline::main, *control_);
   start();
@@ -243,31 +246,34 @@ TEST_F(AdManagerView, TheNextElementCrossFadesWithTheOldOneOverHalfASecond) {
   ASSERT_NE(second, first);
   ASSERT_TRUE(spinUntil([&] { return !frames_.empty() && frames_.back().ms > switched + 900; }, 20000));
   ASSERT_FALSE(frames_.empty());
-  bool halfWay = false;
   if (std::getenv("AD_FRAMES"))
     for (const Frame& f : frames_) {
       std::fprintf(stderr, "%lld:", static_cast<long long>(f.ms - switched));
       for (auto [e, o] : f.layers) std::fprintf(stderr, " %d=%.2f", e, o);
       std::fprintf(stderr, "\n");
     }
+  // Both start a 60 Hz frame in.
+  const auto in = [](double t) { return std::clamp((t + 1000.0 / 60) / 100, 0.0, 1.0); };
+  const auto out = [](double t) { return std::clamp(1 - (t + 1000.0 / 60 - 400) / 100, 0.0, 1.0); };
+  constexpr double kSlack = 25;  // ms
+  bool bothWhole = false, fadingOut = false;
   for (const Frame& f : frames_) {
-    const qint64 t = f.ms - switched;
+    const double t = static_cast<double>(f.ms - switched);
     SCOPED_TRACE(t);
     ASSERT_TRUE(f.layers.count(second)) << "the new element is there from the first frame on";
     const double incoming = f.layers.at(second);
     // Faded out, the old layer is destroyed on a later turn of the event loop, which a loaded
     // machine may give only after another frame: drawn at no opacity, it shows nothing.
     const double outgoing = f.layers.count(first) ? f.layers.at(first) : 0.0;
-    EXPECT_NEAR(incoming + outgoing, 1.0, 1e-6) << "one fade, the old element out as the new one comes in";
-    if (incoming > 0.2 && incoming < 0.8) halfWay = true;
-    if (t < 50) {
-      EXPECT_GT(outgoing, 0.85) << "the change has only begun";
-    }
-    if (t > 650) {
-      EXPECT_EQ(incoming, 1.0) << "the change is over after 0.5 s";
-    }
+    EXPECT_GE(incoming, in(t - kSlack) - 1e-6);
+    EXPECT_LE(incoming, in(t + kSlack) + 1e-6);
+    EXPECT_GE(outgoing, out(t + kSlack) - 1e-6);
+    EXPECT_LE(outgoing, out(t - kSlack) + 1e-6);
+    if (incoming == 1.0 && outgoing == 1.0) bothWhole = true;
+    if (incoming == 1.0 && outgoing > 0.0 && outgoing < 1.0) fadingOut = true;
   }
-  EXPECT_TRUE(halfWay) << "a frame in the middle of the change draws both elements half";
+  EXPECT_TRUE(bothWhole) << "between the fades both elements are drawn whole";
+  EXPECT_TRUE(fadingOut) << "a frame of the fade-out draws the old element in part over the new one";
   const QRgb shown = middle();
   EXPECT_TRUE(qGreen(shown) > 200 && qRed(shown) < 60) << std::hex << shown;
 
