@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "ads/model/media_lookup.h"
 #include "ads/model/order_positions.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -260,6 +261,39 @@ TEST_F(MediaLookup, TheFirstGroupThatDescribesTheMediaGivesItsKindAndFile) {
   EXPECT_FALSE(items[2]->url);
   EXPECT_EQ(items[3]->realmediaType, "image");
   EXPECT_FALSE(items[3]->url);  // the file would lie outside the content folder
+}
+
+// A position that names no media is kept: an ad tag plays without local media, a media position
+// is never available.
+TEST_F(MediaLookup, APositionWithoutMediaIdIsKeptWithoutMedia) {
+  struct Case {
+    const char* name;
+    std::string item;
+    bool available;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"an ad tag without mediaId", "<item id='p' mediaType='adtag' adtagUrl='https://ads.example/tag'/>", true},
+           {"an ad tag with an empty mediaId", "<item id='p' mediaType='adtag'><mediaId></mediaId></item>", true},
+           {"an ad tag with a blank mediaId", "<item id='p' mediaType='adtag' mediaId='  '/>", true},
+           {"media without mediaId", "<item id='p' mediaType='media'/>", false},
+           {"media with an empty mediaId", "<item id='p' mediaType='media' mediaId=''/>", false},
+       }) {
+    SCOPED_TRACE(c.name);
+    // No id names no description, not even one named ".meta".
+    write("b-second/media/.meta", "<mediafile uuid='' filename='clip.mp4' mediatype='video'/>");
+    testing::LogLines log;
+    auto decoded = decode(c.item);
+    ASSERT_TRUE(decoded) << decoded.description();
+    ASSERT_EQ(decoded.value().item.size(), 1u) << log.text();
+    OrderPosition& p = *decoded.value().item[0];
+    EXPECT_EQ(p.id, "p");
+    EXPECT_EQ(p.mediaId, "");
+    EXPECT_EQ(p.realmediaType, "");
+    EXPECT_FALSE(p.url);
+    EXPECT_EQ(log.count("dropped"), 0);
+    EXPECT_EQ(mediaAvailable(p, root.path()), c.available);
+    EXPECT_FALSE(p.url);
+  }
 }
 
 TEST_F(MediaLookup, ADescriptionThatIsNoXmlFailsTheFile) {

@@ -53,8 +53,9 @@ std::shared_ptr<OrderPosition> decodePosition(const XmlValue& value, const Order
   p->orderId = text(node, "orderId");
   p->id = text(node, "id");  // none: "", one identity shared by every position without one
   if (p->mediaType == "media" || p->mediaType == "adtag") {
-    // The id names the description file: one plain name, or the position plays nothing.
-    if (!MediaType::isPlainFileName(p->mediaId)) {
+    // The id names the description file: one plain name, or the position plays nothing. Without
+    // one it has no media of its own: an ad tag still plays its tag.
+    if (!p->mediaId.empty() && !MediaType::isPlainFileName(p->mediaId)) {
       DDLogCloud("order position " + p->id + " names media that is not a file name: dropped", LogLevel::notice);
       return nullptr;
     }
