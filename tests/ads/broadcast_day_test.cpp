@@ -232,20 +232,45 @@ TEST(BroadcastDay, TheFirstMatchingGroupAndAWindowShorterThanALoop) {
   EXPECT_EQ(plays, 3);  // all three bookings in the one loop
 }
 
-TEST(BroadcastDay, APlanRunningPastMidnightIsCutThere) {
+// The day always ends with its closing image fill, of 0 s when the loops reach midnight; a play
+// that would run past midnight is cut there.
+TEST(BroadcastDay, TheDayEndsWithItsClosingPlaceholder) {
+  struct Case {
+    const char* name;
+    const char* dayTo;
+    const char* duration;  // of the one order's play
+    bool empty;            // the closing placeholder lasts 0 s
+  };
   const TimeZone utc = TimeZone::utc();
   const ManualClock clock{TimePoint{seconds(kDay)}};
-  std::string xml = orders(item("a", "order", "<impressions>1</impressions>"));
-  xml.replace(xml.find("<dayTo>07:00</dayTo>"), 20, "<dayTo>24:00</dayTo>");
-  // One play longer than the loop: the loop is overbooked and does not end with the window.
-  xml.replace(xml.find("<mediaDuration>10</mediaDuration>"), 33, "<mediaDuration>70</mediaDuration>");
-  const DayPlan plan = planBroadcastDay(requestFor(xml, utc, {2025, 3, 10}, clock, {{}, {"g"}}));
   const TimePoint midnight(seconds(kDay + 86400));
-  for (const auto& e : plan.elements) {
-    EXPECT_LT(*e.playbackDate, midnight);
-    EXPECT_GE(e.position->mediaDuration, 0.0);
+  for (const auto& c : std::vector<Case>{
+           {"loops that end before midnight", "22:00", "10", false},
+           {"loops that end at midnight", "24:00", "10", true},
+           // One play longer than the loop: the loop is overbooked and does not end with the window.
+           {"a play that runs past midnight", "24:00", "70", true},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string xml = orders(item("a", "order", "<impressions>1</impressions>"));
+    xml.replace(xml.find("<dayTo>07:00</dayTo>"), 20, std::string("<dayTo>") + c.dayTo + "</dayTo>");
+    xml.replace(xml.find("<mediaDuration>10</mediaDuration>"), 33,
+                std::string("<mediaDuration>") + c.duration + "</mediaDuration>");
+    const DayPlan plan = planBroadcastDay(requestFor(xml, utc, {2025, 3, 10}, clock, {{}, {"g"}}));
+    ASSERT_GE(plan.elements.size(), 3u);
+    const auto& closing = plan.elements.back();
+    const auto& last = plan.elements[plan.elements.size() - 2];
+    EXPECT_EQ(closing.position->id, "IMAGEFILL");
+    EXPECT_EQ(*closing.playbackDate, std::min(endOf(last), midnight));
+    EXPECT_EQ(endOf(closing), midnight);
+    EXPECT_EQ(closing.position->mediaDuration == 0.0, c.empty) << closing.position->mediaDuration;
+    for (std::size_t i = 0; i + 1 < plan.elements.size(); ++i) {
+      EXPECT_LT(*plan.elements[i].playbackDate, midnight) << i;
+      EXPECT_GE(plan.elements[i].position->mediaDuration, 0.0) << i;
+    }
+    if (c.empty) {
+      EXPECT_GE(endOf(last), midnight);
+    }
   }
-  EXPECT_GE(endOf(plan.elements.back()), midnight);
 }
 
 TEST(BroadcastDay, AnAdTagGetsTheSameFillerOnEveryBuild) {

@@ -171,8 +171,8 @@ class BroadcastDay {
     return elements;
   }
 
-  // The loop repeated over the window between two image fills; nothing starts at or after the
-  // day's end.
+  // The loop repeated over the window between two image fills; nothing starts after the day's
+  // end.
   std::vector<AdschedulerElement> fillDay(TimePoint dayStart, TimePoint dayEnd, TimePoint loopsStart,
                                           TimePoint loopsEnd, const std::vector<AdschedulerElement>& loop) const {
     std::vector<AdschedulerElement> day;
@@ -189,11 +189,12 @@ class BroadcastDay {
       running += milliseconds(play.position->mediaDuration);
       day.push_back(std::move(play));
     }
-    if (running < dayEnd) {
-      AdschedulerElement closing(makePlaceholderPosition(secondsBetween(running, dayEnd), now));
-      closing.playbackDate = running;
-      day.push_back(std::move(closing));
-    }
+    // The day always closes with its image fill, of 0 s when the loops reach the day's end; a
+    // play that runs past it is cut there, where the next day opens.
+    const TimePoint closingStart = std::min(running, dayEnd);
+    AdschedulerElement closing(makePlaceholderPosition(secondsBetween(closingStart, dayEnd), now));
+    closing.playbackDate = closingStart;
+    day.push_back(std::move(closing));
     return day;
   }
 
