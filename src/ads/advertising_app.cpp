@@ -464,12 +464,9 @@ void AdvertisingApp::requestPlaylist() {
   const AdvertisingAppSettings s = settings();
   if (!env_.network) return;
   const nlohmann::json values = templateValues();
+  // The settings always give an address, empty when none is configured: it fails as no URL.
   const auto rendered = renderTemplateUnescaped(s.playlistURL, values);
   if (!rendered) return;
-  if (s.playlistURL.empty()) {
-    log("missing playlist url for app " + name_);
-    return;
-  }
   if (!parsedUrl(*rendered)) {
     log("faild to create URL with: " + *rendered);
     return;

@@ -346,6 +346,29 @@ TEST_F(AdvertisingAppTlsTest, ProxyRequestsAreSignedAndCarryNoCredentials) {
   EXPECT_EQ(app->playlist()->allItems().size(), 2u);
 }
 
+// An address that renders to no URL is logged as it rendered, an empty one too, and nothing is
+// sent.
+TEST_F(AdvertisingAppTest, APlaylistAddressThatIsNoUrlIsLoggedAsItRendered) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"{{unknown}}", ""},
+      {"{{serial}}", "SERIAL-1"},
+      {"{{base}} /playlist.json", nginx_.url("") + " /playlist.json"},
+  };
+  int n = 0;
+  for (const auto& [address, rendered] : cases) {
+    SCOPED_TRACE(address);
+    testing::LogLines log;
+    auto app = make(direct(address), "u" + std::to_string(n++));
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(log.count("faild to create URL with: " + rendered + "\n"), 1) << log.text();
+    EXPECT_EQ(log.count("missing playlist url"), 0);
+    EXPECT_EQ(app->playlist(), nullptr);
+    EXPECT_TRUE(app->isReady());
+  }
+  EXPECT_TRUE(nginx_.requests("/playlist.json").empty());
+}
+
 TEST_F(AdvertisingAppTest, WithoutAProxyHostAProxyAppSendsNothingAndSaysSoOnce) {
   testing::LogLines log;
   auto s = direct(nginx_.url("/playlist.json"));
