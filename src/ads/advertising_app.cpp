@@ -854,7 +854,8 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
   }
   if (!anyReady) {
     log("no files ready after download");
-    if (summary.empty()) summary = "no files ready after download";
+    // A playlist without items has nothing to fetch: no failure.
+    if (summary.empty() && !items.empty()) summary = "no files ready after download";
   }
   setProgress(remaining, downloaded, 100);
   report("Download In Progress: 100%", 0);
@@ -862,9 +863,10 @@ void AdvertisingApp::downloadResources(AppContentTask taskRecord, std::string do
     superseded();
     return;
   }
+  // The settings always give a done address, empty when none is configured: it fails as no URL
+  // and the job goes on.
   const std::string finishURL = settings().finishURL;
-  // An empty done address is none.
-  if (!finishURL.empty()) {
+  {
     const auto rendered = renderTemplateUnescaped(finishURL, base);
     std::optional<std::string> error;
     if (!rendered) {

@@ -636,7 +636,8 @@ TEST_F(ContentJobTest, AJobWithEveryItemReadyIsDoneAndASecondOneFetchesNothing) 
   ASSERT_FALSE(reports("t1").empty());
   EXPECT_EQ(reports("t1").back().message, "Done");
   EXPECT_EQ(reports("t1").back().taskdone, 1);
-  EXPECT_EQ(log.count("failed while sending done request"), 0) << "no done address is no error";
+  EXPECT_EQ(log.count("failed while sending done request to  with error: faild to create URL with: \n"), 1)
+      << "an empty done address is no URL";
   app->startContentUpdate(task("t2"), reporter());
   app->waitUntilIdle();
   EXPECT_EQ(media.requests("/media/a.png").size(), 1u);
@@ -645,6 +646,70 @@ TEST_F(ContentJobTest, AJobWithEveryItemReadyIsDoneAndASecondOneFetchesNothing) 
   EXPECT_EQ(reports("t2").back().message, "Done");
   auto [main, fallback] = *app->remotePlaylistElements(SystemClock::shared().now(), TimeZone::utc());
   EXPECT_EQ(main.size(), 2u) << "both items play";
+}
+
+// An empty field of the settings or of the answer fails nothing: the job ends "Done", writes its
+// index and clears the folder of what no item claims.
+TEST_F(ContentJobTest, EmptyFieldsEndTheJobDone) {
+  struct Case {
+    const char* name;
+    std::string playlist;
+    std::string finishURL;  // after the server's address
+    std::vector<std::string> lines;
+    bool doneSent;
+  };
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  writeFile(dir_ / "media/www/media/a.png", "a");
+  const std::string base = media.url("");
+  const std::string oneItem =
+      R"({"playlists":[{"items":[{"id":"a","downloadURL":")" + base + R"(/media/a.png","duration":5}]}]})";
+  const std::vector<Case> cases = {
+      {"an empty done address",
+       oneItem,
+       "",
+       {"failed while sending done request to  with error: faild to create URL with: \n"},
+       false},
+      {"a playlist without items",
+       R"({"playlists":[{"items":[]}]})",
+       "/done",
+       {"no files ready after download\n"},
+       true},
+      {"a playlist without lists", R"({"playlists":[]})", "/done", {"no files ready after download\n"}, true},
+      {"both",
+       R"({"playlists":[]})",
+       "",
+       {"no files ready after download\n",
+        "failed while sending done request to  with error: faild to create URL with: \n"},
+       false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "empty" + std::to_string(n++);
+    const fs::path folder = dir_ / "external" / name;
+    writeFile(folder / "stale.bin", "nobody's");
+    writeFile(folder / ".DS_Store", "finder");
+    writeFile(dir_ / "media/www" / (name + ".json"), c.playlist);
+    auto s = direct(media.url("/" + name + ".json"));
+    s.finishURL = c.finishURL.empty() ? "" : base + c.finishURL + "?app=" + name;
+    auto app = make(s, name);
+    ASSERT_NE(app, nullptr);
+    testing::LogLines log;
+    app->startContentUpdate(task(name), reporter());
+    app->waitUntilIdle();
+    const auto r = reports(name);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2].message, "Download In Progress: 100%");
+    EXPECT_EQ(r.back().message, "Done");
+    EXPECT_EQ(r.back().taskdone, 1);
+    for (const auto& line : c.lines) EXPECT_EQ(log.count(line), 1) << line << " in\n" << log.text();
+    EXPECT_EQ(log.count("errors while downloading files"), 0);
+    EXPECT_EQ(media.requests("/done?app=" + name).size(), c.doneSent ? 1u : 0u);
+    EXPECT_TRUE(fs::exists(folder / "playlistIndex.json"));
+    EXPECT_TRUE(fs::exists(folder / ".DS_Store"));
+    EXPECT_FALSE(fs::exists(folder / "stale.bin"));
+    EXPECT_TRUE(app->isReady());
+  }
 }
 
 // Files come side by side, and a quick one may end before a slow one started earlier: each is
