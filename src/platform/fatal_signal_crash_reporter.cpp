@@ -12,13 +12,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "base/atomic_file.h"
 #include "base/file_text.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {
@@ -219,8 +223,69 @@ std::string field(std::string_view text, std::string_view key) {
   return {};
 }
 
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+// What the handler's naming makes: crash-20260501T100000Z-1234.new, .txt once handed over.
+struct ReportName {
+  std::string time;  // 20260501T100000Z
+  std::uint64_t pid = 0;
+  bool pending = false;
+};
+
+std::optional<ReportName> reportName(std::string_view name) {
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  constexpr std::size_t kTimeSize = 16;  // 20260501T100000Z
+  if (name.substr(0, kReportPrefix.size()) != kReportPrefix) return std::nullopt;
+  name.remove_prefix(kReportPrefix.size());
+  if (name.size() < kTimeSize + 1) return std::nullopt;
+  const std::string_view time = name.substr(0, kTimeSize);
+  if (!digits(time.substr(0, 8)) || time[8] != 'T' || !digits(time.substr(9, 6)) || time[15] != 'Z' ||
+      name[kTimeSize] != '-')
+    return std::nullopt;
+  name.remove_prefix(kTimeSize + 1);
+  ReportName parsed{std::string(time)};
+  if (name.size() > kPendingSuffix.size() && name.substr(name.size() - kPendingSuffix.size()) == kPendingSuffix)
+    parsed.pending = true;
+  else if (!(name.size() > kHandedSuffix.size() && name.substr(name.size() - kHandedSuffix.size()) == kHandedSuffix))
+    return std::nullopt;
+  const std::string_view pid = name.substr(0, name.size() - kPendingSuffix.size());
+  if (!digits(pid) || pid.size() > 10) return std::nullopt;
+  for (char c : pid) parsed.pid = parsed.pid * 10 + static_cast<std::uint64_t>(c - '0');
+  return parsed;
+}
+
+// The text as one log entry: control characters and backslashes escaped, ill-formed UTF-8
+// replaced, cut at `limit` bytes without splitting an escape or a character.
+std::string escapedEntry(std::string_view text, std::size_t limit) {
+  const std::string valid = validUtf8(text);
+  std::string out;
+  out.reserve(std::min(valid.size(), limit));
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const auto c = static_cast<unsigned char>(valid[i]);
+    char escape[5] = {};
+    if (c == '\\') std::memcpy(escape, "\\\\", 2);
+    else if (c == '\n') std::memcpy(escape, "\\n", 2);
+    else if (c == '\r') std::memcpy(escape, "\\r", 2);
+    else if (c == '\t') std::memcpy(escape, "\\t", 2);
+    else if (c < 0x20 || c == 0x7f) {
+      escape[0] = '\\';
+      escape[1] = 'x';
+      escape[2] = "0123456789abcdef"[c >> 4];
+      escape[3] = "0123456789abcdef"[c & 0xf];
+    }
+    const std::size_t size = escape[0] != 0 ? std::strlen(escape) : 1;
+    if (out.size() + size > limit) {
+      // Not in the middle of a character: a continuation byte next takes its first bytes along.
+      if ((c & 0xc0) == 0x80) {
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xc0) == 0x80) out.pop_back();
+        if (!out.empty()) out.pop_back();
+      }
+      break;
+    }
+    if (escape[0] != 0) out.append(escape, size);
+    else out.push_back(static_cast<char>(c));
+  }
+  return out;
 }
 
 }  // namespace
@@ -299,20 +364,22 @@ void FatalSignalCrashReporter::setCrashCollectionEnabled(bool enabled) {
 }
 
 std::vector<std::filesystem::path> FatalSignalCrashReporter::reports() const {
-  std::vector<std::filesystem::path> found;
+  std::vector<std::pair<ReportName, std::filesystem::path>> found;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kReportPrefix, 0) != 0 || !(endsWith(name, kPendingSuffix) || endsWith(name, kHandedSuffix)))
-      continue;
+    std::optional<ReportName> name = reportName(it->path().filename().string());
+    if (!name) continue;
     std::error_code type;
     if (it->symlink_status(type).type() != std::filesystem::file_type::regular || type) continue;
-    found.push_back(it->path());
+    found.emplace_back(std::move(*name), it->path());
   }
-  // The names begin with the time of the crash.
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
-  return found;
+  // Oldest first, by the time of the crash in the name.
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first.time, a.first.pid, a.second) < std::tie(b.first.time, b.first.pid, b.second);
+  });
+  std::vector<std::filesystem::path> paths;
+  for (auto& [name, path] : found) paths.push_back(std::move(path));
+  return paths;
 }
 
 void FatalSignalCrashReporter::startReporting() {
@@ -327,8 +394,7 @@ void FatalSignalCrashReporter::startReporting() {
   }
   removeAbandonedTemporaryFilesIn(folder_);
   for (const auto& report : reports()) {
-    const std::string name = report.filename().string();
-    if (!endsWith(name, kPendingSuffix)) continue;
+    if (!reportName(report.filename().string())->pending) continue;
     const std::string text = readFileText(report, kMaxReportBytes).value_or(std::string());
     // Marked as handed over before it is: a failure here must not hand it over at every start.
     auto handed = report;
@@ -340,13 +406,13 @@ void FatalSignalCrashReporter::startReporting() {
                 renamed.message());
       continue;
     }
-    const std::string signal = field(text, "signal");
-    const std::string time = field(text, "time");
+    const std::string signal = escapedEntry(field(text, "signal"), 64);
+    const std::string time = escapedEntry(field(text, "time"), 64);
     LOG_WARNING("The player crashed at {} ({}); report {}", time.empty() ? "an unknown time" : time,
                 signal.empty() ? "unknown signal" : signal, handed.string());
-    std::string message = "Crash report " + handed.filename().string() + ":\n" + text;
-    if (message.size() > kMaxCloudText) message.resize(kMaxCloudText);
-    DDLogCloud(message, LogLevel::failure);
+    // One entry, whatever the file holds: its lines are escaped, not lines of the log.
+    DDLogCloud(escapedEntry("Crash report " + handed.filename().string() + ":\n" + text, kMaxCloudText),
+               LogLevel::failure);
   }
   auto kept = reports();
   for (std::size_t i = 0; i + kMaxReports < kept.size(); ++i) {

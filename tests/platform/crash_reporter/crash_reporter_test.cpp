@@ -150,7 +150,8 @@ TEST(FatalSignalCrashReporter, TheNextStartHandsANewReportOverOnceAndKeepsTheNew
   next.startReporting();
   ASSERT_EQ(cloud.size(), 1U);
   EXPECT_EQ(cloud[0].level, LogLevel::failure);
-  EXPECT_NE(cloud[0].message.find("serial: PROBE-SERIAL\nsignal: 11 SIGSEGV\n"), std::string::npos) << cloud[0].message;
+  EXPECT_NE(cloud[0].message.find("serial: PROBE-SERIAL\\nsignal: 11 SIGSEGV\\n"), std::string::npos)
+      << cloud[0].message;
   EXPECT_NE(cloud[0].message.find("backtrace:"), std::string::npos);
   const auto reports = next.reports();
   ASSERT_EQ(reports.size(), 10U);
@@ -169,6 +170,61 @@ TEST(FatalSignalCrashReporter, TheNextStartHandsANewReportOverOnceAndKeepsTheNew
   EXPECT_EQ(log.count("The player crashed at "), 1);
   EXPECT_EQ(third.reports(), reports);
   setCloudLogHandler(nullptr);
+}
+
+// Only files of the handler's naming are reports, in the order of the crash times in their names:
+// other files beside a report, however they sort, neither count towards the ten kept nor go out.
+// A report's text goes to the logs as one entry, its line ends and other control characters
+// escaped.
+TEST(FatalSignalCrashReporter, OnlyTheHandlersReportsAreTakenAndTheirTextIsOneEntry) {
+  testing::TempDir home;
+  const auto folder = home.path() / "Crashes";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(WIFSIGNALED(runProbe(home.path(), "abrt")));
+  const auto real = filesIn(folder);
+  ASSERT_EQ(real.size(), 1U);
+  const std::vector<std::string> others = {"crash-z.txt",
+                                           "crash-zz.new",
+                                           "crash-99991231T235959Z-.txt",
+                                           "crash-99991231T235959Z-1x.new",
+                                           "crash-9999123T235959Z-1.txt",
+                                           "crash-99991231T2359590-1.txt",
+                                           "crash-99991231T235959Z-1.txt.new~",
+                                           "crash-99991231T235959Z-1.new.bak",
+                                           "crash-\x1b[2J-1.new",
+                                           "crash-99991231t235959z-1.txt"};
+  for (const std::string& name : others) std::ofstream(folder / name) << "signal: 6 SIGABRT\r\nERROR: forged\x1b[2J\n";
+  // An older report whose text is not the handler's.
+  const auto forged = folder / "crash-20000101T000000Z-12.new";
+  std::ofstream(forged) << "Oblanto crash report\nsignal: 11\x1b]0;x\x07 SIGSEGV\ntime: now\r\nINFO: forged \\ line\n";
+
+  std::vector<CloudLogReport> cloud;
+  setCloudLogHandler([&](CloudLogReport report) { cloud.push_back(std::move(report)); });
+  testing::LogLines log;
+  FatalSignalCrashReporter next(folder, "9.8.8");
+  next.startReporting();
+  setCloudLogHandler(nullptr);
+
+  const auto reports = next.reports();
+  ASSERT_EQ(reports.size(), 2U);
+  EXPECT_EQ(reports[0].filename(), "crash-20000101T000000Z-12.txt");
+  EXPECT_EQ(reports[1].filename().string(), real[0].filename().replace_extension(".txt").string());
+  for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+  ASSERT_EQ(cloud.size(), 2U);
+  EXPECT_EQ(cloud[0].message,
+            "Crash report crash-20000101T000000Z-12.txt:\\nOblanto crash report\\nsignal: 11\\x1b]0;x\\x07 "
+            "SIGSEGV\\ntime: now\\r\\nINFO: forged \\\\ line\\n");
+  EXPECT_NE(cloud[1].message.find("\\nsignal: 6 SIGABRT\\n"), std::string::npos) << cloud[1].message;
+  const std::string text = log.text();
+  for (const CloudLogReport& report : cloud)
+    EXPECT_EQ(std::count_if(report.message.begin(), report.message.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+              0)
+        << report.message;
+  EXPECT_EQ(log.count("forged"), 1) << text;
+  EXPECT_EQ(log.count("\nINFO: forged"), 0) << text;
+  EXPECT_EQ(log.count("\x1b"), 0) << text;
+  EXPECT_EQ(log.count("The player crashed at now\\r (11\\x1b]0;x\\x07 SIGSEGV); report "), 1) << text;
 }
 
 }  // namespace
