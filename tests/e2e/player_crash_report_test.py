@@ -9,6 +9,7 @@ Usage: player_crash_report_test.py <oblanto binary>   (under tests/support/with-
 
 import json
 import os
+import re
 import shutil
 import signal
 import sys
@@ -16,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_harness import FakeServer, Player, answer, fail, wait_for  # noqa: E402
+from player_harness import SOURCE, FakeServer, Player, answer, fail, wait_for  # noqa: E402
 
 SERIAL = "CRASH-E2E"
 WARNING = "The player crashed at "
@@ -24,6 +25,21 @@ WARNING = "The player crashed at "
 
 def handed(beats):
     return [b for b in beats if "Crash report crash-" in json.dumps(b["heartbeat"].get("log") or [])]
+
+
+def readme_report_names():
+    """The README's names of a report before and after it is sent (the first two of its row), as
+    patterns of a file name with <time> and <pid> in them."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        row = next((line for line in f if line.startswith("| crash reports |")), "")
+    names = [os.path.basename(n) for n in re.findall(r"`([^`]*crash-[^`]*)`", row)]
+    if len(names) != 2:
+        fail("the README's row of crash reports names no report before and after it is sent: %s" % row)
+
+    def pattern(name):
+        text = re.escape(name).replace("<time>", r"\d{8}T\d{6}Z").replace("<pid>", r"(?P<pid>\d+)")
+        return re.compile(text + "$")
+    return [pattern(n) for n in names]
 
 
 def main():
@@ -60,6 +76,10 @@ def main():
         if not name:
             fail("no report naming %s and SIGSEGV within 5 s of the kill: %s" % (SERIAL, sorted(os.listdir(crashes))),
                  player.stderr)
+        pending, sent = readme_report_names()
+        matched = pending.match(name)
+        if not matched or matched.group("pid") != str(player.process.pid):
+            fail("the report %s is not named as the README says: %s" % (name, pending.pattern))
         status = player.process.wait(timeout=30)
         player.process = None
         if status != -signal.SIGSEGV:
@@ -76,6 +96,8 @@ def main():
         if not wait_for(lambda: handed(server.beats()), 90):
             fail("no heartbeat carried the crash report", player.stderr)
         left = sorted(os.listdir(crashes))
+        if not any(sent.match(n) and n.startswith(name[:-len(".new")]) for n in left):
+            fail("the report sent is not named as the README says (%s): %s" % (sent.pattern, left))
         if len(left) != 10 or os.path.basename(older[0]) in left or name[:-len(".new")] + ".txt" not in left:
             fail("the reports kept are %s" % left)
         if player.stop() != 0:
