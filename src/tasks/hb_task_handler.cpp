@@ -159,8 +159,8 @@ void HBTaskHandler::updateTaskStatus(const Task& task, std::string message, std:
   for (auto& [otherUuid, other] : activeTasks_) {
     if (otherUuid == uuid) continue;
     auto* attached = dynamic_cast<ContentDownloadTask*>(other.get());
+    // Its own state does not count: one that ended is running again with the download.
     if (attached == nullptr || attached->taskid != mirror->taskid) continue;
-    if (isFinished(attached->taskdone) && mirror->taskdone == kTaskOpen) continue;
     attached->taskdone = mirror->taskdone;
     attached->date = mirror->date;
     attached->message = mirror->message;

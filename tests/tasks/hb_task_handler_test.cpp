@@ -87,9 +87,10 @@ class HBTaskHandlerTest : public ::testing::Test {
     auto t = handler_.storedTask(uuid);
     return t ? t->taskdone : -1;
   }
-  json sendHeartbeat() {
-    auto section = handler_.buildTaskSection();
-    handler_.confirmTaskSection(section);
+  json sendHeartbeat() { return sendHeartbeatOf(handler_); }
+  static json sendHeartbeatOf(HBTaskHandler& handler) {
+    auto section = handler.buildTaskSection();
+    handler.confirmTaskSection(section);
     return section.tasks;
   }
 
@@ -231,6 +232,36 @@ TEST_F(HBTaskHandlerTest, TwoDownloadsOfOneTaskidShareTheRunningDownloadsState) 
   handler_.reportTaskStatus(*progress, "downloading", kTaskOpen);
   EXPECT_EQ(state("a"), kTaskDone);
   EXPECT_EQ(state("b"), kTaskDone);
+}
+
+// A download of the group that ended (done or failed) follows the next download of that group
+// from its second report on, as every task of one taskid does.
+TEST_F(HBTaskHandlerTest, AnEndedDownloadOfTheGroupFollowsTheRunningOneAgain) {
+  const json def = {{"taskid", "G"}, {"definition", {{"folder", "G"}}}};
+  for (const std::int64_t ended : {kTaskDone, kTaskFailed}) {
+    SCOPED_TRACE(ended);
+    HBTaskHandler handler(host_.requestHeartbeatNow(), clock_, &downloads_);
+    handler.handleTasks(list({object("b", "contentdownload", 1, 0, def)}), true);
+    handler.reportTaskStatus(*handler.storedTask("b"), "ended", ended);
+    handler.removeDownloader("G");
+    handler.handleTasks(list({object("b", "contentdownload", 1, 0, def), object("a", "contentdownload", 2, 0, def)}),
+                        true);
+    EXPECT_EQ(handler.storedTask("a")->message, "download scheduled");
+    EXPECT_EQ(handler.storedTask("b")->taskdone, ended);  // the first report of a mirrors nothing
+    sendHeartbeatOf(handler);
+
+    auto running = handler.storedTask("a");
+    static_cast<ContentDownloadTask&>(*running).progress.percent = 40;
+    clock_.advance(1s);
+    handler.reportTaskStatus(*running, "Download is at: 40%", kTaskOpen);
+    auto b = handler.storedTask("b");
+    EXPECT_EQ(b->taskdone, kTaskOpen);
+    EXPECT_EQ(b->message, "Download is at: 40%");
+    EXPECT_EQ(static_cast<ContentDownloadTask&>(*b).progress.percent, 40);
+    EXPECT_EQ(b->date, handler.storedTask("a")->date);
+    EXPECT_EQ(b->uuid, "b");
+    EXPECT_TRUE(sendHeartbeatOf(handler).contains("b"));  // goes out again with its new state
+  }
 }
 
 TEST_F(HBTaskHandlerTest, StalledDownloadsAreCancelledAfter180Seconds) {
