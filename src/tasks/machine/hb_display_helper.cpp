@@ -57,7 +57,11 @@ HBDisplayHelper::Error::Error(ErrorKind kind) : std::runtime_error(kindName(kind
 std::optional<std::int64_t> HBDisplayHelper::integerText(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
   std::string text = value.get<std::string>();
-  if (!text.empty() && text.front() == '+') text.erase(0, 1);
+  // from_chars takes a minus sign only; a plus is taken here, and then no second sign.
+  if (!text.empty() && text.front() == '+') {
+    text.erase(0, 1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;

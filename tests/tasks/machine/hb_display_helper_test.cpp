@@ -210,6 +210,31 @@ TEST_F(DisplayHelper, TheSettingsDictionaryReadsTextsOnly) {
   }
 }
 
+// A decimal integer with one optional sign; nothing around it.
+TEST_F(DisplayHelper, AnIntegerTextTakesOneOptionalSign) {
+  const std::pair<json, std::optional<std::int64_t>> cases[] = {
+      {"5", 5},
+      {"+5", 5},
+      {"-5", -5},
+      {"+0", 0},
+      {"-9223372036854775808", INT64_MIN},
+      {"+-5", std::nullopt},
+      {"-+5", std::nullopt},
+      {"++5", std::nullopt},
+      {"--5", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"+ 5", std::nullopt},
+      {"5.0", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+      {5, std::nullopt},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(HBDisplayHelper::integerText(text), number) << text.dump();
+}
+
 TEST_F(DisplayHelper, SettingsChangeModesAndRotationsAndReportTheLastFailure) {
   auto h = helper();
   backend_.displays[1].canRotate = false;
