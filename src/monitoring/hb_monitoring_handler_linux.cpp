@@ -247,7 +247,9 @@ void HBMonitoringHandlerLinux::updatePayload() {
   try {
     cpuClockRateInMhz_ = std::to_string(Sysctl::hwCpuFrequency(root) / 1000000);
   } catch (const SysctlError&) {
-    cpuClockRateInMhz_ = std::string();  // no cpufreq (virtual machines)
+    // The last rate read, "" before any (no cpufreq in virtual machines); stored again so that a
+    // full section still carries it.
+    cpuClockRateInMhz_ = std::string(cpuClockRateInMhz_.value());
   }
   try {
     cpuType_ = Sysctl::hwMachine();

@@ -257,6 +257,19 @@ TEST_F(LinuxMonitoring, FirstSectionHoldsEveryKeyWithItsTypeThenADelta) {
     EXPECT_FALSE(delta.contains(unchanged)) << unchanged;
 }
 
+// A clock rate that cannot be read this time (cpufreq going away with its driver) is not news.
+TEST_F(LinuxMonitoring, TheClockRateKeepsItsLastValueWhenAReadFails) {
+  HBMonitoringHandlerLinux handler(clock_, sessions_, sources(), store_);
+  EXPECT_EQ(handler.getPayload()["cpu_mhz"], "4800");
+  std::filesystem::remove_all(machine_.path() / "sys/devices/system/cpu/cpu0/cpufreq");
+  EXPECT_EQ(handler.getPayload()["cpu_mhz"], "4800");
+  handler.resetChangedValues();
+  store_.setDeltaMode(true);
+  EXPECT_FALSE(handler.getPayload().contains("cpu_mhz"));
+  put(machine_.path(), "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3600000\n");
+  EXPECT_EQ(handler.getPayload()["cpu_mhz"], "3600");
+}
+
 TEST_F(LinuxMonitoring, ABareMachineLeavesWhatItCannotTell) {
   TempDir bare;
   MonitoringSources s;
