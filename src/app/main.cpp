@@ -95,7 +95,7 @@ int runPlayer(int argc, char* argv[]) {
   startLoadingIconFont();
 
   // One player per set of player folders.
-  InstanceLock lock(dataRoot() / "oblanto.lock");
+  InstanceLock lock(dataRoot() / kInstanceLockName);
   if (!lock.tryLock()) {
     if (!lock.error().empty())
       std::fprintf(stderr, "oblanto: %s (%s); not starting\n", lock.error().c_str(), lock.file().c_str());

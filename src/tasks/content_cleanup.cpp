@@ -3,15 +3,31 @@
 #include <algorithm>
 
 #include "base/logging/log.h"
+#include "base/model/player_paths.h"
 #include "base/text.h"
 #include "core/files/display_groups_file.h"
+#include "core/files/hb_file_management_helper.h"
 #include "tasks/hb_task_handler.h"
 
 namespace oblanto {
 namespace fs = std::filesystem;
 
-const std::vector<std::string> ContentCleanup::kAlwaysKeptNames = {
-    "external", "live", "sync", "tmpfiles", "playlogs", "settings", "vpn", "keys", "logs", "defaultcontent"};
+namespace {
+
+std::vector<std::string> lowerCased(std::initializer_list<const char*> names) {
+  std::vector<std::string> out;
+  for (const char* name : names) out.push_back(lowerAscii(name));
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string> ContentCleanup::kAlwaysKeptNames = lowerCased(
+    {HBFileManagementHelper::externalFolder, HBFileManagementHelper::liveFolder, "sync",
+     HBFileManagementHelper::tmpFilesFolder, HBFileManagementHelper::playLogsFolder,
+     HBFileManagementHelper::settingsFolder, HBFileManagementHelper::vpnFolder, "keys", "logs", "defaultcontent",
+     // The running player's own: without its lock a second player could start beside it.
+     kInstanceLockName, kWebStorageFolder});
 
 ContentCleanup::ContentCleanup(Folders folders, std::vector<std::string> extraKeptNames)
     : folders_(std::move(folders)), keptNames_(kAlwaysKeptNames) {

@@ -28,7 +28,8 @@ class ContentCleanup {
 
   // Names of the data folder that a clean-up never removes (compared lower-cased). Besides the
   // folders of played and downloaded content, the settings, the keys, the logs and the unsent
-  // proof of play survive, so a clean-up never destroys the player's identity or its play logs.
+  // proof of play survive, so a clean-up never destroys the player's identity or its play logs,
+  // and so do the instance lock and the web engine's storage of the running player.
   static const std::vector<std::string> kAlwaysKeptNames;
 
   // Writes "displaygroups.json" when the list differs from the stored one, a missing or unusable

@@ -55,12 +55,17 @@ TEST_F(ContentCleanupTest, GroupsNoLongerAssignedAreDeletedAndPlaybackReloadsOnc
 }
 
 TEST_F(ContentCleanupTest, AnEmptyListClearsContentAndTheRootDownToTheKeptFolders) {
+  // What the running player keeps beside its folders: its instance lock and the web engine's storage.
+  touch(root_ / "oblanto.lock");
+  fs::create_directories(root_ / "web" / "web");
+  touch(root_ / "web" / "web" / "Cookies");
   ContentCleanup cleanup(folders_);
   cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{}, handler_, true, nullptr);
   EXPECT_TRUE(names(folders_.live).empty());
   EXPECT_TRUE(names(folders_.sync).empty());
-  EXPECT_EQ(names(root_), (std::set<std::string>{"live", "sync", "tmpFiles", "playLogs", "Settings", "keys",
-                                                  "external", "VPN"}));
+  EXPECT_EQ(names(root_), (std::set<std::string>{"live", "sync", "tmpFiles", "playLogs", "Settings", "keys", "external",
+                                                 "VPN", "oblanto.lock", "web"}));
+  EXPECT_TRUE(fs::exists(root_ / "web" / "web" / "Cookies"));
 }
 
 TEST_F(ContentCleanupTest, NothingIsDeletedWithoutAListOrForAPlayerNeverRegistered) {

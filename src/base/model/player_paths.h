@@ -9,6 +9,11 @@ namespace oblanto {
 // The name the player's folders, files and keys are known by.
 inline constexpr const char* kBundleIdentifier = "oblanto";
 
+// Kept in the data root by the running player: the lock that allows one player per set of
+// folders, and the web engine's storage (cookies, caches) of its pages.
+inline constexpr const char* kInstanceLockName = "oblanto.lock";
+inline constexpr const char* kWebStorageFolder = "web";
+
 // Roots of the player's files (XDG). OBLANTO_HOME, when set, holds all three, so that tests never
 // touch a real home: $OBLANTO_HOME/data, $OBLANTO_HOME/config, $OBLANTO_HOME/state.
 std::filesystem::path dataRoot();    // $XDG_DATA_HOME/oblanto

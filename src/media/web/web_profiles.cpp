@@ -34,7 +34,7 @@ QObject* WebProfiles::profile(bool persistent, const QString& userAgent, bool pl
   settings.userAgent = userAgent;
   settings.refuses = refusedRequest;
   if (persistent) {
-    const QString root = QString::fromStdString((dataRoot() / "web").string());
+    const QString root = QString::fromStdString((dataRoot() / kWebStorageFolder).string());
     // Another agent is another profile: its own folder, named by the agent's hash.
     settings.storageName =
         playerAgent
