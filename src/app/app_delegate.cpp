@@ -510,6 +510,8 @@ void AppDelegate::pathUpdate(const NetworkPath& path) {
       } else if (path.interfaceType == NetworkPath::InterfaceType::wiredEthernet) {
         LOG_INFO("device is reachable via wiredEthernet");
         setCurrentInterfaceType(path.interfaceType);
+      } else if (path.interfaceType) {
+        setCurrentInterfaceType(path.interfaceType);  // a working path over another medium
       }
       if (control_) {
         control_->retryConnection();

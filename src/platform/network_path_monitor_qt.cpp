@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QNetworkInformation>
 #include <QTimer>
 #include <QWindow>
 
@@ -52,17 +51,15 @@ void QtNetworkPathMonitor::loadBackend() {
   QTimer::singleShot(0, this, &QtNetworkPathMonitor::deliver);
 }
 
-void QtNetworkPathMonitor::deliver() {
-  QNetworkInformation* info = QNetworkInformation::instance();
-  if (!info || !update_) return;
+NetworkPath QtNetworkPathMonitor::pathOf(QNetworkInformation::Reachability reachability,
+                                         QNetworkInformation::TransportMedium medium) {
   NetworkPath path;
-  const QNetworkInformation::Reachability reachability = info->reachability();
   if (reachability == QNetworkInformation::Reachability::Unknown) {
     path.status = NetworkPath::Status::requiresConnection;
   } else if (reachability == QNetworkInformation::Reachability::Online ||
              reachability == QNetworkInformation::Reachability::Site) {
     path.status = NetworkPath::Status::satisfied;
-    switch (info->transportMedium()) {
+    switch (medium) {
       case QNetworkInformation::TransportMedium::WiFi: path.interfaceType = NetworkPath::InterfaceType::wifi; break;
       case QNetworkInformation::TransportMedium::Cellular:
         path.interfaceType = NetworkPath::InterfaceType::cellular;
@@ -70,9 +67,17 @@ void QtNetworkPathMonitor::deliver() {
       case QNetworkInformation::TransportMedium::Ethernet:
         path.interfaceType = NetworkPath::InterfaceType::wiredEthernet;
         break;
-      default: break;
+      case QNetworkInformation::TransportMedium::Bluetooth:
+      case QNetworkInformation::TransportMedium::Unknown: path.interfaceType = NetworkPath::InterfaceType::other; break;
     }
   }
+  return path;
+}
+
+void QtNetworkPathMonitor::deliver() {
+  QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info || !update_) return;
+  const NetworkPath path = pathOf(info->reachability(), info->transportMedium());
   // The two signals of one change arrive apart; the path is delivered once.
   if (last_ && *last_ == path) return;
   last_ = path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QObject>
 
 #include <chrono>
@@ -18,6 +19,11 @@ class QtNetworkPathMonitor final : public QObject, public NetworkPathMonitor {
   explicit QtNetworkPathMonitor(std::chrono::milliseconds latestLoad = std::chrono::seconds(3),
                                 QObject* parent = nullptr);
   void start(std::function<void(const NetworkPath&)> update) override;
+
+  // The path of a reading of the backend. A working path over a medium Qt does not name (a
+  // tunnel, a bridge, Bluetooth) is of another interface type, still a working one.
+  static NetworkPath pathOf(QNetworkInformation::Reachability reachability,
+                            QNetworkInformation::TransportMedium medium);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,9 +14,11 @@
 #include "app/always_key_window.h"
 #include "app/cloud_log_state.h"
 #include "app/current_network_path.h"
+#include "app/infobar_sources.h"
 #include "app_fakes.h"
 #include "base/settings/settings.h"
 #include "manual_timer_source.h"
+#include "menu/model/infobar_model.h"
 #include "platform/display_services.h"
 #include "support/log_lines.h"
 #include "support/memory_cloud_log_state.h"
@@ -664,6 +666,17 @@ TEST_F(AppDelegateTest, ASatisfiedPathKeepsTheInterfaceTypeAndRestartsPlaybackSy
   EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::wiredEthernet);
   network.update({NetworkPath::Status::requiresConnection, std::nullopt});
   EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::wiredEthernet);
+}
+
+// A working path over a medium the backend does not name shows the info bar's "other network".
+TEST_F(AppDelegateTest, AWorkingPathOfAnotherMediumIsOtherNetworkInTheInfoBar) {
+  start();
+  network.update({NetworkPath::Status::satisfied, NetworkPath::InterfaceType::other});
+  EXPECT_EQ(currentInterfaceType(), NetworkPath::InterfaceType::other);
+  const InfobarSources sources = playerInfobarSources();
+  EXPECT_EQ(networkGlyph(sources.network(), std::nullopt), U'\uE423');
+  network.update(kOffline);
+  EXPECT_EQ(networkGlyph(sources.network(), std::nullopt), U'\uE435');
 }
 
 struct BonjourCase {
