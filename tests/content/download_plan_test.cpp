@@ -127,11 +127,11 @@ TEST_F(DownloadPlanTest, EmptyListingDeletesEverything) {
 TEST_F(DownloadPlanTest, IncompleteAndUnsafeObjects) {
   local("/l/G/nodate", 1, t0);
   S3Object noDate{"grp/nodate", 1, "\"e\"", std::nullopt};
-  auto p = plan({noDate, object("grp/../escape", 3, t0), object("grp/dir/", 0, t0)});
+  auto p = plan({noDate, object("grp/../escape", 3, t0), object("grp/dir/", 0, t0), object("grp/", 0, t0)});
   // Kept although it cannot be compared, never fetched, counted nowhere.
   EXPECT_TRUE(p.toDelete.empty());
   EXPECT_TRUE(keys(p).empty());  // a folder marker has nothing to fetch
-  EXPECT_EQ(p.refusedKeys, (std::vector<std::string>{"grp/../escape"}));
+  EXPECT_EQ(p.refusedKeys, (std::vector<std::string>{"grp/../escape"}));  // the group's own marker is none
   EXPECT_EQ(p.groupBytes, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "content/local_reconciliation.h"
 #include "content/s3_client.h"
 #include "content/s3rver.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -167,6 +168,25 @@ TEST_F(S3DownloaderTest, GroupArrivesInLiveAndAnUnchangedGroupFetchesNothing) {
   EXPECT_EQ(reloader_.reloads, 2);
   auto all = sink_->messages();
   EXPECT_EQ(std::count(all.begin(), all.end(), "downloadlist created, starting download"), 1);
+}
+
+// Consoles that make folders in a bucket leave a marker object named by the folder, the group's
+// own folder included: an ordinary key, passed over without a word, at every cycle.
+TEST_F(S3DownloaderTest, TheGroupsOwnFolderMarkerIsPassedOverQuietly) {
+  fillGroup();
+  put("cg/G1/", "");
+  put("cg/G1/media/", "");
+  testing::LogLines log;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    const auto last = runToEnd(makeDownloader());
+    EXPECT_EQ(last.message, "Done syncing and copying");
+    EXPECT_EQ(last.taskdone, kTaskDone);
+  }
+  EXPECT_EQ(log.count("leaves the content group's folder"), 0) << log.text();
+  const std::string lines = "\n" + log.text();
+  EXPECT_EQ(lines.find("\nerror "), std::string::npos) << log.text();
+  EXPECT_EQ(readFile(live("index.xml")), "<root/>");
+  EXPECT_EQ(fs::file_size(live("media/a b.jpg")), 300'000u);
 }
 
 TEST_F(S3DownloaderTest, OnlyTheChangedObjectIsFetchedAndARemovedOneIsDeleted) {

@@ -18,6 +18,8 @@ DownloadPlan createDownloadPlan(const DownloadPlanInput& input, const LocalFileI
   std::unordered_set<std::string> kept;
   for (const auto& object : input.listing) {
     if (!object.key) continue;
+    // The group folder's own marker (consoles make one per folder) names nothing below it.
+    if (*object.key == input.folder) continue;
     auto path = objectKeyPath(*object.key, input.folder);
     if (!path) {
       plan.refusedKeys.push_back(*object.key);
