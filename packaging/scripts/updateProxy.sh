@@ -13,9 +13,9 @@
 # the marker was meant for sudo. An item with the same account, server, port, protocol and
 # authentication is never replaced: the run then ends with status 3.
 # The player runs it through sudo with the task's password; every value is checked again here:
-# root's files take no control character, a host (an item's server, a bypass entry without its
-# leading "*." or ".") is a host name or address of at most 253 bytes and a port lies between 1
-# and 65535.
+# root's files take no control character, a host (a proxy, an item's server) is a host name or
+# address of at most 253 bytes, a bypass entry as long at most, and a port lies between 1 and
+# 65535 (an item of no server may have port 0).
 set -eu
 # Bytes are characters, and the classes below are ASCII's.
 LC_ALL=C
@@ -69,12 +69,13 @@ port_ok() {
   esac
   [ "$1" -ge "$2" ] && [ "$1" -le 65535 ]
 }
-# A bypass entry: a host as above, or a domain with "*." or "." before it for its subdomains.
+# A bypass entry: letters, digits, hyphens, dots, colons and the wildcard (a host, a domain with
+# "*." or "." for its subdomains, an address, a host with its port, or "*" for every host), of at
+# most 253 bytes as a host is.
 entry_ok() {
+  [ ${#1} -le 253 ] || return 1
   case "$1" in
-    "*."*) host_ok "${1#??}" ;;
-    .*) host_ok "${1#.}" ;;
-    *) host_ok "$1" ;;
+    "" | *[!A-Za-z0-9.:*-]*) return 1 ;;
   esac
 }
 
@@ -150,9 +151,13 @@ case "$change" in
     case "$comment" in tarvish_proxy | default) ;; *) fail "\"$comment\" is no item's comment" ;; esac
     case "$protocol" in http | htsx) ;; *) fail "\"$protocol\" is no protocol" ;; esac
     case "$authentication" in none | http) ;; *) fail "\"$authentication\" is no authentication" ;; esac
-    # An item is the credential of one proxy: no proxy, no item.
-    host_ok "$server" || fail "the server is not a host name or address of at most 253 bytes"
-    port_ok "$port" 1 || fail "\"$port\" is not a port"
+    # An item of no server: credentials without a proxy host, whose port the player does not check.
+    if [ -z "$server" ]; then
+      port_ok "$port" 0 || fail "\"$port\" is not a port"
+    else
+      host_ok "$server" || fail "the server is not a host name or address of at most 253 bytes"
+      port_ok "$port" 1 || fail "\"$port\" is not a port"
+    fi
     found=
     while IFS= read -r line; do
       if [ "$line" = "$marker" ]; then

@@ -75,14 +75,14 @@ TEST_F(ProxyScript, EachChangeLeavesTheEnvironmentAndAptWithTheProxiesInForce) {
   const std::string path = "PATH=\"/usr/local/bin:/usr/bin\"\n";
   const std::string http = "http_proxy=\"http://proxy.test:8080/\"\nHTTP_PROXY=\"http://proxy.test:8080/\"\n";
   const std::string https = "https_proxy=\"http://[fd00::1]:3128/\"\nHTTPS_PROXY=\"http://[fd00::1]:3128/\"\n";
-  const std::string list = "localhost,127.0.0.1,::1,a.test,*.b.test,.c.test,10.1.2.3,fd00::2";
+  const std::string list = "localhost,127.0.0.1,::1,a.test,*.b.test,.c.test,10.1.2.3,fd00::2,a:b,*";
   const std::string bypass = "no_proxy=\"" + list + "\"\nNO_PROXY=\"" + list + "\"\n";
   const std::string aptHttp = "Acquire::http::Proxy \"http://proxy.test:8080/\";\n";
   const std::string aptHttps = "Acquire::https::Proxy \"http://[fd00::1]:3128/\";\n";
   const std::vector<Step> steps = {
       {{"web-proxy", "proxy.test", "8080"}, path + http, aptHttp},
       {{"secure-web-proxy", "fd00::1", "3128"}, path + http + https, aptHttp + aptHttps},
-      {{"bypass-domains", "a.test", "*.b.test", ".c.test", "10.1.2.3", "fd00::2"},
+      {{"bypass-domains", "a.test", "*.b.test", ".c.test", "10.1.2.3", "fd00::2", "a:b", "*"},
        path + http + https + bypass,
        aptHttp + aptHttps},
       // The same change again replaces its lines, never adds a second set.
@@ -118,17 +118,11 @@ TEST_F(ProxyScript, AValueThatCouldBreakOutOfItsLineChangesNothing) {
       {"secure-web-proxy", "proxy.test"},
       {"bypass-domains", "a.test", "x;y"},
       {"bypass-domains"},
-      // An entry is a host or domain as a host is, with a leading "*." or "." for its subdomains.
+      // An entry is at most as long as a host name.
       {"bypass-domains", "a.test", QString(100 * 1024, 'a')},
       {"bypass-domains", "*." + longName},
-      {"bypass-domains", "*"},
-      {"bypass-domains", "*.*"},
-      {"bypass-domains", "a.*.test"},
-      {"bypass-domains", "a:b"},
-      {"bypass-domains", "a.test:8080"},
-      {"bypass-domains", ".."},
-      {"bypass-domains", "-a.test"},
-      {"bypass-domains", "a..test"},
+      {"bypass-domains", "a.test", "a b"},
+      {"bypass-domains", "a.test", ""},
       {"web-proxy", longName, "8080"},
       {"web-proxy", "-proxy.test", "8080"},
       {"credential", "M", "user", "other", "http", "proxy.test", "8080", "none"},
@@ -143,9 +137,6 @@ TEST_F(ProxyScript, AValueThatCouldBreakOutOfItsLineChangesNothing) {
       {"credential", "M", "bob", "tarvish_proxy", "http", "proxy..test", "8080", "none"},
       {"credential", "M", "bob", "tarvish_proxy", "http", "proxy.test", "0", "none"},
       {"credential", "M", "bob", "tarvish_proxy", "http", "proxy.test", "65536", "none"},
-      // An item is the credential of a proxy: it names its server.
-      {"credential", "M", "bob", "tarvish_proxy", "http", "", "0", "none"},
-      {"credential", "M", "bob", "tarvish_proxy", "http", "", "8080", "none"},
       {"proxy-everything"},
   };
   for (const auto& arguments : refused) {
@@ -216,6 +207,11 @@ TEST_F(ProxyScript, ACredentialIsRootsAloneAndAnItemThatExistsIsNotReplaced) {
        "M6\ns3 cret!\n",
        0,
        3},
+      {"credentials without a proxy host: an item of no server, its port unchecked by the player",
+       {"credential", "M7", "proxy user", "tarvish_proxy", "http", "", "0", "none"},
+       "M7\ns3 cret!\n",
+       0,
+       4},
   };
   for (const auto& c : cases) {
     const auto run = runScript(root_, c.arguments, c.input);
