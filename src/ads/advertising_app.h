@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/app_request.h"
+#include "ads/app_request_builder.h"
 #include "ads/model/remote_playlist.h"
 #include "components/model/advertising_app_source.h"
 
@@ -91,8 +92,6 @@ class AdvertisingApp final : public QObject,
   Q_OBJECT
 
  public:
-  static constexpr const char* kIndexFileName = "playlistIndex.json";
-
   // Made as a new app: with a local index it is ready at once, else it asks for its playlist.
   // None when the name cannot be a folder name (one plain name of letters, digits, ".", "_" and
   // "-", neither "." nor "..").
@@ -136,13 +135,15 @@ class AdvertisingApp final : public QObject,
   bool decodePlaylist(const QByteArray& bytes);
   bool checkLocalFiles();
   void savePlaylistIndex(const QByteArray& bytes);
-  // Files below the folder by base name; links are not followed and only regular files count.
-  static std::map<std::string, std::filesystem::path> localFiles(const std::filesystem::path& folder);
 
  signals:
   void statusChanged();
 
  private:
+  friend class AppContentJob;
+  // The most a playlist or done answer may be.
+  static constexpr qint64 kAnswerBytes = 8 * 1024 * 1024;
+
   AdvertisingApp(std::string name, AdvertisingAppSettings settings, AdvertisingAppEnvironment env);
   void start();
   void queue(std::function<void()> job);
@@ -151,11 +152,11 @@ class AdvertisingApp final : public QObject,
   AppRequestLimits limits(qint64 maxBytes) const;
   TimeZone zone() const;
   nlohmann::json templateValues() const;
-  void downloadResources(AppContentTask task, std::string downloadID);
   bool current(const std::string& downloadID) const;
 
   const std::string name_;
   AdvertisingAppEnvironment env_;
+  AppRequestBuilder requests_{name_, env_};
   std::atomic<int> status_{static_cast<int>(AppStatus::initializing)};
   std::atomic<bool> cancelled_{false};
 
@@ -168,7 +169,6 @@ class AdvertisingApp final : public QObject,
   AppTaskReporter reporter_;
   std::deque<std::function<void()>> jobs_;
   bool running_ = false;
-  bool proxyMissingLogged_ = false;
   std::map<int, std::function<void()>> subscribers_;
   int nextSubscriber_ = 1;
 };

@@ -214,6 +214,12 @@ AppAnswer run(NetworkThread& network, const AppRequest& r, const AppRequestLimit
 
 }  // namespace
 
+std::optional<QUrl> parsedAppUrl(const std::string& text) {
+  QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
+  return url;
+}
+
 AppAnswer sendAppRequest(NetworkThread& network, const AppRequest& request, const AppRequestLimits& limits) {
   return run(network, request, limits, nullptr, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace oblanto {
 
@@ -59,6 +60,9 @@ AppAnswer downloadAppFile(NetworkThread& network, const AppRequest& request, con
 void startAppDownload(NetworkThread& network, const AppRequest& request, const AppRequestLimits& limits,
                       const std::filesystem::path& file, const std::atomic<bool>* cancel,
                       std::function<void(AppAnswer)> done);
+
+// The URL of a request: absolute, strictly parsed, with a scheme and a host; none for any other text.
+std::optional<QUrl> parsedAppUrl(const std::string& text);
 
 // The file name a Content-Disposition header suggests ("filename*" in UTF-8 first), none without.
 std::optional<QString> dispositionFileName(const QByteArray& header);
