@@ -6,7 +6,8 @@ import Oblanto.WidgetModels
 // One ticker item in one of four layouts picked by the frame's shape and the content's style:
 // wide (picture and title side by side), stacked (picture and title over the text), portrait
 // (picture, title and text in a column) and the news layout. Picture and video boxes follow the
-// media's shape; texts shrink until they fit.
+// media's shape (16:9 when unknown); an item without media keeps its box, empty, so its texts stand
+// where they would beside a picture. Texts shrink until they fit.
 Item {
     id: simple
     property TickerViewModel model: null
@@ -27,9 +28,6 @@ Item {
     readonly property int horizontal: alignment === "left" ? Text.AlignLeft
                                     : alignment === "right" ? Text.AlignRight : Text.AlignHCenter
 
-    // The media box of an item without media takes no room, so its texts use the whole card.
-    function mediaWidth(w) { return hasMedia ? w : 0 }
-
     // Inline components see the file's ids only as unqualified names in Qt 6.4's linter.
     // qmllint disable unqualified
     component MediaBlock: Item {
@@ -37,7 +35,7 @@ Item {
         property real radius: 0
         objectName: "tickerMedia"
         clip: true
-        layer.enabled: radius > 0
+        layer.enabled: radius > 0 && simple.hasMedia
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: block.width
@@ -75,25 +73,23 @@ Item {
         y: simple.pad
         width: simple.innerW
         spacing: simple.gap
-        readonly property real mediaH: simple.hasMedia ? simple.innerW / simple.aspect : 0
+        readonly property real mediaH: simple.innerW / simple.aspect
         MediaBlock {
             width: simple.innerW
             height: parent.mediaH
-            visible: simple.hasMedia
             radius: parent.mediaH * simple.cornerFactor
         }
         TextBlock {
             objectName: "tickerTitle"
             width: simple.innerW
-            height: (simple.hasMedia ? parent.mediaH : simple.innerW / simple.aspect) * 0.2
+            height: parent.mediaH * 0.2
             text: simple.entry.title || ""
             font.bold: true
         }
         TextBlock {
             objectName: "tickerText"
             width: simple.innerW
-            height: Math.max(0, simple.innerH - parent.mediaH - (simple.hasMedia ? 2 : 1) * simple.gap
-                             - (simple.hasMedia ? parent.mediaH : simple.innerW / simple.aspect) * 0.2)
+            height: Math.max(0, simple.innerH - parent.mediaH * 1.2 - 2 * simple.gap)
             text: simple.entry.text || ""
             font.bold: simple.model ? simple.model.bold : false
         }
@@ -109,14 +105,13 @@ Item {
         width: simple.innerW
         spacing: simple.gap
         readonly property real rowH: simple.innerH * 0.4
-        readonly property real mediaW: simple.hasMedia ? simple.aspect * rowH : 0
+        readonly property real mediaW: simple.aspect * rowH
         Row {
             height: parent.rowH
-            spacing: simple.hasMedia ? simple.gap : 0
+            spacing: simple.gap
             MediaBlock {
                 width: stacked.mediaW
                 height: parent.height
-                visible: simple.hasMedia
                 radius: parent.height * simple.cornerFactor
             }
             TextBlock {
@@ -143,12 +138,11 @@ Item {
         x: simple.pad
         y: simple.pad
         height: simple.innerH
-        spacing: simple.hasMedia ? simple.gap : 0
-        readonly property real mediaW: simple.hasMedia ? simple.aspect * simple.innerH : 0
+        spacing: simple.gap
+        readonly property real mediaW: simple.aspect * simple.innerH
         MediaBlock {
             width: parent.mediaW
             height: simple.innerH
-            visible: simple.hasMedia
             radius: simple.innerH * simple.cornerFactor
         }
         TextBlock {
@@ -165,16 +159,15 @@ Item {
         objectName: "tickerBrenwick"
         visible: simple.layout === "brenwick"
         readonly property real mediaH: simple.height * 0.42
-        readonly property real mediaW: simple.hasMedia ? simple.aspect * mediaH : 0
+        readonly property real mediaW: simple.aspect * mediaH
         readonly property real textW: Math.max(0, simple.width - mediaW - spacing)
         anchors.horizontalCenter: parent.horizontalCenter
         y: simple.height * 85 / 288
         width: Math.min(simple.width, mediaW + spacing + textW)
-        spacing: simple.hasMedia ? simple.width * 7 / 256 : 0
+        spacing: simple.width * 7 / 256
         MediaBlock {
             width: parent.mediaW
             height: parent.mediaH
-            visible: simple.hasMedia
         }
         Column {
             width: parent.textW

@@ -153,6 +153,46 @@ TEST_F(TickerView, PicksTheLayoutByTheFrame) {
   }
 }
 
+// An item without picture or video keeps its media box at the size a 16:9 picture would take,
+// empty: its texts stand where they would beside a picture, and nothing is drawn in the box.
+TEST_F(TickerView, AnItemWithoutMediaKeepsItsEmptyMediaBox) {
+  struct Case {
+    int w, h;
+    const char* layout;
+    QRectF media;  // pad, then the box; the title beside it or, in the portrait layout, below it
+    bool titleBelow;
+  };
+  for (const Case& c :
+       std::vector<Case>{{1920, 300, "tickerWide", {24, 24, 252 * 16 / 9.0, 252}, false},
+                         {1920, 1200, "tickerStacked", {96, 96, 403.2 * 16 / 9.0, 403.2}, false},
+                         {1080, 1920, "tickerPortrait", {86.4, 86.4, 907.2, 907.2 * 9 / 16.0}, true},
+                         {1920, 1080, "tickerBrenwick", {0, 1080 * 85 / 288.0, 453.6 * 16 / 9.0, 453.6}, false}}) {
+    SCOPED_TRACE(c.layout);
+    auto model =
+        ticker("Harbour opens at eight-Ferry runs", 0.2f,
+               c.layout == std::string("tickerBrenwick") ? std::optional<std::string>("brenwick") : std::nullopt);
+    draw(*model, c.w, c.h);
+    ASSERT_NE(shown(c.layout), nullptr);
+    QQuickItem* media = shown("tickerMedia");
+    ASSERT_NE(media, nullptr);
+    const QRectF box = sceneRect(media);
+    EXPECT_NEAR(box.left(), c.media.left(), 1);
+    EXPECT_NEAR(box.top(), c.media.top(), 1);
+    EXPECT_NEAR(box.width(), c.media.width(), 1);
+    EXPECT_NEAR(box.height(), c.media.height(), 1);
+    QQuickItem* title = shown("tickerTitle");
+    ASSERT_NE(title, nullptr);
+    const QRectF text = sceneRect(title);
+    if (c.titleBelow) {
+      EXPECT_GT(text.top(), box.bottom());
+    } else {
+      EXPECT_GT(text.left(), box.right());
+    }
+    EXPECT_GT(fontPixels(text), 20);
+    EXPECT_EQ(fontPixels(box), 0);
+  }
+}
+
 TEST_F(TickerView, TheNewsStyleAddsTheDateLine) {
   auto model = ticker("Harbour opens at eight-Ferry runs", 0.2f, "BRENWICK");
   draw(*model, 1920, 1080);
