@@ -2,8 +2,6 @@
 
 #include <QPointer>
 
-#include <map>
-
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "components/component_effects.h"
@@ -15,12 +13,6 @@
 
 namespace oblanto {
 namespace {
-
-// The last good items of each feed address in this run; main thread only.
-std::map<std::string, FeedItems>& lastGoodFeeds() {
-  static std::map<std::string, FeedItems> feeds;
-  return feeds;
-}
 
 QVariantList curve(const BezierCurve& c) { return {c[0], c[1], c[2], c[3]}; }
 
@@ -81,26 +73,13 @@ void TickerViewModel::loadFeed() {
     return;
   }
   address_ = text;
-  if (parsing_) {
-    auto remembered = lastGoodFeeds().find(address_);
-    if (remembered != lastGoodFeeds().end()) {
-      container_->setFeedItems(remembered->second);
-      setParsing(false);
-    }
-  }
   if (loading_) return;
   loading_ = true;
   const bool images = data->feedimagesvisible.value_or(false);
   QPointer<TickerViewModel> self(this);
-  const std::string address = address_;
-  const auto folder = mediaFolder_;
-  fetchFeed(QUrl(QString::fromStdString(text), QUrl::StrictMode), images, folder, FetchLimits{},
-            [self, address, images, folder](const FeedParseResult& result) {
-              if (self) {
-                self->handleParseResult(result);
-              } else if (result.feed) {
-                lastGoodFeeds()[address] = shownItems(*result.feed, images, folder, address);
-              }
+  fetchFeed(QUrl(QString::fromStdString(text), QUrl::StrictMode), images, mediaFolder_, FetchLimits{},
+            [self](const FeedParseResult& result) {
+              if (self) self->handleParseResult(result);
             });
 }
 
@@ -113,9 +92,7 @@ void TickerViewModel::handleParseResult(const FeedParseResult& result) {
     return;
   }
   const bool images = element().data && element().data->feedimagesvisible.value_or(false);
-  FeedItems items = shownItems(*result.feed, images, mediaFolder_, address_);
-  lastGoodFeeds()[address_] = items;
-  container_->setFeedItems(std::move(items));
+  container_->setFeedItems(shownItems(*result.feed, images, mediaFolder_, address_));
   setParsing(false);
 }
 

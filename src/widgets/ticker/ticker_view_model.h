@@ -15,8 +15,8 @@ namespace oblanto {
 // The ticker component: news items from a feed at its "url", or the literal list that text is,
 // cut at the "separator". A feed is fetched and parsed off the main thread once, when the model is
 // made, and again when its error is cleared; items are mapped and published on the main thread.
-// A failed load keeps the items shown. A model of an address fetched before in this run shows that
-// feed's last good items until its own load answers. Items show pictures and videos from the web
+// A model starts empty and parsing, whatever other tickers of the address showed: its own load
+// decides what it shows, nothing after a failed one. Items show pictures and videos from the web
 // only, or files of the content's own media folder (the network access rule); others are left out.
 class TickerViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT

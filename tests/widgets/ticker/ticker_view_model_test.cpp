@@ -95,7 +95,9 @@ TEST_F(Ticker, ReadsLiteralListsAtOnce) {
   EXPECT_EQ(log.count("Failed to initiate ticker: URL empty"), 1);
 }
 
-TEST_F(Ticker, AFailedLoadKeepsWhatIsShownAndTheRetryLoadsAgain) {
+// Each ticker shows what its own load brought: one made after another of the address starts empty
+// and parsing, and shows nothing when its load fails.
+TEST_F(Ticker, ATickerShowsOnlyItsOwnLoadAndTheRetryLoadsAgain) {
   testing::TempDir served;
   std::filesystem::copy_file((kFeeds + "/rdf.xml").toStdString(), served / "feed.xml");
   HttpServer server(QString::fromStdString(served.path().string()));
@@ -105,14 +107,22 @@ TEST_F(Ticker, AFailedLoadKeepsWhatIsShownAndTheRetryLoadsAgain) {
   ASSERT_TRUE(spinUntil([&] { return !first->parsing(); }, 60000));
   ASSERT_EQ(first->container()->count(), 2);
 
-  // The feed breaks: a new model of the address shows the last good items, fails, and says so.
+  // Another ticker of the address, while the first still shows its items, waits for its own load.
+  auto again = ticker(url);
+  EXPECT_TRUE(again->parsing());
+  EXPECT_EQ(again->container()->count(), 0);
+  ASSERT_TRUE(spinUntil([&] { return !again->parsing(); }, 60000));
+  EXPECT_EQ(titles(*again), titles(*first));
+
+  // The feed breaks: a new model of the address shows nothing, fails, and says so.
   std::ofstream(served / "feed.xml", std::ios::trunc) << "<html><body>Down for maintenance</body></html>";
   testing::LogLines log;
   auto second = ticker(url);
-  EXPECT_FALSE(second->parsing());
-  EXPECT_EQ(second->container()->count(), 2);
+  EXPECT_TRUE(second->parsing());
+  EXPECT_EQ(second->container()->count(), 0);
   ASSERT_TRUE(spinUntil([&] { return second->hasError(); }, 60000));
-  EXPECT_EQ(second->container()->count(), 2);
+  EXPECT_FALSE(second->parsing());
+  EXPECT_EQ(second->container()->count(), 0);
   EXPECT_EQ(log.count("Error parsing feed: not a feed"), 1);
 
   // It is mended; the connection retry clears the error and the new items replace the old ones.
