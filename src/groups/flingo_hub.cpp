@@ -1,6 +1,7 @@
 #include "groups/flingo_hub.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -52,11 +53,9 @@ QUrl peerUrl(const std::string& address, const QString& path) {
 
 // This player's address as the peer sees it: the source address the system picks for the way to
 // the peer, so a player with several interfaces names the one on the peer's subnet.
-std::string ownAddressFacing(const std::string& peer) {
-  QHostAddress target;
-  if (!target.setAddress(QString::fromStdString(peer))) return {};
+std::string ownAddressFacing(const QHostAddress& peer) {
   QUdpSocket probe;
-  probe.connectToHost(target, kPeerPort);  // nothing is sent: this only chooses the route
+  probe.connectToHost(peer, kPeerPort);  // nothing is sent: this only chooses the route
   if (!probe.waitForConnected(1000)) return {};
   QHostAddress own = probe.localAddress();
   bool mapped = false;
@@ -64,6 +63,14 @@ std::string ownAddressFacing(const std::string& peer) {
   if (mapped) own = QHostAddress(v4);
   own.setScopeId(QString());
   return own.isNull() ? std::string() : own.toString().toStdString();
+}
+
+// Of the addresses a peer's name stands for, the one to face: IPv4 first.
+std::optional<QHostAddress> facedAddress(const QList<QHostAddress>& addresses) {
+  for (const QHostAddress& a : addresses)
+    if (a.protocol() == QAbstractSocket::IPv4Protocol) return a;
+  if (addresses.isEmpty()) return std::nullopt;
+  return addresses.front();
 }
 
 bool isWebPageAddress(const std::string& text) {
@@ -448,9 +455,20 @@ void FlingoHub::flingo(const std::string& cg, const std::string& media, MediaTyp
     LOG_ERROR("cannot flingo type: {}", toString(type));
     return;
   }
+  auto sendFrom = [this, cg, media, type = *flingoType, region](const std::string& host) {
+    send(type, nlohmann::json{{"content", cg}, {"media", media}, {"host", host}}, region, true);
+  };
   const std::string address = ipForRegion(region);
-  nlohmann::json object{{"content", cg}, {"media", media}, {"host", address.empty() ? "" : ownAddressFacing(address)}};
-  send(*flingoType, std::move(object), region, true);
+  QHostAddress literal;
+  if (address.empty() || literal.setAddress(QString::fromStdString(address))) {
+    sendFrom(address.empty() ? std::string() : ownAddressFacing(literal));
+    return;
+  }
+  // A peer named by its host name: the way to its address, found without holding up the screen.
+  QHostInfo::lookupHost(QString::fromStdString(address), this, [sendFrom](const QHostInfo& info) {
+    const auto peer = info.error() == QHostInfo::NoError ? facedAddress(info.addresses()) : std::nullopt;
+    sendFrom(peer ? ownAddressFacing(*peer) : std::string());
+  });
 }
 
 void FlingoHub::flingoWebsite(const std::string& url, const std::optional<std::string>& data) {

@@ -249,6 +249,20 @@ TEST_F(FlingoControllerTest, AMediaFileIsHandedOverByReferenceAndItsAnswerBecome
   EXPECT_EQ(hub.flingoedComponents()[0]->id(), "FLINGO-B");
 }
 
+// The peer fetches the media from the address in "host": this player's own IPv4 address on the way
+// to the peer, whether the peer is set by address or by host name.
+TEST_F(FlingoControllerTest, TheHostIsThisPlayersOwnAddressHoweverThePeerIsNamed) {
+  for (const char* peerName : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(peerName);
+    settings::flingoIPLeft.set(peerName);
+    const auto before = peer.to("/flingo").size();
+    peer.answers.push_back({200, placedAnswer("FLINGO-H", {{"content", "cg1"}, {"media", "m1"}})});
+    hub.flingo("cg1", "m1", MediaTypeEnum::IMAGE, ScreenRegion::Left);
+    ASSERT_TRUE(peer.waitFor("/flingo", before + 1));
+    EXPECT_EQ(peer.to("/flingo").back().object()["host"], "127.0.0.1") << peer.to("/flingo").back().body;
+  }
+}
+
 TEST_F(FlingoControllerTest, NothingLeavesForTheWrongRoleAnAudioFileOrAnAddressThatIsNoHost) {
   testing::LogLines log;
   for (const char* role : {"actor", "off"}) {
