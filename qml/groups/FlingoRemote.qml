@@ -34,12 +34,20 @@ Item {
     // the draw toggle and the default one (ease in and out) for the minimise arrow.
     property real rowOut: bottomLayout ? 0 : 1
     property real placeholderOut: placeholderLayout ? 0 : 1
+    // On an area wider than tall the bottom row stays between default and minimized: the default
+    // layout's touchpad goes down to the bottom edge as the touchpad is minimized, and comes back.
+    // 0 in place, 1 lowered by all but the bars' height.
+    property real padLowered: touchpadState === "minimized" ? 1 : 0
     readonly property string layoutAnimation: actions !== null ? actions.layoutAnimation : ""
     Behavior on rowOut {
         enabled: remoteView.layoutAnimation !== ""
         LayoutMove { linear: remoteView.layoutAnimation === "linear" }
     }
     Behavior on placeholderOut {
+        enabled: remoteView.layoutAnimation !== ""
+        LayoutMove { linear: remoteView.layoutAnimation === "linear" }
+    }
+    Behavior on padLowered {
         enabled: remoteView.layoutAnimation !== ""
         LayoutMove { linear: remoteView.layoutAnimation === "linear" }
     }
@@ -219,7 +227,7 @@ Item {
         x: remoteView.drawLayout ? 0 : remoteView.w * 0.275
         y: remoteView.drawLayout ? drawTop
                                  : remoteView.height - remoteView.padHeight
-                                   + (remoteView.touchpadState === "minimized" ? remoteView.padHeight - remoteView.barHeight : 0)
+                                   + remoteView.padLowered * (remoteView.padHeight - remoteView.barHeight)
         width: remoteView.drawLayout ? remoteView.w : remoteView.w * 0.45
         height: remoteView.drawLayout ? remoteView.w * 0.5625 : remoteView.padHeight
         readonly property real r: height / 1.1 * 0.05

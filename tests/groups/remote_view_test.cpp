@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1022,6 +1023,38 @@ TEST_F(Remote, TheDefaultLayoutMovesFromAndToTheBottomEdge) {
   EXPECT_EQ(entering.last, 0.0);
   EXPECT_NEAR(entering.early, entering.middle, 0.2 * entering.middle);
   EXPECT_NEAR(row->mapToScene(QPointF(0, 0)).y(), rowTop, 0.5);
+
+  // The minimise arrow on an area wider than tall: the touchpad goes down to the bottom edge, all
+  // but the bars' height, slowly at first, over frames in between; and comes back the same way.
+  QQuickItem* pad = find("touchpad");
+  const double w = 1600;
+  const double padTop = 900 - 0.253125 * w;
+  const double lowered = padTop + (0.253125 - 0.07275) * w;
+  ASSERT_NEAR(pad->mapToScene(QPointF(0, 0)).y(), padTop, 0.5);
+  struct Toggle {
+    const char* state;
+    double to;
+  };
+  for (const Toggle& toggle : {Toggle{"minimized", lowered}, Toggle{"default", padTop}}) {
+    SCOPED_TRACE(toggle.state);
+    const double to = toggle.to;
+    actions_.toggleMinimized();
+    ASSERT_EQ(remote_.touchpadState(), toggle.state);
+    const double from = pad->mapToScene(QPointF(0, 0)).y();
+    std::vector<double> tops;
+    for (int i = 0; i < 60; ++i) {
+      driver.step();
+      view_.grab();
+      tops.push_back(pad->mapToScene(QPointF(0, 0)).y());
+    }
+    const auto between = std::count_if(
+        tops.begin(), tops.end(), [&](double y) { return std::min(from, to) + 1 < y && y < std::max(from, to) - 1; });
+    EXPECT_GE(between, 10) << "frames between its places";
+    const Move move = moveOf(tops);
+    EXPECT_LT(move.early, 0.6 * move.middle);
+    EXPECT_NEAR(move.last, to, 0.5);
+    EXPECT_TRUE(row->isVisible());
+  }
 
   // On an area taller than wide: the bordered square, in the default foreground colour, leaves
   // downwards as the touchpad is minimized, slowly at first.
