@@ -23,6 +23,8 @@ BonjourService::BonjourService(Options options, FlingoHub& hub, FlingoPeerListen
   listenerOptions.peerSecret = options_.peerSecret;
   listenerOptions.isPeer = options_.isPeer;
   listener_ = std::make_unique<FlingoPeerListener>(std::move(listenerOptions), std::move(messages));
+  listenerRetry_.setSingleShot(true);
+  connect(&listenerRetry_, &QTimer::timeout, this, &BonjourService::configureAndStartBonjourServer);
   connect(browser_.get(), &DnsSdBrowser::added, this,
           [this](const DnsSdBrowser::Txt& txt, const ServiceEndpoint& endpoint) { hub_.setScreen(txt, endpoint); });
   connect(browser_.get(), &DnsSdBrowser::removed, this, [this](const DnsSdBrowser::Txt& txt) {
@@ -76,10 +78,14 @@ std::map<std::string, std::string> BonjourService::txtRecord() const {
 void BonjourService::configureAndStartBonjourServer() {
   onMain([this] {
     if (settings::flingoType.get() != "actor") return;
+    listenerRetry_.stop();
     if (!listener_->listen()) {
-      LOG_ERROR("Listener failed with {}, restarting", "no port to listen on");
+      // Tried again after a pause that grows with every failure in a row, while still an actor.
+      LOG_ERROR("Listener failed with {}, restarting", listener_->errorString());
+      listenerRetry_.start(listenerBackoff_.next());
       return;
     }
+    listenerBackoff_.succeeded();
     DnsSdAdvertiser::Service service;
     service.txt = txtRecord();
     // The advertised name is the computer name; a machine without one goes by its host name.
@@ -94,6 +100,8 @@ void BonjourService::configureAndStartBonjourServer() {
 
 void BonjourService::stopBonjourServer() {
   onMain([this] {
+    listenerRetry_.stop();
+    listenerBackoff_.succeeded();
     advertiser_->withdraw();
     listener_->close();
   });

@@ -6,6 +6,7 @@
 // half runs follows the role ("flingoType"). Main thread; calls from other threads hop there.
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "groups/flingo_peer_listener.h"
+#include "groups/model/retry_backoff.h"
 
 namespace oblanto {
 
@@ -43,7 +45,8 @@ class BonjourService final : public QObject {
 
   // The start-up decision: the halves the role and the registration run.
   void start();
-  // The listener and its advertisement, for an actor only; again with a fresh TXT record.
+  // The listener and its advertisement, for an actor only; again with a fresh TXT record. A
+  // listener that cannot start is tried again until it does, the role changes or it is stopped.
   void configureAndStartBonjourServer();
   void stopBonjourServer();
   // Browsing, for a controller only.
@@ -67,6 +70,9 @@ class BonjourService final : public QObject {
   std::unique_ptr<DnsSdAdvertiser> advertiser_;
   std::unique_ptr<DnsSdBrowser> browser_;
   std::unique_ptr<FlingoPeerListener> listener_;
+  // A listener that could not start is started again later: 1 s, doubling up to 30 s.
+  RetryBackoff listenerBackoff_;
+  QTimer listenerRetry_;
 };
 
 }  // namespace oblanto

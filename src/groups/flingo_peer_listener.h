@@ -53,6 +53,8 @@ class FlingoPeerListener final : public QObject {
   bool listen();
   void close();
   bool listening() const { return server_.isListening(); }
+  // Why the last listen() failed.
+  std::string errorString() const { return server_.errorString().toStdString(); }
   quint16 port() const { return server_.serverPort(); }
   int sessionCount() const;
 

@@ -2,10 +2,12 @@
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "base/settings/settings.h"
@@ -122,6 +124,62 @@ TEST_F(DiscoveryTest, AnActorAdvertisesItsRecord) {
   // Withdrawn when the listener stops.
   actor->stopBonjourServer();
   EXPECT_TRUE(spinUntil([&] { return !browseOnB().contains("=;"); }, 30000));
+}
+
+// Side a's ports for a listener narrowed to two, both taken: no port is left to listen on, until
+// they are given back. The range comes back as it was.
+class TakenPorts {
+ public:
+  TakenPorts() {
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low_ >> high_;
+    std::ofstream("/proc/sys/net/ipv4/ip_local_port_range") << "40000 40001";
+    for (quint16 port : {40000, 40001}) {
+      auto server = std::make_unique<QTcpServer>();
+      EXPECT_TRUE(server->listen(QHostAddress::Any, port)) << server->errorString().toStdString();
+      servers_.push_back(std::move(server));
+    }
+  }
+  ~TakenPorts() { std::ofstream("/proc/sys/net/ipv4/ip_local_port_range") << low_ << " " << high_; }
+  void giveBack() { servers_.clear(); }
+
+ private:
+  int low_ = 32768, high_ = 60999;
+  std::vector<std::unique_ptr<QTcpServer>> servers_;
+};
+
+// An actor whose listener cannot start says so and tries again, after 1 s, 2 s, 4 s, ..., until it
+// listens and is advertised; once the role is no longer actor it tries no more.
+TEST_F(DiscoveryTest, AListenerThatCannotStartIsTriedAgainUntilItListens) {
+  const std::string failed = "Listener failed with ";
+  {
+    testing::LogLines log;
+    TakenPorts ports;
+    settings::flingoType.set("actor");
+    auto actor = service("SER-R", "Retried");
+    actor->start();
+    ASSERT_TRUE(spinUntil([&] { return log.count(failed) >= 2; }, 20000)) << log.text();
+    EXPECT_FALSE(actor->listener().listening());
+    EXPECT_FALSE(actor->advertising());
+    EXPECT_EQ(log.count(", restarting"), log.count(failed));
+    ports.giveBack();
+    ASSERT_TRUE(spinUntil([&] { return actor->listener().listening(); }, 30000)) << log.text();
+    const int failures = log.count(failed);
+    EXPECT_LE(failures, 3) << log.text();
+    EXPECT_TRUE(spinUntil([&] { return browseOnB().contains("\"serial=SER-R\""); }, 60000));
+    testing::spinFor(2500);
+    EXPECT_EQ(log.count(failed), failures);
+  }
+  testing::LogLines log;
+  TakenPorts ports;
+  auto actor = service("SER-Q", "Quit");
+  actor->start();
+  ASSERT_TRUE(spinUntil([&] { return log.count(failed) == 1; }, 20000));
+  settings::flingoType.set("off");
+  actor->applyRole("off");
+  ports.giveBack();
+  testing::spinFor(3500);
+  EXPECT_EQ(log.count(failed), 1);
+  EXPECT_FALSE(actor->listener().listening());
 }
 
 TEST_F(DiscoveryTest, AnAddressOfNoneIsTheHostName) {
