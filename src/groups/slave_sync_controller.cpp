@@ -10,6 +10,7 @@
 #include "groups/frame_log.h"
 #include "groups/model/video_sync_correction.h"
 #include "groups/sync_group_address.h"
+#include "platform/network/socket_receive_fault.h"
 #include "playback/main_play_control.h"
 #include "playback/view_state.h"
 
@@ -307,7 +308,9 @@ void SlaveSyncController::applyWorldSyncTask(const SyncMessage& task, double tim
 }
 
 void SlaveSyncController::readPending() {
+  bool read = false;
   while (socket_.hasPendingDatagrams()) {
+    read = true;
     const qint64 size = socket_.pendingDatagramSize();
     QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(size, 0)), Qt::Uninitialized);
     QHostAddress from;
@@ -316,6 +319,9 @@ void SlaveSyncController::readPending() {
     receiveSyncData(std::string_view(bytes.constData(), static_cast<std::size_t>(n)), from,
                     lastDatagramAge(socket_.socketDescriptor()).value_or(0.0));
   }
+  // Readable with nothing to read: a socket that can no longer receive says so only this way.
+  if (read || settingUp_ || stopped_ || !ready_) return;
+  if (auto fault = socketReceiveFault(static_cast<int>(socket_.socketDescriptor()))) interrupted(*fault);
 }
 
 std::string SlaveSyncController::expectedIdentifier() const {
@@ -357,8 +363,11 @@ void SlaveSyncController::receiveSyncData(std::string_view bytes, const QHostAdd
 
 void SlaveSyncController::socketFailed(QAbstractSocket::SocketError error) {
   if (settingUp_ || stopped_ || !ready_ || error == QAbstractSocket::TemporaryError) return;
-  DDLogCloud("sync interrupted with error " + socket_.errorString().toStdString(), LogLevel::notice, std::nullopt, true,
-             false);
+  interrupted(socket_.errorString().toStdString());
+}
+
+void SlaveSyncController::interrupted(const std::string& error) {
+  DDLogCloud("sync interrupted with error " + error, LogLevel::notice, std::nullopt, true, false);
   control_.current().setSyncState(SYNC_STATE::SLAVE_ERROR);
   ready_ = false;
   // After the socket's own report: the restart closes it and sets it up again a second later.

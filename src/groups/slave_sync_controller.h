@@ -105,6 +105,8 @@ class SlaveSyncController final : public QObject, public SyncController {
   void logRefusal(SyncRefusal refusal);
   // The socket reported an error outside the set-up: its receiving failed.
   void socketFailed(QAbstractSocket::SocketError error);
+  // The socket broke under a running slave: reported, SLAVE_ERROR, and set up again.
+  void interrupted(const std::string& error);
   void noteMaster(const SyncMessage& message, const QHostAddress& from);
   // A component shown on one of the layers, with the slide that shows it.
   struct ShownComponent {

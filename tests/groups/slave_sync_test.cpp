@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QUdpSocket>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "base/encoding.h"
@@ -589,6 +593,77 @@ TEST_F(SlaveSyncTest, FollowsDatagramsFromTheGroup) {
   }
   EXPECT_EQ(h.mainSlide(), "m2");
   EXPECT_TRUE(inSyncMode());
+}
+
+// The descriptor of this process's socket bound to the sync port, found by its inode.
+int syncSocketDescriptor() {
+  std::ifstream udp("/proc/net/udp");
+  std::string line, inode;
+  while (std::getline(udp, line)) {
+    if (line.find(":BD74 ") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i < 10 && fields >> field; ++i) inode = field;
+  }
+  if (inode.empty()) return -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() == "socket:[" + inode + "]")
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// The slave's socket breaks under it (shut down for receiving, so nothing more could come): the
+// line, SLAVE_ERROR, and a socket of its own again a second later, on which the master's next
+// status finds it in step as before.
+TEST_F(SlaveSyncTest, ASocketThatBreaksIsReportedAndSetUpAgain) {
+  if (std::getenv("OBLANTO_NO_NETNS")) GTEST_SKIP() << "needs a network namespace of its own (root or user namespaces)";
+  h.start();
+  auto events = [&] {
+    QCoreApplication::processEvents();
+    h.timers.runDue();
+  };
+  ASSERT_TRUE(testing::waitUntil([&] {
+    events();
+    return slave().ready();
+  }));
+  QUdpSocket master;
+  auto sendStatus = [&] {
+    const QByteArray bytes = QByteArray::fromStdString(encodeSyncMessage(status({"sbg"})));
+    master.writeDatagram(bytes, QHostAddress("239.255.1.10"), 48500);
+  };
+  sendStatus();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    events();
+    return inSyncMode();
+  }));
+
+  const int descriptor = syncSocketDescriptor();
+  ASSERT_GE(descriptor, 0);
+  ::shutdown(descriptor, SHUT_RD);
+  const std::string line = "sync interrupted with error ";
+  ASSERT_TRUE(testing::waitUntil([&] {
+    events();
+    return reportsWith(line) > 0;
+  }));
+  EXPECT_EQ(reportsWith(line), 1);
+  EXPECT_EQ(reports.back().message, line + "the socket was shut down for receiving");
+  EXPECT_EQ(reports.back().level, LogLevel::notice);
+  EXPECT_EQ(h.control->current().syncState(), SYNC_STATE::SLAVE_ERROR);
+  // Closed at once, set up again after the pause.
+  h.advance(999ms);
+  EXPECT_FALSE(slave().ready());
+  h.advance(1ms);
+  ASSERT_TRUE(slave().ready());
+  EXPECT_NE(syncSocketDescriptor(), -1);
+  sendStatus();
+  EXPECT_TRUE(testing::waitUntil([&] {
+    events();
+    return h.control->current().syncState() == SYNC_STATE::SLAVE_OK;
+  }));
+  EXPECT_TRUE(inSyncMode());
+  EXPECT_EQ(reportsWith(line), 1);
 }
 
 // A master played by Python's protobuf runtime (tests/groups/fake_sync_peer.py): two statuses
