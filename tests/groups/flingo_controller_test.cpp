@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -150,7 +151,11 @@ class SocatPeer {
     }
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A group of its own, ended whole: socat's shell and what it runs would keep the connection.
-    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Tied to the test, which may end without its destructors.
+    process_.setChildProcessModifier([] {
+      ::setpgid(0, 0);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     process_.start("socat", options + QStringList{"TCP-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr" +
                                                       listenOptions,
                                                   "SYSTEM:" + script});

@@ -3,9 +3,14 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
@@ -518,6 +523,44 @@ TEST_F(MasterSyncTest, ASlideWithLessThanHalfASecondLeftAnnouncesAtOnce) {
   ASSERT_EQ(replaces.size(), 1u);
   EXPECT_EQ(replaces[0].syncid(), "m2");
   EXPECT_NEAR(replaces[0].timestamp(), t0 + 0.3, 0.002);
+}
+
+// The tests' peers end when told, whatever they do with SIGTERM, and so do their children; a peer
+// whose test died first is ended by the system. A peer held up the master's tests for good.
+TEST(SyncTestPeers, EndWhenToldAndWithTheirTest) {
+  testing::TempDir dir;
+  const std::string child = (dir.path() / "child").string();
+  auto peer = std::make_unique<SocatProcess>(
+      std::vector<std::string>{"sh", "-c", "trap '' TERM; sleep 600 & echo $! > " + child + "; wait; wait"});
+  auto written = [](const std::string& file) {
+    std::error_code error;
+    return std::filesystem::file_size(file, error) > 0 && !error;
+  };
+  ASSERT_TRUE(testing::waitUntil([&] { return written(child); }));
+  pid_t sleeper = 0;
+  std::ifstream(child) >> sleeper;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread([&peer, ended] {
+    peer->end();
+    *ended = true;
+  }).detach();
+  ASSERT_TRUE(testing::waitUntil([&] { return ended->load(); })) << "the peer did not end";
+  EXPECT_TRUE(testing::waitUntil([&] { return kill(sleeper, 0) != 0; })) << "its child lives on";
+
+  // A test process that ends without its destructors.
+  const std::string orphan = (dir.path() / "orphan").string();
+  const pid_t test = fork();
+  if (test == 0) {
+    SocatProcess peerOfTest({"sh", "-c", "echo $$ > " + orphan + "; exec sleep 600"});
+    for (int i = 0; i < 200 && !written(orphan); ++i) usleep(50000);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(test, &status, 0);
+  pid_t left = 0;
+  std::ifstream(orphan) >> left;
+  ASSERT_GT(left, 0);
+  EXPECT_TRUE(testing::waitUntil([&] { return kill(left, 0) != 0; })) << "the peer outlived its test";
 }
 
 }  // namespace

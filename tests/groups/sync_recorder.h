@@ -5,8 +5,9 @@
 // own (tests/support/in-own-netns).
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,8 +18,6 @@
 #include "protoc_oracle.h"
 #include "support/polling_wait.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace oblanto::testing {
 
@@ -44,13 +43,25 @@ inline bool groupJoined() {
   return all.find("0A01FFEF") != std::string::npos;
 }
 
+// A peer of the test in a process group of its own: ended with the whole group by SIGKILL, which
+// nothing can hold up (socat's SIGTERM handler could, and its children of a fork kept the port),
+// and killed by the system if the test dies first, however it ends.
 class SocatProcess {
  public:
   explicit SocatProcess(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);  // the test ended before the tie was made
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid_ > 0) setpgid(pid_, pid_);  // either side may run first
   }
   ~SocatProcess() { end(); }
   SocatProcess(const SocatProcess&) = delete;
@@ -58,7 +69,7 @@ class SocatProcess {
   bool running() const { return pid_ > 0; }
   void end() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(-pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
