@@ -1,11 +1,9 @@
 #include "api/api_settings_cache.h"
 
-#include <QFileSystemWatcher>
-#include <QString>
-
 #include "api/model/usb_device_entry.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/settings_file_watcher.h"
 
 namespace oblanto {
 namespace {
@@ -30,29 +28,15 @@ ApiSettings ApiSettingsCache::read() {
   return s;
 }
 
-ApiSettingsCache::ApiSettingsCache(QObject* parent) : QObject(parent), watcher_(new QFileSystemWatcher(this)) {
+ApiSettingsCache::ApiSettingsCache(QObject* parent) : QObject(parent), watcher_(new SettingsFileWatcher(this)) {
   refresh();
-  // The file is replaced by a rename: the folder tells of that, the file of edits in place.
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+  connect(watcher_, &SettingsFileWatcher::changed, this, [this] {
     refresh();
-    watch();
+    emit changed();
   });
-  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
-    refresh();
-    watch();
-  });
-  watch();
 }
 
 ApiSettingsCache::~ApiSettingsCache() = default;
-
-void ApiSettingsCache::watch() {
-  const auto path = settings::SettingsFile::standard()->path();
-  const QString file = QString::fromStdString(path.string());
-  const QString folder = QString::fromStdString(path.parent_path().string());
-  if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
-  if (!watcher_->files().contains(file)) watcher_->addPath(file);
-}
 
 void ApiSettingsCache::refresh() {
   std::lock_guard lock(refreshing_);

@@ -9,9 +9,9 @@
 
 #include "api/model/api_routes.h"
 
-class QFileSystemWatcher;
-
 namespace oblanto {
+
+class SettingsFileWatcher;
 
 // The settings the local API reads on every request, read once and again when the settings file
 // changes (and at least every kMaxAge, in case a change went unseen), so that a request costs no
@@ -32,13 +32,15 @@ class ApiSettingsCache final : public QObject {
   // The settings as stored.
   static ApiSettings read();
 
- private:
-  void watch();
+ signals:
+  // The settings file changed; current() holds what it says now.
+  void changed();
 
+ private:
   std::atomic<std::shared_ptr<const ApiSettings>> settings_;
   std::atomic<std::int64_t> readAt_{0};  // steady clock, ns
   std::mutex refreshing_;
-  QFileSystemWatcher* watcher_;
+  SettingsFileWatcher* watcher_;
 };
 
 }  // namespace oblanto

@@ -53,6 +53,11 @@ WebService::WebService(Options options, ApiPlayer& player, QObject* parent)
   retry_.setSingleShot(true);
   retry_.setInterval(options_.retryInterval);
   connect(&retry_, &QTimer::timeout, this, &WebService::startOnMain);
+  // Switched on in the settings file while the player runs: the port is tried at once (a start
+  // that failed is tried again by its timer already).
+  connect(&settings_, &ApiSettingsCache::changed, this, [this] {
+    if (!server_.running() && !retry_.isActive() && startConditionsHold(*settings_.current())) startOnMain();
+  });
 }
 
 WebService::~WebService() {

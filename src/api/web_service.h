@@ -23,8 +23,9 @@ namespace oblanto {
 class ScreenshotSource;
 
 // The local HTTP API: its server on the port (8005 for the player) runs while the setting
-// `webservices_enabled` is on or the player has the Flingo role "controller" or "actor". A start
-// that fails is tried again every kRetryInterval while those conditions hold. Requests are
+// `webservices_enabled` is on or the player has the Flingo role "controller" or "actor", and is
+// started when the settings file switches it on. A start that fails is logged and tried again
+// every kRetryInterval while those conditions hold. Requests are
 // answered on the server's threads: browsers' cross-site requests are refused first, then callers
 // that are neither local nor show the token (of the peer words and the screenshot: callers that
 // are no peer), then the dispatch, the enable gate, the token check of local integrators and the

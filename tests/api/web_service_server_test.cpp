@@ -148,6 +148,37 @@ TEST_F(WebServiceServer, AFailedStartIsTriedAgainWhileTheConditionsHold) {
   EXPECT_EQ(curl({url(service, "/getvolume?x=1")}).status, 200);
 }
 
+TEST_F(WebServiceServer, SwitchedOnInTheSettingsFileItTriesItsPort) {
+  // Off at start, then switched on by an edit of the file while the player runs: with the port
+  // free it listens; with the port held by another program it says so and listens once the port
+  // is free, where it never tried.
+  for (const bool held : {false, true}) {
+    auto [blocker, port] = listeningSocket();
+    ASSERT_GE(blocker, 0);
+    if (!held) {
+      ::close(blocker);
+      blocker = -1;
+    }
+    home_.write({.enabled = false});
+    testing::LogLines log;
+    WebService service({.port = port, .address = "127.0.0.1", .retryInterval = 200ms}, player_);
+    service.startServer();
+    EXPECT_FALSE(service.running());
+    const std::string taken =
+        "the local API cannot listen on port " + std::to_string(port) + ": the port is taken by another program";
+    EXPECT_EQ(log.count(taken), 0) << log.text();
+
+    home_.write({.enabled = true});
+    if (held) {
+      ASSERT_TRUE(pollUntil([&] { return log.count(taken) > 0; }, 30s)) << log.text();
+      EXPECT_FALSE(service.running());
+      ::close(blocker);
+    }
+    ASSERT_TRUE(pollUntil([&] { return service.running(); }, 30s)) << "held " << held << "\n" << log.text();
+    EXPECT_EQ(curl({"http://127.0.0.1:" + std::to_string(port) + "/getvolume?x=1"}).status, 200) << held;
+  }
+}
+
 TEST_F(WebServiceServer, NoRetryOnceTheAPIIsSwitchedOff) {
   const auto [blocker, port] = listeningSocket();
   ASSERT_GE(blocker, 0);
