@@ -1,22 +1,35 @@
 #include "app/player_display.h"
 
 #include "base/settings/settings.h"
+#include "core/settings_file_watcher.h"
 
 namespace oblanto {
 
-PlayerDisplay::PlayerDisplay(QObject* parent) : QObject(parent) {}
+PlayerDisplay::PlayerDisplay(QObject* parent) : QObject(parent), values_(read()) {
+  connect(new SettingsFileWatcher(this), &SettingsFileWatcher::changed, this, &PlayerDisplay::refresh);
+}
 
-bool PlayerDisplay::fullscreen() const { return settings::display_0_isFullscreen.get(); }
-double PlayerDisplay::width() const { return settings::display_0_width.get().value_or(-1); }
-double PlayerDisplay::height() const { return settings::display_0_height.get().value_or(-1); }
-double PlayerDisplay::originX() const { return settings::display_0_origin_x.get(); }
-double PlayerDisplay::originY() const { return settings::display_0_origin_y.get(); }
-double PlayerDisplay::rotation() const { return settings::display_0_rotation.get(); }
-double PlayerDisplay::blur() const { return settings::blur.get(); }
-double PlayerDisplay::hueRotation() const { return settings::huerotate.get(); }
-double PlayerDisplay::contrast() const { return settings::contrast.get(); }
-double PlayerDisplay::saturation() const { return settings::saturation.get(); }
-double PlayerDisplay::brightness() const { return settings::brightness.get(); }
+PlayerDisplay::Values PlayerDisplay::read() {
+  return {.fullscreen = settings::display_0_isFullscreen.get(),
+          .width = settings::display_0_width.get().value_or(-1),
+          .height = settings::display_0_height.get().value_or(-1),
+          .originX = settings::display_0_origin_x.get(),
+          .originY = settings::display_0_origin_y.get(),
+          .rotation = settings::display_0_rotation.get(),
+          .blur = settings::blur.get(),
+          .hueRotation = settings::huerotate.get(),
+          .contrast = settings::contrast.get(),
+          .saturation = settings::saturation.get(),
+          .brightness = settings::brightness.get()};
+}
+
+void PlayerDisplay::refresh() {
+  Values now = read();
+  if (now == values_) return;
+  values_ = now;
+  emit changed();
+}
+
 bool PlayerDisplay::filtered() const {
   return blur() > 0 || hueRotation() != 0 || contrast() != 1 || saturation() != 1 || brightness() != 0;
 }

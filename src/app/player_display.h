@@ -7,7 +7,8 @@ namespace oblanto {
 
 // The display settings of the first display as the root view applies them: size (a negative
 // width or height means the screen's), origin, rotation in degrees and the colour filters. Read
-// from the settings store again on refresh().
+// again whenever the settings file changes (a task, a hand edit) and on refresh(); the views hear
+// of a change only when a value changed.
 // Not final: QML's type registration derives from every default-constructible type it knows.
 class PlayerDisplay : public QObject {
   Q_OBJECT
@@ -29,24 +30,43 @@ class PlayerDisplay : public QObject {
  public:
   explicit PlayerDisplay(QObject* parent = nullptr);
 
-  bool fullscreen() const;
-  double width() const;
-  double height() const;
-  double originX() const;
-  double originY() const;
-  double rotation() const;
-  double blur() const;
-  double hueRotation() const;
-  double contrast() const;
-  double saturation() const;
-  double brightness() const;
+  bool fullscreen() const { return values_.fullscreen; }
+  double width() const { return values_.width; }
+  double height() const { return values_.height; }
+  double originX() const { return values_.originX; }
+  double originY() const { return values_.originY; }
+  double rotation() const { return values_.rotation; }
+  double blur() const { return values_.blur; }
+  double hueRotation() const { return values_.hueRotation; }
+  double contrast() const { return values_.contrast; }
+  double saturation() const { return values_.saturation; }
+  double brightness() const { return values_.brightness; }
   bool filtered() const;
 
  public slots:
-  void refresh() { emit changed(); }
+  void refresh();
 
  signals:
   void changed();
+
+ private:
+  struct Values {
+    bool fullscreen = true;
+    double width = -1;
+    double height = -1;
+    double originX = 0;
+    double originY = 0;
+    double rotation = 0;
+    double blur = 0;
+    double hueRotation = 0;
+    double contrast = 1;
+    double saturation = 1;
+    double brightness = 0;
+    friend bool operator==(const Values&, const Values&) = default;
+  };
+  static Values read();
+
+  Values values_;
 };
 
 }  // namespace oblanto

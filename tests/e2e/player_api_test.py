@@ -15,6 +15,8 @@ Scenarios (argument 2):
   menus   the menu demo's programmes and previews by getMenuInformation and getIcon from the
           loopback and a peer namespace, with and without the peer secret, and refused from a
           namespace outside the player's subnets.
+  settings  edits of the settings file of the running player take effect without a restart: the
+          display's rotation, size and origin on screen, the API's switch and its token by curl.
   load    while film.mp4 plays: ab -n 10000 -c 16 on getvolume (no crash, 200 or 503, frames keep
           coming); slowhttptest opening 300 slow request heads from 127.0.0.1, and every probe
           from 127.0.0.1 too is answered meanwhile; 16 heads trickling in a byte a second are
@@ -249,6 +251,59 @@ def scenario_screen(player):
         fail("the player ended", player.log)
     print("screen: About shown, volume read and set, PUT refused, screenshot and number as an actor, notification, "
           "opacity and rotation by a quarter and an eighth of a turn on screen")
+
+
+def scenario_settings(player):
+    """Each setting the file changes while the player runs, and what shows it."""
+    expect(player, "/play?name=About", 200)
+    if not wait_for(lambda: about_on_screen(screen()), 30):
+        fail("About did not come on screen; left edge %s" % (pixel(screen(), 5, HEIGHT // 2),), player.log)
+
+    def turned():
+        shot = screen()
+        return near(pixel(shot, 5, HEIGHT // 2), BLACK, 4) and near(pixel(shot, WIDTH // 2, 5), ABOUT)
+
+    def quarter():
+        # The picture in the top left quarter of the screen, black around it.
+        shot = screen()
+        return (near(pixel(shot, 5, HEIGHT // 4), ABOUT) and near(pixel(shot, WIDTH // 2 - 5, 5), ABOUT) and
+                near(pixel(shot, WIDTH // 2 + 20, HEIGHT // 4), BLACK, 4) and
+                near(pixel(shot, WIDTH // 4, HEIGHT // 2 + 20), BLACK, 4))
+
+    def moved():
+        # The same quarter at the origin's 960, 540: the bottom right quarter.
+        shot = screen()
+        return (near(pixel(shot, WIDTH // 2 + 5, 3 * HEIGHT // 4), ABOUT) and
+                near(pixel(shot, WIDTH - 5, HEIGHT - 5), ABOUT) and
+                near(pixel(shot, WIDTH // 2 - 20, 3 * HEIGHT // 4), BLACK, 4))
+
+    def api(status, *options):
+        return lambda: player.curl("/getvolume?x=1", *options)[0] == status
+
+    steps = [
+        ("display_0_rotation 90", {"display_0_rotation": 90}, turned),
+        ("display_0_rotation 0", {"display_0_rotation": 0}, lambda: about_on_screen(screen())),
+        ("display_0_isFullscreen false at 960 x 540",
+         {"display_0_isFullscreen": False, "display_0_width": WIDTH // 2, "display_0_height": HEIGHT // 2}, quarter),
+        ("display_0_origin_x and _y 960, 540",
+         {"display_0_origin_x": WIDTH // 2, "display_0_origin_y": HEIGHT // 2}, moved),
+        ("display_0_isFullscreen true", {"display_0_isFullscreen": True}, lambda: about_on_screen(screen())),
+        ("webservices_enabled false", {"webservices_enabled": False}, api(404)),
+        ("webservices_enabled true", {"webservices_enabled": True}, api(200)),
+        ("webservicesToken set", {"webservicesToken": "lobby-token"}, api(401)),
+    ]
+    for name, change, shown in steps:
+        player.write_settings(change)
+        if not wait_for(shown, 30):
+            shot = screen()
+            fail("%s in the file of the running player did not take effect: corners %s %s, middle %s" % (
+                name, pixel(shot, 5, 5), pixel(shot, WIDTH - 5, HEIGHT - 5), pixel(shot, WIDTH // 2, HEIGHT // 2)),
+                player.log)
+    expect(player, "/getvolume?x=1", 200, "100.0", "-H", "Authorization: Bearer lobby-token")
+    if not player.alive():
+        fail("the player ended", player.log)
+    print("settings: rotation, size, origin and full screen of the display, the API's switch and token, each "
+          "changed in the file of the running player, took effect")
 
 
 def attack_page(bases):
@@ -648,11 +703,11 @@ def main():
     settings = {"webservices_enabled": True}
     if scenario == "peers":
         settings["advancedLogging"] = True  # the dispatch's request lines show what reached it
-    content = {"screen": lasting_about(binary), "menus": menu_demo}.get(scenario)
+    content = {"screen": lasting_about(binary), "settings": lasting_about(binary), "menus": menu_demo}.get(scenario)
     player = Player(binary, settings, content)
     try:
         {"screen": scenario_screen, "peers": scenario_peers, "load": scenario_load,
-         "menus": scenario_menus}[scenario](player)
+         "menus": scenario_menus, "settings": scenario_settings}[scenario](player)
     finally:
         player.stop()
 
