@@ -202,6 +202,48 @@ TEST_F(FlingoReceiverTest, APictureHandedOverShowsAsALayerAndStopLeavesIt) {
   EXPECT_TRUE(pixelBecomes(QPoint(200, 150), Qt::blue));
 }
 
+// A controller in a process of its own on one connection, as players keep it: a control message
+// of 60 MB with a task no layer knows, then a hand-over. Prints the first line it is sent.
+constexpr const char* kLargeControl = R"(
+import json, socket, sys
+port, layer, url = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+c = socket.create_connection(("127.0.0.1", port))
+control = {"method": "control", "task": "spin", "id": layer, "param": {"note": "n" * (60 << 20)}}
+c.sendall((json.dumps(control) + "\r\n").encode())
+c.sendall((json.dumps({"method": "flingo", "url": url, "id": "AFTER", "add": True}) + "\r\n").encode())
+c.settimeout(120)
+got = b""
+while b"\r\n" not in got:
+    piece = c.recv(1 << 16)
+    if not piece:
+        break
+    got += piece
+print(got.split(b"\r\n")[0].decode())
+)";
+
+// A control message is never answered, however large and whatever its task: the peer sends
+// controls on the connection it sends its hand-overs on and reads every line there as the answer
+// to one. The message is read within the listener's bounds, changes nothing, and the connection
+// goes on: the hand-over after it is the first thing answered.
+TEST_F(FlingoReceiverTest, ALargeControlMessageIsNotAnsweredAndTheConnectionGoesOn) {
+  const json placed = json::parse(socat(listener_->port(), line({{"method", "flingo"}, {"url", imageUrl()}}), 2));
+  const std::string id = placed.at("id");
+  ASSERT_EQ(layers().flingos().size(), 1u);
+  QProcess peer;
+  peer.start("python3", {"-c", kLargeControl, QString::number(listener_->port()), QString::fromStdString(id),
+                         QString::fromStdString(imageUrl())});
+  ASSERT_TRUE(peer.waitForStarted(10000));
+  ASSERT_TRUE(spinUntil([&] { return peer.state() == QProcess::NotRunning; }, 180000));
+  const json first = json::parse(peer.readAllStandardOutput().trimmed().toStdString(), nullptr, false);
+  ASSERT_TRUE(first.is_object()) << peer.readAllStandardError().toStdString();
+  EXPECT_EQ(first.value("id", ""), "AFTER");
+  EXPECT_TRUE(first.contains("inContainer"));
+  EXPECT_FALSE(first.contains("task"));
+  // The hand-over joined the layer the control named, which is still there.
+  EXPECT_EQ(layers().flingos().size(), 2u);
+  EXPECT_NE(layers().find(id), nullptr);
+}
+
 // A picture sent inline, in a message larger than the listener's reads, by a peer in a process of
 // its own that keeps its connection open as players do and reads as fast as the system hands it
 // the reply: shown from its bytes, and every key comes back as it was sent, the picture's base64
