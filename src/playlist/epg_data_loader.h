@@ -10,8 +10,9 @@ namespace oblanto {
 
 class EPGData;
 
-// Says, on the main thread, that a load stored the guide of a channel id: a stream made before
-// its guide arrived (the first slide after a content load) takes it up then.
+// Says, on the main thread, that a load stored the guide of a channel id. A stream takes its
+// guide once, as it is made: one made before its guide arrived (the first slide after a content
+// load) shows none, the streams made after it take it.
 class EPGDataEvents final : public QObject {
   Q_OBJECT
 
