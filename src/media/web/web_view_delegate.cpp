@@ -283,10 +283,10 @@ void WebViewDelegate::handleMessage(const PageMessage& message) {
               else flingo->send(FlingoType::video, byUrl);
               break;
             case FlingoType::document: flingo->send(FlingoType::document, byUrl); break;
-            case FlingoType::website: flingo->send(FlingoType::website, byUrl); break;
-            // A page names only the four kinds above.
+            // The selected screen takes the other kinds by their address, as a web page.
+            case FlingoType::website:
             case FlingoType::camera:
-            case FlingoType::line: break;
+            case FlingoType::line: flingo->send(FlingoType::website, byUrl); break;
           }
         } else if constexpr (std::is_same_v<M, ClearFlingoMessage>) {
           if (!flingo) return;

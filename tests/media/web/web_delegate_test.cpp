@@ -72,6 +72,12 @@ TEST_F(WebDelegate, MessagesReachTheHandOverOnlyForKnownPeers) {
            {"flingo#mystery#http://a/##", {"send website {\"url\":\"http://a/\"}"}},
            {"flingo#mystery#http://a/##10.0.0.2", {"simple 10.0.0.2 website http://a/ -"}},
            {"flingo#image#http://a/b.png#aGVsbG8=#10.0.0.2", {"simple 10.0.0.2 image http://a/b.png hello"}},
+           // A peer named by the page gets the kind the page names; the selected screen a web page.
+           {"flingo#camera#http://a/##10.0.0.2", {"simple 10.0.0.2 camera http://a/ -"}},
+           {"flingo#line##aGVsbG8=#10.0.0.2", {"simple 10.0.0.2 line - hello"}},
+           {"flingo#Camera#http://a/##10.0.0.2", {"simple 10.0.0.2 website http://a/ -"}},
+           {"flingo#camera#http://a/##", {"send website {\"url\":\"http://a/\"}"}},
+           {"flingo#line#http://a/#aGVsbG8=#", {"send website {\"url\":\"http://a/\"}"}},
            {"flingo#image#http://a/b.png##192.0.2.7", {}},
            {"flingo#image#http://a/b.png#", {}},
            {"flingo#image#http://a/b.png###x", {}},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "media/web/model/page_message.h"
 #include "media/web/model/web_address.h"
@@ -108,6 +110,22 @@ TEST(PageMessage, BodiesAreSortedByKindAndPartCount) {
            Case{"", "unknown"},
        }) {
     EXPECT_EQ(kindOf(parsePageMessage(c.body)), c.kind) << c.body;
+  }
+}
+
+TEST(PageMessage, HandOverKindsByTheirExactName) {
+  for (const auto& [name, type] : std::vector<std::pair<std::string, FlingoType>>{
+           {"website", FlingoType::website},
+           {"image", FlingoType::image},
+           {"video", FlingoType::video},
+           {"document", FlingoType::document},
+           {"camera", FlingoType::camera},
+           {"line", FlingoType::line},
+           {"Camera", FlingoType::website},
+           {"lines", FlingoType::website},
+           {"", FlingoType::website},
+       }) {
+    EXPECT_EQ(std::get<FlingoMessage>(parsePageMessage("flingo#" + name + "#http://a/##10.0.0.2")).type, type) << name;
   }
 }
 

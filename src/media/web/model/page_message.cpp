@@ -26,10 +26,7 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 }  // namespace
 
 FlingoType flingoTypeNamed(const std::string& name) {
-  if (name == "image") return FlingoType::image;
-  if (name == "video") return FlingoType::video;
-  if (name == "document") return FlingoType::document;
-  return FlingoType::website;
+  return keywordCase<FlingoType>(name).value_or(FlingoType::website);
 }
 
 PageMessage parsePageMessage(const std::string& body) {

@@ -12,7 +12,8 @@
 
 namespace oblanto {
 
-// "website", "image", "video", "document"; website for any other name.
+// The kind of that exact name ("website", "image", "video", "document", "camera", "line");
+// website for any other name.
 FlingoType flingoTypeNamed(const std::string& name);
 
 // "flingoSelection#<address>#<container>"
