@@ -22,10 +22,17 @@ namespace oblanto {
 namespace {
 
 constexpr const char* kContextMenuScript = "document.body.setAttribute('oncontextmenu', 'event.preventDefault();');";
+// The page's input fields report their clicks, for the on-screen keyboard. A document without the
+// player's namespace (the blank page a stopped component shows, a page that put its own in its
+// place) has nothing to watch them with, and is left as it is.
 constexpr const char* kInputFieldScript =
     "(function () { try {"
-    " window.tarvish.addClickEventToInputfields();"
-    " window.tarvish.observer.observe(document.body, {characterDataOldValue: false, subtree: true, childList: true, "
+    " var t = window.tarvish;"
+    " if (!t || typeof t.addClickEventToInputfields !== 'function' || !t.observer ||"
+    " typeof t.observer.observe !== 'function' || !document.body)"
+    " return 'input fields not observed: the page has no player script';"
+    " t.addClickEventToInputfields();"
+    " t.observer.observe(document.body, {characterDataOldValue: false, subtree: true, childList: true, "
     "characterData: false});"
     " return 'input fields observed'; } catch (e) { return { error: String(e) }; } })()";
 

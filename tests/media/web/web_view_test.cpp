@@ -314,6 +314,43 @@ TEST_F(WebView, ShowsThePageWithThePlayersAgent) {
   EXPECT_FALSE(m.hasError());
 }
 
+// After each load the player has the page's input fields watched through its own script: on a
+// page whose namespace is gone or another, and on the first empty document of a pop-up, it leaves
+// the page alone instead of failing there.
+TEST_F(WebView, InputFieldsAreWatchedOnlyWhereThePlayersScriptIs) {
+  testing::LogLines log;
+  auto answers = [&] { return log.count("input fields ") + log.count("javaScript evaluated"); };
+  page("field.html", "<html><body><input id='f'></body></html>");
+  page("removed.html", "<html><body><input id='f'><script>delete window.tarvish;</script></body></html>");
+  page("own.html", "<html><body><input id='f'><script>window.tarvish = {};</script></body></html>");
+  struct Case {
+    const char* path;
+    bool watched;
+  };
+  for (const Case& c : {Case{"/field.html", true}, Case{"/removed.html", false}, Case{"/own.html", false}}) {
+    SCOPED_TRACE(c.path);
+    const int before = answers();
+    show(content(peer().url(peer().main, c.path)));
+    ASSERT_TRUE(loadedFrom(peer().url(peer().main, c.path)));
+    ASSERT_TRUE(testing::spinUntil([&] { return answers() > before; }, kDocumentWait)) << log.text();
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('f').__tarvishWatched === true")).toBool(), c.watched);
+    if (!c.watched) continue;
+    // A field the page adds later is watched too.
+    js(QStringLiteral("var g = document.createElement('input'); g.id = 'g'; document.body.appendChild(g); 1"));
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('g').__tarvishWatched === true")).toBool());
+  }
+  // A pop-up opened by the page starts as an empty document of the opener's making, which the
+  // player's scripts never reach; its page then has them.
+  auto& opener = show(content(peer().url(peer().main, "/field.html")));
+  ASSERT_TRUE(loadedFrom(peer().url(peer().main, "/field.html")));
+  ASSERT_TRUE(testing::spinUntil([&] { return log.count("input fields observed") == 2; }, kDocumentWait));
+  js(QString::fromStdString("window.open('" + peer().url(peer().main, "/field.html") + "'); 1"));
+  ASSERT_TRUE(testing::spinUntil([&] { return opener.webView()->popupOpen(); }, 20000));
+  ASSERT_TRUE(testing::spinUntil([&] { return log.count("input fields observed") == 3; }, kDocumentWait)) << log.text();
+  EXPECT_EQ(log.count("input fields not observed: the page has no player script"), 3) << log.text();
+  EXPECT_EQ(log.count("javaScript evaluated Error"), 0) << log.text();
+}
+
 TEST_F(WebView, MessagesComeOnlyFromTheConfiguredSitesMainFrame) {
   page("frame.html", "<html><body><script>"
                      "var h = window.webkit && window.webkit.messageHandlers;"
