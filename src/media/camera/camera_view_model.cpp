@@ -114,13 +114,6 @@ void CameraViewModel::pause(bool external) {
   VolumeViewModel::pause(external);
 }
 
-void CameraViewModel::stop(double seconds) {
-  VolumeViewModel::stop(seconds);
-  runOnMainSync([this] {
-    if (source_) source_->stop();
-  });
-}
-
 void CameraViewModel::applyVolume(float level) {
   level_ = level;
   if (source_) source_->setVolume(level);

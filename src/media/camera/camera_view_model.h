@@ -41,12 +41,10 @@ class CameraViewModel final : public oblanto::VolumeViewModel {
                   CapturePermission& permission, PhotoModelMaker makePhotoModel, QObject* parent = nullptr);
   ~CameraViewModel() override;
 
-  // Also run by the view when the component comes on screen: the live picture starts.
+  // Also run by the view when the component comes on screen: the live picture starts. Only a
+  // pause and the model's release switch it off; play and stop leave it as it is.
   Q_INVOKABLE void resume() override;
   void pause(bool external) override;
-  using VolumeViewModel::stop;
-  // The capture goes off with the component.
-  void stop(double seconds) override;
   void applyVolume(float level) override;
   float currentVolume() const override;
 

@@ -1,9 +1,11 @@
 // The camera component with GStreamer's test pattern as its device (and the machine's own camera
-// when it has one): device choice, capture switched off by pause and stop, photos, and the views
+// when it has one): device choice, capture switched on by resume and off by pause, photos, and the views
 // drawn under a private X server.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/component_services.h"
 #include "media/camera/camera_view_model.h"
@@ -172,22 +175,44 @@ TEST_F(CameraTest, NoCameraLeavesTheSlideGoingOn) {
   EXPECT_EQ(s.componentCount(), 1) << "no photo";
 }
 
-// Pausing and stopping the component switch the device off; resuming switches it on again.
-TEST_F(CameraTest, PauseAndStopSwitchCaptureOff) {
+// Resuming switches the device on and pausing switches it off; play and stop leave it as it is,
+// and it goes off for good with the model, when its slide is discarded.
+TEST_F(CameraTest, CaptureRunsFromResumeToPauseOrRelease) {
   slide("infinite", {cameraElement("cam", {})});
   TestPatternSource* source = pattern(camera());
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->pipelineState(), "NULL") << "nothing runs before the component is resumed";
-  camera()->resume();
-  EXPECT_TRUE(waitFor([&] { return source->pipelineState() == "PLAYING"; }));
-  camera()->pause(false);
-  EXPECT_EQ(source->pipelineState(), "NULL");
-  EXPECT_FALSE(source->isActive());
-  camera()->resume();
-  EXPECT_TRUE(waitFor([&] { return source->pipelineState() == "PLAYING"; }));
-  camera()->stop();
-  EXPECT_EQ(source->pipelineState(), "NULL");
-  EXPECT_FALSE(source->isActive());
+  struct Step {
+    const char* what;
+    std::function<void(CameraViewModel&)> run;
+    bool running;
+  };
+  for (const auto& step : std::vector<Step>{
+           {"play", [](CameraViewModel& c) { c.play(); }, false},
+           {"resume", [](CameraViewModel& c) { c.resume(); }, true},
+           {"stop", [](CameraViewModel& c) { c.stop(); }, true},
+           {"play again", [](CameraViewModel& c) { c.play(); }, true},
+           {"stop after a fade", [](CameraViewModel& c) { c.stop(0.5); }, true},
+           {"pause", [](CameraViewModel& c) { c.pause(false); }, false},
+           {"play while paused", [](CameraViewModel& c) { c.play(); }, false},
+           {"stop while paused", [](CameraViewModel& c) { c.stop(); }, false},
+           {"resume again", [](CameraViewModel& c) { c.resume(); }, true},
+       }) {
+    SCOPED_TRACE(step.what);
+    step.run(*camera());
+    EXPECT_EQ(source->isActive(), step.running);
+    if (step.running) {
+      EXPECT_TRUE(waitFor([&] { return source->pipelineState() == "PLAYING"; }));
+    } else {
+      EXPECT_EQ(source->pipelineState(), "NULL");
+    }
+  }
+  ASSERT_FALSE(system_->opened().empty());
+  QPointer<TestPatternSource> opened = system_->opened().back();
+  ASSERT_EQ(opened.data(), source);
+  slideModel_.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(opened.isNull()) << "the device goes with the model";
 }
 
 // The component volume reaches the device's sound.
@@ -285,16 +310,21 @@ TEST_F(CameraTest, ShutterOnlyWhenPhotosAreAllowed) {
   }
 }
 
-// Stopping the shown component ends its pipeline; showing it again starts it.
-TEST_F(CameraTest, StopEndsThePipelineOfTheView) {
+// The shown component's picture runs on through a stop and a play; a pause ends its pipeline and
+// a resume starts it again.
+TEST_F(CameraTest, AStopLeavesThePictureOfTheViewRunning) {
   slide("infinite", {cameraElement("cam", {})});
   camera()->play();
   draw(*camera(), QSize(160, 120));
   TestPatternSource* source = pattern(camera());
   EXPECT_EQ(source->pipelineState(), "PLAYING") << "the view started it";
   camera()->stop();
-  EXPECT_EQ(source->pipelineState(), "NULL");
+  EXPECT_EQ(source->pipelineState(), "PLAYING");
   camera()->play();
+  EXPECT_EQ(source->pipelineState(), "PLAYING");
+  camera()->pause(false);
+  EXPECT_EQ(source->pipelineState(), "NULL");
+  camera()->resume();
   EXPECT_TRUE(waitFor([&] { return source->pipelineState() == "PLAYING"; }));
 }
 
