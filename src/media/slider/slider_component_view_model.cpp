@@ -49,11 +49,6 @@ void SliderComponentViewModel::pause(bool) {
   runOnMainSync([this] { stopPolling(); });
 }
 
-void SliderComponentViewModel::stop(double seconds) {
-  ComponentViewModel::stop(seconds);
-  runOnMainSync([this] { stopPolling(); });
-}
-
 void SliderComponentViewModel::startPolling() {
   stopPolling();
   pollInterval_ = pollInterval(metadataText(element(), "getFrequency"));

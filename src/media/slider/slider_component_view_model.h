@@ -40,11 +40,9 @@ class SliderComponentViewModel final : public oblanto::ComponentViewModel {
 
   // Runs the base resume, then polls the getter at once and every interval.
   Q_INVOKABLE void resume() override;
-  // Pauses as an outside pause would and ends polling.
+  // Pauses as an outside pause would and ends polling. A stop leaves polling running, so a
+  // slider played again shows the device's value; the model's release ends it too.
   void pause(bool external) override;
-  using ComponentViewModel::stop;
-  // Hides the component and ends polling.
-  void stop(double seconds) override;
 
   // Starts polling anew (a poller already running is replaced), with the interval read now.
   void startPolling();

@@ -93,7 +93,7 @@ class SliderDevice : public testing::ComponentFixture {
   std::vector<CloudLogReport> reports_;
 };
 
-TEST_F(SliderDevice, PollsAtOnceThenEveryIntervalUntilPausedOrStopped) {
+TEST_F(SliderDevice, PollsAtOnceThenEveryIntervalUntilPaused) {
   Device device;
   auto m = slider(device.base() + "/get");
   m->resume();
@@ -117,10 +117,17 @@ TEST_F(SliderDevice, PollsAtOnceThenEveryIntervalUntilPausedOrStopped) {
   ASSERT_TRUE(device.waitForRequests(8));
   settle();
   EXPECT_EQ(device.requests().size(), 8u);
+  // A stop leaves polling running: the slider played again shows the device's value at once.
   m->stop();
+  seconds(0.25);
+  ASSERT_TRUE(device.waitForRequests(9)) << "polling ended at the stop";
+  m->play();
+  seconds(0.25);
+  ASSERT_TRUE(device.waitForRequests(10)) << "the slider played again does not poll";
+  m->pause(false);
   seconds(2);
   settle();
-  EXPECT_EQ(device.requests().size(), 8u);
+  EXPECT_EQ(device.requests().size(), 10u);
   for (const auto& r : device.requests()) EXPECT_TRUE(r["authorised"].toBool());
 }
 
