@@ -1,21 +1,16 @@
 #include "media/dynamic/dynamic_component_view_model.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <cmath>
 
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
-#include "base/text.h"
 #include "components/component_services.h"
 #include "components/media_probe.h"
 #include "content/model/media_file_data_type.h"
 #include "content/model/media_type.h"
 #include "content/model/object_key_path.h"
-#include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
 #include "playback/model/custom_rss.h"
 #include "playback/model/transition_timing.h"
@@ -26,7 +21,6 @@ namespace oblanto {
 namespace {
 
 constexpr double kDefaultItemDuration = 5.0;
-constexpr double kDefaultTransitionSeconds = 0.5;
 constexpr double kSwipeThreshold = 50;
 constexpr double kSkipEmptyAppSeconds = 5.0;
 
@@ -50,44 +44,7 @@ double itemDuration(const ContentType& content) {
 
 bool randomOrder(const ContentType& content) { return content.data && content.data->playorder() == "random"; }
 
-// The files of the first folder with that id in the library: images, videos and documents.
-std::vector<std::shared_ptr<MediaFileType>> folderFiles(const MediaType* library, const std::optional<std::string>& id) {
-  std::vector<std::shared_ptr<MediaFileType>> out;
-  if (library == nullptr || !id) return out;
-  for (const auto& index : library->cgFolder) {
-    if (!index) continue;
-    for (const auto& folder : index->folder) {
-      if (!folder || folder->id != *id) continue;
-      for (const auto& file : folder->file) {
-        if (!file || !file->fileData) continue;
-        const MediaTypeEnum kind = file->fileData->mediatype;
-        if (kind == MediaTypeEnum::IMAGE || kind == MediaTypeEnum::VIDEO || kind == MediaTypeEnum::PDF)
-          out.push_back(file);
-      }
-      return out;
-    }
-  }
-  return out;
-}
-
 QUrl urlOfText(const std::string& text) { return addressFromText(QString::fromStdString(text)); }
-
-// Feed items whose media the network access rule refuses are left out, with one line for the lot.
-void keepAllowedMedia(std::vector<ComponentPlaylistElementPtr>& elements,
-                      const std::optional<std::filesystem::path>& folder, const std::string& feed) {
-  int refused = 0;
-  std::string first;
-  std::erase_if(elements, [&](const ComponentPlaylistElementPtr& e) {
-    if (!e || e->source != DynamicMediaSource::url || !e->file || !e->file->fileData) return false;
-    const std::string& address = e->file->fileData->filename;
-    if (isMediaAddress(urlOfText(address), folder)) return false;
-    if (refused++ == 0) first = address;
-    return true;
-  });
-  if (refused > 0)
-    LOG_WARNING("feed {}: {} items left out, their media neither on the web nor in the media folder (first: {})", feed,
-                refused, first);
-}
 
 }  // namespace
 
@@ -110,6 +67,7 @@ DynamicComponentViewModel::DynamicComponentViewModel(std::shared_ptr<ContentType
       mediaFolder_(std::move(mediaFolder)),
       animation_(new BaseMainAnimationController(this)),
       playlistControl_(mediaFolder_.value_or(std::filesystem::path()), itemDuration(*content), control.now()),
+      appWatch_([this](AdvertisingAppSource& app) { appStatusChanged(app); }),
       library_(control.current().mediaLibrary) {
   const DataType* data = content->data.get();
   continuous_ = continuous.value_or(data != nullptr && data->continuous.value_or(false));
@@ -126,12 +84,12 @@ DynamicComponentViewModel::DynamicComponentViewModel(std::shared_ptr<ContentType
       return shape ? shape->durationSeconds : std::nullopt;
     };
   }
+  sources_ = std::make_unique<DynamicSources>(control.timers(), services_.assetDuration, services_.feedTimeout);
   prepareSource();
 }
 
 DynamicComponentViewModel::~DynamicComponentViewModel() {
-  *alive_ = false;
-  disconnectApp();
+  appWatch_.disconnect();
   cancel(timer_);
   cancel(skipEmptyApp_);
   cancel(retry_);
@@ -154,36 +112,10 @@ void DynamicComponentViewModel::prepareSource() {
   // over on the main thread, where every later change of them happens.
   std::vector<std::shared_ptr<MediaFileType>> files;
   if (*src == DynamicMediaSource::folder || *src == DynamicMediaSource::multi)
-    files = folderFiles(library_.get(), element().data->mediaFolder());
-  const bool probe = std::any_of(files.begin(), files.end(), [](const auto& f) {
-    return f->fileData->mediatype == MediaTypeEnum::VIDEO || f->fileData->mediatype == MediaTypeEnum::AUDIO;
-  });
-  auto fill = [files, folder = playlistControl_.mediaFolder, seconds = playlistControl_.fillseconds,
-               duration = services_.assetDuration](bool probing) {
-    ComponentPlaylistController list(folder, seconds);
-    list.addMediaFiles(files, probing ? duration : ComponentPlaylistController::AssetDuration{});
-    return std::make_pair(std::move(list.normalElements), std::move(list.repeatingElements));
-  };
-  QPointer<DynamicComponentViewModel> self(this);
-  if (!probe) {
-    control().timers().post([self, fill] {
-      if (!self) return;
-      auto [normal, repeating] = fill(false);
-      self->prepared(std::move(normal), std::move(repeating));
-    });
-    return;
-  }
-  std::weak_ptr<bool> alive = alive_;
-  QThreadPool::globalInstance()->start([self, fill, alive] {
-    auto lists = fill(true);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, alive, lists = std::move(lists)]() mutable {
-          if (alive.expired() || !self) return;
-          self->prepared(std::move(lists.first), std::move(lists.second));
-        },
-        Qt::QueuedConnection);
-  });
+    files = DynamicSources::folderFiles(library_.get(), element().data->mediaFolder());
+  sources_->readFolder(
+      std::move(files), playlistControl_.mediaFolder, playlistControl_.fillseconds,
+      [this](DynamicSources::FolderLists lists) { prepared(std::move(lists.first), std::move(lists.second)); });
 }
 
 void DynamicComponentViewModel::prepared(std::vector<ComponentPlaylistElementPtr> normal,
@@ -221,104 +153,24 @@ void DynamicComponentViewModel::loadSource() {
 void DynamicComponentViewModel::loadFeed() {
   const auto& text = element().data->mediaFeed();
   if (!text) return;
-  const QUrl url = urlOfText(*text);
-  if (url.isEmpty()) return;
-  FetchLimits limits;
-  limits.timeout = services_.feedTimeout;
-  QPointer<DynamicComponentViewModel> self(this);
-  std::weak_ptr<bool> alive = alive_;
   const std::string address = *text;
-  // Each play asks again; only the answer to the latest ask fills the lists, once.
-  const std::uint64_t ask = ++feedRequest_;
-  boundedFetch(widgetNetworkThread(), url, limits, [self, alive, address, ask](FetchResult result) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, alive, address, ask, result = std::move(result)] {
-          if (alive.expired() || !self || ask != self->feedRequest_) return;
-          if (!result.body) {
-            DDLogCloud("Error parsing remote folder: " + result.error.toStdString(), LogLevel::failure, self->name(),
-                       true, false);
-            self->reportError();
-            return;
-          }
-          auto feed = CustomRSS::decodeDocument(std::string_view(result.body->constData(), result.body->size()));
-          if (!feed) {
-            DDLogCloud("Couldn't read feed\u00A0" + address, LogLevel::notice);
-            return;
-          }
-          self->playlistControl_.loadMediaFiles(feed.value());
-          keepAllowedMedia(self->playlistControl_.normalElements, self->mediaFolder_, address);
-          self->buildElements();
-        },
-        Qt::QueuedConnection);
-  });
+  sources_->fetchFeed(
+      address, name(),
+      [this, address](const CustomRSS& feed) {
+        playlistControl_.loadMediaFiles(feed);
+        DynamicSources::keepAllowedMedia(playlistControl_.normalElements, mediaFolder_, address);
+        buildElements();
+      },
+      [this] { reportError(); });
 }
 
 void DynamicComponentViewModel::connectApp() {
   const auto& text = element().data->mediaApp();
   if (!text) return;
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text->size()) {
-    const std::size_t dot = text->find('.', start);
-    const std::string piece = text->substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    if (!piece.empty()) pieces.push_back(piece);
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  // "type.name" names the app's type and its name; any other text is the name.
-  std::string type = "advertising";
-  std::string appName = *text;
-  if (pieces.size() == 2) {
-    type = pieces[0];
-    appName = pieces[1];
-  } else if (pieces.size() > 2) {
-    DDLogCloud("Invalid app name:\u00A0" + *text, LogLevel::notice);
-  }
-  if (type != "advertising") DDLogCloud("Not supported type\u00A0" + type, LogLevel::notice);
-  // The app named by the whole text, or by the name after its type.
-  const auto& find = ComponentServices::of(control()).findAdvertisingApp;
-  std::shared_ptr<AdvertisingAppSource> app;
-  if (find && !text->empty()) app = find(*text);
-  if (!app && find && appName != *text && !appName.empty()) app = find(appName);
-  if (!app) {
-    DDLogCloud("could not find app for " + *text, LogLevel::notice);
-    return;
-  }
-  if (app_.lock() != app) {
-    disconnectApp();
-    app_ = app;
-  }
-  if (app->isReady()) loadRemotePlaylist(*app);
-  watchApp();
-}
-
-void DynamicComponentViewModel::watchApp() {
-  auto app = app_.lock();
+  auto app = appWatch_.connect(*text, ComponentServices::of(control()).findAdvertisingApp);
   if (!app) return;
-  unwatchApp();
-  // The app tells of its status on its own thread; the lists are taken here.
-  QPointer<DynamicComponentViewModel> self(this);
-  std::weak_ptr<bool> alive = alive_;
-  appSubscription_ = app->subscribe([self, alive] {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, alive] {
-          if (alive.expired() || !self || !self->appSubscription_) return;
-          if (auto a = self->app_.lock(); a && a->isReady()) self->appStatusChanged(*a);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void DynamicComponentViewModel::unwatchApp() {
-  if (auto app = app_.lock(); app && appSubscription_) app->unsubscribe(*appSubscription_);
-  appSubscription_.reset();
-}
-
-void DynamicComponentViewModel::disconnectApp() {
-  unwatchApp();
-  app_.reset();
+  if (app->isReady()) loadRemotePlaylist(*app);
+  appWatch_.watch();
 }
 
 void DynamicComponentViewModel::appStatusChanged(AdvertisingAppSource& app) {
@@ -366,16 +218,8 @@ void DynamicComponentViewModel::loadRemotePlaylist(AdvertisingAppSource& app) {
 }
 
 std::vector<ComponentPlaylistElementPtr> DynamicComponentViewModel::orderedList() {
-  std::vector<ComponentPlaylistElementPtr> list;
-  const TimePoint now = control().now();
-  const TimeZone zone = control().timeZone();
-  if (randomOrder(element())) return playlistControl_.nextElement(now, zone, control().environment().random);
-  list = playlistControl_.currentElement(now, zone);
-  auto key = [](const ComponentPlaylistElementPtr& e) {
-    return e && e->file && e->file->fileData ? lowerAscii(e->file->fileData->originalname) : std::string();
-  };
-  std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
-  return list;
+  return dynamicPlayOrder(playlistControl_, randomOrder(element()), control().now(), control().timeZone(),
+                          control().environment().random);
 }
 
 void DynamicComponentViewModel::buildElements() {
@@ -506,13 +350,7 @@ void DynamicComponentViewModel::refresh() {
   });
 }
 
-double DynamicComponentViewModel::transitionTime() const {
-  const DataType* data = element().data.get();
-  if (data == nullptr || !data->transition()) return kDefaultTransitionSeconds;
-  if (data->transition()->type && *data->transition()->type == animationType::noAnimation) return 0;
-  const auto d = data->transition()->duration;
-  return d && std::isfinite(*d) ? *d : kDefaultTransitionSeconds;
-}
+double DynamicComponentViewModel::transitionTime() const { return dynamicTransitionSeconds(element().data.get()); }
 
 void DynamicComponentViewModel::tryToStartTimer(std::optional<double> seconds) {
   const ComponentPlaylistElementPtr e = currentElement();
@@ -521,9 +359,8 @@ void DynamicComponentViewModel::tryToStartTimer(std::optional<double> seconds) {
     return;
   }
   LOG_INFO("TIMER.....");
-  double d = e->duration;
-  if (index_ < static_cast<int>(elements_.size()) - 1 || continuous_) d -= transitionTime();
-  const double interval = seconds.value_or(d);
+  const double interval = seconds.value_or(
+      dynamicElementSeconds(e->duration, index_, static_cast<int>(elements_.size()), continuous_, transitionTime()));
   cancel(timer_);
   heldByDrag_.reset();
   if (paused()) {
@@ -544,28 +381,14 @@ void DynamicComponentViewModel::next(bool manual) {
   if (elements_.empty()) return;  // nothing to step to: the empty list ends by itself
   const TimePoint now = control().now();
   const TimeZone zone = control().timeZone();
-  // The list may be empty or replaced since the index was set: it is never read outside.
-  int count = static_cast<int>(elements_.size());
-  int i = std::clamp(index_, -1, std::max(count - 1, -1));
-  bool wrapped = false;
-  while (count > 0) {
-    const int last = count - 1;
-    if (i >= last) {
-      if (wrapped || !continuous_) break;
-      if (randomOrder(element())) {
-        setElements(playlistControl_.nextElement(now, zone, control().environment().random));
-        count = static_cast<int>(elements_.size());
-        if (count == 0) break;
-      }
-      i = 0;
-      wrapped = true;
-    } else {
-      ++i;
-    }
-    if (elements_[static_cast<std::size_t>(i)]->isPlayable(now, zone)) {
-      show(i, manual ? Transition::swipeRight : Transition::normal);
-      return;
-    }
+  std::function<DynamicElements()> redraw;
+  if (randomOrder(element()))
+    redraw = [this, now, zone] { return playlistControl_.nextElement(now, zone, control().environment().random); };
+  DynamicStep step = dynamicNext(elements_, index_, continuous_, now, zone, redraw);
+  if (step.redrawn) setElements(std::move(*step.redrawn));
+  if (step.index) {
+    show(*step.index, manual ? Transition::swipeRight : Transition::normal);
+    return;
   }
   endOfList();
 }
@@ -603,28 +426,7 @@ void DynamicComponentViewModel::scheduleRetry() {
 }
 
 void DynamicComponentViewModel::previous() {
-  const TimePoint now = control().now();
-  const TimeZone zone = control().timeZone();
-  const int count = static_cast<int>(elements_.size());
-  int i = std::clamp(index_, -1, count);
-  bool wrapped = false;
-  while (true) {
-    if (count == 0) {
-      i = -1;
-      break;
-    }
-    if (i < 1) {
-      if (wrapped) {
-        i = -1;
-        break;
-      }
-      i = count;
-      wrapped = true;
-    }
-    --i;
-    if (elements_[static_cast<std::size_t>(i)]->isPlayable(now, zone)) break;
-  }
-  show(i, Transition::swipeLeft);
+  show(dynamicPrevious(elements_, index_, control().now(), control().timeZone()), Transition::swipeLeft);
 }
 
 AnimationController* DynamicComponentViewModel::animationFor(Transition transition) {
@@ -705,7 +507,7 @@ void DynamicComponentViewModel::swipeEnded(double dx, double dy) {
 void DynamicComponentViewModel::pause(bool external) {
   VolumeViewModel::pause(external);
   // A paused component takes no new list of its app; its resume asks again.
-  unwatchApp();
+  appWatch_.unwatch();
   if (!beganPlayback_) return;
   remainingTimerTime_ = 0;
   if (timer_) {
@@ -724,12 +526,12 @@ void DynamicComponentViewModel::resume() {
   } else if (viewShown_ && readyToPlay_) {
     refresh();
   }
-  watchApp();
+  appWatch_.watch();
 }
 
 void DynamicComponentViewModel::stop() {
   // A stopped component no longer steps: its timers and the watch of its app end with it.
-  unwatchApp();
+  appWatch_.unwatch();
   cancel(timer_);
   cancel(skipEmptyApp_);
   cancel(retry_);
@@ -737,7 +539,7 @@ void DynamicComponentViewModel::stop() {
 }
 
 void DynamicComponentViewModel::stop(double seconds) {
-  unwatchApp();
+  appWatch_.unwatch();
   cancel(timer_);
   cancel(skipEmptyApp_);
   cancel(retry_);
@@ -796,7 +598,7 @@ std::optional<TransitionType> elementTransition(const ContentType& content) {
   TransitionType t;
   if (content.data && content.data->transition()) t = *content.data->transition();
   if (!t.type) t.type = animationType::fade;
-  if (!t.duration) t.duration = static_cast<float>(kDefaultTransitionSeconds);
+  if (!t.duration) t.duration = static_cast<float>(kDynamicTransitionSeconds);
   const auto keyword = keywordOf(*t.type);
   if (keyword == "zoomout" || keyword == "zoomin" || !t.direction) t.direction = directionType::center;
   t.easing = defaultTiming(*t.type);

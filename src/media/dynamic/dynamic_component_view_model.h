@@ -17,6 +17,8 @@
 #include "components/model/advertising_app_source.h"
 #include "components/transition_look.h"
 #include "components/volume_view_model.h"
+#include "media/dynamic/dynamic_app_watch.h"
+#include "media/dynamic/dynamic_sources.h"
 #include "playback/animation_controller.h"
 #include "playback/model/component_playlist_controller.h"
 
@@ -160,11 +162,8 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   void prepared(std::vector<ComponentPlaylistElementPtr> normal, std::vector<ComponentPlaylistElementPtr> repeating);
   void loadSource();
   void loadFeed();
-  void connectApp();
-  void disconnectApp();
   // The app's status is watched while the component plays; a pause or a stop ends the watch.
-  void watchApp();
-  void unwatchApp();
+  void connectApp();
   // Today's elements of the app's playlist become the lists.
   using RemoteLists = std::pair<std::vector<ComponentPlaylistElementPtr>, std::vector<ComponentPlaylistElementPtr>>;
   void takeRemotePlaylist(RemoteLists lists);
@@ -196,8 +195,7 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   std::optional<ContentMode> mode_;
   bool beganPlayback_ = false;
   std::optional<PlaybackTimers::Id> skipEmptyApp_;
-  std::weak_ptr<AdvertisingAppSource> app_;
-  std::optional<int> appSubscription_;
+  DynamicAppWatch appWatch_;
   std::optional<PlaybackTimers::Id> retry_;
   int transitionCounter_ = 1;
   int index_ = 0;
@@ -207,9 +205,9 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   bool loadWhenPrepared_ = false;
   // The element time left when a drag began; none while no drag holds the timer.
   std::optional<double> heldByDrag_;
-  std::uint64_t feedRequest_ = 0;
   std::shared_ptr<const MediaType> library_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Goes first, so that nothing it still has in hand reaches a model on its way out.
+  std::unique_ptr<DynamicSources> sources_;
 };
 
 }  // namespace oblanto
