@@ -11,7 +11,8 @@
 // A plan that takes longer than the wall limit (--wall_limit_s=N, 60 by default) is stopped and
 // its benchmark fails. Each prints the digest of its plans, whether it changed between
 // repetitions and whether it is the plan the player made of that day before (the digests below),
-// and at the end the growth ratios of the plans' CPU times against their targets:
+// and at the end the growth ratios of the plans' median CPU times (over every plan of every
+// repetition, so one slow repetition does not decide) against their targets:
 // t(10000)/t(1000) <= 12 for auto-distributed days, overbooked or not (10 is linear),
 // t(150)/t(25) <= 7.2 for broadcast days (6 is linear). The run fails when a plan was stopped,
 // differs from the known one, or a ratio is missed.
@@ -89,11 +90,18 @@ const std::map<std::string, std::map<long, std::string>> kKnownDigests = {
 
 std::chrono::seconds wallLimit{60};
 
-// Mean CPU seconds of one plan and the digests seen, by benchmark and size.
+// The CPU seconds of every plan made and the digests seen, by benchmark and size.
 struct Record {
-  double seconds = 0;
+  std::vector<double> plans;
   std::set<std::string> digests;
   bool stopped = false;
+  double median() const {
+    if (plans.empty()) return 0;
+    std::vector<double> sorted = plans;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
 };
 std::map<std::string, std::map<long, Record>>& records() {
   static std::map<std::string, std::map<long, Record>> all;
@@ -128,12 +136,14 @@ template <typename Plan>
 void planDays(benchmark::State& state, const std::string& name, const PlanRequest& request, Plan plan) {
   double spent = 0;
   std::size_t elements = 0;
+  std::size_t planned = 0;
   Record& record = records()[name][state.range(0)];
   for (auto _ : state) {
     bool stopped = false;
     const double start = threadCpuSeconds();
     DayPlan day = planWithinLimit(request, plan, stopped);
-    spent += threadCpuSeconds() - start;
+    const double took = threadCpuSeconds() - start;
+    spent += took;
     state.PauseTiming();
     elements = day.elements.size();
     if (stopped) {
@@ -142,12 +152,13 @@ void planDays(benchmark::State& state, const std::string& name, const PlanReques
       state.SkipWithError(("the day was not planned within " + std::to_string(wallLimit.count()) + " s").c_str());
       break;
     }
+    record.plans.push_back(took);
+    ++planned;
     record.digests.insert(planDigest(planLines(day.elements, request.zone)));
     state.ResumeTiming();
   }
-  record.seconds = spent / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["elements"] = static_cast<double>(elements);
-  state.counters["plan_cpu_ms"] = record.seconds * 1000.0;
+  state.counters["plan_cpu_ms"] = spent / static_cast<double>(std::max<std::size_t>(1, planned)) * 1000.0;
   state.SetComplexityN(state.range(0));
 }
 
@@ -290,8 +301,8 @@ void BM_TimerLatenessWhilePlanning(benchmark::State& state) {
   state.counters["lateness_p50_ms"] = quantile(planning, 0.50);
   state.counters["lateness_p99_ms"] = quantile(planning, 0.99);
   state.counters["idle_lateness_p99_ms"] = quantile(idle, 0.99);
-  records()["lateness"][0].seconds = quantile(planning, 0.99) / 1000.0;
-  records()["lateness"][1].seconds = quantile(idle, 0.99) / 1000.0;
+  records()["lateness"][0].plans = {quantile(planning, 0.99) / 1000.0};
+  records()["lateness"][1].plans = {quantile(idle, 0.99) / 1000.0};
 }
 BENCHMARK(BM_TimerLatenessWhilePlanning)->Iterations(10)->Unit(benchmark::kSecond);
 
@@ -302,9 +313,17 @@ bool summary() {
   bool met = true;
   auto ratio = [&](const char* name, long big, long small) {
     const auto& r = all[name];
-    if (!r.count(big) || !r.count(small) || r.at(small).seconds <= 0 || r.at(big).stopped || r.at(small).stopped)
+    if (!r.count(big) || !r.count(small) || r.at(small).median() <= 0 || r.at(big).stopped || r.at(small).stopped)
       return -1.0;
-    return r.at(big).seconds / r.at(small).seconds;
+    return r.at(big).median() / r.at(small).median();
+  };
+  // How many plans each median of a ratio is taken over.
+  auto plans = [&](const char* name, long big, long small) {
+    const auto& r = all[name];
+    char text[64];
+    std::snprintf(text, sizeof text, "medians of %zu and %zu plans", r.count(big) ? r.at(big).plans.size() : 0,
+                  r.count(small) ? r.at(small).plans.size() : 0);
+    return std::string(text);
   };
   for (const auto& [name, sizes] : all) {
     if (std::string(name) == "lateness") continue;
@@ -324,19 +343,22 @@ bool summary() {
     }
   }
   // A ratio of sizes the run left out (a filter) is not judged; a stopped plan has failed already.
-  auto judge = [&](const char* what, double value, double target) {
+  auto judge = [&](const char* what, double value, double target, const std::string& over) {
     if (value < 0) {
       std::printf("%s: not measured\n", what);
       return;
     }
     const bool ok = value <= target;
-    std::printf("%s = %.2f (target <= %g): %s\n", what, value, target, ok ? "met" : "MISSED");
+    std::printf("%s = %.2f (%s; target <= %g): %s\n", what, value, over.c_str(), target, ok ? "met" : "MISSED");
     met = met && ok;
   };
-  if (all.count("auto")) judge("auto-distributed t(10000)/t(1000)", ratio("auto", 10000, 1000), 12);
+  if (all.count("auto"))
+    judge("auto-distributed t(10000)/t(1000)", ratio("auto", 10000, 1000), 12, plans("auto", 10000, 1000));
   if (all.count("overbooked"))
-    judge("auto-distributed overbooked t(10000)/t(1000)", ratio("overbooked", 10000, 1000), 12);
-  if (all.count("broadcast")) judge("broadcast loops t(150)/t(25)", ratio("broadcast", 150, 25), 7.2);
+    judge("auto-distributed overbooked t(10000)/t(1000)", ratio("overbooked", 10000, 1000), 12,
+          plans("overbooked", 10000, 1000));
+  if (all.count("broadcast"))
+    judge("broadcast loops t(150)/t(25)", ratio("broadcast", 150, 25), 7.2, plans("broadcast", 150, 25));
   if (all.count("auto") && all.count("overbooked"))
     std::printf("t(20000)/t(1000): %.2f spread, %.2f overbooked\n", ratio("auto", 20000, 1000),
                 ratio("overbooked", 20000, 1000));
@@ -344,13 +366,13 @@ bool summary() {
     std::printf("re-sorting t(5000)/t(1000) = %.2f; at 5000 orders it takes %.1f times the ordered set's time\n",
                 ratio("resorting", 5000, 1000),
                 all["auto"].count(5000) && all["resorting"].count(5000)
-                    ? all["resorting"][5000].seconds / all["auto"][5000].seconds
+                    ? all["resorting"][5000].median() / all["auto"][5000].median()
                     : -1.0);
   if (all.count("lateness")) {
-    const double p99 = all["lateness"][0].seconds * 1000.0;
+    const double p99 = all["lateness"][0].median() * 1000.0;
     std::printf("main-thread timer lateness p99 = %.2f ms while planning 5000 orders (target <= 5): %s; "
                 "%.2f ms without planning\n",
-                p99, p99 <= 5 ? "met" : "MISSED", all["lateness"][1].seconds * 1000.0);
+                p99, p99 <= 5 ? "met" : "MISSED", all["lateness"][1].median() * 1000.0);
   }
   return met;
 }

@@ -15,7 +15,9 @@
 //
 // The three take turns round by round, and every figure is set against its own round's reference;
 // the summary gives min / median / max over the rounds, the load average, and says when the
-// machine was too loaded to judge (a round of the reference beyond its rounds' median by half).
+// machine was too loaded to judge: a round of the reference beyond its rounds' median by half, or
+// a reference that drops frames itself (on a machine with room the minimal program drops none, so
+// a player's figures against a reference that drops some are set against a weakened one).
 //
 //   transition_frames_bench [cross-fades per round, 10] [default content changes per round, 8] [rounds, 3]
 #include <QColor>
@@ -190,6 +192,10 @@ std::string shown(std::vector<double> v) {
   std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", v.front(), v[v.size() / 2], v.back());
   return text;
 }
+
+// Frames a reference round may drop per transition and still count as one with room: about one
+// frame in four changes.
+constexpr double kReferenceDroppedAtMost = 0.25;
 
 // A reference round beyond half again its rounds' median: the machine set that round's figures.
 bool beyondItsMedian(const std::vector<double>& rounds) {
@@ -695,11 +701,17 @@ int main(int argc, char** argv) {
   std::printf("load average up to %.1f on %d processors; steal %.1f %% of the processors' time\n", load,
               static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               oblanto::bench::stealPercent(timeBefore, oblanto::bench::processorTime()));
-  const bool tooLoaded = beyondItsMedian(refDropped) || beyondItsMedian(refGap);
-  if (tooLoaded)
-    std::printf("TOO LOADED TO JUDGE: a round of the qml runtime went beyond its rounds' median by half\n");
+  const bool uneven = beyondItsMedian(refDropped) || beyondItsMedian(refGap);
+  const double refDroppedMost = *std::max_element(refDropped.begin(), refDropped.end());
+  const bool referenceDropped = refDroppedMost > kReferenceDroppedAtMost;
+  const bool tooLoaded = uneven || referenceDropped;
+  if (uneven) std::printf("TOO LOADED TO JUDGE: a round of the qml runtime went beyond its rounds' median by half\n");
+  if (referenceDropped)
+    std::printf("TOO LOADED TO JUDGE: the qml runtime's own cross-fade dropped up to %.2f frames per transition "
+                "(at most %.2f on a machine with room), so the player is set against a weakened reference\n",
+                refDroppedMost, kReferenceDroppedAtMost);
   const bool droppedMet = mostBeyond <= 1;
-  std::printf("frames dropped per transition, at most the qml runtime's plus one: %s (the most beyond it %.2f)\n",
-              droppedMet ? "met" : "MISSED", mostBeyond);
+  std::printf("frames dropped per transition, at most the qml runtime's plus one: %s (the most beyond it %.2f)%s\n",
+              droppedMet ? "met" : "MISSED", mostBeyond, tooLoaded ? ", not judged: the machine was too loaded" : "");
   return blackWorst > 0.02 || (!droppedMet && !tooLoaded) ? 1 : 0;
 }
