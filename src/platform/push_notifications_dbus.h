@@ -21,12 +21,15 @@ namespace oblanto {
 // Only a program of the player's own user may deliver one; any other caller gets AccessDenied.
 // Without a session bus nothing is registered. There is no device token.
 //
-// Nothing of it runs on the main thread: the source has a connection to the bus of its own, served
-// on a thread of its own, which asks the bus for the sender's user without waiting for the answer,
-// and the receiver reads each accepted text on a third thread, one after another. A text larger
-// than `maxBytes` is refused, and the connection reads no message much larger: one that is closes
-// the connection, which the source makes again. While `maxWaiting` accepted notifications wait
-// to be read, another is refused at once.
+// Nothing of it runs on the main thread: the source has two connections to the bus of its own,
+// served on a thread of its own, which asks the bus for the sender's user without waiting for the
+// answer, and the receiver reads each accepted text on a third thread, one after another. The
+// second connection is queued for the name right behind the first, so that the name never goes
+// to another program while a connection is made again. A text larger than `maxBytes` is refused;
+// while the second connection is right behind it, the holder reads no message much larger (one
+// that is closes it, and the second takes over). While `maxWaiting` notifications of the player's
+// user wait to be read, another of it is refused at once; a sender has at most `maxWaiting`
+// waiting for the bus to say whose they are.
 class SessionBusPushNotifications final : public PushNotifications {
  public:
   static constexpr const char* kServiceName = "org.oblanto.Player";

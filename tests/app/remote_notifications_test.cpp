@@ -2,22 +2,26 @@
 // python-dbus as another program of the user would: the player's push source, the delegate and
 // the heartbeat as the player services wire them, against the fake management server.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/player_services.h"
@@ -85,6 +89,7 @@ class OpenSessionBus {
     daemon_.waitForFinished(5000);
   }
   const QString& address() const { return address_; }
+  qint64 pid() const { return daemon_.processId(); }
 
  private:
   TempDir folder_;
@@ -163,6 +168,141 @@ nlohmann::json reported(const FakeServer& server, const std::string& uuid) {
   return last;
 }
 
+// Another program on the bus (python-dbus on a GLib loop). With "queue" it first queues for the
+// player's name, where it answers Receive with "ok" and says "received", and looks whether it holds
+// the name every 20 ms. It says "ready"; on
+// "send" it sends `count` notifications of the text of `file` at once and says "sent"; on "end"
+// it waits for their answers, says whether it ever held the name ("held" or "never held") and
+// lists each answer ("ok" or the error's name).
+constexpr const char* kOtherProgram = R"(
+import os, sys, dbus, dbus.service, dbus.mainloop.glib
+from gi.repository import GLib
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.bus.BusConnection(sys.argv[1])
+name, path, interface = "org.oblanto.Player", "/org/oblanto/RemoteNotifications", "org.oblanto.RemoteNotifications"
+with open(sys.argv[2], encoding="utf-8") as f:
+    text = f.read()
+count = int(sys.argv[3])
+class Catcher(dbus.service.Object):
+    @dbus.service.method(interface, in_signature="s", out_signature="s")
+    def Receive(self, userInfo):
+        print("received", flush=True)
+        return "ok"
+if sys.argv[4] == "queue":
+    catcher = Catcher(bus, path)
+    print("queued" if bus.request_name(name, 0) == dbus.bus.REQUEST_NAME_REPLY_IN_QUEUE else "not queued", flush=True)
+loop = GLib.MainLoop()
+answers, sent, held, ending, pending = [], [0], [], [False], [b""]
+def finish():
+    if ending[0] and len(answers) == sent[0]:
+        loop.quit()
+def answered(what):
+    answers.append(what)
+    finish()
+def watch():
+    if bus.get_name_owner(name) == bus.get_unique_name():
+        held.append(True)
+    return True
+def command(fd, condition):
+    data = os.read(fd, 4096)
+    pending[0] += data
+    while b"\n" in pending[0]:
+        line, pending[0] = pending[0].split(b"\n", 1)
+        if line == b"send":
+            for i in range(count):
+                bus.call_async(name, path, interface, "Receive", "s", (text,), reply_handler=lambda *a: answered("ok"),
+                               error_handler=lambda e: answered(e.get_dbus_name()), timeout=120)
+            sent[0] += count
+            bus.flush()
+            print("sent", flush=True)
+        elif line == b"end":
+            ending[0] = True
+            finish()
+    if not data:
+        ending[0] = True
+        finish()
+        return False
+    return True
+if sys.argv[4] == "queue":
+    GLib.timeout_add(20, watch)
+GLib.io_add_watch(0, GLib.IO_IN | GLib.IO_HUP, command)
+GLib.timeout_add_seconds(150, loop.quit)
+print("ready", flush=True)
+loop.run()
+print("held" if held else "never held", flush=True)
+print(" ".join(answers), flush=True)
+)";
+
+// The other program, run as `uid` with the text `userInfo`; it has said "ready".
+class OtherProgram {
+ public:
+  OtherProgram(const TempDir& folder, const QString& address, const std::string& userInfo, int count, const char* mode,
+               std::optional<int> uid) {
+    static int made = 0;
+    const std::filesystem::path file = folder / ("other-" + std::to_string(++made) + ".json");
+    std::ofstream(file, std::ios::binary) << userInfo;
+    std::filesystem::permissions(file, std::filesystem::perms::all);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    QStringList arguments = {
+        "-c", kOtherProgram, address, QString::fromStdString(file.string()), QString::number(count), mode};
+    QString program = "/usr/bin/python3";
+    if (uid) {
+      const QString id = QString::number(*uid);
+      arguments = QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", program} + arguments;
+      program = "setpriv";
+    }
+    process_.start(program, arguments);
+    ready_ = said("ready");
+  }
+  ~OtherProgram() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  bool ready() const { return ready_; }
+
+  // Whether it said `line`, within the wait.
+  bool said(const std::string& line) {
+    return eventually(
+               [&] {
+                 output_ += process_.readAllStandardOutput().toStdString();
+                 return output_.find(line + "\n") != std::string::npos || process_.state() == QProcess::NotRunning;
+               },
+               60s) &&
+           output_.find(line + "\n") != std::string::npos;
+  }
+  bool send() {
+    process_.write("send\n");
+    return said("sent");
+  }
+  // Everything it said, once it has ended.
+  std::string end() {
+    process_.write("end\n");
+    process_.closeWriteChannel();
+    eventually([&] { return process_.state() == QProcess::NotRunning; }, 150s);
+    output_ += process_.readAllStandardOutput().toStdString();
+    return output_ + process_.readAllStandardError().toStdString();
+  }
+
+ private:
+  QProcess process_;
+  std::string output_;
+  bool ready_ = false;
+};
+
+// The last line of the program's output: its answers.
+std::vector<std::string> answers(const std::string& output) {
+  std::string text = output.substr(0, output.find_last_not_of('\n') + 1);
+  text = text.substr(text.find_last_of('\n') + 1);
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 // The player services with their heartbeat, the delegate and its push source on the bus.
 class RemoteNotifications : public ::testing::Test {
  protected:
@@ -188,6 +328,21 @@ class RemoteNotifications : public ::testing::Test {
     QDBusConnection::disconnectFromBus("observer");
   }
 
+  // Whether the holder of the player's name has the source's second connection queued behind it
+  // and so reads no message much larger than a notification, within the wait.
+  bool covered() {
+    return eventually([&] { return startLog.count("reads no message larger than") >= 1; });
+  }
+
+  // The connections queued for the player's name, its holder first.
+  QStringList queued() {
+    QDBusMessage list = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "ListQueuedOwners");
+    list << QString(SessionBusPushNotifications::kServiceName);
+    const QDBusMessage reply = observer->call(list);
+    return reply.arguments().isEmpty() ? QStringList() : reply.arguments().front().toStringList();
+  }
+
   // Whether the player's name is on the bus, within the wait.
   bool registered() {
     return eventually(
@@ -203,6 +358,7 @@ class RemoteNotifications : public ::testing::Test {
         << log.text();
   }
 
+  LogLines startLog;
   TempDir home;
   ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
   ScopedEnv managed{"OBLANTO_MANAGED_CONFIG", (home / "managed.json").string()};
@@ -367,6 +523,7 @@ TEST_P(RefusedNotifications, AreLoggedAndTheNextIsReceived) {
   ASSERT_FALSE(bus.address().isEmpty());
   push->registerForRemoteNotifications(delegate);
   ASSERT_TRUE(registered());
+  ASSERT_TRUE(covered()) << startLog.text();
   LogLines log;
   const Sent refused = send(home, bus.address(), r.userInfo());
   EXPECT_EQ(refused.exitCode == 0, r.answered) << refused.error;
@@ -398,6 +555,74 @@ INSTANTIATE_TEST_SUITE_P(Payloads, RefusedNotifications,
                              Refusal{"TooManyValues", [] { return payloadOfTasks(40'001); }, true,
                                      "error failed to recode userInfo: payload: more than 200000 values or 64 levels"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A program of another user queued for the player's name never gets it: a message too large for
+// the connection that holds it closes that one, and the bus hands the name to the source's second,
+// queued right behind it. The player's own user's next notification reaches the player.
+TEST_F(RemoteNotifications, AnotherUserQueuedForTheNameNeverGetsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs a program as another user, which takes root";
+  ASSERT_FALSE(bus.address().isEmpty());
+  push->registerForRemoteNotifications(delegate);
+  ASSERT_TRUE(registered());
+  ASSERT_TRUE(covered()) << startLog.text();
+  ASSERT_TRUE(eventually([&] { return queued().size() == 2; })) << queued().join(' ').toStdString();
+  LogLines log;
+  OtherProgram stranger(home, bus.address(), payloadOfSize(17u * 1024 * 1024), 1, "queue", 65534);
+  ASSERT_TRUE(stranger.ready()) << stranger.end();
+  ASSERT_EQ(queued().size(), 3) << stranger.end();
+  ASSERT_TRUE(stranger.send()) << stranger.end();
+  ASSERT_TRUE(eventually([&] { return log.count("the session bus connection closed (a message of more than") == 1; }))
+      << log.text();
+
+  const Sent own = send(home, bus.address(), reconfiguration("own"));
+  EXPECT_EQ(own.exitCode, 0) << own.error;
+  EXPECT_TRUE(eventually([&] { return log.count("userinfo: {tasks: [playerreconfiguration own]}") == 1; }))
+      << log.text();
+  // The source queues a connection again, behind the stranger now: the holder reads every message.
+  EXPECT_TRUE(eventually([&] { return log.count("another program waits for org.oblanto.Player") == 1; })) << log.text();
+  // Too large to be read while the stranger waits: refused as it is taken, and the holder stays.
+  const Sent large = send(home, bus.address(), payloadOfSize(17u * 1024 * 1024));
+  EXPECT_NE(large.error.find("LimitsExceeded"), std::string::npos) << large.error;
+  EXPECT_EQ(log.count("refused a notification of 17825792 bytes from"), 1) << log.text();
+  EXPECT_EQ(log.count("connection closed"), 1) << log.text();
+  const std::string said = stranger.end();
+  EXPECT_NE(said.find("never held"), std::string::npos) << said;
+  EXPECT_EQ(said.find("received"), std::string::npos) << said;
+}
+
+// While notifications of another user wait for the bus to say whose they are, one of the player's
+// own user is taken: those count against their sender alone, not against the four of the player's
+// user that may wait to be read. The bus is held while both send, so that all arrive before the
+// bus's first answer.
+TEST_F(RemoteNotifications, AnotherUsersNotificationsLeaveTheOwnUsersBound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs a program as another user, which takes root";
+  ASSERT_FALSE(bus.address().isEmpty());
+  push->registerForRemoteNotifications(delegate);
+  ASSERT_TRUE(registered());
+  LogLines log;
+  OtherProgram stranger(home, bus.address(), reconfiguration("stranger"), 8, "plain", 65534);
+  OtherProgram own(home, bus.address(), reconfiguration("own"), 1, "plain", std::nullopt);
+  ASSERT_TRUE(stranger.ready()) << stranger.end();
+  ASSERT_TRUE(own.ready()) << own.end();
+  ASSERT_EQ(::kill(static_cast<pid_t>(bus.pid()), SIGSTOP), 0);
+  const bool sent = stranger.send() && own.send();
+  ::kill(static_cast<pid_t>(bus.pid()), SIGCONT);
+  ASSERT_TRUE(sent);
+
+  const std::string ownSaid = own.end();
+  EXPECT_EQ(answers(ownSaid), std::vector<std::string>{"ok"}) << ownSaid << log.text();
+  EXPECT_TRUE(eventually([&] { return log.count("userinfo: {tasks: [playerreconfiguration own]}") == 1; }))
+      << log.text();
+  const std::string strangerSaid = stranger.end();
+  const std::vector<std::string> refusals = answers(strangerSaid);
+  EXPECT_EQ(refusals.size(), 8u) << strangerSaid;
+  const auto denied = std::count(refusals.begin(), refusals.end(), "org.freedesktop.DBus.Error.AccessDenied");
+  const auto bounded = std::count(refusals.begin(), refusals.end(), "org.freedesktop.DBus.Error.LimitsExceeded");
+  // At most four of the sender's wait for its user; the rest are refused at once.
+  EXPECT_GE(denied, 4) << strangerSaid;
+  EXPECT_EQ(denied + bounded, 8) << strangerSaid;
+  EXPECT_EQ(log.count("stranger"), 0) << log.text();
+}
 
 // The main thread runs no events while a notification of megabytes is sent, checked and read:
 // nothing of it waits for the main thread, which goes on drawing the screen meanwhile.
