@@ -1,9 +1,11 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
 
 // Today's events as coloured bars under a header with the calendar's name, the time and the date:
-// a running event green, any other orange; without events "Noch keine Termine vorhanden".
+// a running event green, any other orange; without events "Noch keine Termine vorhanden". The
+// texts keep their sizes (60 and 50) whatever the frame; a text longer than its box is cut.
 Item {
     id: root
     required property CalendarWidgetViewModel model
@@ -35,8 +37,7 @@ Item {
         color: "white"
         font.pixelSize: 60
         font.bold: true
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 1
+        elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         height: root.h / 10
         transform: Translate { y: 15 }
@@ -89,7 +90,18 @@ Item {
                 width: root.w
                 height: root.h / 10
                 transform: Translate { y: root.h / 6 }
+                // The shadow needs shaders; the software renderer draws the bar without it.
+                DropShadow {
+                    anchors.fill: bar
+                    source: bar
+                    visible: GraphicsInfo.api !== GraphicsInfo.Software
+                    color: "black"
+                    radius: 2
+                    samples: 5
+                    transparentBorder: true
+                }
                 Rectangle {
+                    id: bar
                     objectName: "calendarBar"
                     anchors.centerIn: parent
                     width: Math.max(0, root.w - 50)
@@ -107,8 +119,6 @@ Item {
                     color: "white"
                     font.pixelSize: 50
                     font.weight: Font.Medium
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 1
                     verticalAlignment: Text.AlignVCenter
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
@@ -125,8 +135,7 @@ Item {
             opacity: !root.model || root.model.empty ? 1 : 0
             font.pixelSize: 60
             font.bold: true
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 1
+            elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
             transform: Translate { x: 30; y: 300 }
         }
