@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -123,6 +124,28 @@ std::string validUtf8(std::string_view text) {
       out += "\xEF\xBF\xBD";  // U+FFFD
       at += bad;
     }
+  }
+  return out;
+}
+
+std::string loggableText(std::string_view text, std::size_t maxCharacters) {
+  // A character takes at most four bytes: the cut keeps enough of a longer text.
+  const std::string valid = validUtf8(text.substr(0, std::min(text.size(), 4 * maxCharacters)));
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < valid.size() && characters < maxCharacters; ++characters) {
+    const auto lead = static_cast<unsigned char>(valid[i]);
+    const std::size_t length = std::min<std::size_t>(lead < 0x80   ? 1
+                                                     : lead < 0xE0 ? 2
+                                                     : lead < 0xF0 ? 3
+                                                                   : 4,
+                                                     valid.size() - i);
+    // C1 controls are U+0080 to U+009F: C2 80 to C2 9F.
+    const bool control =
+        lead < 0x20 || lead == 0x7F || (lead == 0xC2 && length == 2 && static_cast<unsigned char>(valid[i + 1]) < 0xA0);
+    if (control) out.push_back('?');
+    else out.append(valid, i, length);
+    i += length;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // Small text helpers that ignore the process locale: the player's texts are UTF-8, and the rules
 // here touch ASCII only, so a byte of a multi-byte character is never changed or taken for a blank.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ bool isValidUtf8(std::string_view text);
 // as Unicode recommends); valid text comes back unchanged. For text from outside (servers, files,
 // the system) before it goes into a JSON body or a message.
 std::string validUtf8(std::string_view text);
+
+// Text from outside for a log line: valid UTF-8 (as validUtf8), at most `maxCharacters`
+// characters, every control character (C0, DEL, C1) as "?", so that no line break or terminal
+// escape of a file, a server or a caller reaches the log.
+std::string loggableText(std::string_view text, std::size_t maxCharacters = 200);
 
 // The shortest decimal text that reads back to the same number, with a digit after the point
 // ("19.2", "10.0").

@@ -75,5 +75,27 @@ TEST(Text, IllFormedUtf8BecomesReplacementCharacters) {
   }
 }
 
+// Outside text for a log line keeps its characters but no control character, and is cut by
+// characters, never inside one.
+TEST(Text, LoggableTextHasNoControlCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t most;
+    std::string logged;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"plain", 200, "plain"},
+           {"a\nb\r\t\x1b[31mred\x7f", 200, "a?b???[31mred?"},
+           {"csi \xC2\x9B 31m, nel \xC2\x85, nbsp \xC2\xA0", 200, "csi ? 31m, nel ?, nbsp \xC2\xA0"},
+           {std::string("nul\0x", 5), 200, "nul?x"},
+           {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "\xC3\xA4\xC3\xB6"},
+           {"\xFF\xFEz", 200, "\xEF\xBF\xBD\xEF\xBF\xBDz"},
+           {std::string(300, 'x'), 160, std::string(160, 'x')},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(loggableText(c.text, c.most), c.logged);
+  }
+}
+
 }  // namespace
 }  // namespace oblanto

@@ -52,21 +52,7 @@ std::variant<ApiResponse, RouteCall> routeFor(std::string_view word, ApiQuery qu
 
 }  // namespace
 
-std::string loggable(std::string_view text) {
-  std::string valid = validUtf8(text.substr(0, 4 * 200));
-  std::string out;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < valid.size() && characters < 200; ++i) {
-    const auto c = static_cast<unsigned char>(valid[i]);
-    if ((c & 0xC0) != 0x80) ++characters;
-    if (characters > 200) break;
-    out.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
-  }
-  // Continuation bytes of the 200th character.
-  std::size_t i = out.size();
-  while (i < valid.size() && (static_cast<unsigned char>(valid[i]) & 0xC0) == 0x80) out.push_back(valid[i++]);
-  return out;
-}
+std::string loggable(std::string_view text) { return loggableText(text, 200); }
 
 ApiQuery parseQueryText(std::string_view query, bool keepCase) {
   ApiQuery out = ApiQuery::object();

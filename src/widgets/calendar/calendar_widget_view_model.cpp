@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <chrono>
+#include <deque>
+#include <set>
 
 #include "base/logging/log.h"
 #include "core/bounded_fetch.h"
@@ -26,6 +28,29 @@ std::string metadataValue(const ContentType& content, std::string_view name) {
   return entry != nullptr && entry->value ? *entry->value : std::string();
 }
 
+// True the first time in this run that a calendar's events of a kind are left out: a model is
+// made again at every show of its slide, and finds the same faults each time. The calendars seen
+// last are kept, a bounded number of them. Main thread only.
+bool firstSkipOfRun(const std::string& calendar, const std::string& kind) {
+  constexpr std::size_t kCalendarKindsKept = 1024;
+  static std::set<std::string> said;
+  static std::deque<std::string> order;
+  std::string key = calendar + '\n' + kind;
+  if (!said.insert(key).second) return false;
+  order.push_back(std::move(key));
+  if (order.size() > kCalendarKindsKept) {
+    said.erase(order.front());
+    order.pop_front();
+  }
+  return true;
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view between) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : std::string(between)) + t;
+  return out;
+}
+
 }  // namespace
 
 CalendarWidgetViewModel::CalendarWidgetViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
@@ -38,6 +63,9 @@ CalendarWidgetViewModel::CalendarWidgetViewModel(std::shared_ptr<ContentType> co
 }
 
 CalendarWidgetViewModel::~CalendarWidgetViewModel() {
+  // A reading still under way for this model gives up: its result has no one to go to, and the
+  // application's end waits for the threads that read.
+  stop_.request_stop();
   if (tick_) control().timers().cancel(*tick_);
 }
 
@@ -101,17 +129,20 @@ void CalendarWidgetViewModel::build() {
   QPointer<CalendarWidgetViewModel> self(this);
   const TimePoint now = control().timers().now();
   const TimeZone zone = control().timeZone();
-  QThreadPool::globalInstance()->start([self, generation, text = *text_, now, zone] {
-    DayAgenda day = dayAgenda(text, now, zone);
+  QThreadPool::globalInstance()->start([self, generation, text = *text_, now, zone, stop = stop_.get_token()] {
+    DayAgenda day = dayAgenda(text, now, zone, stop);
+    if (day.stopped) return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, generation, day = std::move(day)]() mutable {
           if (!self || generation != self->generation_) return;
           if (!day.error.empty()) LOG_WARNING("Calendar of {} shows no events: {}", self->name(), day.error);
+          const std::string calendar = metadataValue(self->element(), "calendar");
           for (const SkippedEvents& skipped : day.skipped) {
-            if (!self->loggedSkips_.insert(skipped.reason).second) continue;
-            LOG_WARNING("Calendar of {} leaves out {} events it cannot read: {}", self->name(), skipped.count,
-                        skipped.reason);
+            if (!firstSkipOfRun(calendar, skipped.kind)) continue;
+            const std::string reasons = joined(skipped.reasons, " | ");
+            LOG_WARNING("Calendar of {} leaves out {} events it cannot read: {}{}{}", self->name(), skipped.count,
+                        skipped.kind, reasons.empty() ? "" : ": ", reasons);
           }
           self->day_ = std::move(day);
           self->loaded_ = true;

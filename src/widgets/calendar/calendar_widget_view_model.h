@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
+#include <stop_token>
 #include <string>
 
 #include "components/component_view_model.h"
@@ -18,7 +18,8 @@ namespace oblanto {
 // German. The text is read off the main thread: an http or https address (30 s, 5 MiB at most),
 // or a file inside the content group's media folder (a bare name is taken from that folder). The
 // header clock and the running/coming colours follow each whole minute; the list is built again
-// at midnight.
+// at midnight. Events it cannot read are logged once a run for each calendar and kind of fault,
+// with their count, whatever the number of models made for it.
 class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -62,9 +63,8 @@ class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
 
   std::optional<std::filesystem::path> mediaFolder_;
   std::optional<std::string> text_;  // the calendar's text once read
-  // The reasons events of the text were left out that were logged: each once for the file,
-  // whatever day is shown.
-  std::set<std::string> loggedSkips_;
+  // Asked when the model goes: a reading of its text under way gives up.
+  std::stop_source stop_;
   DayAgenda day_;
   LocalDateTime shownDay_;
   QString timeText_, dateText_;

@@ -10,7 +10,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <fstream>
 
 #include "factory/default_component_factory.h"
@@ -175,6 +177,69 @@ TEST_F(Calendar, LogsTheEventsItCannotReadOnceAndShowsTheRest) {
   ASSERT_TRUE(spinUntil([&] { return m->day().events.empty(); }, 60000));
   EXPECT_EQ(lines(), std::pair(1, 1)) << log.text();
   EXPECT_EQ(log.count("Calendar of"), 2) << log.text();
+}
+
+// A calendar of 20,000 events libical cannot read, each quoting a value of its own with ": " and
+// a terminal escape, served over http and shown again and again (a model a show): one line for
+// the run, with the count, and no control character of the file in the log.
+TEST_F(Calendar, AFloodOfUnreadableEventsIsOneLineARun) {
+  testing::TempDir served;
+  {
+    std::ofstream flood(served / "flood.ics", std::ios::binary);
+    flood << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Flut\r\n";
+    for (int i = 0; i < 20000; ++i)
+      flood << "BEGIN:VEVENT\r\nUID:e" << i << "\r\nSUMMARY:Termin " << i << "\r\nDTSTART:E" << i
+            << ": \x1b[31mrot: x\r\nEND:VEVENT\r\n";
+    flood << "BEGIN:VEVENT\r\nUID:ok\r\nSUMMARY:Abnahme\r\nDTSTART:20260329T120000\r\nDTEND:20260329T130000\r\n"
+             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  }
+  CalendarServer server(QString::fromStdString(served.path().string()));
+  ASSERT_NE(server.port(), 0);
+  testing::LogLines log;
+  for (int show = 0; show < 5; ++show) {
+    SCOPED_TRACE(show);
+    auto m = calendar(server.url("flood.ics"));
+    ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
+    EXPECT_EQ(summaries(*m), std::vector<std::string>{"Abnahme"});
+  }
+  const std::string text = log.text();
+  EXPECT_EQ(
+      log.count("Calendar of calendar-name leaves out 20000 events it cannot read: VALUE-PARSE-ERROR: Can't parse "
+                "as DATE-TIME value in DTSTART property. Removing entire property\n"),
+      1)
+      << text.substr(0, 2000);
+  EXPECT_EQ(log.count("leaves out"), 1);
+  EXPECT_LT(text.size(), 1000u) << text.substr(0, 2000);
+  EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n' && (c < 0x20 || c == 0x7F); }), 0);
+}
+
+// A model that goes while its calendar is still being read stops the reading: the application's
+// end waits for the threads of the pool it reads on. Reading this one (a thousand rules stepped
+// from their start in 2000) takes minutes.
+TEST_F(Calendar, AModelThatGoesStopsItsReading) {
+  {
+    std::ofstream slow(media_ / "slow.ics", std::ios::binary);
+    slow << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 1000; ++i)
+      slow << "BEGIN:VEVENT\r\nUID:r" << i << "\r\nDTSTART:20000101T000000Z\r\nDTEND:20000101T000030Z\r\n"
+           << "RRULE:FREQ=MINUTELY;COUNT=50000000\r\nSUMMARY:Jede Minute\r\nEND:VEVENT\r\n";
+    slow << "END:VCALENDAR\r\n";
+  }
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  ASSERT_TRUE(pool.waitForDone(30000));
+  auto m = calendar("slow.ics");
+  // The file is read in a moment; then its reading keeps a thread of the pool busy.
+  QElapsedTimer busy;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        if (pool.activeThreadCount() == 0) busy.invalidate();
+        else if (!busy.isValid()) busy.start();
+        return busy.isValid() && busy.elapsed() > 1000;
+      },
+      60000));
+  EXPECT_FALSE(m->loaded());
+  m.reset();
+  EXPECT_TRUE(pool.waitForDone(30000));
 }
 
 TEST_F(Calendar, FollowsTheMinuteAndTheDay) {

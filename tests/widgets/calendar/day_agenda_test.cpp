@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "support/command_output.h"
@@ -14,6 +15,17 @@ namespace oblanto {
 namespace {
 
 using namespace std::chrono_literals;
+
+}  // namespace
+
+// For the failures' messages.
+void PrintTo(const SkippedEvents& s, std::ostream* out) {
+  *out << s.kind << " x" << s.count << " [";
+  for (const std::string& r : s.reasons) *out << '"' << r << "\" ";
+  *out << "]";
+}
+
+namespace {
 
 const std::string kCalendars = OBLANTO_SOURCE_DIR "/tests/fixtures/calendar/";
 
@@ -141,10 +153,63 @@ TEST(DayAgenda, CountsTheEventsLibicalCannotReadAndListsTheRest) {
   EXPECT_EQ(
       day.skipped,
       (std::vector<SkippedEvents>{
-          {"COMPONENT-PARSE-ERROR: Got a data line, but could not find a property name or component begin tag", 2},
-          {"VALUE-PARSE-ERROR: Can't parse as DATE-TIME value in DTSTART property. Removing entire property", 1}}));
+          {"COMPONENT-PARSE-ERROR", 2, {"Got a data line, but could not find a property name or component begin tag"}},
+          {"VALUE-PARSE-ERROR", 1, {"Can't parse as DATE-TIME value in DTSTART property. Removing entire property"}}}));
   // A file libical reads whole counts nothing.
   EXPECT_TRUE(dayAgenda(readFile(kCalendars + "spring.ics"), at(3, 29, 9), berlin()).skipped.empty());
+}
+
+// The faults of a kind are one count with the first few messages, never the values the file's
+// lines quote (which may hold ": " themselves) nor its control characters, also where the file
+// writes libical's error properties itself (of a kind libical does not name: an unknown error).
+TEST(DayAgenda, TellsTheKindsOfUnreadableEventsWithoutTheFilesText) {
+  const auto event = [](const std::string& lines) {
+    return "BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:s\r\n" + lines + "END:VEVENT\r\n";
+  };
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (int i = 0; i < 50; ++i) text += event("DTSTART:2026: " + std::to_string(i) + " \x1b[31m: rot\r\n");
+  for (const char* own : {"\x1b]0;title\x07", "eins", "zwei", "drei"})
+    text += event(std::string("X-LIC-ERROR;X-LIC-ERRORTYPE=PROPERTY-PARSE-ERROR:") + own + "\r\n");
+  text += event("X-LIC-ERROR;X-LIC-ERRORTYPE=PROPERTY-PARSE-ERROR:" + std::string(300, 'x') + "\r\n");
+  text += "END:VCALENDAR\r\n";
+  const DayAgenda day = dayAgenda(text, at(3, 29, 9), berlin());
+  EXPECT_EQ(
+      day.skipped,
+      (std::vector<SkippedEvents>{
+          {"VALUE-PARSE-ERROR", 50, {"Can't parse as DATE-TIME value in DTSTART property. Removing entire property"}},
+          {"unknown error", 5, {"?]0;title?", "eins", "zwei"}}}));
+  // A message past 160 characters is cut, and says so.
+  const DayAgenda cut =
+      dayAgenda("BEGIN:VCALENDAR\r\n" + event("X-LIC-ERROR:" + std::string(300, 'x') + "\r\n") + "END:VCALENDAR\r\n",
+                at(3, 29, 9), berlin());
+  ASSERT_EQ(cut.skipped.size(), 1u);
+  EXPECT_EQ(cut.skipped[0].reasons, std::vector<std::string>{std::string(160, 'x') + "..."});
+}
+
+// A stop asked for, before or while the text is read, ends the reading with nothing: a text of
+// rules stepped from years ago, which takes minutes to read, ends soon after it.
+TEST(DayAgenda, GivesUpWhenAStopIsAskedFor) {
+  const std::string spring = readFile(kCalendars + "spring.ics");
+  std::stop_source stopped;
+  stopped.request_stop();
+  const DayAgenda none = dayAgenda(spring, at(3, 29, 12), berlin(), stopped.get_token());
+  EXPECT_TRUE(none.stopped);
+  EXPECT_TRUE(none.events.empty());
+  EXPECT_FALSE(dayAgenda(spring, at(3, 29, 12), berlin(), std::stop_source().get_token()).stopped);
+
+  std::string rules = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (int i = 0; i < 1000; ++i)
+    rules += "BEGIN:VEVENT\r\nUID:r" + std::to_string(i) +
+             "\r\nDTSTART:20000101T000000Z\r\nDTEND:20000101T000030Z\r\nRRULE:FREQ=MINUTELY;COUNT=50000000\r\n"
+             "SUMMARY:Jede Minute\r\nEND:VEVENT\r\n";
+  rules += "END:VCALENDAR\r\n";
+  std::stop_source stop;
+  auto reading =
+      std::async(std::launch::async, [&] { return dayAgenda(rules, at(3, 29, 12), berlin(), stop.get_token()); });
+  EXPECT_EQ(reading.wait_for(500ms), std::future_status::timeout);
+  stop.request_stop();
+  ASSERT_EQ(reading.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(reading.get().stopped);
 }
 
 TEST(DayAgenda, GivesNothingForWhatIsNoCalendar) {

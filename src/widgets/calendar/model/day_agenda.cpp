@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -87,9 +88,12 @@ void addEvent(std::vector<SIEvent>& out, const std::string& summary, const Span&
   out.push_back(SIEvent{calendarTimeText(s.start, zone), calendarTimeText(s.end, zone), summary, s.start, s.end});
 }
 
+// Steps of a rule between two looks at the stop.
+constexpr int kStepsBetweenStopChecks = 1024;
+
 // False when the event gives no summary and times to list it by (whatever the day).
 bool collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint dayStart, TimePoint dayEnd,
-                  const TimeZone& zone, std::vector<SIEvent>& out) {
+                  const TimeZone& zone, const std::stop_token& stop, std::vector<SIEvent>& out) {
   const char* summaryText = icalcomponent_get_summary(event);
   if (summaryText == nullptr) return false;
   const std::string summary = textOf(summaryText);
@@ -167,6 +171,7 @@ bool collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
       int steps = 0;
       for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next) && steps < kMaxOccurrences;
            next = icalrecur_iterator_next(it), ++steps) {
+        if (steps % kStepsBetweenStopChecks == 0 && stop.stop_requested()) break;
         next.zone = dtstart.zone;
         const std::optional<TimePoint> s = instantOf(next, zone);
         if (!s || *s >= dayEnd) break;
@@ -189,32 +194,76 @@ bool collectEvent(icalcomponent* event, const Overrides& overrides, TimePoint da
   return true;
 }
 
+struct ParseError {
+  std::string kind, message;
+};
+
 // What libical wrote into the event where it could not read it (its X-LIC-ERROR properties): the
-// first error's kind and message, without the line it quotes after the last ": " and cut short
-// (it is the file's own text); none when it read the event whole.
-std::optional<std::string> parseError(icalcomponent* event) {
+// first error's kind and its message up to the first ": ", after which libical quotes the file's
+// line (whose value may hold ": " itself); none when it read the event whole. A file may write
+// X-LIC-ERROR of its own, so both are cut short and lose their control characters.
+std::optional<ParseError> parseError(icalcomponent* event) {
   icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
   if (error == nullptr) return std::nullopt;
-  std::string kind = "unknown error";
+  std::string kind;
   if (icalparameter* type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER))
-    kind = textOf(icalparameter_enum_to_string(icalparameter_get_xlicerrortype(type)));
+    kind = loggableText(textOf(icalparameter_enum_to_string(icalparameter_get_xlicerrortype(type))), 40);
+  if (kind.empty()) kind = "unknown error";
   std::string message = textOf(icalproperty_get_xlicerror(error));
-  if (const std::size_t quote = message.rfind(": "); quote != std::string::npos) message.resize(quote);
+  if (const std::size_t quote = message.find(": "); quote != std::string::npos) message.resize(quote);
   constexpr std::size_t kLongest = 160;
-  if (message.size() > kLongest) message = validUtf8(message.substr(0, kLongest)) + "...";
-  return message.empty() ? kind : kind + ": " + message;
+  std::string shown = loggableText(message, kLongest);
+  if (loggableText(message, kLongest + 1).size() > shown.size()) shown += "...";
+  return ParseError{std::move(kind), std::move(shown)};
 }
 
-void countSkipped(std::vector<SkippedEvents>& skipped, const std::string& reason) {
-  const auto it =
-      std::find_if(skipped.begin(), skipped.end(), [&](const SkippedEvents& s) { return s.reason == reason; });
-  if (it != skipped.end()) ++it->count;
-  else skipped.push_back(SkippedEvents{reason, 1});
+void countSkipped(std::vector<SkippedEvents>& skipped, ParseError error) {
+  auto it = std::find_if(skipped.begin(), skipped.end(), [&](const SkippedEvents& s) { return s.kind == error.kind; });
+  if (it == skipped.end()) it = skipped.insert(skipped.end(), SkippedEvents{std::move(error.kind), 0, {}});
+  ++it->count;
+  if (!error.message.empty() && it->reasons.size() < SkippedEvents::kReasonsKept &&
+      std::find(it->reasons.begin(), it->reasons.end(), error.message) == it->reasons.end())
+    it->reasons.push_back(std::move(error.message));
+}
+
+// The text line by line for libical's parser, as fgets hands a file: a line with its line feed,
+// or as much of it as the buffer holds. Nothing more once a stop is asked for, which ends the
+// parse there.
+struct LineSource {
+  std::string_view rest;
+  const std::stop_token* stop;
+};
+
+char* nextLine(char* out, std::size_t size, void* data) {
+  auto* source = static_cast<LineSource*>(data);
+  if (source->rest.empty() || size < 2 || source->stop->stop_requested()) return nullptr;
+  std::size_t length = source->rest.find('\n');
+  length = length == std::string_view::npos ? source->rest.size() : length + 1;
+  length = std::min(length, size - 1);
+  std::memcpy(out, source->rest.data(), length);
+  out[length] = '\0';
+  source->rest.remove_prefix(length);
+  return out;
+}
+
+// The text parsed as icalparser_parse_string parses it (to its first NUL, malformed data no
+// fatal error), a line at a time.
+icalcomponent* parseCalendar(std::string_view text, const std::stop_token& stop) {
+  LineSource source{text.substr(0, text.find('\0')), &stop};
+  icalparser* parser = icalparser_new();
+  if (parser == nullptr) return nullptr;
+  const icalerrorstate malformed = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+  icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+  icalparser_set_gen_data(parser, &source);
+  icalcomponent* root = icalparser_parse(parser, nextLine);
+  icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, malformed);
+  icalparser_free(parser);
+  return root;
 }
 
 }  // namespace
 
-DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone) {
+DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone, std::stop_token stop) {
   DayAgenda day;
   if (!isValidUtf8(text)) {
     day.error = "the calendar is not UTF-8 text";
@@ -241,9 +290,12 @@ DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone) 
   }());
 
   std::lock_guard guard(libicalLock());
-  const std::string owned(text);
-  Owned parsed{icalparser_parse_string(owned.c_str())};
+  Owned parsed{parseCalendar(text, stop)};
   icalerror_clear_errno();
+  if (stop.stop_requested()) {
+    day.stopped = true;
+    return day;
+  }
   if (parsed.root == nullptr) {
     day.error = "the calendar cannot be read";
     return day;
@@ -274,9 +326,17 @@ DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone) 
   }
   for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
        e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-    if (collectEvent(e, overrides, dayStart, dayEnd, zone, day.events)) continue;
+    if (stop.stop_requested()) {
+      day.stopped = true;
+      return day;
+    }
+    if (collectEvent(e, overrides, dayStart, dayEnd, zone, stop, day.events)) continue;
     // An event without a summary or times is left out; one libical could not read is counted.
-    if (const std::optional<std::string> reason = parseError(e)) countSkipped(day.skipped, *reason);
+    if (std::optional<ParseError> error = parseError(e)) countSkipped(day.skipped, std::move(*error));
+  }
+  if (stop.stop_requested()) {
+    day.stopped = true;
+    return day;
   }
   std::stable_sort(day.events.begin(), day.events.end(),
                    [](const SIEvent& a, const SIEvent& b) { return a.startDate < b.startDate; });

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,14 @@ struct KalenderInfo {
   std::string kalenderName;  // "X-WR-CALNAME" of the first calendar
 };
 
-// Events left out because libical could not read them: the reason it gave (the kind of error and
-// its message, without the text it quotes), and how many of the calendar's events it made unusable.
+// Events left out because libical could not read them, of one kind of error: how many of the
+// calendar's events it made unusable, and the first few different messages it gave, without the
+// file's text they quote and with control characters as "?" (a file can write its own).
 struct SkippedEvents {
-  std::string reason;
+  static constexpr std::size_t kReasonsKept = 3;
+  std::string kind;  // "VALUE-PARSE-ERROR"
   std::size_t count = 0;
+  std::vector<std::string> reasons;  // at most kReasonsKept, in the order they first came
   friend bool operator==(const SkippedEvents&, const SkippedEvents&) = default;
 };
 
@@ -41,12 +45,15 @@ struct DayAgenda {
   KalenderInfo info;
   std::vector<SIEvent> events;  // sorted by start, stable
   std::string error;            // why the text gave nothing; empty when it was read
-  // Events of any day that could not be read, by reason, in the order the reasons first came.
+  // Events of any day that could not be read, by kind, in the order the kinds first came.
   std::vector<SkippedEvents> skipped;
+  // The reading gave up halfway because a stop was asked for; the rest is then incomplete.
+  bool stopped = false;
 };
 
-// The day is the local day of `now` in `zone`. Never throws.
-DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone);
+// The day is the local day of `now` in `zone`. Never throws. A stop asked for ends the reading
+// within a line of the text or a few steps of a rule, so that a big calendar holds no one up.
+DayAgenda dayAgenda(std::string_view text, TimePoint now, const TimeZone& zone, std::stop_token stop = {});
 
 // Running: started strictly before `now` and ending strictly after it.
 bool isRunning(const SIEvent& event, TimePoint now);
