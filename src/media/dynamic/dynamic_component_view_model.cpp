@@ -178,10 +178,10 @@ void DynamicComponentViewModel::appStatusChanged(AdvertisingAppSource& app) {
     loadRemotePlaylist(app);
     return;
   }
-  auto lists = app.remotePlaylistElements(control().now(), control().timeZone());
-  if (!lists) return;
-  takeRemotePlaylist(std::move(*lists));
-  // A new list while one plays: it starts again at its first element.
+  // A new list while one plays: it starts again at its first element. An app without a playlist
+  // leaves the list as it is, which starts again all the same.
+  if (auto lists = app.remotePlaylistElements(control().now(), control().timeZone()))
+    takeRemotePlaylist(std::move(*lists));
   cancel(retry_);
   index_ = 0;
   emit indexChanged();
@@ -199,9 +199,10 @@ void DynamicComponentViewModel::takeRemotePlaylist(RemoteLists lists) {
 }
 
 void DynamicComponentViewModel::loadRemotePlaylist(AdvertisingAppSource& app) {
-  auto lists = app.remotePlaylistElements(control().now(), control().timeZone());
-  if (!lists) return;
-  takeRemotePlaylist(std::move(*lists));
+  // An app without a playlist leaves the list as it is: with nothing in it, the app is one with
+  // nothing to play.
+  if (auto lists = app.remotePlaylistElements(control().now(), control().timeZone()))
+    takeRemotePlaylist(std::move(*lists));
   cancel(skipEmptyApp_);
   if (!elements_.empty()) {
     setReadyToPlay(true);

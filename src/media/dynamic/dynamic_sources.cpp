@@ -89,7 +89,16 @@ void DynamicSources::fetchFeed(const std::string& address, const std::string& co
             QCoreApplication::instance(),
             [this, alive, address, component, ask, read, failed, result = std::move(result)] {
               if (alive.expired() || ask != feedRequest_) return;
+              const auto unreadable = [&address] {
+                DDLogCloud("Couldn't read feed\u00A0" + address, LogLevel::notice);
+              };
               if (!result.body) {
+                // A server that answers with an error status sent no feed, as a body that is none
+                // would be: only a transfer that failed is the component's failure.
+                if (result.status != 0 && (result.status < 200 || result.status > 299)) {
+                  unreadable();
+                  return;
+                }
                 DDLogCloud("Error parsing remote folder: " + result.error.toStdString(), LogLevel::failure, component,
                            true, false);
                 failed();
@@ -97,7 +106,7 @@ void DynamicSources::fetchFeed(const std::string& address, const std::string& co
               }
               auto feed = CustomRSS::decodeDocument(std::string_view(result.body->constData(), result.body->size()));
               if (!feed) {
-                DDLogCloud("Couldn't read feed\u00A0" + address, LogLevel::notice);
+                unreadable();
                 return;
               }
               read(feed.value());

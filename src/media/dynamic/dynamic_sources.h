@@ -42,7 +42,8 @@ class DynamicSources {
   void readFolder(std::vector<std::shared_ptr<MediaFileType>> files, const std::filesystem::path& folder,
                   double seconds, std::function<void(FolderLists)> done);
   // Fetches the feed at `address`; only the answer to the latest fetch is handed over: the feed
-  // to `read`, or a failure of the transfer, reported for `component`, to `failed`.
+  // to `read`, or a failure of the transfer, reported for `component`, to `failed`. An answer that
+  // is no feed, an error status among them, is a notice and hands nothing over.
   void fetchFeed(const std::string& address, const std::string& component, std::function<void(const CustomRSS&)> read,
                  std::function<void()> failed);
   // Feed items whose media the network access rule refuses are left out, with one line for the lot.

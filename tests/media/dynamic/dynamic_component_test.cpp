@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include <algorithm>
 #include <fstream>
@@ -421,9 +423,12 @@ TEST_F(DynamicComponent, AppSourceFindsNoAppOnThisPlayer) {
 class ListedApp : public AdvertisingAppSource {
  public:
   std::vector<ComponentPlaylistElementPtr> elements;
-  bool isReady() const override { return true; }
+  bool ready = true;
+  bool playlist = true;  // without one, the app has no elements to tell of, not even none
+  bool isReady() const override { return ready; }
   std::optional<std::pair<std::vector<ComponentPlaylistElementPtr>, std::vector<ComponentPlaylistElementPtr>>>
   remotePlaylistElements(TimePoint, const TimeZone&) const override {
+    if (!playlist) return std::nullopt;
     return std::make_pair(elements, std::vector<ComponentPlaylistElementPtr>{});
   }
   int subscribe(std::function<void()> changed) override {
@@ -439,20 +444,42 @@ class ListedApp : public AdvertisingAppSource {
   std::function<void()> changed_;
 };
 
+// An app with nothing to play gives the slide back 5 s after its list came, an empty playlist as
+// well as none at all, whether the app was ready when the component found it or became ready
+// later. A continuous component waits for the app's next list instead.
 TEST_F(DynamicComponent, AnEmptyAppListGivesTheSlideBackAfterFiveSecondsUnlessContinuous) {
-  for (const bool continuous : {false, true}) {
+  struct Case {
+    bool playlist;     // an empty playlist, else none
+    bool readyAtOnce;  // ready when the component finds it, else ready later
+    bool continuous;
+  };
+  for (const Case& c :
+       {Case{true, true, false}, Case{false, true, false}, Case{true, false, false}, Case{false, false, false},
+        Case{true, true, true}, Case{false, true, true}, Case{false, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "playlist " << c.playlist << ", ready at once " << c.readyAtOnce
+                                      << ", continuous " << c.continuous);
     auto app = std::make_shared<ListedApp>();
+    app->playlist = c.playlist;
+    app->ready = c.readyAtOnce;
     ComponentServices::of(*control_).findAdvertisingApp = [app](const std::string& name) {
       return name == "X" ? app : nullptr;
     };
-    auto m = overApp("advertising.X", continuous);
+    auto m = overApp("advertising.X", c.continuous);
     m->play();
     m->shown();
     timers_.runDue();
+    if (!c.readyAtOnce) {
+      seconds(30);
+      EXPECT_TRUE(m->isVisible()) << "an app that is not ready yet holds the component";
+      app->ready = true;
+      app->announce();
+      QCoreApplication::sendPostedEvents();
+      timers_.runDue();
+    }
     seconds(4.9);
-    EXPECT_TRUE(m->isVisible()) << continuous;
+    EXPECT_TRUE(m->isVisible());
     seconds(0.2);
-    EXPECT_EQ(m->isVisible(), continuous) << "continuous " << continuous;
+    EXPECT_EQ(m->isVisible(), c.continuous);
     ComponentServices::of(*control_).findAdvertisingApp = nullptr;
   }
 }
@@ -574,6 +601,16 @@ TEST_F(DynamicComponent, ANewAppListRestartsAtItsFirstElementAndPausesEndTheWatc
   EXPECT_TRUE(normal->animated());
   EXPECT_EQ(m->transitionCounter(), changes);
   EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 9.5);  // a new timer for the first element
+  // Ready again without a playlist: the list it has starts again.
+  m->show(1, Transition::swipeRight);
+  seconds(3);
+  app->playlist = false;
+  announce();
+  EXPECT_EQ(m->index(), 0);
+  EXPECT_EQ(shownName(*m), "d.png");
+  EXPECT_EQ(m->elementCount(), 2);
+  EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 9.5);
+  app->playlist = true;
 
   m->pause(true);
   app->elements = {item("f.png")};
@@ -669,7 +706,7 @@ TEST_F(DynamicFeed, FeedItemsPlayAndABadItemIsLeftOut) {
   EXPECT_DOUBLE_EQ(secondsToNextStep(*m), 2.5);
 }
 
-TEST_F(DynamicFeed, AnHtmlBodyIsLoggedAndKeepsTheList) {
+TEST_F(DynamicFeed, AFeedThatIsNoneIsLoggedAndKeepsTheList) {
   testing::FolderHttpServer server(QString::fromStdString(served_.path().string()));
   ASSERT_NE(server.port(), 0);
   writeFeed("<item><title>One</title><enclosure url=\"" + server.url("media/1.png") + "\" type=\"image/png\"/></item>");
@@ -690,13 +727,35 @@ TEST_F(DynamicFeed, AnHtmlBodyIsLoggedAndKeepsTheList) {
   EXPECT_EQ(m->elementCount(), 1);
   EXPECT_FALSE(m->hasError());
 
-  // A feed that is not there is a failure of the component.
-  Settings b = s;
-  b.feed = server.url("none.xml");
-  auto missing = make(b);
-  timers_.runDue();
-  ASSERT_TRUE(spinUntil([&] { return missing->hasError(); }, 20000));
-  EXPECT_EQ(logs.count("Error parsing remote folder: "), 1);
+  // A feed that is none, whatever the server answered, is a notice; only a transfer that fails is
+  // the component's failure.
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/feed.xml";
+  closed.close();
+  struct Case {
+    std::string feed;
+    bool failure;
+  };
+  for (const Case& c :
+       {Case{server.url("page.html"), false}, Case{server.url("none.xml"), false}, Case{nobody, true}}) {
+    SCOPED_TRACE(c.feed);
+    LogLines caseLogs;
+    Settings other = s;
+    other.feed = c.feed;
+    auto m2 = make(other);
+    timers_.runDue();
+    if (c.failure) {
+      ASSERT_TRUE(spinUntil([&] { return m2->hasError(); }, 20000));
+      EXPECT_EQ(caseLogs.count("Error parsing remote folder: "), 1);
+      EXPECT_EQ(caseLogs.count("Couldn't read feed"), 0);
+    } else {
+      ASSERT_TRUE(spinUntil([&] { return caseLogs.count("Couldn't read feed\u00A0" + c.feed) == 1; }, 20000))
+          << caseLogs.text();
+      EXPECT_EQ(caseLogs.count("Error parsing remote folder: "), 0);
+      EXPECT_FALSE(m2->hasError());
+    }
+  }
 }
 
 // Items of a feed name media of every scheme and of every spelling of this machine's API: only
