@@ -43,6 +43,8 @@ pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBPULSE IMPORTED_TARGET libpulse)
 # The push source bounds its own bus connection, which Qt DBus has no call for.
 pkg_check_modules(DBUS1 REQUIRED IMPORTED_TARGET dbus-1)
+# Debug information of the program, to name the frames of a crash report at the next start.
+pkg_check_modules(DW REQUIRED IMPORTED_TARGET libdw)
 # The Wi-Fi link's PHY mode and channel width (nl80211).
 pkg_check_modules(LIBNL_GENL REQUIRED IMPORTED_TARGET libnl-genl-3.0)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)

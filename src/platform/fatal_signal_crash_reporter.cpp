@@ -1,10 +1,14 @@
 #include "platform/fatal_signal_crash_reporter.h"
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -23,6 +28,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/text.h"
+#include "platform/crash_frame_names.h"
 
 namespace oblanto {
 namespace {
@@ -37,6 +43,8 @@ struct Head {
 Head heads[2];
 std::atomic<int> currentHead{-1};
 std::atomic<int> folderFd{-1};
+// The program's file, for its frames: the loader knows it by no name.
+char programPath[4096];
 // The first fatal signal writes the report; one in another thread meanwhile waits for it.
 std::atomic<int> entered{0};
 std::atomic<bool> reportDone{false};
@@ -49,6 +57,7 @@ constexpr std::string_view kHandedSuffix = ".txt";
 constexpr std::string_view kReportPrefix = "crash-";
 constexpr std::uintmax_t kMaxReportBytes = 256 * 1024;
 constexpr std::size_t kMaxCloudText = 16 * 1024;
+constexpr std::string_view kNamingMark = ".naming";
 
 const char* signalName(int signal) {
   switch (signal) {
@@ -123,7 +132,55 @@ void writeAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-void writeReport(int signal, const siginfo_t* info) {
+// The instruction the signal interrupted; 0 where unknown.
+std::uintptr_t interruptedAt(const void* context) {
+  if (context == nullptr) return 0;
+  const auto* state = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(state->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<std::uintptr_t>(state->uc_mcontext.pc);
+#else
+  (void)state;
+  return 0;
+#endif
+}
+
+// A line a frame, from the one the signal interrupted on ("#0 0x55d0c09b6450 +0x9b6450
+// /usr/bin/oblanto": the address, its offset in its module and the module's file), for the next
+// start to name. The loader's look-up (dladdr1) is what backtrace_symbols_fd uses too.
+void writeFrames(int fd, const void* context) {
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  const std::uintptr_t interrupted = interruptedAt(context);
+  int first = 0;
+  for (int i = 0; i < count; ++i)
+    if (reinterpret_cast<std::uintptr_t>(frames[i]) == interrupted) {
+      first = i;
+      break;
+    }
+  for (int i = first; i < count; ++i) {
+    char buffer[sizeof(programPath) + 64];
+    Text line{buffer, sizeof(buffer) - 1};
+    const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
+    line.add("#");
+    line.number(static_cast<std::uint64_t>(i - first));
+    line.add(" 0x");
+    line.number(address, 0, 16);
+    Dl_info found{};
+    link_map* module = nullptr;
+    if (::dladdr1(frames[i], &found, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) != 0 && module != nullptr) {
+      line.add(" +0x");
+      line.number(address - module->l_addr, 0, 16);
+      line.add(" ");
+      line.add(module->l_name[0] != '\0' ? module->l_name : programPath);
+    }
+    line.add("\n");
+    writeAll(fd, buffer, line.size);
+  }
+}
+
+void writeReport(int signal, const siginfo_t* info, const void* context) {
   const int folder = folderFd.load();
   const int head = currentHead.load();
   if (folder < 0 || head < 0) return;
@@ -175,18 +232,16 @@ void writeReport(int signal, const siginfo_t* info) {
   line.number(static_cast<std::uint64_t>(::syscall(SYS_gettid)));
   line.add("\nbacktrace:\n");
   writeAll(fd, buffer, line.size);
-  void* frames[64];
-  const int count = ::backtrace(frames, 64);
-  ::backtrace_symbols_fd(frames, count, fd);
+  writeFrames(fd, context);
   ::fsync(fd);
   ::close(fd);
   if (::renameat(folder, temporary, folder, name) == 0) ::fsync(folder);
 }
 
-void onFatalSignal(int signal, siginfo_t* info, void*) {
+void onFatalSignal(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   if (entered.fetch_add(1) == 0) {
-    writeReport(signal, info);
+    writeReport(signal, info, context);
     reportDone.store(true);
   } else {
     // Another thread writes the report: give it up to two seconds before this one ends the process.
@@ -200,6 +255,39 @@ void onFatalSignal(int signal, siginfo_t* info, void*) {
   ::sigaction(signal, &defaultAction, nullptr);
   errno = savedErrno;
   ::raise(signal);
+}
+
+// The program's build id in hex, from its note; empty without one.
+std::string programBuildId() {
+  std::string id;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        // The program comes first.
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          if (header.p_type != PT_NOTE) continue;
+          const auto* at = reinterpret_cast<const unsigned char*>(info->dlpi_addr + header.p_vaddr);
+          const unsigned char* end = at + header.p_memsz;
+          while (at + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+            const unsigned char* name = at + sizeof(ElfW(Nhdr));
+            const unsigned char* desc = name + ((note->n_namesz + 3) & ~3u);
+            if (desc + note->n_descsz > end) break;
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+              auto& text = *static_cast<std::string*>(out);
+              for (std::size_t b = 0; b < note->n_descsz; ++b) {
+                text.push_back("0123456789abcdef"[desc[b] >> 4]);
+                text.push_back("0123456789abcdef"[desc[b] & 0xf]);
+              }
+              return 1;
+            }
+            at = desc + ((note->n_descsz + 3) & ~3u);
+          }
+        }
+        return 1;
+      },
+      &id);
+  return id;
 }
 
 // One line of the head: control characters would break the report's lines.
@@ -221,6 +309,14 @@ std::string field(std::string_view text, std::string_view key) {
     at = end + 1;
   }
   return {};
+}
+
+// Seconds since 1970 of a report's "2026-05-01T10:00:00Z"; -1 for another text.
+std::int64_t secondsOfReportTime(const std::string& text) {
+  std::tm parts{};
+  const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+  if (end == nullptr || *end != '\0') return -1;
+  return static_cast<std::int64_t>(::timegm(&parts));
 }
 
 // What the handler's naming makes: crash-20260501T100000Z-1234.new, .txt once handed over.
@@ -313,6 +409,8 @@ void FatalSignalCrashReporter::formatHead() {
   addField(head, "version", version_);
   addField(head, "user id", userId_);
   for (const auto& [key, value] : customValues_) addField(head, key, value);
+  addField(head, "program", programPath);
+  addField(head, "build id", programBuildId());
   if (head.size() > kHeadCapacity) head.resize(kHeadCapacity);
   // The head not in use now; a handler reads the one named before this call.
   const int next = currentHead.load() == 0 ? 1 : 0;
@@ -337,6 +435,8 @@ void FatalSignalCrashReporter::setCrashCollectionEnabled(bool enabled) {
     return;
   }
   if (const int old = folderFd.exchange(fd); old >= 0) ::close(old);
+  const ssize_t length = ::readlink("/proc/self/exe", programPath, sizeof(programPath) - 1);
+  programPath[length > 0 ? length : 0] = '\0';
   formatHead();
   // backtrace() loads its unwinder on its first call, which allocates: not in the handler.
   void* frames[4];
@@ -393,9 +493,19 @@ void FatalSignalCrashReporter::startReporting() {
              collecting_ ? "on" : "off");
   }
   removeAbandonedTemporaryFilesIn(folder_);
+  // Present while frames are named: a start that died at it names none the next time, so that a
+  // fault in the naming cannot end every start.
+  const std::filesystem::path naming = folder_ / kNamingMark;
+  std::error_code markError;
+  const bool nameFrames = !std::filesystem::exists(naming, markError);
+  if (!nameFrames) {
+    LOG_WARNING("crash reporting: the last start ended while it named the frames of a report; this start names none");
+    std::filesystem::remove(naming, markError);
+  }
+  std::optional<CrashFrameNames> names;
   for (const auto& report : reports()) {
     if (!reportName(report.filename().string())->pending) continue;
-    const std::string text = readFileText(report, kMaxReportBytes).value_or(std::string());
+    std::string text = readFileText(report, kMaxReportBytes).value_or(std::string());
     // Marked as handed over before it is: a failure here must not hand it over at every start.
     auto handed = report;
     handed.replace_extension(kHandedSuffix);
@@ -406,6 +516,15 @@ void FatalSignalCrashReporter::startReporting() {
                 renamed.message());
       continue;
     }
+    if (nameFrames) {
+      if (!names) {
+        writeFileAtomically(naming, "");
+        names.emplace();
+      }
+      text = names->named(text, secondsOfReportTime(field(text, "time")));
+      if (const auto failed = writeFileAtomically(handed, text, 0600))
+        LOG_WARNING("crash reporting: the named frames of {} cannot be written: {}", handed.string(), failed->reason);
+    }
     const std::string signal = escapedEntry(field(text, "signal"), 64);
     const std::string time = escapedEntry(field(text, "time"), 64);
     LOG_WARNING("The player crashed at {} ({}); report {}", time.empty() ? "an unknown time" : time,
@@ -414,6 +533,7 @@ void FatalSignalCrashReporter::startReporting() {
     DDLogCloud(escapedEntry("Crash report " + handed.filename().string() + ":\n" + text, kMaxCloudText),
                LogLevel::failure);
   }
+  if (names) std::filesystem::remove(naming, markError);
   auto kept = reports();
   for (std::size_t i = 0; i + kMaxReports < kept.size(); ++i) {
     std::error_code ec;

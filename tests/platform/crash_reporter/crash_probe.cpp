@@ -14,7 +14,6 @@
 
 #include "platform/fatal_signal_crash_reporter.h"
 
-// Not in an anonymous namespace: the backtrace names exported functions only.
 namespace probe {
 
 volatile int zero = 0;

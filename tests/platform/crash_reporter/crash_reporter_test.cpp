@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,28 +75,38 @@ long long reportTime(const std::string& text) {
   return static_cast<long long>(timegm(&tm));
 }
 
+// The lines of the text that contain `needle`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& needle) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(needle) != std::string::npos) found.push_back(line);
+  return found;
+}
+
 // Each fatal signal, from a real fault of the program (a stack overflow and a fault in another
 // thread among them) or sent by another process: the program leaves one report that names its
-// version, user id, serial, signal and time with a backtrace of its own frames, and dies of the
-// signal all the same.
+// version, user id, serial, build id, signal and time with a backtrace, and dies of the signal all
+// the same. The next start names the frames from the program's debug information: the function
+// that faulted with its file and line.
 TEST(FatalSignalCrashReporter, EachFatalSignalLeavesAReportAndStillEndsTheProgram) {
   struct Case {
     const char* fault;
     int signal;
     const char* name;
-    const char* frame;  // a function of the probe that the backtrace names
+    const char* frame;  // a function of the probe that a named frame of the backtrace shows
     int kill = 0;
   };
-  const char* kFault = "5probe5fault";  // probe::fault, as the backtrace names it
+  const char* kFault = "probe::fault(";
   const Case cases[] = {
       {"segv", SIGSEGV, "SIGSEGV", kFault},
       {"bus", SIGBUS, "SIGBUS", kFault},
       {"fpe", SIGFPE, "SIGFPE", kFault},
       {"ill", SIGILL, "SIGILL", kFault},
       {"abrt", SIGABRT, "SIGABRT", kFault},
-      {"stack", SIGSEGV, "SIGSEGV", "5probe6deeper"},
-      {"thread", SIGSEGV, "SIGSEGV", "5probe13faultInThread"},
-      {"wait", SIGSEGV, "SIGSEGV", "(main+", SIGSEGV},
+      {"stack", SIGSEGV, "SIGSEGV", "probe::deeper("},
+      {"thread", SIGSEGV, "SIGSEGV", "probe::faultInThread("},
+      {"wait", SIGSEGV, "SIGSEGV", "main at ", SIGSEGV},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -114,16 +125,32 @@ TEST(FatalSignalCrashReporter, EachFatalSignalLeavesAReportAndStillEndsTheProgra
     EXPECT_EQ(
         text.rfind("Oblanto crash report\nversion: 9.8.7-probe\nuser id: PROBE-SERIAL\nserial: PROBE-SERIAL\n", 0), 0U)
         << text;
+    EXPECT_NE(text.find("\nprogram: " + std::filesystem::canonical(OBLANTO_CRASH_PROBE).string() + "\n"),
+              std::string::npos)
+        << text;
+    const std::vector<std::string> id = linesWith(text, "build id: ");
+    ASSERT_EQ(id.size(), 1U) << text;
+    EXPECT_EQ(id[0].find_first_not_of("0123456789abcdef", 10), std::string::npos) << id[0];
+    EXPECT_GE(id[0].size(), 10U + 16U) << id[0];
     EXPECT_NE(text.find("\nsignal: " + std::to_string(c.signal) + " " + c.name + "\n"), std::string::npos) << text;
     const long long at = reportTime(text);
     EXPECT_GE(at, before) << text;
     EXPECT_LE(at, after) << text;
-    const auto backtrace = text.find("\nbacktrace:\n");
+    const auto backtrace = text.find("\nbacktrace:\n#0 0x");
     ASSERT_NE(backtrace, std::string::npos) << text;
-    EXPECT_NE(text.find(c.frame, backtrace), std::string::npos) << text;
     if (c.kill != 0) {
       EXPECT_NE(text.find("\nsent by process: " + std::to_string(::getpid()) + "\n"), std::string::npos);
     }
+
+    FatalSignalCrashReporter next(home.path() / "Crashes", "9.8.7-probe");
+    next.startReporting();
+    ASSERT_EQ(next.reports().size(), 1U);
+    const std::string named = read(next.reports()[0]);
+    EXPECT_EQ(named.substr(0, backtrace), text.substr(0, backtrace));
+    bool found = false;
+    for (const std::string& line : linesWith(named, c.frame))
+      found = found || (line.rfind("#", 0) == 0 && line.find("crash_probe.cpp:") != std::string::npos);
+    EXPECT_TRUE(found) << named;
   }
 }
 
@@ -150,8 +177,8 @@ TEST(FatalSignalCrashReporter, TheNextStartHandsANewReportOverOnceAndKeepsTheNew
   next.startReporting();
   ASSERT_EQ(cloud.size(), 1U);
   EXPECT_EQ(cloud[0].level, LogLevel::failure);
-  EXPECT_NE(cloud[0].message.find("serial: PROBE-SERIAL\\nsignal: 11 SIGSEGV\\n"), std::string::npos)
-      << cloud[0].message;
+  EXPECT_NE(cloud[0].message.find("\\nserial: PROBE-SERIAL\\n"), std::string::npos) << cloud[0].message;
+  EXPECT_NE(cloud[0].message.find("\\nsignal: 11 SIGSEGV\\n"), std::string::npos) << cloud[0].message;
   EXPECT_NE(cloud[0].message.find("backtrace:"), std::string::npos);
   const auto reports = next.reports();
   ASSERT_EQ(reports.size(), 10U);
@@ -170,6 +197,33 @@ TEST(FatalSignalCrashReporter, TheNextStartHandsANewReportOverOnceAndKeepsTheNew
   EXPECT_EQ(log.count("The player crashed at "), 1);
   EXPECT_EQ(third.reports(), reports);
   setCloudLogHandler(nullptr);
+}
+
+// A start that ended while it named the frames of a report (a fault in the debug information)
+// leaves its mark; the next start then hands the reports over with their frames unnamed, so that
+// the naming cannot end every start, and names them again after that.
+TEST(FatalSignalCrashReporter, AStartThatEndedNamingFramesNamesNoneTheNextTime) {
+  testing::TempDir home;
+  const auto folder = home.path() / "Crashes";
+  ASSERT_TRUE(WIFSIGNALED(runProbe(home.path(), "segv")));
+  std::ofstream(folder / ".naming") << "";
+  testing::LogLines log;
+  FatalSignalCrashReporter next(folder, "9.8.8");
+  next.startReporting();
+  EXPECT_FALSE(std::filesystem::exists(folder / ".naming"));
+  EXPECT_EQ(log.count("the last start ended while it named the frames of a report; this start names none"), 1)
+      << log.text();
+  ASSERT_EQ(next.reports().size(), 1U);
+  const std::string text = read(next.reports()[0]);
+  EXPECT_NE(text.find("\n#0 0x"), std::string::npos) << text;
+  EXPECT_EQ(text.find("probe::fault("), std::string::npos) << text;
+
+  ASSERT_TRUE(WIFSIGNALED(runProbe(home.path(), "segv")));
+  FatalSignalCrashReporter third(folder, "9.8.8");
+  third.startReporting();
+  EXPECT_FALSE(std::filesystem::exists(folder / ".naming"));
+  ASSERT_EQ(third.reports().size(), 2U);
+  EXPECT_NE(read(third.reports()[1]).find("probe::fault("), std::string::npos) << read(third.reports()[1]);
 }
 
 // Only files of the handler's naming are reports, in the order of the crash times in their names:
