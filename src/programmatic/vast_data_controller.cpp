@@ -305,29 +305,36 @@ void VastDataController::probeAndMake(std::size_t index, const Vast::VastMedia& 
   request.setMaximumRedirectsAllowed(5);
   QNetworkReply* reply = services_.network->get(request);
   probe_ = reply;
-  auto status = std::make_shared<int>(0);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, status] {
+  struct Answer {
+    int status = 0;
+    FetchHeaders headers;
+  };
+  auto answer = std::make_shared<Answer>();
+  auto take = [reply, answer] {
+    answer->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer->headers = reply->rawHeaderPairs();
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, answer, take] {
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (code >= 300 && code < 400) return;  // a redirect being followed
-    *status = code;
+    take();
     reply->abort();
   });
   QPointer<VastDataController> self(this);
   const int generation = generation_;
-  QObject::connect(reply, &QNetworkReply::finished, this, [self, reply, status, index, media, url, generation] {
+  QObject::connect(reply, &QNetworkReply::finished, this, [self, reply, answer, take, index, media, url, generation] {
     reply->deleteLater();
     if (!self || self->generation_ != generation) return;
-    if (*status == 0) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (*status == 0) {
+    if (answer->status == 0) take();
+    if (answer->status == 0) {
       logNotice("vast could not reach media of " + urlText(url) + " with error " + reply->errorString().toStdString());
       self->prepareNext(index + 1);
       return;
     }
-    if (*status != 200) {
-      logNotice("vast media form url:\u00A0" + urlText(url) + "; failed with status code " + std::to_string(*status) +
-                " and description " +
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString() +
-                ", but no error was thrown");
+    if (answer->status != 200) {
+      logNotice("vast media form url:\u00A0" + urlText(url) + "; failed with status code " +
+                std::to_string(answer->status) + " and description " +
+                responseDescription(url.toString(), answer->status, answer->headers) + ", but no error was thrown");
       self->prepareNext(index + 1);
       return;
     }

@@ -156,8 +156,8 @@ TEST_F(VastDataControllerTest, ChainsPrepareTheirCreativesAndReportTheirErrors) 
   EXPECT_TRUE(nginx_.requests("/media/javascript").empty());
 }
 
-// The lines of an answer that brings no ad give the answer: its address, status and headers, and
-// for a document the length its header announced.
+// The lines of an answer that brings no ad, or of a media file that cannot be had, give the
+// answer: its address, status and headers, and for a document the length its header announced.
 TEST_F(VastDataControllerTest, TheLinesOfAnAnswerWithoutAnAdDescribeTheAnswer) {
   struct Case {
     std::string tag;
@@ -177,6 +177,11 @@ TEST_F(VastDataControllerTest, TheLinesOfAnAnswerWithoutAnAdDescribeTheAnswer) {
       {"/status/500",
        {"; failed with status code 500 and description { URL: " + b + "/status/500?ts=",
         "} { Status Code: 500, Headers {", "} }, but no error was thrown"}},
+      // A media file that is not there: the probe's line describes its answer the same way.
+      {"/nomedia.xml",
+       {"vast media form url:\u00A0" + b + "/media/missing.mp4; failed with status code 404 and description { URL: " +
+            b + "/media/missing.mp4 } { Status Code: 404, Headers {",
+        " Content-Type: text/html;", "} }, but no error was thrown"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
