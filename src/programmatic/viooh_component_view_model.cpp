@@ -264,7 +264,6 @@ void VioohComponentViewModel::playNext() {
   currentViooh_ = std::move(nextViooh_);
   nextViooh_.reset();
   waitingForNext_ = false;
-  cancelTimer(clearTimer_);
   cancelTimer(displayTimer_);
   // The play counts from the creative's first picture, not from when it was put up: a creative
   // that never shows one did not play.
@@ -319,15 +318,8 @@ void VioohComponentViewModel::displayTimeOver() {
     playNext();
     return;
   }
+  // The old ad stays on screen until the next one plays.
   waitingForNext_ = true;
-  // The old ad stays while the next is sought, but not beyond a second display time.
-  QPointer<VioohComponentViewModel> self(this);
-  clearTimer_ = control().timers().start(std::chrono::milliseconds(std::llround(*vioohDuration_ * 1000)), [self] {
-    if (!self) return;
-    self->clearTimer_.reset();
-    self->currentViooh_.reset();
-    self->setModel(nullptr);
-  });
 }
 
 void VioohComponentViewModel::endCurrentPlay() {
@@ -350,11 +342,10 @@ void VioohComponentViewModel::endCurrentPlay() {
 }
 
 void VioohComponentViewModel::endChain() {
-  if (ended_ && !displayTimer_ && !retryTimer_ && !clearTimer_ && playProved_) return;
+  if (ended_ && !displayTimer_ && !retryTimer_ && playProved_) return;
   ended_ = true;
   ++generation_;
   cancelTimer(displayTimer_);
-  cancelTimer(clearTimer_);
   cancelTimer(retryTimer_);
   endCurrentPlay();
   nextViooh_.reset();

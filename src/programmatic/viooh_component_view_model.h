@@ -45,7 +45,7 @@ struct VioohType {
 // time it was on screen (shorter when the ad is taken off early) and the moment it came on screen.
 // Continuous, it bids for the next ad while one is shown and hands over at the end of the display
 // time, or when the next ad is ready later; without a bid or media it tries again after 5 s, then
-// 10, 20 and at most 60 s, and the old ad goes once its display time has passed a second time.
+// 10, 20 and at most 60 s, and the old ad stays on screen until the next one plays.
 // Stopping the component, or its view going, ends the chain: no bids for an empty screen.
 // Main thread.
 class VioohComponentViewModel final : public oblanto::VolumeViewModel {
@@ -130,7 +130,6 @@ class VioohComponentViewModel final : public oblanto::VolumeViewModel {
   std::optional<TimePoint> shownAt_;
   bool playProved_ = true;
   std::optional<PlaybackTimers::Id> displayTimer_;
-  std::optional<PlaybackTimers::Id> clearTimer_;
   std::optional<PlaybackTimers::Id> retryTimer_;
   std::chrono::milliseconds retryDelay_;
   // Answers for a chain that has ended are dropped.

@@ -230,13 +230,14 @@ TEST_F(VioohComponents, NoBidShowsNothingWithOneLineAndNoClientLogsAtEachBid) {
   EXPECT_EQ(exchange_.bids().size(), 1u);
 }
 
-TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndLetsTheOldAdGo) {
+TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndKeepsTheOldAdUntilTheNextPlays) {
   exchange(json::array({won(), {{"status", 204}}}));
   readyApp();
   auto ad = component(10, true);
   ad->appear();
   ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr; }));
-  ad->pictureShown(ad->model());
+  ComponentViewModel* first = ad->model();
+  ad->pictureShown(first);
   // The next bid goes while the first ad is shown, and is not answered with an ad; then 5, 10, 20,
   // 40 and 60 s apart.
   // Each answer is in before the clock moves on: the pause counts from it.
@@ -244,23 +245,27 @@ TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndLetsTheOldAdGo
   ASSERT_TRUE(pumpUntil([&] { return log.count("with statuscode 204") == 1; }));
   const std::pair<std::chrono::seconds, int> steps[] = {{4s, 2},  {1s, 3},  {10s, 4}, {20s, 5},
                                                         {40s, 6}, {60s, 7}, {60s, 8}};
-  bool cleared = false;
   for (const auto& [step, bids] : steps) {
     timers_.advance(step);
     ASSERT_TRUE(pumpUntil([&, n = bids] { return log.count("with statuscode 204") == n - 1; }, 20000))
         << exchange_.bids().size();
     EXPECT_EQ(exchange_.bids().size(), std::size_t(bids));
-    // The first ad stayed its display time and one more, then went.
-    if (timers_.now() - kStart >= 20s) {
-      EXPECT_EQ(ad->model(), nullptr);
-      cleared = true;
-    }
+    // The first ad stays on screen, long past its display time, while no next one is won.
+    EXPECT_EQ(ad->model(), first) << "after "
+                                  << std::chrono::duration_cast<std::chrono::seconds>(timers_.now() - kStart).count()
+                                  << " s";
   }
-  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(ad->waitingForNext());
   // The proof goes out over HTTP after the display time: wait for the exchange to hold it.
   ASSERT_TRUE(pumpUntil([&] { return !exchange_.proofsOfPlay().empty(); }, 20000));
   ASSERT_EQ(exchange_.proofsOfPlay().size(), 1u);
   EXPECT_EQ(popRecord(0)["duration_millis"], 10000);
+
+  // The next won ad takes its place the moment it is ready.
+  exchange(json::array({won()}));
+  timers_.advance(60s);
+  ASSERT_TRUE(pumpUntil([&] { return ad->model() != nullptr && ad->model() != first; }, 20000));
+  EXPECT_FALSE(ad->waitingForNext());
 }
 
 TEST_F(VioohComponents, ASlideThatEndsEarlyProvesTheShorterPlayAndBidsNoMore) {
