@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace oblanto {
+
+// A VIOOH URL template rendered with `data`: the host comes from the template as written, the
+// data only fills the path and query; none when the text is refused (why in `refusal`) or no web
+// address.
+std::optional<QUrl> renderVioohURL(const std::string& templateText, const nlohmann::json& data, std::string* refusal);
+
+}  // namespace oblanto
