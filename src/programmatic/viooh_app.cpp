@@ -47,11 +47,11 @@ VioohApp::VioohApp(VioohSettings settings, Environment env, QObject* parent)
   connect(cache_.get(), &VioohCreativeCache::creativeStored, this, &VioohApp::creativeStored);
   connect(cache_.get(), &VioohCreativeCache::refreshFinished, this, &VioohApp::refreshFinished);
   connect(proofs_.get(), &VioohProofOfPlaySender::proofOfPlayDone, this, &VioohApp::proofOfPlayDone);
-  if (!enabled()) {
-    DDLogCloud(settings_.whyDisabled(), LogLevel::notice);
-    cache_->markRefreshed();
-    return;
-  }
+  // The manifest needs no key: the creatives are stored whatever the bids can do.
+  if (const std::string missing = settings_.missingForBids(); !missing.empty())
+    DDLogCloud("VIOOH: no bids are sent: the settings lack " + missing, LogLevel::notice);
+  if (const std::string missing = settings_.missingForProofsOfPlay(); !missing.empty())
+    DDLogCloud("VIOOH: no proofs of play are sent: the settings lack " + missing, LogLevel::notice);
   proofs_->sendKept();
   cache_->refresh(settings_.baseURL);
 }

@@ -45,7 +45,8 @@ class VioohApp final : public QObject {
   static std::shared_ptr<VioohApp> of(PlayControl& control);
   static void set(PlayControl& control, std::shared_ptr<VioohApp> app);
 
-  // Off without an asset id, both keys and a bidding host: then it neither fetches nor bids.
+  // Bids and proofs of play can go: the settings hold the asset id and both keys. The manifest is
+  // fetched either way.
   bool enabled() const { return settings_.enabled(); }
   const VioohSettings& settings() const { return settings_; }
 

@@ -39,17 +39,18 @@ VioohBidder::VioohBidder(const VioohSettings& settings, const VioohEnvironment& 
 
 void VioohBidder::bid(const std::optional<QUrl>& url, std::int64_t playDurationMillis, const nlohmann::json& data,
                       std::function<void(std::optional<VioohBiddingResponse>)> done) {
-  if (!settings_.enabled()) {
-    logBid("Viooh bid on ad failed because the VIOOH client is off");
+  // The exchange answers no bid without them: none is sent.
+  if (const std::string missing = settings_.missingForBids(); !missing.empty()) {
+    logBid("Viooh bid on ad failed because the settings lack " + missing);
     done(std::nullopt);
     return;
   }
   std::optional<QUrl> target = url;
   if (!target) {
     std::string refusal;
-    target = renderVioohURL(*settings_.biddingUrl, data, &refusal);
+    if (settings_.biddingUrl) target = renderVioohURL(*settings_.biddingUrl, data, &refusal);
     if (!target) {
-      logBid("Viooh bid on ad failed because url is invalid; " + *settings_.biddingUrl +
+      logBid("Viooh bid on ad failed because url is invalid; " + settings_.biddingUrl.value_or("") +
              (refusal.empty() ? "" : " (" + refusal + ")"));
       done(std::nullopt);
       return;

@@ -52,7 +52,6 @@ class VioohCreativeCache final : public QObject {
   const std::optional<std::vector<std::filesystem::path>>& todaysLocalFiles() const { return todaysLocalFiles_; }
   // The refresh has run to its end (manifest, downloads of the manifest's files, clean-up).
   bool refreshed() const { return refreshed_; }
-  void markRefreshed() { refreshed_ = true; }
   // Jobs queued or running.
   std::size_t pendingJobs() const { return jobs_.size() + (jobRunning_ ? 1 : 0); }
 

@@ -40,6 +40,8 @@ VioohProofOfPlaySender::~VioohProofOfPlaySender() {
 }
 
 void VioohProofOfPlaySender::sendKept() {
+  // Without the key they stay on the disk for a client that has it.
+  if (!settings_.missingForProofsOfPlay().empty()) return;
   // Proofs of play kept by an earlier client, or before a restart, go out first.
   if (auto file = pendingFile(); file && !readWholeFile(*file).empty()) {
     std::size_t skipped = 0;
@@ -69,8 +71,8 @@ std::optional<std::filesystem::path> VioohProofOfPlaySender::pendingFile() const
 
 void VioohProofOfPlaySender::proofOfPlay(const VioohBiddingResponse& bid, TimePoint shownAt,
                                          std::int64_t durationMillis, const nlohmann::json& data) {
-  if (!settings_.enabled()) {
-    logProof("Viooh app missing from player");
+  if (const std::string missing = settings_.missingForProofsOfPlay(); !missing.empty()) {
+    logProof("Viooh proof of play not sent because the settings lack " + missing);
     return;
   }
   std::optional<QUrl> target;

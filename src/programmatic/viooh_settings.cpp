@@ -1,5 +1,8 @@
 #include "programmatic/viooh_settings.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace oblanto {
 namespace {
 
@@ -21,6 +24,19 @@ std::optional<std::string> defaulted(const nlohmann::json& managed, const char* 
   return *base + path;
 }
 
+// The names of the missing settings, joined.
+std::string missingNames(std::initializer_list<std::pair<bool, const char*>> settings) {
+  std::string out;
+  for (const auto& [absent, name] : settings) {
+    if (!absent) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+bool absentText(const std::optional<std::string>& text) { return !text || text->empty(); }
+
 }  // namespace
 
 VioohSettings VioohSettings::from(const nlohmann::json& viooh, const nlohmann::json& managed) {
@@ -32,7 +48,7 @@ VioohSettings VioohSettings::from(const nlohmann::json& viooh, const nlohmann::j
                   "/manifest/v1/manifests/{{advertising.viooh.market}}/{{advertising.viooh.assetid}}/creatives");
   s.biddingApiKey = text(viooh, "biddingApiKey");
   s.assetId = text(viooh, "assetId");
-  if (s.assetId && (s.assetId->empty() || *s.assetId == kVioohTestAssetId)) s.assetId.reset();
+  if (s.assetId && s.assetId->empty()) s.assetId.reset();
   if (auto market = text(viooh, "market")) s.market = *market;
   s.proofOfPlayURL = text(viooh, "proofOfPlayUrl");
   if (!s.proofOfPlayURL)
@@ -43,21 +59,12 @@ VioohSettings VioohSettings::from(const nlohmann::json& viooh, const nlohmann::j
   return s;
 }
 
-std::string VioohSettings::whyDisabled() const {
-  std::string missing;
-  auto add = [&](bool absent, const char* what) {
-    if (!absent) return;
-    if (!missing.empty()) missing += ", ";
-    missing += what;
-  };
-  add(!assetId, "assetId");
-  add(!biddingApiKey || biddingApiKey->empty(), "biddingApiKey");
-  add(!proofOfPlayApiKey || proofOfPlayApiKey->empty(), "proofOfPlayApiKey");
-  add(!biddingUrl || biddingUrl->empty(), "biddingUrl (or the managed viooh.biddingBase)");
-  if (missing.empty()) return {};
-  return "the VIOOH client is off: its settings lack " + missing;
+std::string VioohSettings::missingForBids() const {
+  return missingNames({{!assetId, "assetId"}, {absentText(biddingApiKey), "biddingApiKey"}});
 }
 
-bool VioohSettings::enabled() const { return whyDisabled().empty(); }
+std::string VioohSettings::missingForProofsOfPlay() const {
+  return missingNames({{!assetId, "assetId"}, {absentText(proofOfPlayApiKey), "proofOfPlayApiKey"}});
+}
 
 }  // namespace oblanto

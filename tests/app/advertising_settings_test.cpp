@@ -80,10 +80,10 @@ TEST(AdvertisingSettings, EachChangeKeepsReplacesOrRemovesWhatItNames) {
        true,
        {}},
       {"the exchange's test identity",
-       {{"advertising", {{"viooh", viooh(kVioohTestAssetId)}}}},
+       {{"advertising", {{"viooh", viooh("MO_INTEGRATIONS_TEST_A")}}}},
        Client::replaced,
-       std::nullopt,
-       false,
+       "MO_INTEGRATIONS_TEST_A",
+       true,
        {}},
       {"an app without \"viooh\"",
        {{"advertising", {{"demoapp", app}}}},
@@ -119,7 +119,8 @@ TEST(AdvertisingSettings, EachChangeKeepsReplacesOrRemovesWhatItNames) {
       EXPECT_EQ(now->settings().assetId, c.assetId);
       EXPECT_EQ(now->enabled(), c.enabled);
       EXPECT_EQ(now->settings().biddingUrl, "http://127.0.0.1:9/v1/players/creative");
-      EXPECT_TRUE(c.enabled || testing::pollUntil([&] { return log.count("the VIOOH client is off") == 1; }, 60s));
+      EXPECT_TRUE(c.enabled || testing::pollUntil(
+                                   [&] { return log.count("VIOOH: no bids are sent: the settings lack") == 1; }, 60s));
       before = now;
     } else {
       // Whatever a load would make has come by the time a few turns have passed.

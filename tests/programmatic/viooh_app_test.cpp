@@ -219,10 +219,7 @@ TEST_F(VioohApps, SettingsWithoutIdentityOrWithHostileTemplatesAskNothing) {
   settings.erase("assetId");
   auto off = refreshed(settings);
   EXPECT_FALSE(off->enabled());
-  EXPECT_EQ(log.count("the VIOOH client is off"), 1);
-  auto test = vioohSettings(exchange_);
-  test["assetId"] = kVioohTestAssetId;
-  EXPECT_FALSE(refreshed(test)->enabled());
+  EXPECT_EQ(log.count("VIOOH: no bids are sent: the settings lack assetId"), 1);
   EXPECT_FALSE(VioohSettings::from("not an object", json::object()).enabled());
   // The hosts come from the managed configuration, with the exchange's paths; a member that is
   // no text counts as missing.
@@ -254,6 +251,86 @@ TEST_F(VioohApps, SettingsWithoutIdentityOrWithHostileTemplatesAskNothing) {
   // The keys appear in no log line.
   EXPECT_EQ(log.count("bid-key-1"), 0);
   EXPECT_EQ(log.count("pop-key-2"), 0);
+}
+
+// The manifest needs no key: a client whose settings lack what bids or proofs of play need still
+// stores the day's creatives, and sends neither bid nor proof of play (nor those kept earlier)
+// without it. The exchange's test identity, set on purpose, is an asset id like any other.
+TEST_F(VioohApps, TheManifestNeedsNoKeyBidsAndProofsOfPlayNeedTheirs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> erased;
+    std::optional<std::string> assetId;  // set when given
+    std::string lacksForBids;            // empty: bids and proofs of play go
+    std::string lacksForProofsOfPlay;
+  };
+  const Case cases[] = {
+      {"no keys", {"biddingApiKey", "proofOfPlayApiKey"}, std::nullopt, "biddingApiKey", "proofOfPlayApiKey"},
+      {"no asset id", {"assetId"}, std::nullopt, "assetId", "assetId"},
+      {"an empty asset id", {}, "", "assetId", "assetId"},
+      {"the exchange's test identity", {}, "MO_INTEGRATIONS_TEST_A", "", ""},
+  };
+  // A proof of play an earlier client kept: it waits for a client with the key.
+  VioohPendingPops kept;
+  VioohPendingPop earlier;
+  earlier.url = exchange_.url("/v1/events/pops/M1");
+  earlier.body.asset_uuid = earlier.body.digital_player_uuid = "ASSET-7";
+  earlier.body.duration_millis = 1234;
+  earlier.keptAt = timers_.now();
+  kept.add(earlier);
+  std::filesystem::create_directories(folder());
+  std::ofstream(folder() / kVioohPendingPopsFile) << kept.toJson();
+  int day = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogLines log;
+    const std::string file = "/c/day" + std::to_string(day++) + ".png";
+    creative(file, "D");
+    exchange_.control(
+        {{"manifest", {{"status", 200}, {"body", manifest({{"day", {{"path", this->c(file)}}}})}}},
+         {"bids", json::array({{{"status", 200}, {"body", {{"id", "day"}, {"fileLocation", this->c(file)}}}}})},
+         {"pop", {{"status", 200}, {"body", {{"status", "OK"}}}}}});
+    auto settings = vioohSettings(exchange_);
+    for (const auto& e : c.erased) settings.erase(e);
+    if (c.assetId) settings["assetId"] = *c.assetId;
+    const auto manifests = exchange_.requests("/manifest/").size();
+    const auto bids = exchange_.bids().size();
+    const auto pops = exchange_.proofsOfPlay().size();
+    auto app = refreshed(settings);
+    EXPECT_EQ(exchange_.requests("/manifest/").size(), manifests + 1);
+    EXPECT_THAT(storedFiles(), ::testing::Contains("127.0.0.1" + file));
+
+    std::optional<std::optional<VioohBiddingResponse>> won;
+    app->bid(std::nullopt, 7000, json::object(), [&](auto bid) { won = bid; });
+    ASSERT_TRUE(pumpUntil([&] { return won.has_value(); }));
+    int proved = 0;
+    QObject::connect(app.get(), &VioohApp::proofOfPlayDone, [&] { ++proved; });
+    app->proofOfPlay(answer("day", std::nullopt), timers_.now(), 5000, json::object());
+    if (!c.lacksForBids.empty()) {
+      EXPECT_FALSE(*won);
+      EXPECT_EQ(log.count("VIOOH: no bids are sent: the settings lack " + c.lacksForBids), 1) << log.text();
+      EXPECT_EQ(log.count("Viooh bid on ad failed because the settings lack " + c.lacksForBids), 1) << log.text();
+      EXPECT_EQ(log.count("Viooh proof of play not sent because the settings lack " + c.lacksForProofsOfPlay), 1)
+          << log.text();
+      EXPECT_EQ(exchange_.bids().size(), bids);
+      EXPECT_EQ(exchange_.proofsOfPlay().size(), pops);
+      continue;
+    }
+    ASSERT_TRUE(*won);
+    EXPECT_TRUE(app->enabled());
+    // This play's proof, and the one kept before.
+    ASSERT_TRUE(pumpUntil([&] { return exchange_.proofsOfPlay().size() == pops + 2; }));
+    ASSERT_EQ(exchange_.bids().size(), bids + 1);
+    EXPECT_EQ(json::parse(exchange_.bids().back()["body"].get<std::string>())["asset_uuid"], "MO_INTEGRATIONS_TEST_A");
+    std::vector<json> sent;
+    for (const auto& pop : exchange_.proofsOfPlay()) sent.push_back(json::parse(pop["body"].get<std::string>())[0]);
+    EXPECT_EQ(sent.size(), 2u) << "none before this client";
+    EXPECT_THAT(sent,
+                ::testing::Contains(::testing::Truly([](const json& r) { return r["duration_millis"] == 1234; })));
+    EXPECT_THAT(sent, ::testing::Contains(::testing::Truly([](const json& r) {
+                  return r["duration_millis"] == 5000 && r["asset_uuid"] == "MO_INTEGRATIONS_TEST_A";
+                })));
+  }
 }
 
 // One table of (manifest record state, bid answer) → (URL, local or not, downloads queued).
