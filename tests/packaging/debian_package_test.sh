@@ -2,6 +2,7 @@
 # Makes the Debian package from the build tree and checks it as a machine would take it:
 # - its control data and files (dpkg-deb), lintian without errors;
 # - installed into a scratch root with dpkg --root (maintainer scripts included), removed, purged;
+# - the program stripped, its debug information under its build id;
 # - the libraries the program and its plugins (web engine and its public suffix list, sound decoder, sound tags, archive reader, geocoder) load, its Qt platform plugin and the QML
 #   modules its views import all come from packages that apt would install with it on a machine without any package
 #   (apt's own resolver, simulated against an empty package database and this machine's lists);
@@ -66,6 +67,16 @@ dpkg_root --install "$deb" >"$work/dpkg-install" 2>&1 || { cat "$work/dpkg-insta
 dpkg --root="$root" --status oblanto | grep -q '^Status: install ok installed' || fail "not installed in the scratch root"
 [ -x "$root/usr/bin/oblanto" ] || fail "no program in the scratch root"
 "$root/usr/bin/oblanto" --version | grep -qx "oblanto $version" || fail "the installed program's version"
+# The program is stripped; its debug information, which names a crash report's frames, is where
+# the debuggers and libdw look for it by the program's build id.
+id=$(readelf --notes "$root/usr/bin/oblanto" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+[ -n "$id" ] || fail "the installed program has no build id"
+! readelf -S "$root/usr/bin/oblanto" | grep -q '\.debug_info' || fail "the installed program is not stripped"
+debug="$root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+[ -f "$debug" ] || fail "no debug information of the program at ${debug#"$root"}"
+readelf -S "$debug" >"$work/debug-sections"
+grep -q '\.debug_info' "$work/debug-sections" && grep -q '\.debug_line' "$work/debug-sections" \
+  || fail "the program's debug information has no functions or lines"
 # The VPN install script finds the configuration check where the package put it, and it runs.
 check="$root/usr/share/oblanto/scripts/../../../lib/oblanto/oblanto-openvpn-check"
 [ -x "$check" ] || fail "no VPN configuration check beside the install script"
