@@ -371,9 +371,10 @@ TEST_F(VioohApps, BidAnswersMatchTheManifest) {
     EXPECT_EQ(made.local, c.local) << c.name;
     ASSERT_TRUE(pumpUntil([&] { return app->pendingJobs() == 0; })) << c.name;
     if (c.bid.fileLocation) {
-      EXPECT_EQ(nginx_.requests(QUrl(QString::fromStdString(*c.bid.fileLocation)).path().toStdString()).size(),
-                c.fetchesAfter)
-          << c.name;
+      const std::string path = QUrl(QString::fromStdString(*c.bid.fileLocation)).path().toStdString();
+      // nginx writes a request's line after its answer has gone: the line may come after the job.
+      if (c.fetchesAfter > 0) pumpUntil([&] { return nginx_.requests(path).size() >= c.fetchesAfter; });
+      EXPECT_EQ(nginx_.requests(path).size(), c.fetchesAfter) << c.name;
     }
   }
   // The new record joined the manifest under the bid's id, and plays from the disk now.
