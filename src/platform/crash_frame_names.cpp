@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/text.h"
 
 namespace oblanto {
@@ -42,15 +43,6 @@ std::string functionName(Dwarf_Die* die) {
 bool isFunction(Dwarf_Die* die) {
   const int tag = dwarf_tag(die);
   return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine;
-}
-
-std::string hex(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back("0123456789abcdef"[c >> 4]);
-    out.push_back("0123456789abcdef"[c & 0xf]);
-  }
-  return out;
 }
 
 // "#2 0x55d0c09b6450 +0x9b6450 /usr/bin/oblanto": the offset and the file.
@@ -126,7 +118,7 @@ class CrashFrameNames::Modules {
       GElf_Addr where = 0;
       const int size = dwfl_module_build_id(module, &bits, &where);
       if (size <= 0 ||
-          hex(std::string_view(reinterpret_cast<const char*>(bits), static_cast<std::size_t>(size))) != buildId)
+          toHex(std::string_view(reinterpret_cast<const char*>(bits), static_cast<std::size_t>(size))) != buildId)
         return nullptr;
     }
     it->second.module = module;

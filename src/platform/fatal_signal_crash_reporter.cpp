@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/encoding.h"
 #include "base/file_text.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
@@ -274,11 +275,8 @@ std::string programBuildId() {
             const unsigned char* desc = name + ((note->n_namesz + 3) & ~3u);
             if (desc + note->n_descsz > end) break;
             if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
-              auto& text = *static_cast<std::string*>(out);
-              for (std::size_t b = 0; b < note->n_descsz; ++b) {
-                text.push_back("0123456789abcdef"[desc[b] >> 4]);
-                text.push_back("0123456789abcdef"[desc[b] & 0xf]);
-              }
+              *static_cast<std::string*>(out) =
+                  toHex(std::string_view(reinterpret_cast<const char*>(desc), note->n_descsz));
               return 1;
             }
             at = desc + ((note->n_descsz + 3) & ~3u);
@@ -506,6 +504,16 @@ void FatalSignalCrashReporter::startReporting() {
   for (const auto& report : reports()) {
     if (!reportName(report.filename().string())->pending) continue;
     std::string text = readFileText(report, kMaxReportBytes).value_or(std::string());
+    // Named while the report is still waiting: a start that dies at it leaves the report to the
+    // next start, which hands it over unnamed.
+    const std::string read = text;
+    if (nameFrames) {
+      if (!names) {
+        writeFileAtomically(naming, "");
+        names.emplace();
+      }
+      text = names->named(text, secondsOfReportTime(field(text, "time")));
+    }
     // Marked as handed over before it is: a failure here must not hand it over at every start.
     auto handed = report;
     handed.replace_extension(kHandedSuffix);
@@ -516,12 +524,7 @@ void FatalSignalCrashReporter::startReporting() {
                 renamed.message());
       continue;
     }
-    if (nameFrames) {
-      if (!names) {
-        writeFileAtomically(naming, "");
-        names.emplace();
-      }
-      text = names->named(text, secondsOfReportTime(field(text, "time")));
+    if (text != read) {
       if (const auto failed = writeFileAtomically(handed, text, 0600))
         LOG_WARNING("crash reporting: the named frames of {} cannot be written: {}", handed.string(), failed->reason);
     }

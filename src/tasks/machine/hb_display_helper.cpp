@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +14,7 @@
 #include "base/settings/settings.h"
 #include "platform/display/edid.h"
 #include "platform/machine/power_backend.h"
+#include "playlist/model/reading/text_forms.h"
 #include "tasks/model/screen_arrangement.h"
 #include "tasks/model/settings_answer_records.h"
 
@@ -56,16 +56,7 @@ HBDisplayHelper::Error::Error(ErrorKind kind) : std::runtime_error(kindName(kind
 
 std::optional<std::int64_t> HBDisplayHelper::integerText(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
-  std::string text = value.get<std::string>();
-  // from_chars takes a minus sign only; a plus is taken here, and then no second sign.
-  if (!text.empty() && text.front() == '+') {
-    text.erase(0, 1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
+  return parseInt64(value.get<std::string>());
 }
 
 std::optional<double> HBDisplayHelper::numberText(const nlohmann::json& value) {
