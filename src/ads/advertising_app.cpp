@@ -343,12 +343,8 @@ void AdvertisingApp::startContentUpdate(AppContentTask task, AppTaskReporter rep
     return;
   }
   queue([this, task = std::move(task), reporter = std::move(reporter)]() mutable {
-    {
-      std::lock_guard lock(mutex_);
-      reporter_ = std::move(reporter);
-    }
     const std::string id = task.uuid;
-    AppContentJob(*this, std::move(task), id).run();
+    AppContentJob(*this, std::move(task), id, std::move(reporter)).run();
   });
 }
 

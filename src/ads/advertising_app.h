@@ -166,7 +166,6 @@ class AdvertisingApp final : public QObject,
   std::optional<std::filesystem::path> appDirectory_;
   std::string currentDownloadID_;
   std::optional<AppContentTask> task_;
-  AppTaskReporter reporter_;
   std::deque<std::function<void()>> jobs_;
   bool running_ = false;
   std::map<int, std::function<void()>> subscribers_;

@@ -50,11 +50,9 @@ std::optional<std::string> nameOf(const RemoteItemPtr& item) {
 
 }  // namespace
 
-AppContentJob::AppContentJob(AdvertisingApp& app, AppContentTask task, std::string downloadID)
-    : app_(app), taskRecord_(std::move(task)), downloadID_(std::move(downloadID)) {
-  std::lock_guard lock(app_.mutex_);
-  reporter_ = app_.reporter_;
-}
+AppContentJob::AppContentJob(AdvertisingApp& app, AppContentTask task, std::string downloadID,
+                             AppTaskReporter reporter)
+    : app_(app), taskRecord_(std::move(task)), downloadID_(std::move(downloadID)), reporter_(std::move(reporter)) {}
 
 void AppContentJob::report(const std::string& message, int done) {
   if (!reporter_) return;

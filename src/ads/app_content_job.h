@@ -19,7 +19,7 @@ namespace oblanto {
 // ready; a superseded job says so and leaves the rest to the job that superseded it.
 class AppContentJob {
  public:
-  AppContentJob(AdvertisingApp& app, AppContentTask task, std::string downloadID);
+  AppContentJob(AdvertisingApp& app, AppContentTask task, std::string downloadID, AppTaskReporter reporter);
   void run();
 
  private:

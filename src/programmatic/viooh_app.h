@@ -54,7 +54,6 @@ class VioohApp final : public QObject {
   // the running job has ended.
   void cancel(std::function<void()> done);
   bool canceled() const { return cache_->canceled(); }
-  bool doneWithCancel() const { return cache_->doneWithCancel(); }
 
   // One bid: to `url` when given, else to the rendered bidding template. `done` gets the answer,
   // none when there is none (each reason logged), on the main thread.
@@ -81,11 +80,6 @@ class VioohApp final : public QObject {
   // Jobs queued or running.
   std::size_t pendingJobs() const { return cache_->pendingJobs(); }
   const VioohPendingPops& pendingProofsOfPlay() const { return proofs_->pending(); }
-
-  // The kind of a creative by a file name's extension.
-  static MediaTypeEnum mediaTypeForExtension(const std::string& extension) {
-    return VioohCreativeCache::mediaTypeForExtension(extension);
-  }
 
  signals:
   // A creative was stored, or the refresh came to its end.

@@ -146,9 +146,7 @@ void VioohCreativeCache::runNextJob() {
 
 void VioohCreativeCache::cancel(std::function<void()> done) {
   canceled_ = true;
-  QPointer<VioohCreativeCache> self(this);
-  queue([self, done = std::move(done)](std::function<void()> finished) {
-    if (self) self->doneWithCancel_ = true;
+  queue([done = std::move(done)](std::function<void()> finished) {
     if (done) done();
     finished();
   });

@@ -38,7 +38,6 @@ class VioohCreativeCache final : public QObject {
   // have ended.
   void cancel(std::function<void()> done);
   bool canceled() const { return canceled_; }
-  bool doneWithCancel() const { return doneWithCancel_; }
 
   // Stores the creative at `remote` unless it is stored and matches its record.
   void cache(const QUrl& remote, std::shared_ptr<VioohCreativesAttributes> record);
@@ -83,7 +82,6 @@ class VioohCreativeCache final : public QObject {
   std::optional<std::vector<std::filesystem::path>> todaysLocalFiles_;
   std::optional<QUrl> vioohUrl_;
   bool canceled_ = false;
-  bool doneWithCancel_ = false;
   bool refreshed_ = false;
   std::deque<Job> jobs_;
   bool jobRunning_ = false;

@@ -43,9 +43,10 @@ void VioohProofOfPlaySender::sendKept() {
   // Without the key they stay on the disk for a client that has it.
   if (!settings_.missingForProofsOfPlay().empty()) return;
   // Proofs of play kept by an earlier client, or before a restart, go out first.
-  if (auto file = pendingFile(); file && !readWholeFile(*file).empty()) {
+  const auto file = pendingFile();
+  if (const std::string kept = file ? readWholeFile(*file) : std::string(); !kept.empty()) {
     std::size_t skipped = 0;
-    pending_ = VioohPendingPops::fromJson(readWholeFile(*file), &skipped);
+    pending_ = VioohPendingPops::fromJson(kept, &skipped);
     if (skipped > 0) logProof("VIOOH: " + std::to_string(skipped) + " kept proofs of play could not be read");
     if (!pending_.empty()) {
       QPointer<VioohProofOfPlaySender> self(this);
