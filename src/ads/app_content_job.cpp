@@ -50,8 +50,7 @@ std::optional<std::string> nameOf(const RemoteItemPtr& item) {
 
 }  // namespace
 
-AppContentJob::AppContentJob(AdvertisingApp& app, AppContentTask task, std::string downloadID,
-                             AppTaskReporter reporter)
+AppContentJob::AppContentJob(AdvertisingApp& app, AppContentTask task, std::string downloadID, AppTaskReporter reporter)
     : app_(app), taskRecord_(std::move(task)), downloadID_(std::move(downloadID)), reporter_(std::move(reporter)) {}
 
 void AppContentJob::report(const std::string& message, int done) {
