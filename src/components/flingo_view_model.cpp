@@ -142,8 +142,14 @@ void FlingoViewModel::clearFlingos(bool force) {
 }
 
 void FlingoViewModel::endAfter(ComponentViewModel& model, double seconds) {
-  cancelEnd(&model);
   const auto ms = std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000));
+  // An end already planned still comes at its own time: a later one does not put it off.
+  if (auto it = endTimers_.find(&model); it != endTimers_.end()) {
+    const auto planned = timers_.fireTime(it->second);
+    if (planned && *planned <= timers_.now() + ms) return;
+    timers_.cancel(it->second);
+    endTimers_.erase(it);
+  }
   ComponentViewModel* target = &model;
   endTimers_[target] = timers_.start(ms, [this, target] {
     endTimers_.erase(target);

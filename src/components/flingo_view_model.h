@@ -54,7 +54,8 @@ class FlingoViewModel final : public QObject {
   // force: every layer leaves at once, stopped. Otherwise the layers end by themselves: none loops
   // any more, a video plays to its end, every other layer ends after flingoContainerDuration.
   void clearFlingos(bool force);
-  // The layer ends (fades out and leaves its list) after `seconds`, unless it left before.
+  // The layer ends (fades out and leaves its list) after `seconds`, unless it left before or an
+  // end planned earlier comes first.
   void endAfter(ComponentViewModel& model, double seconds);
   // The top layer with the id, a drawing only when no other layer has it.
   ComponentViewModel* find(const std::string& id) const;

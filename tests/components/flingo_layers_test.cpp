@@ -90,6 +90,20 @@ TEST_F(FlingoLayersTest, ClearingLetsLayersRunOut) {
   EXPECT_FALSE(stopped(*video));
 }
 
+TEST_F(FlingoLayersTest, ASecondClearDoesNotPutTheEndOff) {
+  settings::flingoContainerDuration.set(20.0f);
+  auto picture = layer("p", ComponentType::image);
+  layers().add(picture);
+  layers().clearFlingos(false);
+  seconds(10);
+  layers().clearFlingos(false);
+  seconds(9.9);
+  EXPECT_FALSE(stopped(*picture));
+  seconds(0.2);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(stopped(*picture));
+}
+
 TEST_F(FlingoLayersTest, ForceClearStopsEveryLayerAtOnce) {
   auto video = layer("v", ComponentType::video);
   auto drawing = layer("d", ComponentType::line);
