@@ -220,9 +220,11 @@ void WebViewDelegate::pdfPrinted(const QString& filePath, bool success) {
 }
 
 void WebViewDelegate::pageMessage(MultiWebView* page, const QString& handler, const QVariant& body) {
-  if (body.typeId() != QMetaType::QString || !model_ || !page) return;
-  const std::string text = body.toString().toStdString();
-  if (handler == QLatin1String("tarvish")) LOG_DEBUG("Received event {}", text);
+  if (!model_ || !page) return;
+  // The print handler takes any body; the other speaks in texts only.
+  const bool text = body.typeId() == QMetaType::QString;
+  if (handler != QLatin1String("print") && !text) return;
+  if (handler == QLatin1String("tarvish")) LOG_DEBUG("Received event {}", body.toString().toStdString());
   // Only the configured site speaks to the player; the bridge lives in main frames only.
   if (!trusts(page->url())) {
     LOG_WARNING("message of {} dropped: not the configured site", originOf(page->url()).toStdString());
@@ -246,9 +248,10 @@ void WebViewDelegate::pageMessage(MultiWebView* page, const QString& handler, co
     return;
   }
   if (handler != QLatin1String("tarvish")) return;
-  const PageMessage message = parsePageMessage(text);
+  const std::string words = body.toString().toStdString();
+  const PageMessage message = parsePageMessage(words);
   if (std::holds_alternative<UnknownMessage>(message)) {
-    LOG_DEBUG("Received unkown message with body: {}", text);
+    LOG_DEBUG("Received unkown message with body: {}", words);
     return;
   }
   handleMessage(message);

@@ -807,6 +807,11 @@ TEST_F(WebView, PrintingThePageIsHandedToThePrinterOnceAMinute) {
   EXPECT_TRUE(
       testing::spinUntil([&] { return reports.has("trying to print but no default printer configured"); }, 20000));
   EXPECT_EQ(printer->printed.size(), 1u);
+  // The page's own call may post any body, not only a text.
+  seconds(61);
+  printer->hasPrinter = true;
+  js(QStringLiteral("window.webkit.messageHandlers.print.postMessage({copies: 2}); 1"));
+  EXPECT_TRUE(testing::spinUntil([&] { return printer->printed.size() == 2; }, 30000));
 }
 
 // A CUPS scheduler of its own for a test, on a socket in a private folder: a printer with the
