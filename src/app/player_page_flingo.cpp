@@ -21,7 +21,7 @@ void PlayerPageFlingo::selectScreen(const std::string& address, const std::strin
     LOG_WARNING("screen selection dropped: {} is no peer found by discovery", address);
     return;
   }
-  hub_.setSelectedFlingoScreen(*it, false);
+  hub_.setSelectedFlingoScreen(*it);
   hub_.setSelectedFlingoContainer(container);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What web pages may ask of the hand-over, carried out by the player's hub: only screens that
-// discovery found are targets, and a page's choice of screen holds for this run only.
+// discovery found are targets, and a page's choice of screen is kept as any other selection is.
 
 #include "media/web/page_flingo.h"
 

@@ -74,6 +74,8 @@ MachineAddresses& machine() {
   return *addresses;
 }
 
+}  // namespace
+
 bool isThisMachineAddress(const QHostAddress& address) {
   const QHostAddress a = plain(address);
   if (a.isLoopback() || a == QHostAddress(QHostAddress::AnyIPv4) || a == QHostAddress(QHostAddress::AnyIPv6))
@@ -82,6 +84,8 @@ bool isThisMachineAddress(const QHostAddress& address) {
   if (a.protocol() == QAbstractSocket::IPv4Protocol && (a.toIPv4Address() >> 24) == 0) return true;
   return machine().contains(a);
 }
+
+namespace {
 
 // The addresses a name resolves to, as a connection to it would find them (hosts file, DNS).
 std::vector<QHostAddress> resolved(const QString& host) {
@@ -98,7 +102,7 @@ std::vector<QHostAddress> resolved(const QString& host) {
 
 }  // namespace
 
-bool isThisMachine(const QString& rawHost) {
+std::optional<bool> isThisMachineByName(const QString& rawHost) {
   QString host = rawHost.toLower();
   while (host.endsWith(QLatin1Char('.'))) host.chop(1);
   if (host.isEmpty()) return false;
@@ -107,6 +111,11 @@ bool isThisMachine(const QString& rawHost) {
   if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
   const QString own = machine().hostName();
   if (!own.isEmpty() && (host == own || host == own + QLatin1String(".local"))) return true;
+  return std::nullopt;
+}
+
+bool isThisMachine(const QString& host) {
+  if (const auto known = isThisMachineByName(host)) return *known;
   // Any other name is judged by what it resolves to: a second name of 127.0.0.1 is this machine.
   for (const QHostAddress& a : resolved(host))
     if (isThisMachineAddress(a)) return true;

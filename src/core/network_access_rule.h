@@ -6,6 +6,7 @@
 // the player's own local API by any name or address of this machine; a file only inside the
 // media folder of the content that names it. Any thread.
 
+#include <QHostAddress>
 #include <QString>
 #include <QUrl>
 
@@ -22,6 +23,10 @@ inline constexpr int kPlayerApiPort = 8005;
 // any spelling, IPv4 inside IPv6, an address of one of its interfaces, or a name that resolves to
 // one of those. Only URLs on the local API's port ask, so the lookup is rare.
 bool isThisMachine(const QString& host);
+// The same without a lookup: none for a name that only its addresses can tell.
+std::optional<bool> isThisMachineByName(const QString& host);
+// Whether an address is this machine's: loopback, unspecified, 0.0.0.0/8 or one of its interfaces'.
+bool isThisMachineAddress(const QHostAddress& address);
 
 // This machine on the local API's port (the scheme's default port counts).
 bool isPlayerApi(const QUrl& url);

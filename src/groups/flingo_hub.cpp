@@ -19,6 +19,7 @@
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
+#include "core/network_access_rule.h"
 #include "core/peer_address_rule.h"
 #include "groups/flingo_connection.h"
 #include "platform/network/answer_length.h"
@@ -27,7 +28,6 @@ namespace oblanto {
 namespace {
 
 constexpr const char* kTransitionSound = "Swipe Swoosh Transition Sound Effect Part 2.wav";
-constexpr int kPeerPort = 8005;
 constexpr int kRequestTimeoutMs = 60000;
 
 bool isController() { return settings::flingoType.get() == "controller"; }
@@ -41,12 +41,12 @@ RegionAddresses regionAddresses() {
 
 // The peer's API at an address; invalid when the address is no host (a '/' or '@' in it makes
 // none, so no text can reach another host or path).
-QUrl peerUrl(const std::string& address, const QString& path) {
+QUrl peerUrl(const std::string& address, const QString& path, int port) {
   QUrl url;
   url.setScheme(QStringLiteral("http"));
   url.setHost(QString::fromStdString(address), QUrl::StrictMode);
   if (url.host().isEmpty()) return {};
-  url.setPort(kPeerPort);
+  url.setPort(port);
   url.setPath(path);
   return url.isValid() ? url : QUrl();
 }
@@ -55,7 +55,7 @@ QUrl peerUrl(const std::string& address, const QString& path) {
 // the peer, so a player with several interfaces names the one on the peer's subnet.
 std::string ownAddressFacing(const QHostAddress& peer) {
   QUdpSocket probe;
-  probe.connectToHost(peer, kPeerPort);  // nothing is sent: this only chooses the route
+  probe.connectToHost(peer, kPlayerApiPort);  // nothing is sent: this only chooses the route
   if (!probe.waitForConnected(1000)) return {};
   QHostAddress own = probe.localAddress();
   bool mapped = false;
@@ -98,10 +98,26 @@ std::optional<nlohmann::json> jsonOf(const QVariant& value) {
   return parsed[0];
 }
 
-std::string statusText(QNetworkReply& reply) {
+}  // namespace
+
+std::string FlingoHub::PeerAnswer::statusText() const {
+  return answered ? "status " + std::to_string(status) : failure;
+}
+
+namespace {
+
+FlingoHub::PeerAnswer answerOf(QNetworkReply& reply) {
+  FlingoHub::PeerAnswer answer;
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid()) return "status " + std::to_string(status.toInt());
-  return reply.errorString().toStdString();
+  answer.answered = status.isValid();
+  answer.status = status.toInt();
+  // An error status is a failure too: the peer did not do what was asked. So is an answer that
+  // ended short of its announced length, which Qt may end without an error.
+  answer.ok = reply.error() == QNetworkReply::NoError && answer.status >= 200 && answer.status < 300 &&
+              !cutShortOfAnnouncedLength(reply, static_cast<std::uint64_t>(reply.bytesAvailable()));
+  if (!answer.answered) answer.failure = reply.errorString().toStdString();
+  if (answer.ok) answer.body = reply.readAll();
+  return answer;
 }
 
 }  // namespace
@@ -154,7 +170,7 @@ void FlingoHub::clearScreens() {
   emit screensChanged();
 }
 
-void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen, bool remember) {
+void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen) {
   const bool sameEndpoint = connection_ && screen && screen->endpoint &&
                             connection_->address() == QString::fromStdString(screen->endpoint->address) &&
                             connection_->port() == screen->endpoint->port;
@@ -166,7 +182,7 @@ void FlingoHub::setSelectedFlingoScreen(std::optional<ScreenModel> screen, bool 
     connection_ = nullptr;
   }
   selected_ = std::move(screen);
-  if (remember) settings::selectedFlingoScreen.set(selected_ ? selected_->ip : std::string());
+  settings::selectedFlingoScreen.set(selected_ ? selected_->ip : std::string());
   if (selected_ && selected_->endpoint && !connection_) {
     connection_ =
         new FlingoConnection(QString::fromStdString(selected_->endpoint->address), selected_->endpoint->port, this);
@@ -361,11 +377,11 @@ QString FlingoHub::backgroundWord() const { return QString::fromUtf8(rawValue(ba
 
 bool FlingoHub::request(const std::string& address, const QString& path, const std::optional<nlohmann::json>& body,
                         Reply done) {
-  QUrl url = peerUrl(address, path);
+  QUrl url = peerUrl(address, path, options_.peerPort);
   if (url.isEmpty()) return false;
   // A GET carries an empty query: a player's API answers a GET without one with 400.
   if (!body) url.setQuery(QLatin1String(""));
-  std::string text;
+  std::optional<std::string> text;
   if (body) {
     try {
       text = body->dump();
@@ -373,6 +389,40 @@ bool FlingoHub::request(const std::string& address, const QString& path, const s
       return false;
     }
   }
+  // This player's own API is no peer: a hand-over there would reach this player itself. A name
+  // is judged by its addresses, looked up without holding up the screen.
+  if (options_.peerPort != kPlayerApiPort) {
+    startRequest(url, std::move(text), std::move(done));
+    return true;
+  }
+  const QString host = url.host();
+  if (const auto self = isThisMachineByName(host)) {
+    if (!*self) {
+      startRequest(url, std::move(text), std::move(done));
+    } else {
+      QMetaObject::invokeMethod(
+          this, [address, done = std::move(done)] { refuseOwnAddress(address, done); }, Qt::QueuedConnection);
+    }
+    return true;
+  }
+  QHostInfo::lookupHost(host, this,
+                        [this, address, url, text = std::move(text), done = std::move(done)](const QHostInfo& info) {
+                          const auto addresses = info.addresses();
+                          if (std::any_of(addresses.begin(), addresses.end(), isThisMachineAddress))
+                            return refuseOwnAddress(address, done);
+                          startRequest(url, text, done);
+                        });
+  return true;
+}
+
+void FlingoHub::refuseOwnAddress(const std::string& address, const Reply& done) {
+  LOG_WARNING("Flingo: {} is this player itself; nothing is sent there", address);
+  PeerAnswer refused;
+  refused.failure = "the address is this player's own";
+  if (done) done(refused);
+}
+
+void FlingoHub::startRequest(const QUrl& url, const std::optional<std::string>& body, Reply done) {
   QNetworkRequest request(url);
   request.setTransferTimeout(kRequestTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -381,27 +431,18 @@ bool FlingoHub::request(const std::string& address, const QString& path, const s
   QNetworkReply* reply = nullptr;
   if (body) {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    reply = network_->post(request, QByteArray::fromStdString(text));
+    reply = network_->post(request, QByteArray::fromStdString(*body));
   } else {
     reply = network_->get(request);
   }
   connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // An error status is a failure too: the peer did not do what was asked. So is an answer that
-    // ended short of its announced length, which Qt may end without an error.
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
-                    !cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(reply->bytesAvailable()));
-    if (done) done(*reply, ok);
+    if (done) done(answerOf(*reply));
   });
-  return true;
 }
 
 std::string FlingoHub::ipForRegion(ScreenRegion region) const {
-  RegionAddresses addresses = regionAddresses();
-  // The selection of this run (a page's is not stored) is the stored one otherwise.
-  if (selected_) addresses.selected = selected_->ip;
-  return oblanto::ipForRegion(region, addresses);
+  return oblanto::ipForRegion(region, regionAddresses());
 }
 
 void FlingoHub::send(FlingoType type, nlohmann::json object, ScreenRegion region, bool finished,
@@ -433,16 +474,14 @@ void FlingoHub::send(FlingoType type, nlohmann::json object, ScreenRegion region
     return;
   }
   const bool started =
-      request(address, QStringLiteral("/flingo"), object, [this, address, done](QNetworkReply& reply, bool ok) {
-        if (!ok) {
-          if (reply.error() != QNetworkReply::NoError &&
-              !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            DDLogCloud("Could not send Flingo call to Player: " + address, LogLevel::notice);
-          else LOG_WARNING("Flingo: {} refused the hand-over: {}", address, statusText(reply));
+      request(address, QStringLiteral("/flingo"), object, [this, address, done](const PeerAnswer& answer) {
+        if (!answer.ok) {
+          if (!answer.answered) DDLogCloud("Could not send Flingo call to Player: " + address, LogLevel::notice);
+          else LOG_WARNING("Flingo: {} refused the hand-over: {}", address, answer.statusText());
           if (done) done(false);
           return;
         }
-        handleResponse(reply.readAll().toStdString());
+        handleResponse(answer.body.toStdString());
         LOG_VERBOSE("send flingo");
         if (done) done(true);
       });
@@ -498,11 +537,11 @@ void FlingoHub::clearFlingo(const std::optional<std::string>& ip, bool force, st
   for (auto* item : components_) cleared.push_back(item);
   const bool sent = !target.empty() &&
                     request(target, QStringLiteral("/clearFlingo"), nlohmann::json{{"force", force}},
-                            [this, target, done, cleared](QNetworkReply& reply, bool ok) {
+                            [this, target, done, cleared](const PeerAnswer& answer) {
                               LOG_VERBOSE("flingo clear send");
-                              if (!ok) {
+                              if (!answer.ok) {
                                 DDLogCloud("Could not send clearFlingo call to Player: " + target, LogLevel::notice);
-                                LOG_DEBUG("clear at {}: {}", target, statusText(reply));
+                                LOG_DEBUG("clear at {}: {}", target, answer.statusText());
                               } else {
                                 for (const auto& item : cleared) removeItem(item.data());
                                 if (FlingoedComponent* selected = selectedFlingo_.data();
@@ -519,7 +558,7 @@ void FlingoHub::activateIdentification() {
   for (const auto& screen : screens_.screens()) {
     ++number;
     request(screen.ip, QStringLiteral("/identifyScreen"), nlohmann::json{{"id", number}},
-            [](QNetworkReply&, bool) { LOG_VERBOSE("send Screen Identification"); });
+            [](const PeerAnswer&) { LOG_VERBOSE("send Screen Identification"); });
   }
 }
 
@@ -529,11 +568,11 @@ void FlingoHub::fetchContainers(bool clearChoiceOnFailure) {
   const std::string address = selected_ ? selected_->ip : std::string();
   if (address.empty()) return resetContainers();
   request(address, QStringLiteral("/getFlingoContainer"), std::nullopt,
-          [this, address, clearChoiceOnFailure](QNetworkReply& reply, bool ok) {
+          [this, address, clearChoiceOnFailure](const PeerAnswer& answer) {
             // A later selection asked a screen of its own.
             if (!selected_ || selected_->ip != address) return;
-            if (!ok) {
-              LOG_DEBUG("containers of {}: {}", address, statusText(reply));
+            if (!answer.ok) {
+              LOG_DEBUG("containers of {}: {}", address, answer.statusText());
               // A peer that could not answer offers no container to choose. The list a new
               // selection asks for leaves the container chosen with it (the local API names the
               // screen and its container together).
@@ -543,7 +582,7 @@ void FlingoHub::fetchContainers(bool clearChoiceOnFailure) {
               if (had) emit flingoContainerChanged();
               return;
             }
-            setContainers(readContainers(reply.readAll().toStdString()));
+            setContainers(readContainers(answer.body.toStdString()));
           });
 }
 
@@ -610,14 +649,14 @@ void FlingoHub::sendControl(const std::string& id, const std::string& task, cons
     return;
   }
   const bool sent =
-      request(address, QStringLiteral("/control"), object, [started, done, address](QNetworkReply& reply, bool ok) {
-        if (!ok) {
+      request(address, QStringLiteral("/control"), object, [started, done, address](const PeerAnswer& answer) {
+        if (!answer.ok) {
           DDLogCloud("Flingo Control: Could not send Request", LogLevel::notice);
-          LOG_DEBUG("control at {}: {}", address, statusText(reply));
+          LOG_DEBUG("control at {}: {}", address, answer.statusText());
         }
         LOG_VERBOSE("flingo control send, Latency: {:f}",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        if (done) done(ok);
+        if (done) done(answer.ok);
       });
   if (!sent) fail();
 }
@@ -649,7 +688,7 @@ void FlingoHub::setBackground(FlingoBackgrounds background) {
   if (address.empty()) return;
   request(address, QStringLiteral("/flingoBackground"),
           nlohmann::json{{"background", std::string(rawValue(background))}},
-          [](QNetworkReply&, bool) { LOG_VERBOSE("send Screen Background"); });
+          [](const PeerAnswer&) { LOG_VERBOSE("send Screen Background"); });
 }
 
 void FlingoHub::setBackground(const QString& word) {
@@ -678,21 +717,20 @@ void FlingoHub::simpleFlingo(const std::string& ip, FlingoType type, const std::
   } else {
     return;
   }
-  request(ip, QStringLiteral("/flingo"), object, [ip, object](QNetworkReply& reply, bool ok) {
-    if (reply.error() != QNetworkReply::NoError && !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-      DDLogCloud("Could not send Flingo call to Player: " + ip, LogLevel::notice);
-    else if (ok)
+  request(ip, QStringLiteral("/flingo"), object, [ip, object](const PeerAnswer& answer) {
+    if (!answer.answered) DDLogCloud("Could not send Flingo call to Player: " + ip, LogLevel::notice);
+    else if (answer.ok)
       LOG_INFO("Flingo send to: {} -> {}", ip, object.contains("data") ? std::string("(picture data)") : object.dump());
-    else LOG_WARNING("Flingo: {} refused the hand-over: {}", ip, statusText(reply));
+    else LOG_WARNING("Flingo: {} refused the hand-over: {}", ip, answer.statusText());
   });
 }
 
 void FlingoHub::getScreenShot(std::function<void(std::optional<QByteArray>)> done) {
   const std::string address = ipForRegion(ScreenRegion::Top);
   const bool started = !address.empty() && request(address, QStringLiteral("/getScreenShot"), std::nullopt,
-                                                   [done](QNetworkReply& reply, bool ok) {
-                                                     if (!ok) return done(std::nullopt);
-                                                     done(reply.readAll());
+                                                   [done](const PeerAnswer& answer) {
+                                                     if (!answer.ok) return done(std::nullopt);
+                                                     done(answer.body);
                                                    });
   if (!started) done(std::nullopt);
 }

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/model/media_type_enum.h"
+#include "core/network_access_rule.h"
 #include "groups/drawing/model/drawing_vars.h"
 #include "groups/drawing/model/flingo_requests.h"
 #include "groups/flingoed_component.h"
@@ -61,6 +62,18 @@ class FlingoHub final : public QObject, public DrawingHub {
     std::string ownSerial;
     // The sounds of the resources: the transition sound and the folder "FlingoAudio" in it.
     std::optional<std::filesystem::path> soundFolder;
+    // Where peers' local APIs listen. On the player's own port a peer on this machine would be
+    // this player itself, and is refused.
+    int peerPort = kPlayerApiPort;
+  };
+  // What a peer's API made of one call.
+  struct PeerAnswer {
+    bool ok = false;        // a whole 2xx answer
+    bool answered = false;  // an HTTP status came
+    int status = 0;
+    std::string failure;  // why no status came
+    QByteArray body;      // of an answer that is ok
+    std::string statusText() const;
   };
   explicit FlingoHub(Options options, QObject* parent = nullptr);
   ~FlingoHub() override;
@@ -76,9 +89,8 @@ class FlingoHub final : public QObject, public DrawingHub {
 
   const std::optional<ScreenModel>& selectedFlingoScreen() const { return selected_; }
   // Cancels the old screen's connection, stores the selection's ip in "selectedFlingoScreen"
-  // (empty for none) unless it is for this run only, then connects to the new screen and asks
-  // it for its containers.
-  void setSelectedFlingoScreen(std::optional<ScreenModel> screen, bool remember = true);
+  // (empty for none), then connects to the new screen and asks it for its containers.
+  void setSelectedFlingoScreen(std::optional<ScreenModel> screen);
   // The connection to the selected screen is open.
   bool connectionReady() const;
 
@@ -195,9 +207,12 @@ class FlingoHub final : public QObject, public DrawingHub {
   // The selected screen's containers; `clearChoiceOnFailure`: a failed call clears the chosen
   // container too.
   void fetchContainers(bool clearChoiceOnFailure);
-  using Reply = std::function<void(QNetworkReply& reply, bool ok)>;
-  // A request to a peer's API; false when the address makes no URL. `ok` is a 2xx answer.
+  using Reply = std::function<void(const PeerAnswer& answer)>;
+  // A request to a peer's API; false when the address makes no URL. An address of this machine
+  // fails as an unreachable peer does.
   bool request(const std::string& address, const QString& path, const std::optional<nlohmann::json>& body, Reply done);
+  void startRequest(const QUrl& url, const std::optional<std::string>& body, Reply done);
+  static void refuseOwnAddress(const std::string& address, const Reply& done);
   // The open connection when `address` is the selected screen's.
   FlingoConnection* readyConnectionTo(const std::string& address) const;
   void removeItem(FlingoedComponent* item);

@@ -40,7 +40,7 @@ TEST_F(PlayerHandOver, TemplatesReadTheSelectedPeerScreenUnderFlingo) {
   lobby.ip = "10.1.2.3";
   lobby.name = "Lobby";
   lobby.type = PlayerType::macOs;
-  services.flingoHub()->setSelectedFlingoScreen(lobby, false);
+  services.flingoHub()->setSelectedFlingoScreen(lobby);
   EXPECT_EQ(control.mustacheData()["flingo"], (nlohmann::json{{"ip", "10.1.2.3"},
                                                               {"hostname", nullptr},
                                                               {"name", "Lobby"},
@@ -49,11 +49,11 @@ TEST_F(PlayerHandOver, TemplatesReadTheSelectedPeerScreenUnderFlingo) {
   ScreenModel hall;
   hall.ip = "10.1.2.4";
   hall.hostname = "hall.local";
-  services.flingoHub()->setSelectedFlingoScreen(hall, false);
+  services.flingoHub()->setSelectedFlingoScreen(hall);
   EXPECT_EQ(control.mustacheData()["flingo"]["ip"], "10.1.2.4");
   EXPECT_EQ(control.mustacheData()["flingo"]["hostname"], "hall.local");
   EXPECT_TRUE(control.mustacheData()["flingo"]["name"].is_null()) << "nothing of the screen before";
-  services.flingoHub()->setSelectedFlingoScreen(std::nullopt, false);
+  services.flingoHub()->setSelectedFlingoScreen(std::nullopt);
   EXPECT_TRUE(control.mustacheData()["flingo"].is_null());
 }
 

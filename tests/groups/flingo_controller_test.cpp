@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
@@ -27,8 +28,9 @@
 #include "support/temp_dir.h"
 
 // The controller's side of the hand-over in a network namespace of its own: a peer's local API on
-// 127.0.0.1:8005 that records every request and answers as told, and socat as the peer's
-// discovery listener at the far end of the connection to the selected screen.
+// 127.0.0.1 that records every request and answers as told, and socat as the peer's discovery
+// listener at the far end of the connection to the selected screen. The peer's API listens on a
+// port of its own: on the player's port an address of this machine is the player itself.
 
 namespace oblanto {
 namespace {
@@ -55,10 +57,12 @@ struct Answer {
   std::size_t announcedExtra = 0;
 };
 
+constexpr quint16 kPeerApiPort = 18005;
+
 class FakePeerApi : public QObject {
  public:
-  FakePeerApi() {
-    listening = server_.listen(QHostAddress::Any, 8005);
+  explicit FakePeerApi(quint16 port = kPeerApiPort) {
+    listening = server_.listen(QHostAddress::Any, port);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (auto* socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<std::string>();
@@ -222,8 +226,33 @@ class FlingoControllerTest : public ::testing::Test {
   testing::TempDir home;
   testing::ScopedEnv homeEnv{"OBLANTO_HOME", home.path().string()};
   FakePeerApi peer;
-  FlingoHub hub{FlingoHub::Options{"OWN", std::nullopt}};
+  FlingoHub hub{FlingoHub::Options{"OWN", std::nullopt, kPeerApiPort}};
 };
+
+// On the player's own port, a peer that is this machine is this player: nothing is sent there, and
+// the call fails as one to a peer that cannot be reached.
+TEST_F(FlingoControllerTest, AnAddressOfThisMachineIsNoPeer) {
+  FakePeerApi own(kPlayerApiPort);
+  ASSERT_TRUE(own.listening);
+  FlingoHub player{FlingoHub::Options{"OWN", std::nullopt}};
+  const std::string hostName = QHostInfo::localHostName().toStdString();
+  testing::LogLines log;
+  for (const std::string& address :
+       {std::string("127.0.0.1"), std::string("0.0.0.0"), std::string("0.1.2.3"), std::string("localhost"), hostName}) {
+    SCOPED_TRACE(address);
+    settings::flingoIPTop.set(address);
+    std::optional<bool> sent;
+    player.send(FlingoType::image, json{{"url", "http://example.org/a.png"}}, ScreenRegion::Top, true,
+                [&](bool ok) { sent = ok; });
+    ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, 30000));
+    EXPECT_FALSE(*sent);
+    EXPECT_EQ(log.count("Flingo: " + address + " is this player itself; nothing is sent there"), 1) << log.text();
+    bool cleared = false;
+    player.clearFlingo(std::nullopt, true, [&] { cleared = true; });
+    ASSERT_TRUE(spinUntil([&] { return cleared; }, 30000));
+  }
+  EXPECT_TRUE(own.requests.empty());
+}
 
 TEST_F(FlingoControllerTest, AMediaFileIsHandedOverByReferenceAndItsAnswerBecomesAnItem) {
   settings::flingoIPLeft.set("127.0.0.1");
