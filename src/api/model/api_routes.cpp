@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +29,6 @@ std::optional<std::string> textOf(const ApiQuery& query, const char* key) {
   return it->get<std::string>();
 }
 
-bool present(const ApiQuery& query, const char* key) { return query.contains(key); }
-
 std::optional<double> doubleOf(const ApiQuery& query, const char* key) {
   const auto text = textOf(query, key);
   return text ? parseFiniteDouble(*text) : std::nullopt;
@@ -42,32 +39,20 @@ std::optional<float> floatOf(const ApiQuery& query, const char* key) {
   return text ? parseFiniteFloat(*text) : std::nullopt;
 }
 
-// A selector key that is present but not text is a mistake of the caller, not "no selection":
-// answering for the whole player would stop or mute everything.
-using Selection = std::variant<ComponentSelector, ApiResponse>;
-
-Selection selectorOf(const ApiQuery& query) {
-  if (query.empty()) return ComponentSelector{};
-  for (const char* key : {"id", "rfid", "name"}) {
-    if (!present(query, key)) continue;
+// The first of "id", "rfid", "name" that is text decides, then "type"; a key of another type is
+// passed over like an absent one.
+ComponentSelector selectorOf(const ApiQuery& query) {
+  for (const char* key : {"id", "rfid", "name"})
     if (auto text = textOf(query, key)) return ComponentSelector{ComponentSelector::By::id, *text};
-    return status(400);
-  }
-  if (present(query, "type")) {
-    if (auto text = textOf(query, "type")) return ComponentSelector{ComponentSelector::By::type, *text};
-    return status(400);
-  }
+  if (auto text = textOf(query, "type")) return ComponentSelector{ComponentSelector::By::type, *text};
   return ComponentSelector{};
 }
 
-// The component key of opacity and getopacity: the first of "id", "rfid", "name" present.
-std::variant<std::optional<std::string>, ApiResponse> componentKeyOf(const ApiQuery& query) {
-  for (const char* key : {"id", "rfid", "name"}) {
-    if (!present(query, key)) continue;
-    if (auto text = textOf(query, key)) return std::optional<std::string>(*text);
-    return status(400);
-  }
-  return std::optional<std::string>();
+// The component key of opacity and getopacity: the first of "id", "rfid", "name" that is text.
+std::optional<std::string> componentKeyOf(const ApiQuery& query) {
+  for (const char* key : {"id", "rfid", "name"})
+    if (auto text = textOf(query, key)) return text;
+  return std::nullopt;
 }
 
 // The type of a picture by its first bytes; the client reads the bytes whatever it says.
@@ -146,10 +131,10 @@ ApiResponse ApiRoutes::handlePlay(const ApiQuery& query, const RouteContext& con
   request.host = context.host;
   static constexpr std::pair<const char*, PlayRequest::By> kKeys[] = {
       {"id", PlayRequest::By::id}, {"rfid", PlayRequest::By::rfid}, {"name", PlayRequest::By::name}};
+  // A key of another type is passed over; the first that is text decides.
   for (const auto& [key, by] : kKeys) {
-    if (!present(query, key)) continue;
     auto text = textOf(query, key);
-    if (!text) return status(400);
+    if (!text) continue;
     request.by = by;
     request.key = std::move(*text);
     break;
@@ -164,25 +149,19 @@ ApiResponse ApiRoutes::handlePlay(const ApiQuery& query, const RouteContext& con
 
 ApiResponse ApiRoutes::handleStop(const ApiQuery& query, const RouteContext& context) {
   LOG_INFO("got stop command");
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  player_.stop(std::get<ComponentSelector>(selection), context.host);
+  player_.stop(selectorOf(query), context.host);
   return ok();
 }
 
 ApiResponse ApiRoutes::handleResume(const ApiQuery& query) {
   LOG_INFO("got resume command");
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  player_.resume(std::get<ComponentSelector>(selection));
+  player_.resume(selectorOf(query));
   return ok();
 }
 
 ApiResponse ApiRoutes::handlePause(const ApiQuery& query) {
   LOG_INFO("got pause command");
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  player_.pause(std::get<ComponentSelector>(selection));
+  player_.pause(selectorOf(query));
   return ok();
 }
 
@@ -206,9 +185,7 @@ ApiResponse ApiRoutes::handleSkipto(const ApiQuery& query) {
   const double position =
       part("hour", "h") * 3600 + part("minute", "m") * 60 + part("second", "s") + part("millisecond", "ms") / 1000;
   LOG_VERBOSE("skipping to {:.6f}", position);
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  const auto& selector = std::get<ComponentSelector>(selection);
+  const ComponentSelector selector = selectorOf(query);
   if (selector.by == ComponentSelector::By::wholePlayer) return status(400);
   player_.skipTo(selector, position);
   return ok();
@@ -242,16 +219,12 @@ ApiResponse ApiRoutes::handleVolume(const ApiQuery& query) {
   if (!number || *number < 0 || *number > 100) return status(400);
   const float level = static_cast<float>(*number) / 100.0f;
   const double fade = doubleOf(query, "fade").value_or(0.0);
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  player_.setVolume(std::get<ComponentSelector>(selection), std::clamp(level, 0.0f, 1.0f), fade);
+  player_.setVolume(selectorOf(query), std::clamp(level, 0.0f, 1.0f), fade);
   return ok();
 }
 
 ApiResponse ApiRoutes::handleGetvolume(const ApiQuery& query) {
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  const auto level = player_.volume(std::get<ComponentSelector>(selection));
+  const auto level = player_.volume(selectorOf(query));
   if (!level) return status(404);
   return ApiResponse::text(shortestFloatText(*level * 100.0f));
 }
@@ -259,9 +232,7 @@ ApiResponse ApiRoutes::handleGetvolume(const ApiQuery& query) {
 ApiResponse ApiRoutes::handleChangeVolume(const ApiQuery& query, float sign) {
   const float step = floatOf(query, "step").value_or(10.0f) * sign;
   const double fade = doubleOf(query, "fade").value_or(0.0);
-  auto selection = selectorOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&selection)) return *refusal;
-  player_.changeVolume(std::get<ComponentSelector>(selection), step / 100.0f, fade);
+  player_.changeVolume(selectorOf(query), step / 100.0f, fade);
   return ok();
 }
 
@@ -291,16 +262,12 @@ ApiResponse ApiRoutes::handleRotate(const ApiQuery& query) {
 ApiResponse ApiRoutes::handleOpacity(const ApiQuery& query) {
   const auto opacity = floatOf(query, "opacity");
   if (!opacity) return status(400);
-  auto key = componentKeyOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&key)) return *refusal;
-  if (const auto& id = std::get<std::optional<std::string>>(key)) player_.setOpacity(*id, *opacity / 100.0f);
+  if (const auto id = componentKeyOf(query)) player_.setOpacity(*id, *opacity / 100.0f);
   return ok();
 }
 
 ApiResponse ApiRoutes::handleGetopacity(const ApiQuery& query) {
-  auto key = componentKeyOf(query);
-  if (auto* refusal = std::get_if<ApiResponse>(&key)) return *refusal;
-  const auto& id = std::get<std::optional<std::string>>(key);
+  const auto id = componentKeyOf(query);
   if (!id) return status(500);
   const auto opacity = player_.opacity(*id);
   if (!opacity) return status(500);
