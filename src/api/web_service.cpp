@@ -53,10 +53,11 @@ WebService::WebService(Options options, ApiPlayer& player, QObject* parent)
   retry_.setSingleShot(true);
   retry_.setInterval(options_.retryInterval);
   connect(&retry_, &QTimer::timeout, this, &WebService::startOnMain);
-  // Switched on in the settings file while the player runs: the port is tried at once (a start
-  // that failed is tried again by its timer already).
+  // Switched on in the settings file while the player runs: the port is tried at once. Switched
+  // off, a waiting retry is dropped, so that switching it on again tries at once too.
   connect(&settings_, &ApiSettingsCache::changed, this, [this] {
-    if (!server_.running() && !retry_.isActive() && startConditionsHold(*settings_.current())) startOnMain();
+    if (!startConditionsHold(*settings_.current())) retry_.stop();
+    else if (!server_.running() && !retry_.isActive()) startOnMain();
   });
 }
 
@@ -100,7 +101,8 @@ void WebService::startOnMain() {
   LOG_WARNING("the local API cannot listen on port {}: {}", options_.port,
               error == EADDRINUSE ? std::string("the port is taken by another program")
                                   : std::string(error != 0 ? std::strerror(error) : "unknown error"));
-  DDLogCloud("Webservice failed to start", LogLevel::failure);
+  // The line above says it locally; the server hears of it by its own text.
+  sendCloudReport("Webservice failed to start", LogLevel::failure);
   // A port busy for a moment must not leave the API dead until the next task or restart.
   retry_.start();
 }

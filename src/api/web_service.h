@@ -56,6 +56,8 @@ class WebService final : public QObject {
   void startServer();
   void stopServer();
   bool running() const { return server_.running(); }
+  // A failed start waits for its next try.
+  bool retrying() const { return retry_.isActive(); }
   int port() const { return server_.port(); }
   // Answers one request as the server does (on any thread).
   ApiResponse answer(const ApiRequest& request);

@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <future>
 #include <initializer_list>
+#include <mutex>
 #include <thread>
 
 #include "api/http_api_server.h"
 #include "api/model/route_word.h"
 #include "api_fixture.h"
+#include "base/logging/cloud_log.h"
 #include "core/image/screenshot_source.h"
 #include "core/main_thread_gate.h"
 #include "curl_call.h"
@@ -92,6 +94,26 @@ std::pair<int, int> listeningSocket() {
   return {fd, ntohs(address.sin_port)};
 }
 
+// The reports handed to the server while it lives, each "<level> <message>".
+class CloudReports {
+ public:
+  CloudReports() {
+    setCloudLogHandler([this](CloudLogReport r) {
+      std::lock_guard lock(mutex_);
+      taken_.push_back(std::string(toString(r.level)) + " " + r.message);
+    });
+  }
+  ~CloudReports() { setCloudLogHandler(nullptr); }
+  std::vector<std::string> taken() const {
+    std::lock_guard lock(mutex_);
+    return taken_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> taken_;
+};
+
 std::string url(const WebService& service, const std::string& target) {
   return "http://127.0.0.1:" + std::to_string(service.port()) + target;
 }
@@ -135,14 +157,17 @@ TEST_F(WebServiceServer, AFailedStartIsTriedAgainWhileTheConditionsHold) {
   ASSERT_GE(blocker, 0);
 
   testing::LogLines log;
+  CloudReports reports;
   WebService service({.port = port, .address = "127.0.0.1", .retryInterval = 200ms}, player_);
   service.startServer();
   EXPECT_FALSE(service.running());
-  // The local log says why.
+  // One local line says why; the server hears of it by its own text, which no second line repeats.
   EXPECT_EQ(log.count("the local API cannot listen on port " + std::to_string(port) +
                       ": the port is taken by another program"),
             1)
       << log.text();
+  EXPECT_EQ(log.count("Webservice failed to start"), 0) << log.text();
+  EXPECT_THAT(reports.taken(), ::testing::Contains("failure Webservice failed to start"));
   ::close(blocker);
   ASSERT_TRUE(pollUntil([&] { return service.running(); }, 30s));
   EXPECT_EQ(curl({url(service, "/getvolume?x=1")}).status, 200);
@@ -177,6 +202,23 @@ TEST_F(WebServiceServer, SwitchedOnInTheSettingsFileItTriesItsPort) {
     ASSERT_TRUE(pollUntil([&] { return service.running(); }, 30s)) << "held " << held << "\n" << log.text();
     EXPECT_EQ(curl({"http://127.0.0.1:" + std::to_string(port) + "/getvolume?x=1"}).status, 200) << held;
   }
+}
+
+TEST_F(WebServiceServer, SwitchedOffAndOnInTheSettingsFileItTriesAtOnceWhileARetryWaits) {
+  auto [blocker, port] = listeningSocket();
+  ASSERT_GE(blocker, 0);
+  // The next try would come long after the bound of this test.
+  WebService service({.port = port, .address = "127.0.0.1", .retryInterval = 1h}, player_);
+  service.startServer();
+  ASSERT_TRUE(service.retrying());
+  ::close(blocker);
+
+  home_.write({.enabled = false});
+  ASSERT_TRUE(pollUntil([&] { return !service.retrying(); }, 30s));
+  EXPECT_FALSE(service.running());
+  home_.write({.enabled = true});
+  ASSERT_TRUE(pollUntil([&] { return service.running(); }, 30s));
+  EXPECT_EQ(curl({url(service, "/getvolume?x=1")}).status, 200);
 }
 
 TEST_F(WebServiceServer, NoRetryOnceTheAPIIsSwitchedOff) {

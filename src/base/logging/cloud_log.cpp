@@ -39,6 +39,11 @@ void DDLogCloud(const std::string& message, LogLevel level, std::optional<std::s
                 bool ignoreAtStart, bool ignoreWhileSleeping) {
   // The local line names the collector as its source, whoever reports.
   LogCenter::shared().write(level == LogLevel::notice ? 2 : 1, message, "LogCollector", "DDLogCloud", 0);
+  sendCloudReport(message, level, std::move(componentName), ignoreAtStart, ignoreWhileSleeping);
+}
+
+void sendCloudReport(const std::string& message, LogLevel level, std::optional<std::string> componentName,
+                     bool ignoreAtStart, bool ignoreWhileSleeping) {
   std::shared_ptr<const CloudLogHandler> current;
   {
     std::lock_guard lock(handlerMutex);

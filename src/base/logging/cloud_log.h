@@ -34,4 +34,9 @@ void setCloudLogHandler(CloudLogHandler handler);
 void DDLogCloud(const std::string& message, LogLevel level, std::optional<std::string> componentName = std::nullopt,
                 bool ignoreAtStart = false, bool ignoreWhileSleeping = false);
 
+// The report alone, for a caller whose own local line already says what failed and why.
+void sendCloudReport(const std::string& message, LogLevel level,
+                     std::optional<std::string> componentName = std::nullopt, bool ignoreAtStart = false,
+                     bool ignoreWhileSleeping = false);
+
 }  // namespace oblanto
