@@ -4,7 +4,7 @@ network namespace of its own (so port 8005 is its own on its loopback, whatever 
 the shipped default content, under a private X server.
 
 Scenarios (argument 2):
-  screen  curl on loopback: play?name=About shows About, getvolume prints 100.0, PUT answers 501,
+  screen  curl on loopback: a POST of play with a numeric id and the name About shows About, getvolume prints 100.0, PUT answers 501,
           getscreenshot answers the About slide as a JPEG once the player is a Flingo actor,
           identifyScreen shows the number asked for,
           notification, rotate and opacity show on screen.
@@ -79,7 +79,12 @@ class Player:
             self.process = subprocess.Popen(
                 ["unshare", "--net", "sh", "-c", 'ip link set lo up && exec "$0"', binary],
                 env=env, stdout=subprocess.DEVNULL, stderr=err)
+        # Until unshare has made the namespace, the process's is this one's: a call entering it then
+        # would reach whatever listens on port 8005 here.
         self.ns = "/proc/%d/ns/net" % self.process.pid
+        if not wait_for(lambda: self.namespace_own() or not self.alive(), 60) or not self.alive():
+            self.stop()
+            fail("the player got no network namespace of its own", self.log)
         if not wait_for(lambda: self.curl("/getvolume?x=1")[0] in (200, 404), 60):
             self.stop()
             fail("the API did not answer on 127.0.0.1:8005", self.log)
@@ -95,6 +100,12 @@ class Player:
         with open(temporary, "w") as f:
             json.dump(current, f)
         os.rename(temporary, path)
+
+    def namespace_own(self):
+        try:
+            return os.readlink(self.ns) != os.readlink("/proc/self/ns/net")
+        except OSError:
+            return False
 
     def inside(self, command, **kwargs):
         return subprocess.run(["nsenter", "--net=" + self.ns] + command, **kwargs)
@@ -125,6 +136,14 @@ def expect(player, target, status, body=None, *options):
         fail("%s answered %s %r, expected %s %r" % (target, got, text, status, body), player.log)
 
 
+def play_once_loaded(player, target, *options):
+    """The first play of a scenario: the API may answer before the content group is loaded (its
+    latest start does not wait for the first frame), with 404 until the element is there."""
+    if not wait_for(lambda: player.curl(target, *options)[0] == 200, 60):
+        got, text = player.curl(target, *options)
+        fail("%s answered %s %r, expected 200" % (target, got, text), player.log)
+
+
 def about_on_screen(shot):
     return near(pixel(shot, 5, HEIGHT // 2), ABOUT) and near(pixel(shot, WIDTH - 5, HEIGHT // 2), ABOUT)
 
@@ -152,7 +171,8 @@ def lasting_about(binary):
 
 
 def scenario_screen(player):
-    expect(player, "/play?name=About", 200)
+    # An id that is no text is passed over: the name decides.
+    play_once_loaded(player, "/play", "-X", "POST", "-d", '{"id":42,"name":"About"}')
     if not wait_for(lambda: about_on_screen(screen()), 30):
         fail("About did not come on screen; left edge %s" % (pixel(screen(), 5, HEIGHT // 2),), player.log)
     expect(player, "/getvolume?x=1", 200, "100.0")
@@ -255,7 +275,7 @@ def scenario_screen(player):
 
 def scenario_settings(player):
     """Each setting the file changes while the player runs, and what shows it."""
-    expect(player, "/play?name=About", 200)
+    play_once_loaded(player, "/play?name=About")
     if not wait_for(lambda: about_on_screen(screen()), 30):
         fail("About did not come on screen; left edge %s" % (pixel(screen(), 5, HEIGHT // 2),), player.log)
 
@@ -589,7 +609,7 @@ def thread_names(player):
 
 
 def scenario_load(player):
-    expect(player, "/play?name=Film", 200)
+    play_once_loaded(player, "/play?name=Film")
     time.sleep(1)
     first = screen()
     # 16 at a time: what one address may have open.
