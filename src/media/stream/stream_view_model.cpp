@@ -94,6 +94,7 @@ void StreamViewModel::startStream() {
     });
     guideInTimers_.push_back(*self);
     ownStop_->store(false);
+    failed_ = false;
     // Without a media (the warning was logged as it was made) it plays nothing; its guide shows.
     if (!hasMedia_) return;
     // A player whose stream failed, ended or stopped without our stop stands on its dead input,
@@ -178,8 +179,9 @@ void StreamViewModel::restartLoop() {
     });
     return;
   }
-  // A failed stream is not tried again by itself: a new play is.
-  if (ownStop_->load() || hasError()) return;
+  // A failed stream is not tried again by itself: a new play is, whether or not the component's
+  // error was cleared meanwhile.
+  if (ownStop_->load() || failed_) return;
   lastRestart_ = now;
   restarting_ = true;
   player_->stop();
@@ -210,6 +212,7 @@ void StreamViewModel::mediaPlayerStateChanged(StreamState state) {
       break;
     }
     case StreamState::error:
+      failed_ = true;
       if (auto url = player_->mediaUrl()) {
         LOG_ERROR("error loading stream with url: {}", url->toString(QUrl::FullyEncoded).toStdString());
       } else {

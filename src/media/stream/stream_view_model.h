@@ -89,6 +89,8 @@ class StreamViewModel final : public oblanto::VolumeViewModel {
   bool subtitle_ = false;
   // A restart stopped the player; its stop is no end of the stream. Until the player opens again.
   bool restarting_ = false;
+  // The stream failed since its last start: its end is not looped, until it is played again.
+  bool failed_ = false;
   // The component stopped the player itself: the stop that follows is no end of the stream.
   std::shared_ptr<std::atomic<bool>> ownStop_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -284,6 +284,33 @@ TEST_F(StreamViewModelTest, LoopRestartsAtMostOnceASecondAndNeverAfterAFailure) 
   EXPECT_TRUE(once->isVisible());
 }
 
+// Played again while its error still stands (as the local API's play of a shown component does),
+// a looping stream loops again; a failure of that run ends its looping once more.
+TEST_F(StreamViewModelTest, PlayedAgainWithItsErrorStandingItLoopsAgain) {
+  auto* m = show({.url = "http://127.0.0.1:9/live.ts", .loop = true});
+  FakeStreamPlayer* p = fake(m);
+  p->report(StreamState::opening);
+  p->report(StreamState::error);
+  p->report(StreamState::ended);
+  ms(5000);
+  ASSERT_EQ(p->count("play"), 1);
+
+  m->play();
+  EXPECT_TRUE(m->hasError());
+  EXPECT_EQ(p->count("play"), 2);
+  for (int round = 0; round < 2; ++round) {
+    p->report(StreamState::opening);
+    p->report(StreamState::ended);
+    ms(1000);
+    EXPECT_EQ(p->count("play"), 3 + round) << round;
+  }
+  p->report(StreamState::opening);
+  p->report(StreamState::error);
+  p->report(StreamState::ended);
+  ms(5000);
+  EXPECT_EQ(p->count("play"), 4);
+}
+
 TEST_F(StreamViewModelTest, ErrorsReportTheComponent) {
   LogLines log;
   settings::onWebsiteError.set("fallback");
