@@ -4,7 +4,11 @@ demo's own serve script on 127.0.0.1:8765: the feed's pictures come one after th
 component, and below them the page dots, one a picture, each at most 8 pixels across, black but
 for the white one of the shown picture, which moves on with the pictures, on a dark pane.
 
-Usage: dynamic_demo_screen_test.py <oblanto binary> <examples/DynamicDemo>   (under tests/support/with-xvfb)
+With "late" (in a network namespace of its own), the player starts first, as when the README's two
+commands are typed at once: its asks of the feed fail, the serve script starts 3 s after the first
+failure, and the pictures come all the same.
+
+Usage: dynamic_demo_screen_test.py <oblanto binary> <examples/DynamicDemo> [late]   (under tests/support/with-xvfb)
 """
 
 import os
@@ -13,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from player_harness import end_processes, fail, screen_pixels, wait_for  # noqa: E402
@@ -65,19 +70,38 @@ def look():
 
 def main():
     binary, demo = sys.argv[1], sys.argv[2]
+    late = sys.argv[3:] == ["late"]
     work = tempfile.mkdtemp(prefix="oblanto-dynamic-demo-")
     server = player = None
-    try:
-        server = subprocess.Popen([os.path.join(demo, "serve")], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def serve():
+        started = subprocess.Popen([os.path.join(demo, "serve")], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
         if not wait_for(serving, 30):
             fail("the demo's serve script did not serve on 127.0.0.1:8765")
+        return started
+
+    try:
+        if late and serving():
+            # Only where the test could not have a network namespace of its own.
+            print("SKIP: something else serves 127.0.0.1:8765")
+            sys.exit(77)
+        if not late:
+            server = serve()
         log = os.path.join(work, "player.log")
         env = dict(os.environ, OBLANTO_HOME=os.path.join(work, "home"), OBLANTO_DEFAULT_CONTENT=demo,
                    QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=os.path.join(work, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         with open(log, "w") as out:
             player = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT)
+        if late:
+            def failed():
+                with open(log, encoding="utf-8", errors="replace") as f:
+                    return "Error parsing remote folder: " in f.read()
+            if not wait_for(failed, 60):
+                fail("the player never asked for the feed before its server started", log)
+            time.sleep(3)
+            server = serve()
 
         seen, whites_at = set(), set()  # the pictures, the places of the white dot
 
@@ -100,7 +124,8 @@ def main():
             picture, dots, _ = look()
             fail("pictures seen with five dots: %s, the white one at %s; now the %s picture over %d dots %s"
                  % (sorted(seen), sorted(whites_at), picture, len(dots), dots), log)
-        print("pictures %s, five dots under each, the white one at %s" % (sorted(seen), sorted(whites_at)))
+        print("pictures %s, five dots under each, the white one at %s%s" % (
+            sorted(seen), sorted(whites_at), ", the feed served 3 s after the player's first ask failed" if late else ""))
     finally:
         if server and server.poll() is None:
             os.killpg(server.pid, 15)

@@ -23,6 +23,8 @@ namespace {
 constexpr double kDefaultItemDuration = 5.0;
 constexpr double kSwipeThreshold = 50;
 constexpr double kSkipEmptyAppSeconds = 5.0;
+// A feed's server that stays away is asked at most once a minute.
+constexpr double kFeedRetryLimitSeconds = 60.0;
 
 std::chrono::milliseconds millis(double seconds) {
   return std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000));
@@ -157,11 +159,29 @@ void DynamicComponentViewModel::loadFeed() {
   sources_->fetchFeed(
       address, name(),
       [this, address](const CustomRSS& feed) {
+        feedRetrySeconds_.reset();
         playlistControl_.loadMediaFiles(feed);
         DynamicSources::keepAllowedMedia(playlistControl_.normalElements, mediaFolder_, address);
         buildElements();
       },
-      [this] { reportError(); });
+      [this] {
+        reportError();
+        // Nothing came. A continuous component keeps its slide, which would stay empty for good
+        // without another ask; any other ends as one with an empty list does, and gives its slide
+        // back, whose next round asks again.
+        if (continuous_) fetchAgainLater();
+        else buildElements();
+      });
+}
+
+void DynamicComponentViewModel::fetchAgainLater() {
+  cancel(retry_);
+  const double wait = feedRetrySeconds_.value_or(playlistControl_.fillseconds);
+  feedRetrySeconds_ = std::min(wait * 2, kFeedRetryLimitSeconds);
+  retry_ = control().timers().start(millis(wait), [this] {
+    retry_.reset();
+    loadSource();
+  });
 }
 
 void DynamicComponentViewModel::connectApp() {
@@ -330,6 +350,7 @@ void DynamicComponentViewModel::play() {
     return;
   }
   cancel(retry_);
+  feedRetrySeconds_.reset();
   index_ = 0;
   emit indexChanged();
   showModel();

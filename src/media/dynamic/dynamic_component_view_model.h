@@ -174,6 +174,8 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   // The elements playable now in play order: a random draw, or sorted by name.
   std::vector<ComponentPlaylistElementPtr> orderedList();
   void scheduleRetry();
+  // A continuous component whose feed could not be fetched asks again later, by itself.
+  void fetchAgainLater();
   void endOfList();
   void setElements(std::vector<ComponentPlaylistElementPtr> list);
   void setReadyToPlay(bool ready);
@@ -197,6 +199,8 @@ class DynamicComponentViewModel final : public oblanto::VolumeViewModel {
   std::optional<PlaybackTimers::Id> skipEmptyApp_;
   DynamicAppWatch appWatch_;
   std::optional<PlaybackTimers::Id> retry_;
+  // The wait before the next ask of a feed that failed: an element's time, doubled at each failure.
+  std::optional<double> feedRetrySeconds_;
   int transitionCounter_ = 1;
   int index_ = 0;
   bool readyToPlay_ = false;

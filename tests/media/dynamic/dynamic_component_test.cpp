@@ -758,6 +758,48 @@ TEST_F(DynamicFeed, AFeedThatIsNoneIsLoggedAndKeepsTheList) {
   }
 }
 
+// The feed's server starts 3 s after the component asked it: a continuous component, which keeps
+// its slide, asks again after an element's time and shows the feed's pictures; one that is not
+// continuous ends as with an empty list, giving its slide back for a next round that asks anew.
+TEST_F(DynamicFeed, AFeedServerThatStartsLateIsAskedAgain) {
+  for (const bool continuous : {true, false}) {
+    SCOPED_TRACE(continuous ? "continuous" : "not continuous");
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    writeFeed("<item><title>One</title><enclosure url=\"" + base + "media/1.png\" type=\"image/png\"/></item>");
+    Settings s;
+    s.source = DynamicMediaSource::url;
+    s.feed = base + "feed.xml";
+    s.continuous = continuous;
+    LogLines logs;
+    auto m = make(s);
+    timers_.runDue();
+    m->play();
+    m->shown();
+    ASSERT_TRUE(spinUntil([&] { return m->hasError(); }, 20000)) << logs.text();
+    EXPECT_GE(logs.count("Error parsing remote folder: "), 1);
+
+    seconds(3);
+    testing::LocalHttpServer server({"-u", "-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                                     "--directory", QString::fromStdString(served_.path().string())});
+    ASSERT_EQ(server.port(), port);
+    seconds(2);
+    if (continuous) {
+      ASSERT_TRUE(spinUntil([&] { return m->elementCount() == 1; }, 20000)) << logs.text();
+      timers_.runDue();
+      EXPECT_EQ(shownName(*m), "One");
+      EXPECT_TRUE(m->isVisible());
+    } else {
+      seconds(10);
+      EXPECT_FALSE(m->isVisible());
+      EXPECT_EQ(m->elementCount(), 0);
+    }
+  }
+}
+
 // Items of a feed name media of every scheme and of every spelling of this machine's API: only
 // those on the web and the files of the content's own media folder are played.
 TEST_F(DynamicFeed, ItemsReachOnlyTheWebAndTheMediaFolder) {
