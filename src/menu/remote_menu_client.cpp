@@ -11,6 +11,11 @@
 
 namespace oblanto {
 namespace remote_menu {
+namespace {
+
+constexpr qint64 kReadPiece = 64 * 1024;
+
+}  // namespace
 
 std::optional<QUrl> commandUrl(const std::string& host, WebserviceType type) {
   const auto valid = validMenuHost(host);
@@ -49,31 +54,43 @@ QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkReques
   }
   // The reply goes with the caller's object: a menu or a picture that is gone ends its request.
   QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+  // Taken as it comes, in small pieces, so that a peer that sends without end is cut off soon
+  // after the limit rather than at the end of the time-out.
+  reply->setReadBufferSize(kReadPiece);
+  auto bytes = std::make_shared<QByteArray>();
   auto tooLong = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, limit, bytes, tooLong] {
+    if (*tooLong) return;
+    bytes->append(reply->read(limit + 1 - bytes->size()));
+    if (bytes->size() > limit) {
+      *tooLong = true;
+      bytes->clear();
+      reply->abort();
+    }
+  });
   QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                   [reply, limit, tooLong](qint64 received, qint64 total) {
-                     if (received > limit || total > limit) {
+                   [reply, limit, tooLong](qint64 /*received*/, qint64 total) {
+                     if (total > limit) {
                        *tooLong = true;
                        reply->abort();
                      }
                    });
-  QObject::connect(reply, &QNetworkReply::finished, context, [reply, limit, tooLong, done = std::move(done)] {
+  QObject::connect(reply, &QNetworkReply::finished, context, [reply, limit, bytes, tooLong, done = std::move(done)] {
     reply->deleteLater();
     const bool failed =
         reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
-    if (*tooLong) {
+    if (!*tooLong) bytes->append(reply->read(limit + 1 - bytes->size()));
+    if (*tooLong || bytes->size() > limit) {
       LOG_WARNING("another player's answer from {} is larger than {} bytes; it is not taken",
                   reply->url().toString().toStdString(), limit);
       return done(std::nullopt);
     }
     if (failed) return done(std::nullopt);
-    QByteArray bytes = reply->read(limit + 1);
-    if (bytes.size() > limit) return done(std::nullopt);
-    if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(bytes.size()))) {
+    if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(bytes->size()))) {
       LOG_WARNING("another player's answer from {}: {}", reply->url().toString().toStdString(), *cut);
       return done(std::nullopt);
     }
-    done(std::move(bytes));
+    done(std::move(*bytes));
   });
   return reply;
 }
@@ -105,18 +122,11 @@ void RemoteMenuClient::fetchMenuInformation(const std::string& host, const std::
 void RemoteMenuClient::sendPlay(const std::string& host, const std::string& id) {
   const auto url = remote_menu::commandUrl(host, WebserviceType::play);
   if (!url) return;
-  QNetworkReply* reply = network_.post(
-      [&] {
-        QNetworkRequest request = remote_menu::requestFor(*url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        return request;
-      }(),
-      QByteArray::fromStdString(playBody(id)));
-  connect(reply, &QNetworkReply::finished, this, [reply] {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-      LOG_ERROR("failed to send play command to host: {}", reply->errorString().toStdString());
-  });
+  // The answer means nothing here, but it is read within its bound as every peer's answer is.
+  remote_menu::fetchBounded(network_, remote_menu::requestFor(*url), QByteArray::fromStdString(playBody(id)),
+                            remote_menu::kAnswerLimit, this, [host](std::optional<QByteArray> answer) {
+                              if (!answer) LOG_ERROR("failed to send play command to host: {}", host);
+                            });
 }
 
 }  // namespace oblanto

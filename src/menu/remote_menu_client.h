@@ -56,7 +56,8 @@ class RemoteMenuClient final : public QObject {
   // (a failed request, an answer that is no menu), unless `context` is gone by then.
   void fetchMenuInformation(const std::string& host, const std::string& target, PlaylistLevel level, QObject* context,
                             std::function<void(std::optional<MenuInformation>)> done);
-  // Asks `host` to play the entry `id`; the answer is not read, a failure is logged.
+  // Asks `host` to play the entry `id`; the answer is read within kAnswerLimit and not used, a
+  // failure is logged.
   void sendPlay(const std::string& host, const std::string& id);
 
  private:

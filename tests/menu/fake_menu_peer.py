@@ -2,8 +2,8 @@
 """Another player's menu routes as a test wants them: a POST of getMenuInformation answers by its
 "target" (ok, notfound, html, noaspect, huge, reset, stall, redirect, cut: the whole answer of ok
 announcing 100 bytes more, in one write with its headers, then the end of the connection, and
-twenty: 20 entries of 16:9 for the remote menu bench), a POST of play is written down, a GET of getIcon answers a
-picture. Every request is logged as one JSON line (method, path, Authorization, body) to the log
+twenty: 20 entries of 16:9 for the remote menu bench), a POST of play is written down (a play of
+the id "stream" answers without end), a GET of getIcon answers a picture. Every request is logged as one JSON line (method, path, Authorization, body) to the log
 file.
 
 Usage: fake_menu_peer.py <address> <port> <log file> <picture file>
@@ -50,6 +50,22 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def stream(self):
+        """An answer without end (up to 256 MiB); once the client stops it, how much went out is
+        logged as a STREAMED line."""
+        self.close_connection = True
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")
+        chunk, sent = b" " * 65536, 0
+        try:
+            while sent < 256 << 20:
+                self.wfile.write(chunk)
+                sent += len(chunk)
+        except OSError:
+            pass
+        with open(LOG, "a") as f:
+            f.write(json.dumps({"method": "STREAMED", "path": self.path, "authorization": None,
+                                "body": str(sent)}) + "\n")
+
     def do_GET(self):
         self.record(b"")
         with open(PICTURE, "rb") as f:
@@ -58,6 +74,8 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         self.record(body)
+        if self.path == "/play" and json.loads(body).get("id") == "stream":
+            return self.stream()
         if self.path != "/getMenuInformation":
             return self.answer(200)
         target = json.loads(body).get("target")

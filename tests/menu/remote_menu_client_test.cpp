@@ -125,6 +125,23 @@ TEST_F(RemoteMenuClientTest, AnswersThatAreNoMenuLeaveItEmpty) {
   EXPECT_LE(requests().size(), 8u);
 }
 
+// A play's answer is not used, but a peer that answers without end is cut off at the bound.
+TEST_F(RemoteMenuClientTest, APlaysEndlessAnswerIsCutAtItsBound) {
+  testing::LogLines log;
+  RemoteMenuClient client;
+  client.sendPlay("127.0.0.2", "stream");
+  const auto streamed = [this]() -> std::optional<long long> {
+    for (const auto& r : requests())
+      if (r["method"] == "STREAMED") return std::stoll(r["body"].get<std::string>());
+    return std::nullopt;
+  };
+  ASSERT_TRUE(spinUntil([&] { return streamed().has_value(); }, 50000));
+  // Cut off before the peer's own end.
+  EXPECT_LT(*streamed(), 256ll << 20);
+  EXPECT_TRUE(spinUntil([&] { return log.count("failed to send play command to host: 127.0.0.2") == 1; }, 30000));
+  EXPECT_EQ(log.count("is larger than " + std::to_string(remote_menu::kAnswerLimit) + " bytes; it is not taken"), 1);
+}
+
 // The secret goes over plain http: to a player of this machine's networks only, whatever host the
 // content names.
 TEST_F(RemoteMenuClientTest, TheSecretGoesOnlyToPeersOfThisMachinesNetworks) {
