@@ -85,7 +85,17 @@ int runPlayer(int argc, char* argv[]) {
   // Before the application object; the engine itself is loaded only when a slide first shows a
   // web page.
   prepareWebEngine();
+  int exitStatus = 0;
   QGuiApplication app(argc, argv);
+  // The end of the application object waits for Qt's host-name lookups still under way, and a
+  // lookup whose resolver does not answer takes its time-outs (10 s and more) however it was
+  // aborted. By the time the object is gone everything of the player has ended, so the process
+  // ends here, before those waits. Connected first, so it comes before Qt's own clean-ups.
+  QObject::connect(&app, &QObject::destroyed, [&exitStatus] {
+    log::flush();
+    std::fflush(nullptr);
+    std::_Exit(exitStatus);
+  });
   // Made while the views are built, and waited for when the first window is exposed.
   WebEngineShareContext webEngineShareContext;
   QGuiApplication::setApplicationName("oblanto");
@@ -102,7 +112,8 @@ int runPlayer(int argc, char* argv[]) {
     else
       std::fprintf(stderr, "oblanto: another player is running (%s, lock file %s); not starting\n",
                    lock.holder().c_str(), lock.file().c_str());
-    return 1;
+    exitStatus = 1;
+    return exitStatus;
   }
   removeAbandonedTemporaryFiles();
   const HeapTrimmer heapTrimmer;
@@ -162,12 +173,12 @@ int runPlayer(int argc, char* argv[]) {
     terminationSignals.orderlyStopDone();
   });
 
-  const int status = QGuiApplication::exec();
+  exitStatus = QGuiApplication::exec();
   // Its threads hand notifications to the delegate, which goes before it.
   push.stop();
   LOG_INFO("Oblanto stopped");
   log::flush();
-  return status;
+  return exitStatus;
 }
 
 }  // namespace
