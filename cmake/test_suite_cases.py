@@ -59,9 +59,17 @@ def main():
             (cases[member] if member else left_over).append(name)
     text = "".join(f'set(cases_{member} "{":".join(names)}")\n' for member, names in cases.items())
     text += f'set(cases_left_over "{" ".join(left_over)}")\n'
-    with open(out + ".new", "w", encoding="utf-8") as file:
-        file.write(text)
-    os.replace(out + ".new", out)
+    # A name of this process's own: two runs in one build folder write the same list at once.
+    fd, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(out)), prefix=os.path.basename(out) + ".",
+                                     suffix=".new")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as file:
+            file.write(text)
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, out)
+    except BaseException:
+        os.unlink(temporary)
+        raise
     return 0
 
 
