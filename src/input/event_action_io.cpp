@@ -22,16 +22,17 @@
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "core/long_timer.h"
 #include "core/ruled_network_access_manager.h"
 
 namespace oblanto {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
-std::chrono::milliseconds untilDeadline(Clock::time_point deadline) {
+std::chrono::milliseconds untilDeadline(Steady::time_point deadline) {
   return std::max(std::chrono::milliseconds(0),
-                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()));
 }
 
 QByteArray bytesOf(const ActionBytes& bytes) {
@@ -68,8 +69,8 @@ class EventActionIo::NetworkWorker final : public QObject {
  public:
   explicit NetworkWorker(std::shared_ptr<std::atomic<int>> pending) : pending_(std::move(pending)) {}
 
-  void later(Clock::time_point deadline, std::function<void()> job) {
-    QTimer::singleShot(untilDeadline(deadline), Qt::PreciseTimer, this, std::move(job));
+  void later(Steady::time_point deadline, std::function<void()> job) {
+    LongTimer::singleShot(this, untilDeadline(deadline), std::move(job));
   }
 
   void request(const QUrl& url) {
@@ -197,8 +198,8 @@ class EventActionIo::SerialWorker final : public QObject {
  public:
   explicit SerialWorker(std::shared_ptr<std::atomic<int>> pending) : pending_(std::move(pending)) {}
 
-  void later(Clock::time_point deadline, std::function<void()> job) {
-    QTimer::singleShot(untilDeadline(deadline), Qt::PreciseTimer, this, std::move(job));
+  void later(Steady::time_point deadline, std::function<void()> job) {
+    LongTimer::singleShot(this, untilDeadline(deadline), std::move(job));
   }
 
   void write(const std::string& path, long rate, const ActionBytes& bytes) {
@@ -267,13 +268,13 @@ EventActionIo::~EventActionIo() {
 
 void EventActionIo::request(const QUrl& url, std::chrono::milliseconds delay) {
   ++*pending_;
-  const auto deadline = Clock::now() + delay;
+  const auto deadline = Steady::now() + delay;
   QMetaObject::invokeMethod(network_, [w = network_, url, deadline] { w->later(deadline, [w, url] { w->request(url); }); });
 }
 
 void EventActionIo::sendTCP(NetworkSend send, std::chrono::milliseconds delay) {
   ++*pending_;
-  const auto deadline = Clock::now() + delay;
+  const auto deadline = Steady::now() + delay;
   QMetaObject::invokeMethod(network_, [w = network_, send = std::move(send), deadline] {
     w->later(deadline, [w, send] { w->tcp(send); });
   });
@@ -281,7 +282,7 @@ void EventActionIo::sendTCP(NetworkSend send, std::chrono::milliseconds delay) {
 
 void EventActionIo::sendUDP(NetworkSend send, std::chrono::milliseconds delay) {
   ++*pending_;
-  const auto deadline = Clock::now() + delay;
+  const auto deadline = Steady::now() + delay;
   QMetaObject::invokeMethod(network_, [w = network_, send = std::move(send), deadline] {
     w->later(deadline, [w, send] { w->udp(send); });
   });
@@ -289,7 +290,7 @@ void EventActionIo::sendUDP(NetworkSend send, std::chrono::milliseconds delay) {
 
 void EventActionIo::writeRS232(std::string path, long rate, ActionBytes bytes, std::chrono::milliseconds delay) {
   ++*pending_;
-  const auto deadline = Clock::now() + delay;
+  const auto deadline = Steady::now() + delay;
   QMetaObject::invokeMethod(serial_, [w = serial_, path = std::move(path), rate, bytes = std::move(bytes), deadline] {
     w->later(deadline, [w, path, rate, bytes] { w->write(path, rate, bytes); });
   });

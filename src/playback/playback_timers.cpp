@@ -1,14 +1,15 @@
 #include "playback/playback_timers.h"
 
-#include <QTimer>
-
 #include <algorithm>
+
+#include "core/long_timer.h"
 
 namespace oblanto {
 
 struct QtPlaybackTimers::Pending {
-  QTimer* timer = new QTimer;
+  LongTimer* timer;
   TimePoint at;
+  explicit Pending(const Clock& clock) : timer(new LongTimer(clock)) {}
   // Deleted later: the timer may be the one whose signal is running.
   ~Pending() {
     timer->stop();
@@ -21,11 +22,9 @@ QtPlaybackTimers::~QtPlaybackTimers() = default;
 
 PlaybackTimers::Id QtPlaybackTimers::start(std::chrono::milliseconds delay, std::function<void()> callback) {
   const Id id = nextId_++;
-  auto pending = std::make_unique<Pending>();
+  auto pending = std::make_unique<Pending>(clock_);
   pending->at = clock_.now() + std::max(delay, std::chrono::milliseconds(0));
-  pending->timer->setSingleShot(true);
-  pending->timer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(pending->timer, &QTimer::timeout, [this, id, callback = std::move(callback)]() mutable {
+  pending->timer->start(delay, [this, id, callback = std::move(callback)]() mutable {
     // Take the entry out before the call: the callback may start or cancel timers.
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
@@ -33,7 +32,6 @@ PlaybackTimers::Id QtPlaybackTimers::start(std::chrono::milliseconds delay, std:
     pending_.erase(it);
     run();
   });
-  pending->timer->start(static_cast<int>(std::clamp<long long>(delay.count(), 0, 2147483647)));
   pending_[id] = std::move(pending);
   return id;
 }
