@@ -11,6 +11,7 @@
 #include "components/volume_view_model.h"
 #include "core/main_thread.h"
 #include "core/volume/volume_state.h"
+#include "playback/model/effects_item.h"
 #include "playback/model/template_data.h"
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
@@ -36,14 +37,7 @@ ComponentViewModel::ComponentViewModel(std::shared_ptr<ContentType> content, Con
   }
   if (content_->data && content_->data->startpaused.value_or(false)) paused_ = pausedAtStart_ = true;
   for (const auto& e : content_->effects()) {
-    if (e.type() == "alphablending") {
-      if (e.value) {
-        try {
-          opacity_ = std::clamp(std::stod(*e.value), 0.0, 1.0);
-        } catch (const std::exception&) {
-        }
-      }
-    }
+    if (e.type() == "alphablending") opacity_ = alphablendingOpacity(e.value);
   }
   // The content's own timing decides when the slide shows it; until then it is hidden.
   visible_ = false;

@@ -3,11 +3,11 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <charconv>
 #include <cmath>
 
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "base/settings/settings.h"
 #include "input/event_action_io.h"
 #include "input/model/event_action_dispatch.h"
@@ -34,13 +34,8 @@ const std::string& targetIdOf(const EventAction& action) {
 double durationOf(const std::map<std::string, std::string>& params) {
   const auto it = params.find("duration");
   if (it == params.end()) return 0;
-  const std::string& text = it->second;
-  const char* begin = text.data();
-  if (!text.empty() && text[0] == '+') ++begin;
-  double value = 0;
-  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
-  return value;
+  const std::optional<double> value = parseFloat64(it->second);
+  return value && std::isfinite(*value) ? *value : 0;
 }
 
 // Plays the element with the id, else the component; false when neither is found or the element

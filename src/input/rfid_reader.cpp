@@ -6,11 +6,11 @@
 #include <QUrl>
 
 #include <cinttypes>
-#include <cstdio>
 
 #include "base/encoding.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "base/settings/settings.h"
 #include "input/input_playback.h"
 #include "input/model/rfid_command_frames.h"
@@ -172,9 +172,7 @@ void RFIDReader::playTag(const std::string& raw) {
   const auto timeout = std::chrono::seconds(settings::RFIDReaderTimeout.get());
   const TimePoint now = clock_.now();
   if (auto ago = tags_.suppressedFor(code, now, timeout)) {
-    char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "%f", *ago);
-    LOG_DEBUG("RFID Reader last scan was {} sec ago timeout is: {}", seconds, timeout.count());
+    LOG_DEBUG("RFID Reader last scan was {} sec ago timeout is: {}", formatFixed(*ago, 6), timeout.count());
     return;
   }
   LOG_DEBUG("RFID Reader Port: {} will be played", code);

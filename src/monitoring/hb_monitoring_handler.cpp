@@ -7,6 +7,7 @@
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
 #include "base/model/time_zone.h"
+#include "base/number_text.h"
 #include "base/settings/settings.h"
 #include "core/files/hb_file_management_helper.h"
 #include "monitoring/model/hb_cloud_monitoring_helper.h"
@@ -28,8 +29,8 @@ double roundedHalfAway(double v) { return std::round(v); }
 
 std::optional<double> firstNumber(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  double value = 0;
-  if (std::sscanf(text->c_str(), "%lf", &value) != 1 || !std::isfinite(value)) return std::nullopt;
+  const auto value = leadingFloat64(*text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 

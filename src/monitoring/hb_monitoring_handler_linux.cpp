@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "base/settings/settings.h"
 #include "base/text.h"
 #include "monitoring/model/machine_sensors.h"
@@ -49,11 +50,10 @@ std::vector<TemperatureSensor> hwmonSensors(const SystemRoot& root) {
       const std::string sensor = file.substr(0, file.size() - 6);
       auto value = root.readText(folder + file);
       if (!value) continue;
-      char* end = nullptr;
-      const double milli = std::strtod(value->c_str(), &end);
-      if (end == value->c_str() || !std::isfinite(milli)) continue;
+      const auto milli = leadingFloat64(*value);
+      if (!milli || !std::isfinite(*milli)) continue;
       auto label = root.readText(folder + sensor + "_label");
-      sensors.push_back({firstLine(*name), label ? firstLine(*label) : sensor, milli / 1000.0});
+      sensors.push_back({firstLine(*name), label ? firstLine(*label) : sensor, *milli / 1000.0});
     }
   }
   return sensors;

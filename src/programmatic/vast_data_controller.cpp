@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "base/logging/cloud_log.h"
+#include "base/number_text.h"
 #include "components/component_view_model.h"
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
@@ -52,9 +53,7 @@ std::string byteCountText(qint64 bytes) {
     value /= 1000;
     ++unit;
   }
-  char out[32];
-  std::snprintf(out, sizeof out, value < 10 ? "%.1f %s" : "%.0f %s", value, kUnits[unit]);
-  return out;
+  return formatFixed(value, value < 10 ? 1 : 0) + " " + kUnits[unit];
 }
 
 std::vector<Vast::Creative> sortCreativesBySequence(std::vector<Vast::Creative> creatives) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/logging/cloud_log.h"
+#include "base/number_text.h"
 #include "components/model/endpoint_template.h"
 #include "core/network_access_rule.h"
 #include "core/ruled_network_access_manager.h"
@@ -44,7 +45,7 @@ VioohComponentViewModel::VioohComponentViewModel(std::shared_ptr<ContentType> co
   if (std::isfinite(seconds) && seconds > 0 && seconds <= kMaxDisplaySeconds) {
     vioohDuration_ = seconds;
   } else {
-    logComponent("VIOOH: the display time " + std::to_string(seconds) + " s of component " + this->id() +
+    logComponent("VIOOH: the display time " + formatFixed(seconds, 6) + " s of component " + this->id() +
                  " is refused (it must lie above 0 and at most a day); the component shows nothing");
   }
   if (url) {

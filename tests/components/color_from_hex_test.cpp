@@ -34,6 +34,10 @@ TEST(ColorFromHex, Table) {
       {"\u00E9FF000", {255, 0, 0, 0}},
       // A combining mark belongs to the letter before it: five characters, not six.
       {"ABCDE\u0301", {1, 1, 1, 0}},
+      // CR LF inside the text is one character, in ASCII text as in any other.
+      {"FF\r\n000", {255, 0, 0, 255}},
+      {"F\r\n0", {255, 0, 0, 255}},
+      {"FF\n\r000", {1, 1, 1, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(colorFromHex(c.text), c.expected) << '"' << c.text << '"';
 }

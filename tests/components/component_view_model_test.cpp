@@ -16,6 +16,7 @@
 #include "playback/play_control.h"
 #include "playback/slide_view_model.h"
 #include "playback/sync_controller.h"
+#include "support/comma_locale.h"
 #include "support/content_elements.h"
 #include "support/element_slide.h"
 #include "support/log_lines.h"
@@ -93,6 +94,27 @@ TEST_F(ComponentsTest, FactoryPicksTheModelByKind) {
   EXPECT_DOUBLE_EQ(at(model, 1)->x(), 0.1f);
   EXPECT_DOUBLE_EQ(at(model, 1)->width(), 0.3f);
   EXPECT_EQ(at(model, 1)->z(), 1);
+}
+
+// The player runs under the locale Qt takes from the environment; a decimal comma there must
+// not make "0.5" read as 0.
+TEST_F(ComponentsTest, AlphablendingIsReadWithAPointUnderADecimalCommaLocale) {
+  testing::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be made";
+  const std::pair<std::optional<std::string>, double> cases[] = {
+      {"0.5", 0.5},        {"0.25", 0.25}, {"+0.5", 0.5}, {"2", 1.0},   {"-1", 0.0},
+      {std::nullopt, 1.0}, {"0,5", 1.0},   {"half", 1.0}, {"nan", 1.0},
+  };
+  for (const auto& [value, opacity] : cases) {
+    ElementSlide slide("10", dir_.path());
+    auto shape = element("s", ComponentType::shape);
+    EffectType alpha("alphablending");
+    alpha.value = value;
+    shape->setEffects({alpha});
+    slide.add(shape);
+    SlideViewModel model(&slide, Timeline::main, *control_);
+    EXPECT_DOUBLE_EQ(at(model, 0)->opacity(), opacity) << value.value_or("(none)");
+  }
 }
 
 TEST_F(ComponentsTest, TimingOfDelayedAndPlaceholderComponents) {

@@ -229,11 +229,19 @@ TEST(RS232Params, InterfaceGrammarAndRates) {
     EXPECT_TRUE(c.infoLines.empty()) << odd;
   }
   EXPECT_EQ(readRS232Params({{"interface", ":19200"}}).portPath, "19200") << "the first piece is the path";
-  EXPECT_EQ(rs232Rate(""), 9600);
-  EXPECT_EQ(rs232Rate("abc"), 9600);
-  EXPECT_EQ(rs232Rate("19200"), 19200);
-  EXPECT_EQ(rs232Rate("+19200"), 19200);
-  EXPECT_EQ(rs232Rate("19200 "), 9600);
+}
+
+TEST(RS232Params, RateTextIsADecimalIntegerWithOneOptionalSign) {
+  const std::pair<const char*, long> cases[] = {
+      {"", 9600},        {"abc", 9600},
+      {"19200", 19200},  {"+19200", 19200},
+      {"-5", -5},        {"19200 ", 9600},
+      {" 19200", 9600},  {"+-5", 9600},
+      {"-+5", 9600},     {"++5", 9600},
+      {"--5", 9600},     {"+", 9600},
+      {"19200.5", 9600}, {"99999999999999999999", 9600},
+  };
+  for (const auto& [text, rate] : cases) EXPECT_EQ(rs232Rate(text), rate) << '"' << text << '"';
 }
 
 TEST(RS232Params, FallbackPortIsTheLastUsableOne) {

@@ -131,7 +131,8 @@ TEST_F(EventActionRunnerTest, PauseResumesAfterItsDuration) {
     const char* duration;
     bool resumes;
   };
-  for (const Row row : {Row{"5", true}, Row{"abc", false}, Row{" 5", false}, Row{"0", false}}) {
+  for (const Row row : {Row{"5", true}, Row{"+5", true}, Row{"0.5e1", true}, Row{"abc", false}, Row{" 5", false},
+                        Row{"0", false}, Row{"+-5", false}, Row{"-+5", false}, Row{"++5", false}}) {
     harness_.factory.clear();
     run(itemOf(EventListener::EventType::touch,
                {action("component", shown, "pause", 1, {{"duration", row.duration}})}));

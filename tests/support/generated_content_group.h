@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
+
 namespace oblanto::testing {
 
 namespace generated_group_detail {
@@ -36,10 +38,10 @@ inline std::string content(const std::string& prefix, int slide, int i) {
   const float y = static_cast<float>(i / 10 % 10) / 10.0f;
   return "    <content id=\"" + id + "\">\n      <params name=\"" + id + "\" syncid=\"\">\n" +
          "        <time durationtype=\"absolute\" childplayback=\"\" duration=\"10\" start=\"true\" delay=\"0\" " +
-         "loop=\"false\"/>\n        <position type=\"relative\" x=\"" + std::to_string(x) + "\" y=\"" +
-         std::to_string(y) + "\" z=\"0\" width=\"0.1\" height=\"0.1\"/>\n      </params>\n" +
-         "      <data type=\"" + (i % 2 ? "image" : "text") + "\" media_file=\"" + id + ".jpg\" text=\"Item " +
-         std::to_string(i) + "\"/>\n    </content>\n";
+         "loop=\"false\"/>\n        <position type=\"relative\" x=\"" + formatFixed(x, 6) + "\" y=\"" +
+         formatFixed(y, 6) + "\" z=\"0\" width=\"0.1\" height=\"0.1\"/>\n      </params>\n" + "      <data type=\"" +
+         (i % 2 ? "image" : "text") + "\" media_file=\"" + id + ".jpg\" text=\"Item " + std::to_string(i) +
+         "\"/>\n    </content>\n";
 }
 
 inline void write(const std::filesystem::path& file, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ads/model/order_positions.h"
+#include "base/number_text.h"
 
 namespace oblanto::testing {
 
@@ -49,7 +50,7 @@ inline std::string itemsText(const std::vector<OrderItem>& items) {
     xml += "<item><id>" + i.id + "</id><orderId>o-" + i.id + "</orderId><orderType>" + i.orderType +
            "</orderType><mediaType>program</mediaType><mediaId>m-" + i.id + "</mediaId><mediaName>" + i.id +
            "</mediaName><campaignName>c-" + i.id + "</campaignName><categoryId>" + i.categoryId +
-           "</categoryId><mediaDuration>" + std::to_string(i.mediaDuration) + "</mediaDuration><impressions>" +
+           "</categoryId><mediaDuration>" + formatFixed(i.mediaDuration, 6) + "</mediaDuration><impressions>" +
            std::to_string(i.impressions) + "</impressions><priority>" + std::to_string(i.priority) +
            "</priority><timeslotFrom>" + i.timeslotFrom + "</timeslotFrom><timeslotTo>" + i.timeslotTo +
            "</timeslotTo><dateFrom>" + std::to_string(i.dateFrom) + "</dateFrom><dateTo>" + std::to_string(i.dateTo) +

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/number_text.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -169,7 +170,7 @@ inline ChannelRecording recordChannels(const std::string& sink, const std::strin
   ChannelRecording r;
   r.channels = 1 + static_cast<int>(std::count(channelMap.begin(), channelMap.end(), ','));
   const std::string command =
-      "timeout " + std::to_string(seconds) + " parec -d " + sink +
+      "timeout " + formatFixed(seconds, 6) + " parec -d " + sink +
       ".monitor --raw --format=float32le --rate=48000 --channels=" + std::to_string(r.channels) +
       " --channel-map=" + channelMap + " --latency-msec=20";
   std::string raw;

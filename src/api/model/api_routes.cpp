@@ -1,7 +1,6 @@
 #include "api/model/api_routes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -352,19 +351,6 @@ std::optional<bool> booleanOf(const ApiQuery& query, const char* key) {
   return std::nullopt;
 }
 
-// A signed decimal whole number: an optional "+" or "-", then digits only, within 64 bits.
-std::optional<std::int64_t> wholeNumberText(const std::string& text) {
-  std::size_t start = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-  if (start == text.size()) return std::nullopt;
-  for (std::size_t i = start; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-  std::int64_t value = 0;
-  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // JSON text as the caller may read it; none when it cannot be written (text that is no UTF-8).
 std::optional<std::string> jsonText(const nlohmann::json& value) {
   try {
@@ -445,7 +431,7 @@ ApiResponse ApiRoutes::handleClearflingo(const ApiQuery& query) {
 ApiResponse ApiRoutes::handleIdentifyscreen(const ApiQuery& query) {
   LOG_INFO("got identifyScreen command");
   std::optional<std::int64_t> number;
-  if (const auto text = textOf(query, "id")) number = wholeNumberText(*text);
+  if (const auto text = textOf(query, "id")) number = parseWholeNumber(*text);
   else if (const auto it = query.find("id"); it != query.end() && it->is_number_integer())
     number = it->get<std::int64_t>();
   if (!number) return status(400);

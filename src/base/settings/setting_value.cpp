@@ -2,12 +2,14 @@
 
 #include <date/date.h>
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+
+#include "base/number_text.h"
+#include "base/text.h"
 
 namespace oblanto::settings {
 namespace {
@@ -78,13 +80,8 @@ std::optional<double> LenientDouble::read(const nlohmann::json& stored) {
   if (stored.is_boolean()) return stored.get<bool>() ? 1.0 : 0.0;
   if (auto n = numberFrom(stored)) return n;
   if (stored.is_string()) {
-    const auto& text = stored.get_ref<const std::string&>();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) ++end;
-    if (end != begin && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(v)) return v;
+    const auto v = parseFloat64(trimmed(stored.get_ref<const std::string&>()));
+    if (v && std::isfinite(*v)) return v;
   }
   return 0.0;
 }

@@ -47,11 +47,17 @@ std::string_view trimmedToAlphanumerics(std::string_view text) {
   return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
-// User-perceived characters (grapheme clusters), so a letter with a combining mark counts once.
+// User-perceived characters (grapheme clusters), so a letter with a combining mark counts once,
+// and so does CR LF, the one cluster of two ASCII characters.
 std::size_t characterCount(std::string_view text) {
   bool ascii = true;
   for (unsigned char c : text) ascii = ascii && c < 0x80;
-  if (ascii) return text.size();
+  if (ascii) {
+    std::size_t n = text.size();
+    for (std::size_t i = 1; i < text.size(); ++i)
+      if (text[i - 1] == '\r' && text[i] == '\n') --n;
+    return n;
+  }
   UErrorCode status = U_ZERO_ERROR;
   UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
   UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);

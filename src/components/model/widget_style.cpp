@@ -1,6 +1,6 @@
 #include "components/model/widget_style.h"
 
-#include "playlist/model/reading/text_forms.h"
+#include "base/number_text.h"
 
 namespace oblanto {
 

@@ -1,5 +1,7 @@
 #include "input/model/event_handling_error.h"
 
+#include "base/number_text.h"
+
 namespace oblanto {
 namespace {
 
@@ -37,7 +39,7 @@ std::string withPayload(EventHandlingError::Kind kind, const std::string& payloa
 }  // namespace
 
 std::string describeAction(const EventAction& a) {
-  std::string text = "EventAction(delay: " + std::to_string(a.delay) + ", target: {type: " + inQuotes(a.target.type);
+  std::string text = "EventAction(delay: " + formatFixed(a.delay, 6) + ", target: {type: " + inQuotes(a.target.type);
   if (a.target.id) text += ", id: " + inQuotes(*a.target.id);
   text += ", name: " + inQuotes(a.target.name) + describeParams(a.target.params) + "}";
   text += ", method: {type: " + inQuotes(a.method.type) + describeParams(a.method.params) + "})";

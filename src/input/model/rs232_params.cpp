@@ -1,7 +1,8 @@
 #include "input/model/rs232_params.h"
 
-#include <charconv>
 #include <string_view>
+
+#include "base/number_text.h"
 
 namespace oblanto {
 namespace {
@@ -57,14 +58,7 @@ RS232Params readRS232Params(const std::vector<EventAction::Param>& params) {
   return out;
 }
 
-long rs232Rate(const std::string& rateText) {
-  std::string_view text = rateText;
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 9600;
-  return value;
-}
+long rs232Rate(const std::string& rateText) { return static_cast<long>(parseInt64(rateText).value_or(9600)); }
 
 std::optional<std::string> fallbackRS232Port(const std::vector<std::string>& listed,
                                              const std::optional<std::string>& rfidReaderPort,

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 
 namespace oblanto {
 namespace {
@@ -126,9 +126,8 @@ void TuioClientModel::objectMessage(const std::string& command, const std::vecto
       error("received OSC message without arguments");
       return;
     }
-    char text[256];
-    std::snprintf(text, sizeof text, " %f %f %f %f %f", x, y, xs, ys, m);
-    LOG_DEBUG_FOLDED("set obj {}{}", *id, text);
+    LOG_DEBUG_FOLDED("set obj {} {} {} {} {} {}", *id, formatFixed(x, 6), formatFixed(y, 6), formatFixed(xs, 6),
+                     formatFixed(ys, 6), formatFixed(m, 6));
     auto it = objectList.find(*id);
     if (it == objectList.end()) {
       addFrameObject(std::make_shared<TuioObject>(*id, *sym, x, y, a));

@@ -1,18 +1,21 @@
 #include "input/model/tuio_touch_listener.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 
 namespace oblanto {
 namespace {
 
-std::string numbers(const char* format, double a, double b) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
+// "x/y", each with two decimals, padded in front with blanks to `width`.
+std::string numbers(std::size_t width, double a, double b) {
+  auto padded = [width](double value) {
+    std::string text = formatFixed(value, 2);
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  };
+  return padded(a) + "/" + padded(b);
 }
 
 // The cursor the client hands over is the client's own, kept while it is listed; the trackers
@@ -45,8 +48,8 @@ void TUIOTouchListener::addTuioCursor(TuioCursor& tcur) {
   const ScreenPoint p = context_.screen(tcur);
   if (cursors_.empty() && pointer_.hasMainWindow()) {
     nativeCursor_ = true;
-    LOG_INFO_FOLDED("Clicking at: ({}), original position: ({})", numbers("%5.2f/%5.2f", p.x, p.y),
-                    numbers("%5.2f/%5.2f", tcur.xpos(), tcur.ypos()));
+    LOG_INFO_FOLDED("Clicking at: ({}), original position: ({})", numbers(5, p.x, p.y),
+                    numbers(5, tcur.xpos(), tcur.ypos()));
     pointer_.post(PointerEventType::moved, p);
     if (!openHand(tcur)) {
       LOG_INFO("Cursor down...");
@@ -87,7 +90,7 @@ void TUIOTouchListener::updateTuioCursor(TuioCursor& tcur) {
   LOG_VERBOSE("mouse moved");
   const ScreenPoint p = context_.screen(tcur);
   if (nativeCursor_ && pointer_.hasMainWindow()) {
-    LOG_INFO_FOLDED("Update: Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
+    LOG_INFO_FOLDED("Update: Cursor is at: {}", numbers(6, p.x, p.y));
     const bool closed = !openHand(tcur);
     pointer_.post(closed ? PointerEventType::leftDragged : PointerEventType::moved, p);
     if (closed && pressedAt_) pressedAt_ = p;
@@ -108,7 +111,7 @@ void TUIOTouchListener::remove(TuioCursor& tcur, bool lifted) {
   if (lifted) context_.control.startTouchTimeoutTimer();
   const ScreenPoint p = context_.screen(tcur);
   if (nativeCursor_ && !openHand(tcur) && pointer_.hasMainWindow()) {
-    LOG_INFO_FOLDED("Removed Cursor is at: {}", numbers("%6.2f/%6.2f", p.x, p.y));
+    LOG_INFO_FOLDED("Removed Cursor is at: {}", numbers(6, p.x, p.y));
     LOG_DEBUG("Posting Mouse Up!");
     pointer_.post(PointerEventType::leftUp, p);
     pressedAt_.reset();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 
 namespace oblanto {
 namespace {
@@ -141,9 +141,7 @@ void TUIOGesture::iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& 
     LOG_VERBOSE("ice effect was cancelled");
     return;
   }
-  char text[128];
-  std::snprintf(text, sizeof text, "%f: %f", vx, vy);
-  LOG_VERBOSE_FOLDED("speed: {}", text);
+  LOG_VERBOSE_FOLDED("speed: {}: {}", formatFixed(vx, 6), formatFixed(vy, 6));
   if (element->handOverIfOffScreen()) return;
   const bool moving = (vx != 0 && !std::isnan(vx)) || (vy != 0 && !std::isnan(vy));
   if (!moving) return;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "core/network_access_rule.h"
 
 namespace oblanto {
@@ -203,7 +204,10 @@ struct VlcStreamPlayer::Core {
     unsigned line = 0;
     libvlc_log_get_context(context, &module, &file, &line);
     char text[1024];
-    std::vsnprintf(text, sizeof text, fmt, args);
+    {
+      const CLocaleInThisThread c;  // a number of libVLC's message with a point, as in its format
+      std::vsnprintf(text, sizeof text, fmt, args);
+    }
     const std::string_view name = module != nullptr ? module : "core";
     log::writeFolded(flag, fmt::format("{} {}", name, fmt), fmt::format("libVLC {}: {}", name, text), __FILE__,
                      __func__, __LINE__);

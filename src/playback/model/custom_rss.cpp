@@ -1,31 +1,14 @@
 #include "playback/model/custom_rss.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "playlist/model/reading/keyed_node.h"
 #include "playlist/model/reading/xml_document.h"
 
 namespace oblanto {
 namespace {
-
-// A decimal integer with an optional sign; none for anything else or an overflow.
-std::optional<std::int64_t> integerText(const std::string& text) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  const std::uint64_t limit = negative ? std::uint64_t(INT64_MAX) + 1 : std::uint64_t(INT64_MAX);
-  if (magnitude > limit) return std::nullopt;
-  return negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
-}
 
 std::optional<std::vector<std::string>> texts(const std::vector<XmlValue>& values) {
   std::vector<std::string> out;
@@ -50,7 +33,7 @@ CustomRSSEnclosure CustomRSSEnclosure::decode(const XmlValue& value) {
   const KeyedNode node = value.keyed();
   CustomRSSEnclosure e;
   e.url = node.attempt<std::string>("url");
-  e.lenght = integerText(node.attempt<std::string>("lenght").value_or("0"));
+  e.lenght = parseInt64(node.attempt<std::string>("lenght").value_or("0"));
   e.type = node.attempt<std::string>("type");
   return e;
 }

@@ -1,23 +1,18 @@
 #include "playback/model/effects_item.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 
 namespace oblanto {
-namespace {
 
-std::optional<float> parseAlpha(const std::optional<std::string>& value) {
-  const std::string text = value.value_or("1.0");
-  double number = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (ec != std::errc{} || ptr != text.data() + text.size() || !std::isfinite(number)) return 1.0F;
-  return static_cast<float>(std::clamp(number, 0.0, 1.0));
+float alphablendingOpacity(const std::optional<std::string>& value) {
+  const std::optional<double> number = parseFloat64(value.value_or("1.0"));
+  if (!number || !std::isfinite(*number)) return 1.0F;
+  return static_cast<float>(std::clamp(*number, 0.0, 1.0));
 }
-
-}  // namespace
 
 EffectsItem EffectsItem::resolve(const std::vector<EffectType>& effects, double componentWidth, double componentHeight) {
   EffectsItem item;
@@ -33,7 +28,7 @@ EffectsItem EffectsItem::resolve(const std::vector<EffectType>& effects, double 
     } else if (kind == "rotate") {
       item.rotation = Rotation{num(e.x, 0), num(e.y, 0), num(e.z, 0)};
     } else if (kind == "alphablending") {
-      item.alphablending = parseAlpha(e.value);
+      item.alphablending = alphablendingOpacity(e.value);
     } else if (kind == "initial" || kind == "innershadow") {
       ShadowEffect s{e.color.value_or("000000"), num(e.opacity, 1.0), num(e.blur, 0), num(e.offset_x, 0),
                      num(e.offset_y, 0)};
@@ -61,6 +56,5 @@ EffectsItem EffectsItem::resolve(const std::vector<EffectType>& effects, double 
   }
   return item;
 }
-
 
 }  // namespace oblanto

@@ -68,4 +68,8 @@ struct EffectsItem {
                              double componentHeight);
 };
 
+// The opacity an "alphablending" value gives: the number, clamped to 0 to 1; 1 when the value is
+// absent or no number.
+float alphablendingOpacity(const std::optional<std::string>& value);
+
 }  // namespace oblanto

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cstdint>
 
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "programmatic/model/vast_address.h"
 #include "programmatic/model/vast_time.h"
@@ -34,13 +34,7 @@ std::optional<std::string> vastValue(pugi::xml_node element, const char* name) {
 
 // Plain decimal integers only: "1920.0" and "1920px" are none, as is one beyond int.
 std::optional<int> vastInteger(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  std::string_view digits = *text;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
-  return value;
+  return text ? parseInt32(*text) : std::nullopt;
 }
 
 std::optional<std::string> urlValue(pugi::xml_node element, const char* name) {

@@ -8,7 +8,10 @@
 namespace oblanto {
 
 std::optional<double> vastNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;  // one sign at most
+  }
   if (text.empty()) return std::nullopt;
   // from_chars reads "inf" and "nan", which are no numbers of a document.
   const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();

@@ -11,10 +11,10 @@
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/number_text.h"
 #include "base/settings/settings.h"
 #include "platform/display/edid.h"
 #include "platform/machine/power_backend.h"
-#include "playlist/model/reading/text_forms.h"
 #include "tasks/model/screen_arrangement.h"
 #include "tasks/model/settings_answer_records.h"
 

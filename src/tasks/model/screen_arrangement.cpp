@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/number_text.h"
+
 namespace oblanto {
 namespace {
 
@@ -57,7 +59,10 @@ std::string encodeScreenArrangement(const ScreenArrangement& arrangement) {
   plist_dict_set_item(root.get(), "Mirror", mirror);
   char* xml = nullptr;
   uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
+  {
+    const CLocaleInThisThread c;  // libplist writes its reals with printf
+    plist_to_xml(root.get(), &xml, &length);
+  }
   std::string text(xml != nullptr ? xml : "", length);
   plist_to_xml_free(xml);
   return text;
@@ -66,7 +71,10 @@ std::string encodeScreenArrangement(const ScreenArrangement& arrangement) {
 std::variant<ScreenArrangement, ArrangementReadError> decodeScreenArrangement(std::string_view bytes) {
   if (bytes.empty()) return ArrangementReadError::couldNotFindFile;
   plist_t parsed = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+  {
+    const CLocaleInThisThread c;  // and reads them with strtod
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+  }
   Plist root(parsed);
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return ArrangementReadError::couldNotFindFile;
   plist_t about = plist_dict_get_item(root.get(), "About");

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
+#include "base/number_text.h"
 #include "tasks/model/task_json_reader.h"
 
 namespace oblanto {
@@ -68,15 +68,7 @@ TouchSettings TouchSettings::decode(const nlohmann::json& body) {
   return {r.optionalBool("enable"), optionalFloat(r, "seconds"), r.optionalString("cursors")};
 }
 
-std::optional<double> numberFromText(std::string_view text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  const std::string copy(text);
-  char* end = nullptr;
-  const double value = strtod_l(copy.c_str(), &end, cLocale);
-  if (end == copy.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
+std::optional<double> numberFromText(std::string_view text) { return parseFloat64(text); }
 
 std::optional<nlohmann::json> flattenCustomMetadata(const nlohmann::json& body) {
   if (!body.is_object()) return std::nullopt;

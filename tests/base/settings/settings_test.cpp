@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/settings/settings.h"
+#include "support/comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::settings {
@@ -452,6 +453,20 @@ TEST_F(SettingsTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
   SettingsFile::standard()->removeAbandonedTemporaryFiles();
   for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
     EXPECT_EQ(entry.path().filename().string().find(".settings.json.tmp-"), std::string::npos) << entry.path();
+}
+
+// The Double rule converts a stored text as the C locale reads it, whatever the process locale.
+TEST_F(SettingsTest, DoubleTextsReadWithAPointUnderADecimalCommaLocale) {
+  oblanto::testing::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be made";
+  const std::pair<json, double> cases[] = {
+      {"2.5", 2.5}, {" 2.5\n", 2.5}, {"-0.75", -0.75}, {"1e2", 100.0}, {"+3", 3.0},
+      {"2,5", 0.0}, {"+-2.5", 0.0},  {"2.5x", 0.0},    {"inf", 0.0},   {"", 0.0},
+  };
+  for (const auto& [stored, value] : cases) {
+    writeRaw({{"dragFactor", stored}});
+    EXPECT_EQ(dragFactor.get(), value) << stored.dump();
+  }
 }
 
 TEST_F(SettingsTest, WorldSyncIntervalFallsBackForZeroOrLess) {

@@ -1,34 +1,18 @@
 #include "media/pdf/model/page_selection.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "base/number_text.h"
 
 namespace oblanto {
 namespace {
 
-// A whole-text decimal integer with an optional sign, within 64 bits.
-std::optional<std::int64_t> wholeInteger(std::string_view text) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
-  // Parsed with its minus sign, so that the lowest 64-bit number still fits.
-  const std::string_view number = negative ? text.substr(text.size() - digits.size() - 1) : digits;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<PageSpan> spanOf(std::string_view part) {
-  if (auto single = wholeInteger(part)) return PageSpan{*single, *single};
+  if (auto single = parseInt64(part)) return PageSpan{*single, *single};
   const auto dash = part.find('-');
   if (dash == std::string_view::npos || part.find('-', dash + 1) != std::string_view::npos) return std::nullopt;
-  const auto first = wholeInteger(part.substr(0, dash));
-  const auto last = wholeInteger(part.substr(dash + 1));
+  const auto first = parseInt64(part.substr(0, dash));
+  const auto last = parseInt64(part.substr(dash + 1));
   if (!first || !last || *first > *last) return std::nullopt;
   return PageSpan{*first, *last};
 }

@@ -2,8 +2,8 @@
 
 #include <regex>
 
+#include "base/number_text.h"
 #include "components/model/widget_style.h"
-#include "playlist/model/reading/text_forms.h"
 
 namespace oblanto {
 namespace {
