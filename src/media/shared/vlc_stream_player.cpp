@@ -7,6 +7,10 @@
 
 #include <vlc/vlc.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -38,6 +42,25 @@ std::optional<StreamState> stateOfEvent(int type) {
     case libvlc_MediaPlayerEncounteredError: return StreamState::error;
     default: return std::nullopt;
   }
+}
+
+// The messages of libVLC's avcodec module's decoders (a damaged slice of a stream joined between
+// key frames, a dozen at a start): the module sets libavutil's level but no callback of its own, so
+// libavutil wrote them to standard error, bypassing the log. They go to the log as libVLC's own
+// do, at the level the module set: errors as information, warnings as debug lines, folded by the
+// decoder and message whatever its values.
+void avcodecLine(void* context, int level, const char* fmt, va_list args) {
+  if (level > av_log_get_level() || level > AV_LOG_WARNING || fmt == nullptr) return;
+  const AVClass* kind = context != nullptr ? *static_cast<AVClass**>(context) : nullptr;
+  const char* decoder = kind != nullptr && kind->item_name != nullptr ? kind->item_name(context) : nullptr;
+  char text[1024];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  std::string_view message(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+  if (message.empty()) return;
+  const std::string_view name = decoder != nullptr ? decoder : "libavcodec";
+  log::writeFolded(level <= AV_LOG_ERROR ? 4 : 8, fmt::format("avcodec {} {}", name, fmt),
+                   fmt::format("libVLC avcodec: {}: {}", name, message), __FILE__, __func__, __LINE__);
 }
 
 constexpr libvlc_event_e kEvents[] = {libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering,
@@ -216,6 +239,8 @@ struct VlcStreamPlayer::Core {
 
 VlcStreamPlayer::VlcStreamPlayer(QObject* parent) : StreamPlayer(parent), core_(std::make_shared<Core>()) {
   core_->owner = this;
+  static std::once_flag decoderLog;
+  std::call_once(decoderLog, [] { av_log_set_callback(&avcodecLine); });
   core_->vlc = libvlc_new(0, nullptr);
   if (core_->vlc == nullptr) {
     LOG_ERROR("libVLC cannot start: {}", libvlc_errmsg() ? libvlc_errmsg() : "no reason given");

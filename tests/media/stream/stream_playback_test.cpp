@@ -5,7 +5,15 @@
 #include <QHostInfo>
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "base/settings/settings.h"
 #include "media/shared/stream_test_support.h"
@@ -156,6 +164,49 @@ TEST_F(StreamPlaybackTest, ClosedPort) {
   EXPECT_EQ(control_->current().state().playerState, PLAYER_STATE::WEBCONTENT_IN_HOMEPAGE);
   EXPECT_EQ(view.count(), 0u);
   settings::onWebsiteError.set("continue");
+}
+
+// The complaints of libVLC's decoders, which come from libavcodec, reach the player's log as
+// libVLC's own messages do, folded, and none the console: the clip's stream joined a third of the
+// way in, between its parameter sets, is decoded by the h264 decoder libVLC's avcodec module uses.
+TEST_F(StreamPlaybackTest, DecoderComplaintsGoToTheLogNotTheConsole) {
+  const std::filesystem::path whole = (kClips + "/stream.ts").toStdString();
+  TempDir dir;
+  const std::filesystem::path joined = dir.path() / "joined.ts";
+  {
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 3 * 188u);
+    std::ofstream(joined, std::ios::binary) << bytes.substr(bytes.size() / 3 / 188 * 188);
+  }
+  LogLines log;
+  VlcStreamPlayer player;
+  ::testing::internal::CaptureStderr();
+  AVFormatContext* format = nullptr;
+  ASSERT_EQ(avformat_open_input(&format, joined.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+  const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  ASSERT_GE(video, 0);
+  const AVCodec* codec = avcodec_find_decoder(format->streams[video]->codecpar->codec_id);
+  AVCodecContext* decoder = avcodec_alloc_context3(codec);
+  ASSERT_EQ(avcodec_open2(decoder, codec, nullptr), 0);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  for (int packets = 0; packets < 50 && av_read_frame(format, packet) >= 0; ++packets) {
+    if (packet->stream_index == video && avcodec_send_packet(decoder, packet) >= 0)
+      while (avcodec_receive_frame(decoder, frame) >= 0) {
+      }
+    av_packet_unref(packet);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&format);
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(console.find("[h264 @"), std::string::npos) << console;
+  const int lines = log.count("info libVLC avcodec: h264: decode_slice_header error");
+  EXPECT_GE(lines, 1) << log.text();
+  EXPECT_LE(lines, static_cast<int>(LogCenter::kFoldingBurst)) << log.text();
 }
 
 // A stream, of any scheme, never opens the player's own API, by any name or address of the
