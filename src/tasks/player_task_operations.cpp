@@ -25,8 +25,6 @@ std::vector<std::string> splitIdentifier(const std::string& identifier, bool kee
   return parts;
 }
 
-json freeFormToJson(const FreeFormObject& object) { return encodeFreeFormObject(object); }
-
 }  // namespace
 
 void PlayerTaskOperations::visit(const PlayerReconfigurationTask& task) {
@@ -101,7 +99,8 @@ void PlayerTaskOperations::refreshAppData() {
 }
 
 void PlayerTaskOperations::visit(const UpdatePlayerAppSettingsTask& task) {
-  json wrapped = freeFormToJson(task.definition.settings);
+  // The settings as they came: an empty object or a list of any elements is a value of the app's.
+  json wrapped = freeFormObjectAsRead(task.definition.settings);
   const auto parts = splitIdentifier(task.definition.appIdentifier, false);
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) wrapped = json{{*it, std::move(wrapped)}};
   settings::appMetaData.set(mergeDictionaries(settings::appMetaData.get(), wrapped));

@@ -94,6 +94,32 @@ TEST_F(PlayerTaskOperationsTest, AppSettingsMergeAndRemoval) {
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "mustache"), 6);
 }
 
+// The settings reach the app metadata as they were read: an empty object is a value that adds or
+// replaces its key, and a list holds whatever elements it came with.
+TEST_F(PlayerTaskOperationsTest, AppSettingsAreMergedAsRead) {
+  struct Case {
+    const char* name;
+    json settings;
+  };
+  const std::vector<Case> cases = {
+      {"an empty object", {{"v", json::object()}}},
+      {"a list of mixed kinds", {{"v", json::parse(R"([1, "two", true, 2.5])")}}},
+      {"a list of lists", {{"v", json::parse(R"([[1, 2], ["a"], []])")}}},
+      {"a list of integers and doubles", {{"v", json::parse(R"([1, 2.5])")}}},
+      {"a list of objects holding empty ones", {{"v", json::parse(R"([{"k": {}}, {}])")}}},
+      {"an object holding an empty object and a mixed list", {{"v", json::parse(R"({"e": {}, "m": [1, "x"]})")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings::appMetaData.set(json::parse(R"({"a":{"b":{"v":"old","w":1}}})"));
+    run("updateplayerappsettings", {{"appIdentifier", "a.b"}, {"settings", c.settings}});
+    EXPECT_EQ(settings::appMetaData.get(), (json{{"a", {{"b", {{"v", c.settings["v"]}, {"w", 1}}}}}}));
+    settings::appMetaData.set(json::object());
+    run("updateplayerappsettings", {{"appIdentifier", "a.b"}, {"settings", c.settings}});
+    EXPECT_EQ(settings::appMetaData.get(), (json{{"a", {{"b", c.settings}}}}));
+  }
+}
+
 TEST_F(PlayerTaskOperationsTest, AppContent) {
   auto missing = run("updateappcontent", {{"appIdentifier", 5}});
   EXPECT_EQ(missing->message, "appIdentifier not found");

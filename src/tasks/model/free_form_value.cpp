@@ -32,7 +32,9 @@ std::optional<FreeFormValue> readValue(const json& v) {
   }
 }
 
-std::optional<json> writeValue(const FreeFormValue& value);
+// `whole`: every value as it was read; otherwise empty nested objects and arrays of mixed kinds
+// (or holding arrays) are left out.
+std::optional<json> writeValue(const FreeFormValue& value, bool whole);
 
 template <class T>
 bool allOf(const FreeFormArray& array) {
@@ -42,8 +44,20 @@ bool allOf(const FreeFormArray& array) {
   return true;
 }
 
-std::optional<json> writeArray(const FreeFormArray& array) {
+json writeObject(const FreeFormObject& object, bool whole) {
+  json out = json::object();
+  for (const auto& [name, value] : object) {
+    if (auto v = writeValue(value, whole)) out[name] = std::move(*v);
+  }
+  return out;
+}
+
+std::optional<json> writeArray(const FreeFormArray& array, bool whole) {
   json out = json::array();
+  if (whole) {
+    for (const auto& e : array) out.push_back(*writeValue(e, true));
+    return out;
+  }
   auto copy = [&](auto tag) {
     using T = decltype(tag);
     for (const auto& e : array) out.push_back(std::get<T>(e.value));
@@ -54,22 +68,22 @@ std::optional<json> writeArray(const FreeFormArray& array) {
   else if (allOf<float>(array)) copy(float{});
   else if (allOf<bool>(array)) copy(bool{});
   else if (allOf<FreeFormObject>(array)) {
-    for (const auto& e : array) out.push_back(encodeFreeFormObject(std::get<FreeFormObject>(e.value)));
+    for (const auto& e : array) out.push_back(writeObject(std::get<FreeFormObject>(e.value), false));
   } else {
     return std::nullopt;  // mixed kinds, or arrays inside the array
   }
   return out;
 }
 
-std::optional<json> writeValue(const FreeFormValue& value) {
+std::optional<json> writeValue(const FreeFormValue& value, bool whole) {
   return std::visit(
-      [](const auto& v) -> std::optional<json> {
+      [whole](const auto& v) -> std::optional<json> {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, FreeFormArray>) {
-          return writeArray(v);
+          return writeArray(v, whole);
         } else if constexpr (std::is_same_v<T, FreeFormObject>) {
-          if (v.empty()) return std::nullopt;
-          return encodeFreeFormObject(v);
+          if (v.empty() && !whole) return std::nullopt;
+          return writeObject(v, whole);
         } else {
           return json(v);
         }
@@ -97,12 +111,8 @@ FreeFormArray decodeFreeFormArray(const json& array) {
   return out;
 }
 
-json encodeFreeFormObject(const FreeFormObject& object) {
-  json out = json::object();
-  for (const auto& [name, value] : object) {
-    if (auto v = writeValue(value)) out[name] = std::move(*v);
-  }
-  return out;
-}
+json encodeFreeFormObject(const FreeFormObject& object) { return writeObject(object, false); }
+
+json freeFormObjectAsRead(const FreeFormObject& object) { return writeObject(object, true); }
 
 }  // namespace oblanto

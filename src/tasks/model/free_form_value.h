@@ -35,5 +35,7 @@ FreeFormArray decodeFreeFormArray(const nlohmann::json& array);
 // Writing leaves out empty nested objects and arrays whose elements are not all of one kind.
 // The top-level object itself is always written, as {} when empty.
 nlohmann::json encodeFreeFormObject(const FreeFormObject& object);
+// Every value as it was read, empty nested objects and arrays of any elements included.
+nlohmann::json freeFormObjectAsRead(const FreeFormObject& object);
 
 }  // namespace oblanto
