@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
 
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
@@ -136,19 +137,19 @@ HBOnOffSchedulesHelper::Outcome HBOnOffSchedulesHelper::apply() {
   const OnOffScheduleClock clock = scheduleClock();
   Outcome outcome;
   env_.timers.cancelOffTimer();
-  // Only the player's own bookings are taken back.
-  try {
-    if (bookings_.wakeAlarm) {
-      env_.backend.clearWakeAlarm();
-      bookings_.wakeAlarm = false;
+  // Only the player's own bookings are taken back, each on its own: a wake alarm that cannot be
+  // cleared must not leave the old shutdown booked. What stays booked is taken back next time.
+  auto takeBack = [](bool& booked, const std::function<void()>& cancel) {
+    if (!booked) return;
+    try {
+      cancel();
+      booked = false;
+    } catch (const std::exception& error) {
+      LOG_ERROR("error trying to delete repeat pmset settings: {}", error.what());
     }
-    if (bookings_.shutdown) {
-      env_.backend.cancelScheduledShutdown();
-      bookings_.shutdown = false;
-    }
-  } catch (const std::exception& error) {
-    LOG_ERROR("error trying to delete repeat pmset settings: {}", error.what());
-  }
+  };
+  takeBack(bookings_.wakeAlarm, [this] { env_.backend.clearWakeAlarm(); });
+  takeBack(bookings_.shutdown, [this] { env_.backend.cancelScheduledShutdown(); });
   saveBookings();
   [&] {
     if (settings::contentDrivenSchedule.get()) {

@@ -214,6 +214,29 @@ TEST_F(OnOffScheduleHelper, AFailedPowerSettingFailsTheTaskButNotTheDailyRun) {
   EXPECT_FALSE(timers_.off) << "no off timer without the power setting";
 }
 
+// A wake alarm that cannot be cleared leaves no shutdown booked: a schedule without an off event
+// takes the old shutdown back, logs the alarm's failure and clears the alarm on the next run.
+TEST_F(OnOffScheduleHelper, AWakeAlarmThatCannotBeClearedStillTakesTheShutdownBack) {
+  store(workdays("07:30", "22:00").dump());
+  ASSERT_EQ(helper_->updateOnOffSchedules(), std::nullopt);
+  ASSERT_EQ(scheduled().size(), 1u);
+  tools_.failWith(Tool::rtcwake, 1);
+  json onOnly = json::object();
+  onOnly["tuesdayfromon"] = true;
+  onOnly["tuesdayfrom"] = "07:30";
+  store(onOnly.dump());
+  testing::LogLines log;
+  helper_->updateOnOffSchedules();
+  EXPECT_THAT(mock_.methods(SystemBusMock::logind()), ElementsAre("ScheduleShutdown", "CancelScheduledShutdown"));
+  EXPECT_EQ(log.count("error trying to delete repeat pmset settings: "), 1) << log.text();
+  std::filesystem::remove(tools_.path("rtcwake.status"));
+  store("{}");
+  EXPECT_EQ(helper_->updateOnOffSchedules(), std::nullopt);
+  EXPECT_THAT(rtcwake(), ElementsAre("-m no -t " + epoch(at(14, 7, 30)), "-m disable"));
+  EXPECT_THAT(mock_.methods(SystemBusMock::logind()), ElementsAre("ScheduleShutdown", "CancelScheduledShutdown"))
+      << "nothing is booked any more";
+}
+
 struct ContentDriven {
   const char* name;
   std::optional<std::chrono::seconds> contentIn;  // next content start from now
