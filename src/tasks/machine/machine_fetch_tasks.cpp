@@ -36,13 +36,18 @@ void LinuxMachineControl::updateProxy(const Task& task, const RequestOutcome& an
     LOG_ERROR("no password for the proxy task: {}", error.what());
     return handler.reportTaskStatus(task, kFailed, kTaskFailed);
   }
+  // Nothing of a configuration that fails the check is applied. The check refuses what the proxy
+  // script refuses, so that the player never takes a configuration the machine does not.
+  const bool withCredentials = !config->username.empty() && !config->password.empty();
+  std::optional<std::string> refused;
+  if (!config->host.empty()) refused = refuseProxy(config->host, config->port, config->excluded);
+  if (!refused && withCredentials) refused = refuseProxyCredentials(config->host, config->port, config->username);
+  if (refused) {
+    LOG_ERROR("proxy configuration refused: {}", *refused);
+    return handler.reportTaskStatus(task, kFailed, kTaskFailed);
+  }
   ProxySettings proxy;
   if (!config->host.empty()) {
-    // Nothing of a configuration that fails the check is applied.
-    if (auto refused = refuseProxy(config->host, config->port, config->excluded)) {
-      LOG_ERROR("proxy configuration refused: {}", *refused);
-      return handler.reportTaskStatus(task, kFailed, kTaskFailed);
-    }
     proxy.host = config->host;
     proxy.port = static_cast<int>(config->port);
     proxy.bypass = proxyBypassEntries(config->excluded);
@@ -50,7 +55,7 @@ void LinuxMachineControl::updateProxy(const Task& task, const RequestOutcome& an
   const MachineProxy machine(env_.proxyScript ? env_.proxyScript : HBFileManagementHelper::scriptPath("updateProxy"),
                              password);
   // The credentials come first, so that they are there when the proxies are.
-  if (!config->username.empty() && !config->password.empty()) {
+  if (withCredentials) {
     proxy.username = config->username;
     proxy.password = config->password;
     const auto items = MachineProxy::credentialsOf(config->host, config->port, config->username);
@@ -71,15 +76,18 @@ void LinuxMachineControl::updateProxy(const Task& task, const RequestOutcome& an
     return handler.reportTaskStatus(task, "Could not configure proxy: " + *failure, kTaskFailed);
   }
   // Linux keeps one proxy for all the interfaces: the environment of the machine's software. A
-  // change that fails is logged and the next one runs.
+  // change that fails is logged and the next one runs; the task then fails, as the machine's
+  // proxy is not what the configuration says.
+  bool applied = true;
   if (!proxy.host.empty()) {
-    machine.setWebProxy(proxy.host, proxy.port);
-    machine.setSecureWebProxy(proxy.host, proxy.port);
-    if (!proxy.bypass.empty()) machine.setBypassDomains(proxy.bypass);
+    applied &= machine.setWebProxy(proxy.host, proxy.port);
+    applied &= machine.setSecureWebProxy(proxy.host, proxy.port);
+    if (!proxy.bypass.empty()) applied &= machine.setBypassDomains(proxy.bypass);
   } else {
-    machine.switchOffWebProxy();
-    machine.switchOffSecureWebProxy();
+    applied &= machine.switchOffWebProxy();
+    applied &= machine.switchOffSecureWebProxy();
   }
+  if (!applied) return handler.reportTaskStatus(task, kFailed, kTaskFailed);
   handler.reportTaskStatus(task, "Updated proxy settings.", kTaskDone);
 }
 

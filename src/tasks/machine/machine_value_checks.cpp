@@ -56,12 +56,25 @@ std::vector<std::string> proxyBypassEntries(const std::string& excluded) {
 std::optional<std::string> refuseProxy(const std::string& host, long long port, const std::string& excluded) {
   if (auto refused = refuseNtpServer(host)) return "proxy host: " + *refused;
   if (port < 1 || port > 65535) return "the proxy port " + std::to_string(port) + " is not between 1 and 65535";
-  for (const auto& entry : proxyBypassEntries(excluded))
+  for (const auto& entry : proxyBypassEntries(excluded)) {
+    // As long as a host name at most, as the proxy script takes them.
+    if (entry.size() > 253) return "the bypass entry \"" + entry.substr(0, 32) + "...\" is longer than 253 bytes";
     for (char c : entry) {
       const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                            c == '.' || c == ':' || c == '*';
       if (!allowed) return "the bypass entry \"" + entry + "\" holds \"" + std::string(1, c) + "\"";
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> refuseProxyCredentials(const std::string& host, long long port,
+                                                  const std::string& username) {
+  for (unsigned char c : username)
+    if (c < 0x20 || c == 0x7f) return "the proxy account holds a control character";
+  // Without a host the port reaches only the credentials, where 0 stands for none.
+  if (host.empty() && (port < 0 || port > 65535))
+    return "the proxy port " + std::to_string(port) + " is not between 0 and 65535";
   return std::nullopt;
 }
 

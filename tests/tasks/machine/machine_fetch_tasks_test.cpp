@@ -271,13 +271,20 @@ TEST_F(MachineFetchTasks, AProxyIsKeptWithItsCredentialsForThePlayersOwnRequests
 
 TEST_F(MachineFetchTasks, ProxyValuesThatFailTheCheckChangeNothing) {
   const std::string url = "https://manage.test/proxy";
-  for (const char* answer :
-       {R"({"host":"127.0.0.1","username":"","password":"","port":0,"excluded":""})",
-        R"({"host":"a b","username":"","password":"","port":8080,"excluded":""})",
-        R"({"host":"proxy.test","username":"","password":"","port":65536,"excluded":""})",
-        R"({"host":"proxy.test","username":"","password":"","port":8080,"excluded":"x;y"})",
-        R"({"host":"proxy.test","username":"","password":"","excluded":""})",
-        R"({"host":"proxy.test","username":"","password":"","port":"8080","excluded":""})", "[]"}) {
+  // What the machine's proxy script refuses: a bypass entry longer than a host name, an account
+  // that would break its item's line, a port of no credentials without a host.
+  const std::string longEntry = R"({"host":"proxy.test","username":"","password":"","port":8080,"excluded":"a.test,)" +
+                                std::string(254, 'a') + R"("})";
+  for (const std::string& answer :
+       {std::string(R"({"host":"127.0.0.1","username":"","password":"","port":0,"excluded":""})"),
+        std::string(R"({"host":"a b","username":"","password":"","port":8080,"excluded":""})"),
+        std::string(R"({"host":"proxy.test","username":"","password":"","port":65536,"excluded":""})"),
+        std::string(R"({"host":"proxy.test","username":"","password":"","port":8080,"excluded":"x;y"})"), longEntry,
+        std::string(R"({"host":"proxy.test","username":"bob[2J","password":"pw","port":8080,"excluded":""})"),
+        std::string(R"({"host":"","username":"bob","password":"pw","port":-1,"excluded":""})"),
+        std::string(R"({"host":"proxy.test","username":"","password":"","excluded":""})"),
+        std::string(R"({"host":"proxy.test","username":"","password":"","port":"8080","excluded":""})"),
+        std::string("[]")}) {
     server_.answer(url, answer);
     EXPECT_EQ(message(fetching("updateproxy", url)), "Failed to update proxy settings") << answer;
   }
@@ -395,14 +402,16 @@ TEST_F(MachineFetchTasks, TheMachinesProxyChangesAsTheConfigurationSays) {
        .interfaces = std::vector<std::string>{},
        .changes = kSet,
        .items = 8},
-      {.what = "a change that fails does not hold up the next",
+      {.what = "a change that fails does not hold up the next, and fails the task",
        .answer = R"({"host":"proxy.test","username":"","password":"","port":3128,"excluded":"a.test"})",
+       .message = "Failed to update proxy settings",
        .changes = with(kSet, {"bypass-domains|a.test"}),
        .items = 8,
        .before =
            [&] {
-             fs::remove(environment);
-             fs::create_directories(environment);  // no change of the environment can be made
+             // apt's configuration cannot be written: the two proxies fail, the bypass goes in.
+             fs::remove_all(proxyRoot_ / "etc" / "apt");
+             std::ofstream(proxyRoot_ / "etc" / "apt") << "no folder";
            }},
   };
   std::size_t seen = 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "machine_test_rig.h"
+#include "tasks/machine/machine_value_checks.h"
 
 namespace oblanto {
 namespace {
@@ -148,6 +149,88 @@ TEST_F(ProxyScript, AValueThatCouldBreakOutOfItsLineChangesNothing) {
   }
   EXPECT_FALSE(fs::exists(root_ / "etc" / "apt"));
   EXPECT_FALSE(fs::exists(root_ / "etc" / "oblanto"));
+}
+
+// The player's check of a proxy configuration and the script agree on every value: what the
+// player lets through the script takes, and what the script refuses the player refuses first.
+TEST_F(ProxyScript, ThePlayersCheckRefusesWhatTheScriptRefuses) {
+  struct Case {
+    std::string host;
+    long long port;
+    std::string entry;     // one bypass entry, none when empty
+    std::string username;  // credentials, none when empty
+  };
+  const std::string label63(63, 'a');
+  const std::string name253 = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+                              std::string(61, 'd');  // 253 bytes
+  const std::vector<Case> cases = {
+      {"proxy.test", 8080, "", ""},
+      {"proxy.test", 1, "", ""},
+      {"proxy.test", 65535, "", ""},
+      {"proxy.test", 0, "", ""},
+      {"proxy.test", 65536, "", ""},
+      {name253, 8080, "", ""},
+      {name253 + "e", 8080, "", ""},
+      {label63 + ".test", 8080, "", ""},
+      {label63 + "a.test", 8080, "", ""},
+      {"-proxy.test", 8080, "", ""},
+      {"proxy-.test", 8080, "", ""},
+      {"proxy..test", 8080, "", ""},
+      {".proxy.test", 8080, "", ""},
+      {"proxy.test.", 8080, "", ""},
+      {"proxy_test", 8080, "", ""},
+      {"10.1.2.3", 8080, "", ""},
+      {"fd00::1", 8080, "", ""},
+      {"::ffff:10.1.2.3", 8080, "", ""},
+      {"fe80::1%eth0", 8080, "", ""},
+      {"a:b", 8080, "", ""},
+      {"proxy.test", 8080, "a.test", ""},
+      {"proxy.test", 8080, "*.b.test", ""},
+      {"proxy.test", 8080, ".c.test", ""},
+      {"proxy.test", 8080, "*", ""},
+      {"proxy.test", 8080, "fd00::2", ""},
+      {"proxy.test", 8080, "host:8080", ""},
+      {"proxy.test", 8080, std::string(253, 'a'), ""},
+      {"proxy.test", 8080, std::string(254, 'a'), ""},
+      {"proxy.test", 8080, "*." + name253, ""},
+      {"proxy.test", 8080, "x;y", ""},
+      {"proxy.test", 8080, "a_b", ""},
+      {"proxy.test", 8080, "a/b", ""},
+      {"proxy.test", 8080, "", "proxy user"},
+      {"proxy.test", 8080, "", "J\xc3\xbcrgen"},
+      {"proxy.test", 8080, "", "bob\tx"},
+      {"proxy.test", 8080, "", "bob\x1b[2J"},
+      {"proxy.test", 8080, "", "bob\x7f"},
+      {"", 0, "", "bob"},
+      {"", 65535, "", "bob"},
+      {"", 65536, "", "bob"},
+      {"", -1, "", "bob"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string what =
+        c.host.substr(0, 40) + " " + std::to_string(c.port) + " " + c.entry.substr(0, 40) + " " + c.username;
+    auto refused = c.host.empty() ? std::nullopt : refuseProxy(c.host, c.port, c.entry);
+    if (!refused && !c.username.empty()) refused = refuseProxyCredentials(c.host, c.port, c.username);
+    // The script's runs that the configuration makes.
+    std::vector<QStringList> runs;
+    const QString host = QString::fromStdString(c.host);
+    const QString port = QString::number(c.port);
+    if (!c.username.empty()) {
+      // An account of its own each time: an item that exists is no refusal.
+      const QString account = QString::fromStdString(c.username) + QString::number(++n);
+      runs.push_back({"credential", "M", account, "default", "http", host, port, "http", host + " (" + account + ")"});
+    }
+    if (!c.host.empty()) runs.push_back({"web-proxy", host, port});
+    if (!c.entry.empty()) runs.push_back({"bypass-domains", QString::fromStdString(c.entry)});
+    bool scriptRefused = false;
+    for (const auto& arguments : runs) {
+      const auto run = runScript(root_, arguments, "M\nsecret\n");
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << what << ": " << run.error;
+      scriptRefused |= run.status != 0;
+    }
+    EXPECT_EQ(refused.has_value(), scriptRefused) << what << (refused ? ": " + *refused : std::string());
+  }
 }
 
 // The credentials: one file an item that only root may read, in a folder only root may enter; the
