@@ -488,7 +488,7 @@ void PlayerServices::buildMachineControl(Heartbeat& h, PlayerCallbacks* player,
       HBVPNHelper::Environment{*h.serviceUnits, [] { return getSerialNumber(); }, kInstalledVpnUnit, std::nullopt});
   h.vpn = std::make_unique<HelperVpnControl>(*h.vpnHelper);
   const auto keys = HBFileManagementHelper::keyDirectory();
-  h.proxy = std::make_unique<ApplicationProxy>(keys.value_or(dataRoot()) / "proxy.json");
+  h.proxy = std::make_unique<ApplicationProxy>(keys.value_or(dataRoot()) / kProxyStoreName);
   h.proxy->restore();
   h.releases = std::make_unique<ReleaseFolders>(ReleaseFolders::defaultRoot());
   std::shared_ptr<LoopRef> loop = h.loop;

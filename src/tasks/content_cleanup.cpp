@@ -27,7 +27,7 @@ const std::vector<std::string> ContentCleanup::kAlwaysKeptNames = lowerCased(
      HBFileManagementHelper::tmpFilesFolder, HBFileManagementHelper::playLogsFolder,
      HBFileManagementHelper::settingsFolder, HBFileManagementHelper::vpnFolder, "keys", "logs", "defaultcontent",
      // The running player's own: without its lock a second player could start beside it.
-     kInstanceLockName, kWebStorageFolder});
+     kInstanceLockName, kWebStorageFolder, kProxyStoreName});
 
 ContentCleanup::ContentCleanup(Folders folders, std::vector<std::string> extraKeptNames)
     : folders_(std::move(folders)), keptNames_(kAlwaysKeptNames) {

@@ -55,16 +55,18 @@ TEST_F(ContentCleanupTest, GroupsNoLongerAssignedAreDeletedAndPlaybackReloadsOnc
 }
 
 TEST_F(ContentCleanupTest, AnEmptyListClearsContentAndTheRootDownToTheKeptFolders) {
-  // What the running player keeps beside its folders: its instance lock and the web engine's storage.
+  // What the running player keeps beside its folders: its instance lock, the web engine's storage,
+  // and the proxy of its own requests when there is no key folder for it.
   touch(root_ / "oblanto.lock");
   fs::create_directories(root_ / "web" / "web");
   touch(root_ / "web" / "web" / "Cookies");
+  touch(root_ / "proxy.json");
   ContentCleanup cleanup(folders_);
   cleanup.cleanContentRootDirectoryAndSubdirectories(std::vector<std::string>{}, handler_, true, nullptr);
   EXPECT_TRUE(names(folders_.live).empty());
   EXPECT_TRUE(names(folders_.sync).empty());
   EXPECT_EQ(names(root_), (std::set<std::string>{"live", "sync", "tmpFiles", "playLogs", "Settings", "keys", "external",
-                                                 "VPN", "oblanto.lock", "web"}));
+                                                 "VPN", "oblanto.lock", "web", "proxy.json"}));
   EXPECT_TRUE(fs::exists(root_ / "web" / "web" / "Cookies"));
 }
 

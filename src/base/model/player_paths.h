@@ -13,6 +13,9 @@ inline constexpr const char* kBundleIdentifier = "oblanto";
 // folders, and the web engine's storage (cookies, caches) of its pages.
 inline constexpr const char* kInstanceLockName = "oblanto.lock";
 inline constexpr const char* kWebStorageFolder = "web";
+// The proxy of the player's own requests, in the key folder, or in the data root when there is no
+// usable key folder.
+inline constexpr const char* kProxyStoreName = "proxy.json";
 
 // Roots of the player's files (XDG). OBLANTO_HOME, when set, holds all three, so that tests never
 // touch a real home: $OBLANTO_HOME/data, $OBLANTO_HOME/config, $OBLANTO_HOME/state.
