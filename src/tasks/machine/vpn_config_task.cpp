@@ -10,6 +10,7 @@
 #include "tasks/hb_task_handler.h"
 #include "tasks/machine/hb_vpn_helper.h"
 #include "tasks/machine/linux_machine_control.h"
+#include "tasks/machine/vpn_folder.h"
 #include "tasks/management_requester.h"
 #include "tasks/model/openvpn_config_check.h"
 
@@ -49,22 +50,6 @@ std::optional<std::string> refuseConfigurations(const fs::path& folder, const st
     if (!used || relative != *used) continue;
     for (const auto& file : check.files)
       if (!readInside(own, file)) return relative.string() + " names " + file + ", which the archive does not hold";
-  }
-  return std::nullopt;
-}
-
-// Moves each entry of the unpacked folder into the VPN folder, replacing an entry of the same
-// name; the other entries of the VPN folder stay.
-std::optional<std::string> moveIntoPlace(const fs::path& unpacked, const fs::path& vpn) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(unpacked, ec)) {
-    const auto target = vpn / entry.path().filename();
-    const auto old = vpn / (".replaced-" + entry.path().filename().string());
-    fs::remove_all(old, ec);
-    if (fs::exists(fs::symlink_status(target))) fs::rename(target, old, ec);
-    fs::rename(entry.path(), target, ec);
-    if (ec) return "could not move " + entry.path().filename().string() + " into the VPN folder: " + ec.message();
-    fs::remove_all(old, ec);
   }
   return std::nullopt;
 }
@@ -110,7 +95,7 @@ void LinuxMachineControl::vpnConfig(const Task& task, const RequestOutcome& answ
   if (env_.vpn != nullptr)
     if (const auto config = env_.vpn->configurationFile()) used = fs::relative(*config, *vpn);
   if (!refused) refused = refuseConfigurations(unpacked, used);
-  if (!refused) refused = moveIntoPlace(unpacked, *vpn);
+  if (!refused) refused = moveIntoVpnFolder(unpacked, *vpn);
   fs::remove_all(unpacked, ec);
   if (refused) {
     LOG_ERROR("VPN configuration refused: {}", *refused);

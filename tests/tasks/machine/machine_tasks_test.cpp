@@ -3,6 +3,11 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <thread>
@@ -16,6 +21,7 @@
 #include "tasks/machine/hb_on_off_schedules_helper.h"
 #include "tasks/machine/linux_machine_control.h"
 #include "tasks/machine/power_commands.h"
+#include "tasks/machine/vpn_folder.h"
 #include "tasks/model/task_records.h"
 #include "tasks/password_request.h"
 #include "tasks/server_task_operations.h"
@@ -303,6 +309,65 @@ TEST_F(MachineTasks, AProxyPlayerWakesTheClientsWithAnAddressAndListsThoseItSent
 TEST_F(MachineTasks, OtherMachineTasksAreNotAvailableYet) {
   for (const char* type : {"enablevpn", "disablevpn"})
     EXPECT_EQ(message(run(type)), "Task is not available on this player yet") << type;
+}
+
+// Sets or clears the kernel's immutable flag of a file or folder; false where the file system or
+// the user may not.
+bool setImmutable(const std::filesystem::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// The unpacked configuration moved into the VPN folder, one entry after another: an entry the
+// kernel will not move (immutable) leaves the configuration it was to replace where it was.
+TEST(VpnFolder, AnEntryThatCannotBeMovedInLeavesTheOldOneInPlace) {
+  struct Case {
+    const char* name;
+    bool old;        // the VPN folder holds a configuration of that name
+    bool immovable;  // the new one cannot be moved
+    std::optional<std::string> refusal;
+    std::string afterwards;  // the configuration's text in the VPN folder, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"replaced", true, false, std::nullopt, "new"},
+      {"added", false, false, std::nullopt, "new"},
+      {"not moved, the old one stays", true, true, "could not move SERIAL1 into the VPN folder: ", "old"},
+      {"not moved, nothing was there", false, true, "could not move SERIAL1 into the VPN folder: ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto vpn = dir / "VPN";
+    const auto unpacked = vpn / ".incoming-T1";
+    std::filesystem::create_directories(unpacked / "SERIAL1");
+    std::ofstream(unpacked / "SERIAL1" / "SERIAL1.ovpn") << "new";
+    std::ofstream(vpn / "other.conf") << "stays";
+    if (c.old) {
+      std::filesystem::create_directories(vpn / "SERIAL1");
+      std::ofstream(vpn / "SERIAL1" / "SERIAL1.ovpn") << "old";
+    }
+    if (c.immovable && !setImmutable(unpacked / "SERIAL1", true)) GTEST_SKIP() << "no immutable flag here";
+    const auto refused = moveIntoVpnFolder(unpacked, vpn);
+    if (c.immovable) setImmutable(unpacked / "SERIAL1", false);
+    if (c.refusal) {
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->rfind(*c.refusal, 0), 0u) << *refused;
+    } else {
+      EXPECT_EQ(refused, std::nullopt);
+    }
+    const auto file = vpn / "SERIAL1" / "SERIAL1.ovpn";
+    EXPECT_EQ(std::filesystem::exists(file) ? testing::readText(file) : "", c.afterwards);
+    EXPECT_FALSE(std::filesystem::exists(vpn / ".replaced-SERIAL1"));
+    EXPECT_EQ(testing::readText(vpn / "other.conf"), "stays");
+  }
 }
 
 }  // namespace
