@@ -41,11 +41,11 @@ struct OrderFileContext {
 inline constexpr std::uintmax_t kMaxOrderFileSize = 4 * 1024 * 1024;
 
 // Fails as a whole when the layout is broken, a value is not of its field's type, a present
-// player group or fixed schedule lacks a required field, or a media lookup fails. A position or
-// group that cannot be planned (no id, a media id that is not a file name, a duration that is not
-// finite or reaches 2^31 ms, an end before its start, a loop length that is not positive) is
-// dropped with a log line; a fixed schedule dated before 2000 (its day in seconds, not
-// milliseconds) too.
+// player group or fixed schedule lacks a required field, or a media lookup fails. A position
+// without an id keeps the id "". A position or group that cannot be planned (a media id that is
+// not a file name, a duration that is not finite or reaches 2^31 ms, an end before its start, a
+// loop length that is not positive) is dropped with a log line; a fixed schedule dated before
+// 2000 (its day in seconds, not milliseconds) too.
 Decoded<OrderPositions> decodeOrderPositions(std::string_view text, const OrderFileContext& context);
 Decoded<OrderPositions> readOrderFile(const std::filesystem::path& file, const OrderFileContext& context);
 

@@ -85,7 +85,8 @@ class LinuxMachineControl final : public MachineControl {
 
   using Answered = std::function<void(const Task&, const RequestOutcome&, HBTaskHandler::StatusReporter&)>;
   // Signs {"uuid"}, reports "Started handling task..." and posts to `url`; `answered` then runs on
-  // the worker. No state when nothing could be signed (the next complete list brings it again).
+  // the worker. No state when nothing could be signed: the task is not taken on again while the
+  // server lists it.
   void fetchSigned(const Task& task, HBTaskHandler& handler, const std::string& url, std::chrono::seconds timeout,
                    Answered answered);
   void updateProxy(const Task& task, const RequestOutcome& answer, HBTaskHandler::StatusReporter& handler);
