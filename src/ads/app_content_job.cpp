@@ -42,10 +42,12 @@ std::string temporaryName() {
   return s.str();
 }
 
-// The name an item's file takes, when the item gives one.
+// The name an item's file takes, when the item gives one: the last component of its newFileName.
 std::optional<std::string> nameOf(const RemoteItemPtr& item) {
-  if (!item->newFileName || item->newFileName->empty()) return std::nullopt;
-  return *item->newFileName;
+  if (!item->newFileName) return std::nullopt;
+  std::string name = AppFolder::lastPathComponent(*item->newFileName);
+  if (name.empty()) return std::nullopt;
+  return name;
 }
 
 }  // namespace
@@ -148,6 +150,7 @@ void AppContentJob::run() {
     return;
   }
   if (!sendDoneRequest()) return;
+  app_.setStatus(AppStatus::ready);
   writeIndex(*list);
   if (!app_.current(downloadID_)) {
     superseded();
@@ -239,8 +242,8 @@ void AppContentJob::fetchItems(const std::vector<RemoteItemPtr>& items) {
       fs::remove(d.temporary, ec);
       return false;
     }
-    std::string suggested = answer.suggestedName ? answer.suggestedName->toStdString() : std::string();
-    if (const auto slash = suggested.rfind('/'); slash != std::string::npos) suggested = suggested.substr(slash + 1);
+    const std::string suggested =
+        AppFolder::lastPathComponent(answer.suggestedName ? answer.suggestedName->toStdString() : std::string());
     if (!MediaType::isPlainFileName(suggested)) {
       errors_[key] = "incomplete response, missing filename " + rendered;
       fs::remove(d.temporary, ec);
@@ -298,8 +301,9 @@ void AppContentJob::fetchItems(const std::vector<RemoteItemPtr>& items) {
         errors_[item->id ? *item->id : item->url] = "missing download url";
         continue;
       }
+      // "." and ".." name the folder or its parent, not a file in it.
       if (const auto name = nameOf(item); name && !MediaType::isPlainFileName(*name)) {
-        errors_[key] = "refused file name " + *name;
+        errors_[key] = "refused file name " + *item->newFileName;
         continue;
       }
       setProgress(remaining_, downloaded_, downloaded_ * 100 / remaining_);

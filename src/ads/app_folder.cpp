@@ -93,7 +93,7 @@ bool AppFolder::markLocalFiles(const std::map<std::string, fs::path>& files, con
       continue;
     }
     if (item->newFileName) {
-      base = *item->newFileName;
+      base = lastPathComponent(*item->newFileName);
     } else if (item->downloadURL) {
       if (auto url = parsedAppUrl(*item->downloadURL)) base = baseName(url->fileName().toStdString());
     }
@@ -113,6 +113,11 @@ bool AppFolder::markLocalFiles(const std::map<std::string, fs::path>& files, con
 std::string AppFolder::baseName(const std::string& fileName) {
   const auto dot = fileName.rfind('.');
   return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string AppFolder::lastPathComponent(const std::string& name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string AppFolder::extensionOf(const std::string& fileName) {

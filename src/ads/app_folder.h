@@ -43,6 +43,9 @@ class AppFolder {
                              const std::vector<RemoteItemPtr>& items);
 
   static std::string baseName(const std::string& fileName);
+  // The last path component of a name, the only part of an item's or an answer's file name that
+  // is used: "a/b/spot1" gives "spot1".
+  static std::string lastPathComponent(const std::string& name);
   // The text after the last dot; empty without one.
   static std::string extensionOf(const std::string& fileName);
   // The file, with its folder's links resolved, lies directly in the folder.

@@ -19,6 +19,7 @@
 #include "support/folder_http_server.h"
 #include "support/log_lines.h"
 #include "support/nginx_server.h"
+#include "support/polling_wait.h"
 #include "support/temp_dir.h"
 
 namespace oblanto {
@@ -578,6 +579,7 @@ TEST_F(ContentJobTest, AJobFetchesWhatIsMissingRefusesWhatWouldLeaveItsFolderAnd
   EXPECT_EQ(readAll(folder() / "spot1.mp4"), "clip bytes") << "the item's name with the answer's extension";
   EXPECT_EQ(media.requests("/cd/clip?who=demo").size(), 1u) << "the task's definition fills the address";
   EXPECT_EQ(readAll(folder() / "x"), "evil bytes") << "only the last part of a suggested name";
+  EXPECT_EQ(readAll(folder() / "b.mp4"), "clip bytes") << "only the last part of an item's name";
   EXPECT_FALSE(fs::exists(dir_ / "x"));
   EXPECT_FALSE(fs::exists(folder() / "stale.bin"));
   EXPECT_FALSE(fs::exists(folder() / "old/leftover.txt"));
@@ -602,7 +604,6 @@ TEST_F(ContentJobTest, AJobFetchesWhatIsMissingRefusesWhatWouldLeaveItsFolderAnd
   EXPECT_EQ(r.back().taskdone, 2);
   for (const std::string part :
        {"\"missing\": \"error for request for", "statuscode: 404", "\"dots\": \"refused file name ..\"",
-        "\"slash\": \"refused file name a/b\"",
         "\"loop\": \"downloading error for url: ", "\"unmade\": \"failed to create template for unmade\"",
         "\"unrendered\": \"failed to process template for unrendered\""})
     EXPECT_NE(r.back().message.find(part), std::string::npos) << part << " in " << r.back().message;
@@ -618,6 +619,103 @@ TEST_F(ContentJobTest, AJobFetchesWhatIsMissingRefusesWhatWouldLeaveItsFolderAnd
   EXPECT_EQ(items[0]->url, (folder() / "kept.jpg").string());
   EXPECT_EQ(items[1]->url, (folder() / "spot1.mp4").string());
   EXPECT_FALSE(items[2]->ready);
+}
+
+// An item's file is named by the last path component of its newFileName, as an answer's suggested
+// name is: it lands in the app's folder whatever the name's folders, and the next job finds it
+// there. Only "." and "..", which name no file, are refused.
+TEST_F(ContentJobTest, AnItemsFileTakesTheLastPartOfItsName) {
+  struct Case {
+    std::string newFileName;
+    std::string stored;  // the file in the app's folder; empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"spot1", "spot1.mp4"},
+      {"a/b/spot2", "spot2.mp4"},
+      {"../spot3", "spot3.mp4"},
+      {"../../x/spot4", "spot4.mp4"},
+      {"/abs/spot5", "spot5.mp4"},
+      {"spot..6", "spot..6.mp4"},
+      {"a/", "clip.mp4"},
+      {"..", ""},
+      {".", ""},
+      {"a/..", ""},
+      {"a/.", ""},
+  };
+  testing::NginxServer media(dir_ / "media", contentLocations());
+  writeFile(dir_ / "media/www/cd/clip", "clip bytes");
+  std::string items;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (i > 0) items += ",";
+    const json item = {{"id", "i" + std::to_string(i)},
+                       {"newFileName", cases[i].newFileName},
+                       {"downloadURL", media.url("/cd/clip?n=" + std::to_string(i))},
+                       {"duration", 5}};
+    items += item.dump();
+  }
+  writeFile(dir_ / "media/www/playlist.json", R"({"playlists":[{"items":[)" + items + "]}]}");
+  auto app = make(direct(media.url("/playlist.json")));
+  app->startContentUpdate(task("t1"), reporter());
+  app->waitUntilIdle();
+  app->startContentUpdate(task("t2"), reporter());
+  app->waitUntilIdle();
+  ASSERT_FALSE(reports("t1").empty());
+  const std::string summary = reports("t1").back().message;
+  const auto index = RemotePlaylist::parse(readAll(folder() / "playlistIndex.json"), TimeZone::utc());
+  ASSERT_TRUE(index);
+  const auto indexed = index->allItems();
+  ASSERT_EQ(indexed.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.newFileName);
+    const auto fetched = media.requests("/cd/clip?n=" + std::to_string(i)).size();
+    if (c.stored.empty()) {
+      EXPECT_NE(summary.find("\"i" + std::to_string(i) + "\": \"refused file name " + c.newFileName + "\""),
+                std::string::npos)
+          << summary;
+      EXPECT_EQ(fetched, 0u);
+      EXPECT_FALSE(indexed[i]->ready);
+      continue;
+    }
+    EXPECT_EQ(readAll(folder() / c.stored), "clip bytes");
+    EXPECT_TRUE(indexed[i]->ready);
+    EXPECT_EQ(indexed[i]->url, (folder() / c.stored).string());
+    // A name of its own is found by the next job; without one the file is fetched again.
+    EXPECT_EQ(fetched, c.stored == "clip.mp4" ? 2u : 1u);
+  }
+  // Nothing beside the app's folder.
+  std::vector<std::string> outside;
+  for (const auto& e : fs::directory_iterator(dir_ / "external")) outside.push_back(e.path().filename().string());
+  EXPECT_EQ(outside, std::vector<std::string>{"demoapp"});
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+  EXPECT_FALSE(fs::exists("/abs"));
+}
+
+// A newer update accepted while the done request is under way ends the job after its index is
+// written: the app is ready by then, as after every job that got so far.
+TEST_F(ContentJobTest, AJobSupersededAfterItsIndexHasMadeTheAppReady) {
+  testing::TempDir held;
+  testing::LocalHttpServer done({QStringLiteral(OBLANTO_SOURCE_DIR "/tests/ads/held_answer_server.py"),
+                                 QString::fromStdString(held.path().string())});
+  ASSERT_NE(done.port(), 0);
+  auto s = direct(nginx_.url("/playlist.json"));
+  s.finishURL = done.url("done");
+  auto app = make(s);
+  ASSERT_TRUE(app->isReady());
+  const auto before = statuses().size();
+  app->startContentUpdate(task("first"), reporter());
+  ASSERT_TRUE(testing::sleepUntil([&] { return fs::exists(held.path() / "arrived"); }, std::chrono::seconds(60)));
+  app->startContentUpdate(task("second"), reporter());
+  std::ofstream(held.path() / "go") << "go";
+  app->waitUntilIdle();
+  ASSERT_FALSE(reports("first").empty());
+  EXPECT_EQ(reports("first").back().message, "superseded");
+  ASSERT_FALSE(reports("second").empty());
+  EXPECT_EQ(reports("second").back().message, "Done");
+  const auto all = statuses();
+  EXPECT_EQ(std::vector<AppStatus>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+            (std::vector<AppStatus>{AppStatus::loading, AppStatus::ready, AppStatus::loading, AppStatus::ready}))
+      << "the first job is ready before the second begins";
 }
 
 TEST_F(ContentJobTest, AJobWithEveryItemReadyIsDoneAndASecondOneFetchesNothing) {
