@@ -160,7 +160,8 @@ void VioohCreativeCache::refresh(const std::optional<std::string>& manifestTempl
   } else {
     std::string refusal;
     const nlohmann::json data = env_.templateData ? env_.templateData() : nlohmann::json::object();
-    vioohUrl_ = renderVioohURL(*manifestTemplate, data, &refusal);
+    // A manifest URL that does not render ends the refresh here: no request, no clean-up.
+    vioohUrl_ = renderVioohURL(*manifestTemplate, data, &refusal, UnrenderedVioohURL::refused);
     if (!refusal.empty()) {
       logCache("VIOOH: the manifest URL is refused: " + refusal);
       return;

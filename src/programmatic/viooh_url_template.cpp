@@ -5,8 +5,11 @@
 
 namespace oblanto {
 
-std::optional<QUrl> renderVioohURL(const std::string& templateText, const nlohmann::json& data, std::string* refusal) {
-  const EndpointAddress rendered = renderEndpointAddress(templateText, data);
+std::optional<QUrl> renderVioohURL(const std::string& templateText, const nlohmann::json& data, std::string* refusal,
+                                   UnrenderedVioohURL unrendered) {
+  EndpointAddress rendered = renderEndpointAddress(templateText, data);
+  if (rendered.refusal.empty() && rendered.asWritten && unrendered == UnrenderedVioohURL::refused)
+    rendered.refusal = "it is no template that renders";
   if (!rendered.refusal.empty()) {
     if (refusal) *refusal = rendered.refusal;
     return std::nullopt;

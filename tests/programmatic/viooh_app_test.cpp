@@ -253,6 +253,25 @@ TEST_F(VioohApps, SettingsWithoutIdentityOrWithHostileTemplatesAskNothing) {
   EXPECT_EQ(log.count("pop-key-2"), 0);
 }
 
+// A manifest URL that is no template ends the refresh before its request: nothing is asked, and
+// the clean-up, which would remove empty folders, does not run.
+TEST_F(VioohApps, AManifestUrlThatIsNoTemplateStopsTheRefreshBeforeTheRequest) {
+  std::filesystem::create_directories(folder() / "127.0.0.1" / "empty");
+  LogLines log;
+  auto settings = vioohSettings(exchange_);
+  settings["adserverURL"] = exchange_.url("/manifest/v1/{{#open}}/creatives");
+  auto app = makeApp(settings);
+  EXPECT_EQ(log.count("VIOOH: the manifest URL is refused: it is no template that renders"), 1) << log.text();
+  // A bid through the same client has gone out and come back meanwhile.
+  std::optional<bool> answered;
+  app->bid(std::nullopt, 7000, json::object(), [&](auto bid) { answered = !bid; });
+  ASSERT_TRUE(pumpUntil([&] { return answered.has_value(); }));
+  EXPECT_EQ(exchange_.bids().size(), 1u);
+  EXPECT_TRUE(exchange_.requests("/manifest/").empty());
+  EXPECT_FALSE(app->refreshed());
+  EXPECT_TRUE(std::filesystem::is_directory(folder() / "127.0.0.1" / "empty"));
+}
+
 // The manifest needs no key: a client whose settings lack what bids or proofs of play need still
 // stores the day's creatives, and sends neither bid nor proof of play (nor those kept earlier)
 // without it. The exchange's test identity, set on purpose, is an asset id like any other.

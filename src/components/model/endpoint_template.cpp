@@ -35,7 +35,7 @@ EndpointAddress renderEndpointAddress(const std::string& templateText, const nlo
   if (authorityEnd == std::string::npos) return {scheme + "://" + authority, ""};
   const std::string rest = templateText.substr(authorityEnd);
   const auto rendered = renderTemplateUnescaped(rest, percentEncoded(data));
-  return {scheme + "://" + authority + rendered.value_or(rest), ""};
+  return {scheme + "://" + authority + rendered.value_or(rest), "", !rendered};
 }
 
 }  // namespace oblanto

@@ -11,8 +11,9 @@ namespace oblanto {
 // at another host; the data's texts are percent-encoded into the rest. A template that does not
 // render is used as written.
 struct EndpointAddress {
-  std::string url;      // empty when refused
-  std::string refusal;  // why it was refused; empty when the address is usable
+  std::string url;         // empty when refused
+  std::string refusal;     // why it was refused; empty when the address is usable
+  bool asWritten = false;  // the template did not render: `url` holds its text as written
 };
 
 // Refused: no literal "http://" or "https://" authority, a tag inside it, or a user name or
