@@ -140,8 +140,9 @@ void VioohProofOfPlaySender::sendProofOfPlay(VioohPendingPop pop, bool fromQueue
       if (keep) {
         self->retryDelay_ = std::min(self->retryDelay_ * 2, self->env_.lastRetry);
       } else {
-        // Answered: it leaves the queue, and the next one goes at once.
-        self->pending_ = VioohPendingPops::fromJson(readWholeFile(*self->pendingFile()));
+        // Answered: it leaves the queue, and the next one goes at once. Without a folder the
+        // queue is the one in memory.
+        if (const auto file = self->pendingFile()) self->pending_ = VioohPendingPops::fromJson(readWholeFile(*file));
         auto& entries = self->pending_;
         VioohPendingPops rest;
         bool removed = false;

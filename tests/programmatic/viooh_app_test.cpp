@@ -510,6 +510,42 @@ TEST_F(VioohApps, RefusedProofsOfPlayAreDroppedFailedOnesKeptAndSentWhenTheExcha
   EXPECT_EQ(fileText(folder() / kVioohPendingPopsFile).find("pop-key-2"), std::string::npos);
 }
 
+// A VIOOH folder that cannot be made (a file stands where the data folder belongs): proofs of
+// play the exchange failed are kept in memory, and once it answers again each is sent and leaves
+// the queue, the second after the first.
+TEST_F(VioohApps, WithoutAFolderFailedProofsOfPlayAreKeptInMemoryAndSentWhenTheExchangeIsBack) {
+  const auto blocked = dir_.path() / "blocked";
+  std::filesystem::create_directories(blocked);
+  std::ofstream(blocked / "data") << "not a folder";
+  ScopedEnv home("OBLANTO_HOME", blocked.string());
+  ASSERT_FALSE(vioohDirectory());
+  VioohApp::Environment env;
+  env.timers = &timers_;
+  const json data = templateData(vioohSettings(exchange_));
+  env.templateData = [data] { return data; };
+  env.timeZone = [] { return TimeZone::utc(); };
+  env.firstRetry = std::chrono::milliseconds(300);
+  env.lastRetry = std::chrono::milliseconds(1200);
+  env.proofOfPlayTimeout = std::chrono::milliseconds(3000);
+  auto app = std::make_shared<VioohApp>(VioohSettings::from(vioohSettings(exchange_), json::object()), env);
+  ASSERT_TRUE(pumpUntil([&] { return app->refreshed(); }));
+  VioohBiddingResponse bid = answer("c1", std::nullopt);
+  exchange_.control({{"pop", {{"status", 503}}}});
+  // Kept in the order of their answers: the second goes once the first is kept.
+  app->proofOfPlay(bid, timers_.now(), 1000, json::object());
+  ASSERT_TRUE(pumpUntil([&] { return app->pendingProofsOfPlay().size() == 1; }));
+  app->proofOfPlay(bid, timers_.now(), 2000, json::object());
+  ASSERT_TRUE(pumpUntil([&] { return app->pendingProofsOfPlay().size() == 2; }));
+  exchange_.control({{"pop", {{"status", 200}, {"body", {{"status", "OK"}}}}}});
+  ASSERT_TRUE(pumpUntil([&] { return app->pendingProofsOfPlay().empty(); }));
+  // The exchange logs a request before it answers: the last two are the answered ones.
+  const auto sent = exchange_.proofsOfPlay();
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(json::parse(sent[sent.size() - 2]["body"].get<std::string>())[0]["duration_millis"], 1000);
+  EXPECT_EQ(json::parse(sent.back()["body"].get<std::string>())[0]["duration_millis"], 2000);
+  EXPECT_FALSE(std::filesystem::exists(blocked / "data" / "external"));
+}
+
 TEST_F(VioohApps, AHugeCreativeStopsAtItsBoundAndLeavesNothing) {
   // 2 GB announced: refused at the header, or when the bytes pass the bound.
   std::filesystem::create_directories(nginx_.www() / "c");
