@@ -16,6 +16,7 @@
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
 #include "playback/play_control.h"
+#include "programmatic/answer_description.h"
 #include "programmatic/model/vast_ad_tag.h"
 #include "programmatic/vast_view_model.h"
 
@@ -28,14 +29,6 @@ void logNotice(const std::string& text) { DDLogCloud(text, LogLevel::notice); }
 bool mayCall(const std::string& address) { return isWebAddress(addressFromText(QString::fromStdString(address))); }
 
 std::string urlText(const QUrl& url) { return url.toString().toStdString(); }
-
-// An answer for the log: the address asked, its status and its headers as they came.
-std::string responseDescription(const QString& url, int status, const FetchHeaders& headers) {
-  std::string out = "{ URL: " + url.toStdString() + " } { Status Code: " + std::to_string(status) + ", Headers {";
-  for (const auto& [name, value] : headers)
-    out += " " + QString::fromUtf8(name).toStdString() + ": " + QString::fromUtf8(value).toStdString() + ";";
-  return out + " } }";
-}
 
 std::string contentLengthOf(const FetchHeaders& headers) {
   for (const auto& [name, value] : headers)
@@ -145,7 +138,7 @@ void VastDataController::answered(const QString& requestURL, FetchResult result)
   if (result.status != 200) {
     logNotice("loading vast data form url:\u00A0" + requested + "; failed with status code " +
               std::to_string(result.status) + " and description " +
-              responseDescription(requestURL, result.status, result.headers) + ", but no error was thrown");
+              answerDescription(requestURL, result.status, result.headers) + ", but no error was thrown");
     emptyResult();
     return;
   }
@@ -174,7 +167,7 @@ void VastDataController::decoded(const QString& requestURL, const QByteArray& bo
     logNotice("vast error:  vast has no line or wrapper; \n data " + bodyText_ + " \n \n url: " + requested +
               ", \n \n responsedatasize: " + std::to_string(body.size()) + "; \n \n responsedatasize formatted: " +
               byteCountText(body.size()) + " \n \n content-lenght in header: " + contentLengthOf(headers) +
-              " \n \n response:" + responseDescription(requestURL, 200, headers));
+              " \n \n response:" + answerDescription(requestURL, 200, headers));
     return;
   }
   preparedList_.clear();
@@ -333,7 +326,7 @@ void VastDataController::probeAndMake(std::size_t index, const Vast::VastMedia& 
     if (answer->status != 200) {
       logNotice("vast media form url:\u00A0" + urlText(url) + "; failed with status code " +
                 std::to_string(answer->status) + " and description " +
-                responseDescription(url.toString(), answer->status, answer->headers) + ", but no error was thrown");
+                answerDescription(url.toString(), answer->status, answer->headers) + ", but no error was thrown");
       self->prepareNext(index + 1);
       return;
     }

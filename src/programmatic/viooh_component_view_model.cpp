@@ -11,6 +11,7 @@
 #include "core/network_access_rule.h"
 #include "core/ruled_network_access_manager.h"
 #include "playback/play_control.h"
+#include "programmatic/answer_description.h"
 #include "programmatic/model/viooh_media_kind.h"
 #include "programmatic/viooh_app.h"
 
@@ -155,24 +156,23 @@ void VioohComponentViewModel::remoteMediaType(const QUrl& url, std::function<voi
   struct Probe {
     int status = 0;
     QString contentType;
-    QString reason;
+    FetchHeaders headers;
   };
   auto probe = std::make_shared<Probe>();
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, probe] {
+  auto take = [reply, probe] {
+    probe->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    probe->contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    probe->headers = reply->rawHeaderPairs();
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, take] {
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (code >= 300 && code < 400) return;  // a redirect being followed
-    probe->status = code;
-    probe->contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    probe->reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    take();
     reply->abort();
   });
-  QObject::connect(reply, &QNetworkReply::finished, this, [reply, probe, url, done = std::move(done)] {
+  QObject::connect(reply, &QNetworkReply::finished, this, [reply, probe, take, url, done = std::move(done)] {
     reply->deleteLater();
-    if (probe->status == 0) {
-      probe->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      probe->contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-      probe->reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    }
+    if (probe->status == 0) take();
     if (probe->status == 0) {
       logComponent("viooh could not reach media of " + componentUrlText(url) + " with error " +
                    reply->errorString().toStdString());
@@ -181,8 +181,8 @@ void VioohComponentViewModel::remoteMediaType(const QUrl& url, std::function<voi
     }
     if (probe->status != 200) {
       logComponent("viooh media form url: " + componentUrlText(url) + "; failed with status code " +
-                   std::to_string(probe->status) + " and description " + probe->reason.toStdString() +
-                   ", but no error was thrown");
+                   std::to_string(probe->status) + " and description " +
+                   answerDescription(url.toString(), probe->status, probe->headers) + ", but no error was thrown");
       done(MediaTypeEnum::NONE);
       return;
     }

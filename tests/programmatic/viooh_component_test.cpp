@@ -230,6 +230,24 @@ TEST_F(VioohComponents, NoBidShowsNothingWithOneLineAndNoClientLogsAtEachBid) {
   EXPECT_EQ(exchange_.bids().size(), 1u);
 }
 
+// A won creative that is not stored is probed at the exchange's address; an answer other than 200
+// is logged with the answer's description: its address, status and headers.
+TEST_F(VioohComponents, AProbeAnsweredWithAnErrorIsLoggedWithTheAnswer) {
+  exchange(json::array({won("gone", "/c/gone.png")}));
+  readyApp();
+  LogLines log;
+  auto ad = component(5, false);
+  ad->appear();
+  const std::string url = nginx_.url("/c/gone.png");
+  const std::string line = "viooh media form url: " + url +
+                           "; failed with status code 404 and description { URL: " + url +
+                           " } { Status Code: 404, Headers {";
+  ASSERT_TRUE(pumpUntil([&] { return log.count(line) == 1; })) << log.text();
+  EXPECT_EQ(log.count(" Content-Type: text/html;"), 1) << log.text();
+  EXPECT_EQ(log.count("} }, but no error was thrown"), 1) << log.text();
+  EXPECT_EQ(ad->model(), nullptr);
+}
+
 TEST_F(VioohComponents, AContinuousComponentWithoutBidsBacksOffAndKeepsTheOldAdUntilTheNextPlays) {
   exchange(json::array({won(), {{"status", 204}}}));
   readyApp();
