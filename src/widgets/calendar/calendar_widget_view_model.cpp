@@ -16,6 +16,7 @@
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
 #include "playback/play_control.h"
+#include "widgets/calendar/calendar_readings.h"
 
 namespace oblanto {
 namespace {
@@ -54,18 +55,17 @@ std::string joined(const std::vector<std::string>& texts, std::string_view betwe
 }  // namespace
 
 CalendarWidgetViewModel::CalendarWidgetViewModel(std::shared_ptr<ContentType> content, ContentRef ref,
-                                                 PlayControl& control,
-                                                 std::optional<std::filesystem::path> mediaFolder, QObject* parent)
-    : ComponentViewModel(std::move(content), std::move(ref), control, parent), mediaFolder_(std::move(mediaFolder)) {
+                                                 PlayControl& control, std::optional<std::filesystem::path> mediaFolder,
+                                                 QObject* parent)
+    : ComponentViewModel(content, std::move(ref), control, parent),
+      mediaFolder_(std::move(mediaFolder)),
+      namedBy_(content) {
   shownDay_ = this->control().timeZone().toLocal(this->control().timers().now());
   tick();
   read();
 }
 
 CalendarWidgetViewModel::~CalendarWidgetViewModel() {
-  // A reading still under way for this model gives up: its result has no one to go to, and the
-  // application's end waits for the threads that read.
-  stop_.request_stop();
   if (tick_) control().timers().cancel(*tick_);
 }
 
@@ -126,32 +126,27 @@ void CalendarWidgetViewModel::read() {
 void CalendarWidgetViewModel::build() {
   if (!text_) return;
   const int generation = ++generation_;
-  QPointer<CalendarWidgetViewModel> self(this);
-  const TimePoint now = control().timers().now();
-  const TimeZone zone = control().timeZone();
-  QThreadPool::globalInstance()->start([self, generation, text = *text_, now, zone, stop = stop_.get_token()] {
-    DayAgenda day = dayAgenda(text, now, zone, stop);
-    if (day.stopped) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, generation, day = std::move(day)]() mutable {
-          if (!self || generation != self->generation_) return;
-          if (!day.error.empty()) LOG_WARNING("Calendar of {} shows no events: {}", self->name(), day.error);
-          const std::string calendar = metadataValue(self->element(), "calendar");
-          for (const SkippedEvents& skipped : day.skipped) {
-            if (!firstSkipOfRun(calendar, skipped.kind)) continue;
-            const std::string reasons = joined(skipped.reasons, " | ");
-            LOG_WARNING("Calendar of {} leaves out {} events it cannot read: {}{}{}", self->name(), skipped.count,
-                        skipped.kind, reasons.empty() ? "" : ": ", reasons);
-          }
-          self->day_ = std::move(day);
-          self->loaded_ = true;
-          emit self->eventsChanged();
-          emit self->minuteChanged();
-          emit self->loadFinished();
-        },
-        Qt::QueuedConnection);
-  });
+  // The reading is shared with the models of the shows before and after this one.
+  CalendarReadings::of(control()).read(*text_, control().timers().now(), control().timeZone(), namedBy_.lock(), this,
+                                       [this, generation](const DayAgenda& read) {
+                                         if (generation != generation_) return;
+                                         DayAgenda day = read;
+                                         if (!day.error.empty())
+                                           LOG_WARNING("Calendar of {} shows no events: {}", name(), day.error);
+                                         const std::string calendar = metadataValue(element(), "calendar");
+                                         for (const SkippedEvents& skipped : day.skipped) {
+                                           if (!firstSkipOfRun(calendar, skipped.kind)) continue;
+                                           const std::string reasons = joined(skipped.reasons, " | ");
+                                           LOG_WARNING("Calendar of {} leaves out {} events it cannot read: {}{}{}",
+                                                       name(), skipped.count, skipped.kind, reasons.empty() ? "" : ": ",
+                                                       reasons);
+                                         }
+                                         day_ = std::move(day);
+                                         loaded_ = true;
+                                         emit eventsChanged();
+                                         emit minuteChanged();
+                                         emit loadFinished();
+                                       });
 }
 
 QVariantList CalendarWidgetViewModel::rows() const {

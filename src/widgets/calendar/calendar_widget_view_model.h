@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "components/component_view_model.h"
@@ -19,7 +18,8 @@ namespace oblanto {
 // or a file inside the content group's media folder (a bare name is taken from that folder). The
 // header clock and the running/coming colours follow each whole minute; the list is built again
 // at midnight. Events it cannot read are logged once a run for each calendar and kind of fault,
-// with their count, whatever the number of models made for it.
+// with their count, whatever the number of models made for it. A text is read once for a day
+// however many models show it (CalendarReadings).
 class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -63,8 +63,8 @@ class CalendarWidgetViewModel final : public oblanto::ComponentViewModel {
 
   std::optional<std::filesystem::path> mediaFolder_;
   std::optional<std::string> text_;  // the calendar's text once read
-  // Asked when the model goes: a reading of its text under way gives up.
-  std::stop_source stop_;
+  // The content that names the calendar: its reading goes on while that is loaded.
+  std::weak_ptr<const ContentType> namedBy_;
   DayAgenda day_;
   LocalDateTime shownDay_;
   QString timeText_, dateText_;

@@ -60,11 +60,28 @@ class Calendar : public ::testing::Test {
     window_.reset();
   }
 
-  std::unique_ptr<CalendarWidgetViewModel> calendar(const std::string& reference) {
+  static std::shared_ptr<ContentType> content(const std::string& reference) {
     auto c = testing::element("calendar", ComponentType::shape);
     c->editMetadata().push_back(MetaType{std::string("calendar"), "widget", std::string()});
     c->editMetadata().push_back(MetaType{reference, "calendar", std::string()});
+    return c;
+  }
+  std::unique_ptr<CalendarWidgetViewModel> calendar(const std::shared_ptr<ContentType>& c) {
     return std::make_unique<CalendarWidgetViewModel>(c, testing::refOf(*c), *control_, media_);
+  }
+  std::unique_ptr<CalendarWidgetViewModel> calendar(const std::string& reference) {
+    return calendar(content(reference));
+  }
+  // A calendar in the media folder whose reading steps `rules` rules minute by minute from 2000:
+  // about a tenth of a second each.
+  void writeSlowCalendar(const std::string& file, int rules, const std::string& name = {}) {
+    std::ofstream slow(media_ / file, std::ios::binary);
+    slow << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    if (!name.empty()) slow << "X-WR-CALNAME:" << name << "\r\n";
+    for (int i = 0; i < rules; ++i)
+      slow << "BEGIN:VEVENT\r\nUID:r" << i << "\r\nDTSTART:20000101T000000Z\r\nDTEND:20000101T000030Z\r\n"
+           << "RRULE:FREQ=MINUTELY;COUNT=50000000\r\nSUMMARY:Jede Minute\r\nEND:VEVENT\r\n";
+    slow << "END:VCALENDAR\r\n";
   }
   static std::vector<std::string> summaries(const CalendarWidgetViewModel& m) {
     std::vector<std::string> out;
@@ -217,14 +234,7 @@ TEST_F(Calendar, AFloodOfUnreadableEventsIsOneLineARun) {
 // end waits for the threads of the pool it reads on. Reading this one (a thousand rules stepped
 // from their start in 2000) takes minutes.
 TEST_F(Calendar, AModelThatGoesStopsItsReading) {
-  {
-    std::ofstream slow(media_ / "slow.ics", std::ios::binary);
-    slow << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-    for (int i = 0; i < 1000; ++i)
-      slow << "BEGIN:VEVENT\r\nUID:r" << i << "\r\nDTSTART:20000101T000000Z\r\nDTEND:20000101T000030Z\r\n"
-           << "RRULE:FREQ=MINUTELY;COUNT=50000000\r\nSUMMARY:Jede Minute\r\nEND:VEVENT\r\n";
-    slow << "END:VCALENDAR\r\n";
-  }
+  writeSlowCalendar("slow.ics", 1000);
   QThreadPool& pool = *QThreadPool::globalInstance();
   ASSERT_TRUE(pool.waitForDone(30000));
   auto m = calendar("slow.ics");
@@ -240,6 +250,28 @@ TEST_F(Calendar, AModelThatGoesStopsItsReading) {
   EXPECT_FALSE(m->loaded());
   m.reset();
   EXPECT_TRUE(pool.waitForDone(30000));
+}
+
+// A slide shown in turn makes its calendar's model again at every show, and a big calendar takes
+// longer to read than a show lasts: its reading goes on from one show to the next while the
+// content that names it is loaded, and is done once; the shows after it take the reading kept.
+TEST_F(Calendar, ShowsInTurnShareOneReading) {
+  writeSlowCalendar("busy.ics", 30, "Lang");
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  ASSERT_TRUE(pool.waitForDone(30000));
+  testing::LogLines log;
+  const auto named = content("busy.ics");
+  auto first = calendar(named);
+  ASSERT_TRUE(spinUntil([&] { return log.count("Calendar: reading ") == 1; }, 60000));
+  EXPECT_FALSE(first->loaded());
+  first.reset();  // its show ends before the reading
+  for (int show = 0; show < 3; ++show) {
+    SCOPED_TRACE(show);
+    auto m = calendar(named);
+    ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 300000));
+    EXPECT_EQ(m->kalenderName(), QStringLiteral("Lang"));
+  }
+  EXPECT_EQ(log.count("Calendar: reading "), 1) << log.text();
 }
 
 TEST_F(Calendar, FollowsTheMinuteAndTheDay) {
