@@ -1,10 +1,10 @@
 #include "ads/app_folder.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 #include "ads/app_request.h"
 #include "base/atomic_file.h"
+#include "base/file_text.h"
 #include "base/logging/cloud_log.h"
 
 namespace oblanto {
@@ -34,17 +34,12 @@ std::optional<std::string> AppFolder::readIndex(const fs::path& folder) {
   const fs::path index = folder / kIndexFileName;
   std::error_code ec;
   if (!fs::exists(index, ec)) return std::nullopt;
-  std::ifstream in(index, std::ios::binary);
-  std::string bytes;
-  if (in) {
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = s.str();
-  }
-  if (!in || bytes.size() > kIndexBytes) {
-    DDLogCloud("failed to read local data with error: " +
-                   std::string(in ? "the index is larger than 64 MiB" : "it cannot be read"),
-               LogLevel::notice);
+  auto bytes = readFileText(index, kIndexBytes);
+  if (!bytes) {
+    const char* reason = errno == EFBIG          ? "the index is larger than 64 MiB"
+                         : notRegularFile(errno) ? "it is not a regular file"
+                                                 : "it cannot be read";
+    DDLogCloud(std::string("failed to read local data with error: ") + reason, LogLevel::notice);
     return std::nullopt;
   }
   return bytes;

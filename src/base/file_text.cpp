@@ -12,19 +12,23 @@
 namespace oblanto {
 
 std::optional<FileBytes> readFileBytes(const std::filesystem::path& path, std::uintmax_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO put in a file's place would hold the open until a writer came, and the
+  // read after it until the writer ended.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   const auto fail = [fd](int error) -> std::optional<FileBytes> {
     ::close(fd);
     errno = error;
     return std::nullopt;
   };
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return fail(errno);
+  if (!S_ISREG(status.st_mode)) return fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
   // Read into a buffer of the file's length and one byte more, so that a file that has not
   // changed is read in one call and its end seen by the next; a kernel file (no length) or one
   // that grew is read on into a larger buffer.
   const std::uintmax_t room = std::min<std::uintmax_t>(limit, std::numeric_limits<std::size_t>::max() - 1) + 1;
-  struct stat status {};
-  const std::uintmax_t reported = ::fstat(fd, &status) == 0 && status.st_size > 0 ? std::uintmax_t(status.st_size) : 0;
+  const std::uintmax_t reported = status.st_size > 0 ? std::uintmax_t(status.st_size) : 0;
   std::size_t capacity = std::size_t(std::min(reported + 1, room));
   FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
   for (;;) {

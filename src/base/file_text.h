@@ -1,8 +1,10 @@
 #pragma once
 
-// Reading a whole file through one descriptor, also the kernel's files of /proc and /sys, which
-// report no size.
+// Reading a whole regular file through one descriptor, also the kernel's files of /proc and /sys,
+// which report no size. Only a regular file is read: a FIFO, a device or a folder in its place
+// gives none at once, never a wait for a writer.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +21,12 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
-// None when the file cannot be opened or read, or grows past `limit` bytes.
+// None when the file cannot be opened or read (errno: EISDIR for a folder, EINVAL for another
+// file that is not a regular one), or grows past `limit` bytes (EFBIG).
 std::optional<FileBytes> readFileBytes(const std::filesystem::path& path, std::uintmax_t limit);
 std::optional<std::string> readFileText(const std::filesystem::path& path, std::uintmax_t limit);
+
+// Whether the errno of a read that gave none says the file is no regular one.
+inline bool notRegularFile(int error) { return error == EINVAL || error == EISDIR; }
 
 }  // namespace oblanto

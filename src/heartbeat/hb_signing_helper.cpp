@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -25,6 +23,7 @@
 
 #include "base/atomic_file.h"
 #include "base/encoding.h"
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "base/model/player_paths.h"
 
@@ -104,13 +103,11 @@ int writeKeyFile(const std::filesystem::path& path, const std::string& pem) {
   return failure ? failure->code : 0;
 }
 
-// Reads a file; 0 or an errno value.
+// Reads a key file (a few kilobytes; only a regular file); 0 or an errno value.
 int readFile(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return errno ? errno : ENOENT;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
+  auto text = readFileText(path, 1024 * 1024);
+  if (!text) return errno ? errno : ENOENT;
+  out = std::move(*text);
   return 0;
 }
 

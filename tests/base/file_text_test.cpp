@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -61,29 +64,56 @@ TEST(FileText, ReadsAWholeFileUpToItsLimit) {
   }
 }
 
-// What reports no size, or one that is not its length, is read to its end: a file of the kernel,
-// and a pipe written in pieces.
+// What reports no size is read to its end: a file of the kernel.
 TEST(FileText, ReadsWhatReportsNoSizeToItsEnd) {
   const auto status = readFileText("/proc/self/status", 1 << 20);
   ASSERT_TRUE(status);
   EXPECT_NE(status->find("Name:"), std::string::npos);
   EXPECT_EQ(status->back(), '\n');
+}
 
+// Only a regular file is read: a FIFO, with no writer or one that holds it open with bytes in it,
+// and a device give none at once, never a wait for a writer or for the end of the device.
+TEST(FileText, ReadsOnlyARegularFile) {
   testing::TempDir dir;
-  const fs::path pipe = dir / "pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const std::string sent = bytesOf(200'000);
-  std::thread writer([&] {
-    const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
-    for (std::size_t at = 0; fd >= 0 && at < sent.size(); at += 10'000) {
-      if (::write(fd, sent.data() + at, 10'000) != 10'000) break;
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    fs::path path;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a FIFO", fifo, false},
+      {"a FIFO a writer holds open", fifo, true},
+      {"a device without end", "/dev/zero", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int writer = c.held ? ::open(c.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (writer >= 0) {
+      ASSERT_EQ(::write(writer, "{}", 2), 2);
     }
-    if (fd >= 0) ::close(fd);
-  });
-  const auto received = readFileBytes(pipe, 1 << 20);
-  writer.join();
-  ASSERT_TRUE(received);
-  EXPECT_EQ(std::string(received->data.get(), received->size), sent);
+    int error = 0;
+    std::optional<FileBytes> bytes;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      bytes = readFileBytes(c.path, 1 << 20);
+      error = errno;
+      done = true;
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool returned = done;
+    // Ends a read that waits, so that a failing case ends too.
+    if (writer >= 0) ::close(writer);
+    if (!returned && !c.held) ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    reader.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(bytes);
+    EXPECT_EQ(error, EINVAL);
+  }
 }
 
 TEST(FileText, GivesNoneForWhatCannotBeRead) {

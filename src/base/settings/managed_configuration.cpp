@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
+#include "base/file_text.h"
 #include "base/logging/log.h"
 
 namespace oblanto::settings {
@@ -23,11 +24,16 @@ nlohmann::json ManagedConfiguration::get() const {
     LOG_WARNING("Ignoring the managed configuration {}: it is writable by group or others", file.string());
     return nlohmann::json::object();
   }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
+  const auto text = readFileText(file, kMaxBytes);
+  if (!text) {
+    LOG_WARNING("Ignoring the managed configuration {}: {}", file.string(),
+                notRegularFile(errno) ? std::string("it is not a regular file")
+                : errno == EFBIG      ? "it is larger than " + std::to_string(kMaxBytes) + " bytes"
+                                      : std::string(std::strerror(errno)));
+    return nlohmann::json::object();
+  }
+  auto parsed = nlohmann::json::parse(*text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
     LOG_WARNING("Ignoring the managed configuration {}: it is not a JSON object", file.string());
     return nlohmann::json::object();
   }

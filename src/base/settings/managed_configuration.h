@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ namespace oblanto::settings {
 class ManagedConfiguration {
  public:
   static constexpr std::string_view defaultPath = "/etc/oblanto/managed.json";
+  // A few identifiers and switches; a larger file is no configuration and is not read.
+  static constexpr std::uintmax_t kMaxBytes = 1024 * 1024;
 
   const std::string& key() const { return key_; }
   static constexpr std::string_view typeName() { return "[String: Any]"; }
@@ -23,8 +26,9 @@ class ManagedConfiguration {
 
   static std::filesystem::path path();
 
-  // The whole configuration; empty when the file is missing, unreadable, not an object, or
-  // writable by others than its owner (then anyone could change the player's identity).
+  // The whole configuration; empty when the file is missing, unreadable, not a regular file, larger
+  // than kMaxBytes, not an object, or writable by others than its owner (then anyone could change
+  // the player's identity).
   nlohmann::json get() const;
 
   // A text value of the configuration ("MDMSerial", "MDMHost", "MDMUDID"); none when absent or

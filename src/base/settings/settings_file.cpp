@@ -76,11 +76,18 @@ SettingsFile::Content SettingsFile::load(const Stamp& stamp, nlohmann::json& out
   if (!stamp.exists) return Content::missing;
   if (std::uintmax_t(stamp.size) > kMaxBytes) return Content::tooLarge;
   auto text = readFileText(path_, kMaxBytes);
-  if (!text) return ::access(path_.c_str(), F_OK) == 0 ? Content::tooLarge : Content::missing;
+  if (!text) {
+    if (notRegularFile(errno)) return Content::notRegular;
+    return ::access(path_.c_str(), F_OK) == 0 ? Content::tooLarge : Content::missing;
+  }
+  // The same bytes as the last read (a file read again because its stamp cannot be trusted yet)
+  // are not parsed again.
+  if (parsed_ && *text == parsed_->text) return parsed_->content == Content::object ? Content::same : Content::broken;
   auto parsed = nlohmann::json::parse(*text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return Content::broken;
-  out = std::move(parsed);
-  return Content::object;
+  const Content content = parsed.is_discarded() || !parsed.is_object() ? Content::broken : Content::object;
+  parsed_ = Parsed{std::move(*text), content};
+  if (content == Content::object) out = std::move(parsed);
+  return content;
 }
 
 void SettingsFile::refreshLocked(bool settle) const {
@@ -110,17 +117,24 @@ void SettingsFile::refreshLocked(bool settle) const {
   settled_ = settled || (reported && settled_);
   switch (content) {
     case Content::object:
-      values_ = std::move(parsed);
+    case Content::same:
+      if (content == Content::object) values_ = std::move(parsed);
       unreadable_ = false;
       goodRead_ = true;
       return;
     case Content::missing:
       values_ = nlohmann::json::object();
+      parsed_.reset();
       unreadable_ = false;
       return;
     case Content::broken:
       if (!reported)
         LOG_WARNING("Settings file {} is not a JSON object; the values of its last good read stay in force",
+                    path_.string());
+      break;
+    case Content::notRegular:
+      if (!reported)
+        LOG_WARNING("Settings file {} is not a regular file; the values of its last good read stay in force",
                     path_.string());
       break;
     case Content::tooLarge:
@@ -180,6 +194,7 @@ bool SettingsFile::modify(const std::string& key, const nlohmann::json* value) {
   }
   if (value == nullptr) values_.erase(key);
   else values_[key] = *value;
+  parsed_.reset();  // values_ no longer those of the last bytes read
 
   // The file may hold credentials given by the server, so only the player's user reads it.
   const auto failure = writeFileAtomically(

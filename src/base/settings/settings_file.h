@@ -8,8 +8,9 @@
 //
 // A file that does not read as a JSON object may be one that another program is writing in place
 // right now: it is read again after a short wait before it counts as broken. While it is broken
-// (or larger than kMaxBytes) reads answer the values of the last good read, and the next write
-// moves it aside to "<file>.broken" (logged) and writes those values with its own change.
+// (or larger than kMaxBytes, or not a regular file: a FIFO is never waited on) reads answer the
+// values of the last good read, and the next write moves it aside to "<file>.broken" (logged) and
+// writes those values with its own change. Bytes read again unchanged are not parsed again.
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +63,13 @@ class SettingsFile {
     std::int64_t changed = 0;   // ns
     friend bool operator==(const Stamp&, const Stamp&) = default;
   };
-  enum class Content { object, missing, broken, tooLarge };
+  // `same`: the bytes of the last read, whose values values_ holds.
+  enum class Content { object, same, missing, broken, tooLarge, notRegular };
+  // The bytes last parsed and what they were.
+  struct Parsed {
+    std::string text;
+    Content content;
+  };
 
   Stamp currentStamp() const;
   // Reads the file when it changed since the last read; with `settle` (and always before the
@@ -77,6 +84,7 @@ class SettingsFile {
   std::chrono::milliseconds settleTime_;
   mutable std::mutex mutex_;
   mutable nlohmann::json values_ = nlohmann::json::object();  // the last good read
+  mutable std::optional<Parsed> parsed_;
   mutable Stamp stamp_;
   mutable bool stampValid_ = false;
   mutable bool unreadable_ = false;  // the file as it is now: broken or too large

@@ -1,11 +1,11 @@
 #include "playback/model/schedule_type.h"
 
-#include <fstream>
-#include <sstream>
-
+#include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
+#include "base/file_text.h"
 #include "base/model/date_formatter.h"
 #include "playlist/model/reading/keyed_node.h"
 #include "playlist/model/reading/xml_document.h"
@@ -91,12 +91,15 @@ std::optional<SchedulerType> decodeSchedulerType(std::string_view xml, std::stri
 
 SchedulesFile readSchedulesFile(const std::filesystem::path& folder) {
   SchedulesFile result;
-  std::ifstream file(folder / "schedules.xml", std::ios::binary);
-  if (!file) return result;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return result;
-  auto decoded = decodeSchedulerType(text.str(), &result.error);
+  const auto text = readFileText(folder / "schedules.xml", std::numeric_limits<std::uintmax_t>::max());
+  if (!text) {
+    if (notRegularFile(errno)) {
+      result.status = SchedulesFile::Status::failed;
+      result.error = "schedules.xml is not a regular file";
+    }
+    return result;
+  }
+  auto decoded = decodeSchedulerType(*text, &result.error);
   if (!decoded) {
     result.status = SchedulesFile::Status::failed;
     return result;

@@ -4,15 +4,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 
 #include "base/settings/settings.h"
 #include "support/comma_locale.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace oblanto::settings {
@@ -466,6 +471,115 @@ TEST_F(SettingsTest, DoubleTextsReadWithAPointUnderADecimalCommaLocale) {
   for (const auto& [stored, value] : cases) {
     writeRaw({{"dragFactor", stored}});
     EXPECT_EQ(dragFactor.get(), value) << stored.dump();
+  }
+}
+
+// What `body` answers, run in a child process; none when the child does not answer within a
+// generous bound (then it is killed): a read that waits on a FIFO must not stop the test.
+std::optional<std::string> answerOfChild(const std::function<std::string()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    const std::string answer = body();
+    (void)!write(out[1], answer.data(), answer.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string answer;
+  bool ended = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ended && std::chrono::steady_clock::now() < end) {
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(out[0], buffer, sizeof(buffer));
+    if (n > 0) answer.append(buffer, std::size_t(n));
+    else ended = true;
+  }
+  close(out[0]);
+  if (!ended) kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  if (!ended) return std::nullopt;
+  return answer;
+}
+
+// Puts a FIFO in the place of `path`; with `held`, a writer holds it open with bytes in it.
+struct FifoInPlace {
+  std::filesystem::path path;
+  int writer = -1;
+  FifoInPlace(std::filesystem::path place, bool held) : path(std::move(place)) {
+    std::filesystem::remove(path);
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    if (held) writer = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) (void)!write(writer, R"({"serverHost": "fifo.example"})", 30);
+  }
+  ~FifoInPlace() {
+    if (writer >= 0) close(writer);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) std::filesystem::remove(path);
+  }
+};
+
+// A FIFO in the settings file's place, with or without a writer, is not waited on: reads answer
+// at once the values of the last good read (logged once), a write moves it aside and writes those
+// values with its own, and a regular file put back is read again.
+TEST_F(SettingsTest, AFifoInTheFilesPlaceIsNotWaitedOnAndTheLastGoodValuesStay) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a writer holds it open" : "no writer");
+    writeRaw({{"serverHost", "mgmt.example"}, {"flingoType", "actor"}});
+    ASSERT_EQ(serverHost.get(), "mgmt.example");
+    {
+      FifoInPlace fifo(file(), held);
+      const auto read = answerOfChild([] {
+        oblanto::testing::LogLines log;
+        const std::string values = serverHost.get().value_or("-") + " " + flingoType.get();
+        (void)serverHost.get();
+        return values + " " + std::to_string(log.count("is not a regular file"));
+      });
+      ASSERT_EQ(read, "mgmt.example actor 1");
+    }
+    writeRaw({{"serverHost", "mgmt.example"}, {"flingoType", "controller"}});
+    EXPECT_EQ(flingoType.get(), "controller");
+
+    FifoInPlace fifo(file(), held);
+    const auto written = answerOfChild([] {
+      sync_identifier.set("wall-1");
+      return std::string("written");
+    });
+    ASSERT_EQ(written, "written");
+    struct stat status {};
+    ASSERT_EQ(stat(file().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    const json domain = readRaw();
+    EXPECT_EQ(domain.value("flingoType", ""), "controller");
+    EXPECT_EQ(domain.value("sync_identifier", ""), "wall-1");
+    ASSERT_EQ(stat((file().string() + ".broken").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    std::filesystem::remove(file().string() + ".broken");
+  }
+}
+
+// A FIFO in the managed configuration's place is not waited on: it reads as no configuration, and a
+// regular file put back is read.
+TEST_F(SettingsTest, AFifoInTheManagedConfigurationsPlaceReadsAsNone) {
+  const auto managed = home.path() / "managed.json";
+  oblanto::testing::ScopedEnv config{"OBLANTO_MANAGED_CONFIG", managed.string()};
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a writer holds it open" : "no writer");
+    {
+      FifoInPlace fifo(managed, held);
+      const auto read = answerOfChild([] {
+        oblanto::testing::LogLines log;
+        const std::string serial = ManagedConfiguration().text("MDMSerial").value_or("none");
+        return serial + " " + std::to_string(log.count("it is not a regular file"));
+      });
+      ASSERT_EQ(read, "none 1");
+    }
+    std::filesystem::remove(managed);
+    std::ofstream(managed) << R"({"MDMSerial": "S-2"})";
+    EXPECT_EQ(ManagedConfiguration().text("MDMSerial"), "S-2");
   }
 }
 

@@ -1,8 +1,9 @@
 #include "playlist/model/content/content_data_source_type.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <limits>
 
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "base/text.h"
 #include "playlist/model/reading/keyed_node.h"
@@ -79,17 +80,12 @@ std::vector<RFIDEntry> ContentDataSourceType::loadRFIDEntries(
   const auto path = *contentRoot / group / "media" / file;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
-  std::string text;
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    if (in && std::filesystem::is_regular_file(path, ec)) buffer << in.rdbuf();
-    if (!in || !std::filesystem::is_regular_file(path, ec) || in.bad() || !isValidUtf8(buffer.str())) {
-      LOG_ERROR("could not read data source file {}", path.filename().string());
-      return {};
-    }
-    text = buffer.str();
+  auto read = readFileText(path, std::numeric_limits<std::uintmax_t>::max());
+  if (!read || !isValidUtf8(*read)) {
+    LOG_ERROR("could not read data source file {}", path.filename().string());
+    return {};
   }
+  const std::string text = std::move(*read);
   const auto lines = split(text, "\n");
   const auto header = split(lines.front(), separator);
   const std::string variable = header.size() >= 2 ? std::string(header[1]) : std::string("RFID_URL");
