@@ -4,7 +4,9 @@
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,57 +85,90 @@ std::string headField(const std::vector<std::string_view>& lines, std::string_vi
   return {};
 }
 
-}  // namespace
-
-// One session of libdw a module, each at the module's own addresses.
-class CrashFrameNames::Modules {
+// One session of libdw a module, each at the module's own addresses, for the frames of one report.
+// A module is a regular file, known by its device and inode: the many names a report may give one
+// file open one session, and a FIFO or a device named as a module is never opened.
+class Modules {
  public:
+  Modules() = default;
+  Modules(const Modules&) = delete;
+  Modules& operator=(const Modules&) = delete;
   ~Modules() {
-    for (auto& [file, module] : modules_)
+    for (auto& [key, module] : modules_)
       if (module.dwfl != nullptr) dwfl_end(module.dwfl);
   }
 
-  // The module of `file`, none when it cannot be read or changed after the crash.
-  Dwfl_Module* module(const std::string& file, std::int64_t crashTime, const std::string& program,
-                      const std::string& buildId) {
-    auto [it, made] = modules_.try_emplace(file);
-    if (!made) return it->second.module;
+  // `program`: the program's file, whose build id must be the report's.
+  Modules(const std::string& program, std::string buildId) : buildId_(std::move(buildId)) {
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0 || (crashTime >= 0 && status.st_mtime > crashTime)) return nullptr;
+    if (!program.empty() && ::stat(program.c_str(), &status) == 0) program_ = {status.st_dev, status.st_ino};
+  }
+
+  // The module of `file`, none when it is no regular file, cannot be read, changed after the crash
+  // or is one more than kMaxModules.
+  Dwfl_Module* module(const std::string& file, std::int64_t crashTime) {
+    struct stat named {};
+    if (::stat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return nullptr;
+    const Identity identity{named.st_dev, named.st_ino};
+    if (const auto it = modules_.find(identity); it != modules_.end()) return it->second.module;
+    if (modules_.size() >= CrashFrameNames::kMaxModules) return nullptr;
+    Entry& entry = modules_[identity];
+    if (crashTime >= 0 && named.st_mtime > crashTime) return nullptr;
+    // Not blocking, and again only a regular file: the name may have been given to another since.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_dev != named.st_dev ||
+        status.st_ino != named.st_ino) {
+      ::close(fd);
+      return nullptr;
+    }
+    // Separate debug information only under the system's folder of it (by build id, or by the
+    // module's own path below it), never beside a module that a report names.
+    static char debugFolder[] = "/usr/lib/debug";
+    static char* debugPath = debugFolder;
     static const Dwfl_Callbacks callbacks = {
         .find_elf = dwfl_build_id_find_elf,
         .find_debuginfo = dwfl_standard_find_debuginfo,
         .section_address = dwfl_offline_section_address,
-        .debuginfo_path = nullptr,
+        .debuginfo_path = &debugPath,
     };
     Dwfl* dwfl = dwfl_begin(&callbacks);
-    if (dwfl == nullptr) return nullptr;
-    it->second.dwfl = dwfl;
+    if (dwfl == nullptr) {
+      ::close(fd);
+      return nullptr;
+    }
+    entry.dwfl = dwfl;
+    // libdw opens the file it was shown through its own descriptor, so that it reads that file
+    // whatever the name means by now; this one is then no longer needed.
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
     dwfl_report_begin(dwfl);
-    Dwfl_Module* module = dwfl_report_elf(dwfl, file.c_str(), file.c_str(), -1, 0, false);
+    Dwfl_Module* module = dwfl_report_elf(dwfl, file.c_str(), opened.c_str(), -1, 0, false);
     dwfl_report_end(dwfl, nullptr, nullptr);
+    ::close(fd);
     if (module == nullptr) return nullptr;
-    if (file == program && !buildId.empty()) {
+    if (identity == program_ && !buildId_.empty()) {
       const unsigned char* bits = nullptr;
       GElf_Addr where = 0;
       const int size = dwfl_module_build_id(module, &bits, &where);
       if (size <= 0 ||
-          toHex(std::string_view(reinterpret_cast<const char*>(bits), static_cast<std::size_t>(size))) != buildId)
+          toHex(std::string_view(reinterpret_cast<const char*>(bits), static_cast<std::size_t>(size))) != buildId_)
         return nullptr;
     }
-    it->second.module = module;
+    entry.module = module;
     return module;
   }
 
  private:
+  using Identity = std::pair<dev_t, ino_t>;
   struct Entry {
     Dwfl* dwfl = nullptr;
     Dwfl_Module* module = nullptr;
   };
-  std::map<std::string, Entry> modules_;
+  std::optional<Identity> program_;
+  std::string buildId_;
+  std::map<Identity, Entry> modules_;
 };
-
-namespace {
 
 // "function at file:line, inlined in outer at file:line"; none when the module knows nothing of it.
 std::optional<std::string> describe(Dwfl_Module* module, Dwarf_Addr address) {
@@ -187,26 +222,22 @@ std::optional<std::string> describe(Dwfl_Module* module, Dwarf_Addr address) {
 
 }  // namespace
 
-CrashFrameNames::CrashFrameNames() : modules_(std::make_unique<Modules>()) {}
-CrashFrameNames::~CrashFrameNames() = default;
-
-std::string CrashFrameNames::named(std::string_view report, std::int64_t crashTime) {
+std::string CrashFrameNames::named(std::string_view report, std::int64_t crashTime) const {
   const std::vector<std::string_view> lines = textLines(report);
-  const std::string program = headField(lines, "program");
-  const std::string buildId = headField(lines, "build id");
+  Modules modules(headField(lines, "program"), headField(lines, "build id"));
   std::string out;
   out.reserve(report.size() * 2);
   bool inBacktrace = false;
-  bool first = true;
+  std::size_t frames = 0;
   for (std::string_view line : lines) {
     out.append(line);
     if (line == "backtrace:") inBacktrace = true;
     const std::optional<Frame> f = inBacktrace ? frame(line) : std::nullopt;
-    if (f) {
+    if (f && frames < kMaxFrames && std::chrono::steady_clock::now() < deadline_) {
       // A return address is named by the call just before it.
-      const std::uint64_t address = first || f->offset == 0 ? f->offset : f->offset - 1;
-      first = false;
-      if (Dwfl_Module* module = modules_->module(f->file, crashTime, program, buildId))
+      const std::uint64_t address = frames == 0 || f->offset == 0 ? f->offset : f->offset - 1;
+      ++frames;
+      if (Dwfl_Module* module = modules.module(f->file, crashTime))
         if (const std::optional<std::string> name = describe(module, address)) out.append(": ").append(*name);
     }
     out.push_back('\n');

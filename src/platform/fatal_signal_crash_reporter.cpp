@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -59,6 +60,8 @@ constexpr std::string_view kReportPrefix = "crash-";
 constexpr std::uintmax_t kMaxReportBytes = 256 * 1024;
 constexpr std::size_t kMaxCloudText = 16 * 1024;
 constexpr std::string_view kNamingMark = ".naming";
+// How long a start names the frames of its reports at most; the frames after keep their offsets.
+constexpr auto kNamingTime = std::chrono::seconds(10);
 
 const char* signalName(int signal) {
   switch (signal) {
@@ -501,16 +504,34 @@ void FatalSignalCrashReporter::startReporting() {
     std::filesystem::remove(naming, markError);
   }
   std::optional<CrashFrameNames> names;
-  for (const auto& report : reports()) {
-    if (!reportName(report.filename().string())->pending) continue;
-    std::string text = readFileText(report, kMaxReportBytes).value_or(std::string());
+  // Only the newest kMaxReports are kept, so only those of the waiting reports are handed over:
+  // what a start logs stays bounded however many reports wait.
+  const std::vector<std::filesystem::path> all = reports();
+  const std::size_t firstKept = all.size() > kMaxReports ? all.size() - kMaxReports : 0;
+  const auto waiting = [](const std::filesystem::path& report) {
+    return reportName(report.filename().string())->pending;
+  };
+  if (const auto dropped = std::count_if(all.begin(), all.begin() + std::ptrdiff_t(firstKept), waiting); dropped > 0)
+    LOG_WARNING("crash reporting: {} waiting reports older than the newest {} are removed without being handed over",
+                dropped, kMaxReports);
+  for (std::size_t i = firstKept; i < all.size(); ++i) {
+    const std::filesystem::path& report = all[i];
+    if (!waiting(report)) continue;
+    const std::optional<std::string> read = readFileText(report, kMaxReportBytes);
+    if (!read && errno != EFBIG) {
+      LOG_WARNING("crash reporting: the report {} cannot be read ({}); it waits for the next start", report.string(),
+                  std::strerror(errno));
+      continue;
+    }
+    // Larger than a handler writes: no start reads it, so what goes out says so.
+    std::string text =
+        read ? *read : "The report is larger than " + std::to_string(kMaxReportBytes) + " bytes and was not read.\n";
     // Named while the report is still waiting: a start that dies at it leaves the report to the
     // next start, which hands it over unnamed.
-    const std::string read = text;
-    if (nameFrames) {
+    if (read && nameFrames) {
       if (!names) {
         writeFileAtomically(naming, "");
-        names.emplace();
+        names.emplace(std::chrono::steady_clock::now() + kNamingTime);
       }
       text = names->named(text, secondsOfReportTime(field(text, "time")));
     }
@@ -524,7 +545,7 @@ void FatalSignalCrashReporter::startReporting() {
                 renamed.message());
       continue;
     }
-    if (text != read) {
+    if (read && text != *read) {
       if (const auto failed = writeFileAtomically(handed, text, 0600))
         LOG_WARNING("crash reporting: the named frames of {} cannot be written: {}", handed.string(), failed->reason);
     }

@@ -41,8 +41,11 @@ class FatalSignalCrashReporter final : public CrashReporter {
   void setCustomValue(const std::string& key, const std::string& value) override;
   // On: installs the handlers of the fatal signals for the whole process (one reporter a process).
   void setCrashCollectionEnabled(bool enabled) override;
-  // Logs the configuration, then warns of each report written since the last start, hands it to
-  // the cloud log, marks it as handed over and removes the oldest beyond kMaxReports.
+  // Logs the configuration, then warns of each report written since the last start that is among
+  // the newest kMaxReports, hands it to the cloud log, marks it as handed over and removes the
+  // oldest beyond kMaxReports (older waiting ones in one line of their number). A report that
+  // cannot be read is left waiting for the next start; one larger than any the handler writes
+  // goes out as a line saying so.
   void startReporting() override;
 
   const std::filesystem::path& folder() const { return folder_; }

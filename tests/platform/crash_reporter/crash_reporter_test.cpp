@@ -2,15 +2,20 @@
 // program still dies of its signal, and what the next start does with the report.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,6 +284,170 @@ TEST(FatalSignalCrashReporter, OnlyTheHandlersReportsAreTakenAndTheirTextIsOneEn
   EXPECT_EQ(log.count("\nINFO: forged"), 0) << text;
   EXPECT_EQ(log.count("\x1b"), 0) << text;
   EXPECT_EQ(log.count("The player crashed at now\\r (11\\x1b]0;x\\x07 SIGSEGV); report "), 1) << text;
+}
+
+int openDescriptors() {
+  int count = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++count;
+  return count;
+}
+
+// What one start did with the reports of `folder`, run in a child process under `descriptors`
+// open files at most (a user service's limit), as the user `user` when one is given.
+struct Start {
+  bool ended = false;  // within the bound, else the child was killed
+  std::vector<std::string> cloud;
+  int descriptorsBefore = 0;
+  int descriptorsMost = 0;  // when a report went to the cloud log
+  std::string log;
+};
+Start startInChild(const std::filesystem::path& folder, rlim_t descriptors, std::optional<uid_t> user = std::nullopt) {
+  testing::TempDir out;
+  std::filesystem::permissions(out.path(), std::filesystem::perms::all);  // for the child's user too
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit limit{descriptors, descriptors};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+    if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) _exit(3);
+    int most = 0;
+    int n = 0;
+    const int before = openDescriptors();
+    setCloudLogHandler([&](CloudLogReport report) {
+      most = std::max(most, openDescriptors());
+      std::ofstream(out.path() / ("cloud-" + std::to_string(n++))) << report.message;
+    });
+    testing::LogLines log;
+    FatalSignalCrashReporter(folder, "9.8.8").startReporting();
+    std::ofstream(out.path() / "log") << log.text();
+    std::ofstream(out.path() / "descriptors") << before << " " << most;
+    _exit(0);
+  }
+  Start start;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > bound) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return start;
+    }
+    ::poll(nullptr, 0, 50);
+  }
+  start.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (int n = 0; std::filesystem::exists(out.path() / ("cloud-" + std::to_string(n))); ++n)
+    start.cloud.push_back(read(out.path() / ("cloud-" + std::to_string(n))));
+  start.log = read(out.path() / "log");
+  std::istringstream(read(out.path() / "descriptors")) >> start.descriptorsBefore >> start.descriptorsMost;
+  return start;
+}
+
+// Reports that name hostile modules for their frames, older than a real report: a FIFO, and 2,000
+// distinct links to the program over the 1,024 files a user service may have open. The start
+// ends, naming no frame from the FIFO and opening the program once for all its names, at most the
+// first 256 frames of a report; what it opened for a report is closed after it, and the real report
+// goes out whole, its frames named.
+TEST(FatalSignalCrashReporter, HostileModulesOfAReportNeitherStopTheStartNorSpoilTheRealReport) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::filesystem::path&)> frames;  // the backtrace, given a folder for files
+  };
+  const Case cases[] = {
+      {"2,000 links to the program",
+       [](const std::filesystem::path& dir) {
+         std::string frames;
+         for (int i = 0; i < 2000; ++i) {
+           const auto link = dir / ("link-" + std::to_string(i));
+           std::filesystem::create_symlink(std::filesystem::canonical(OBLANTO_CRASH_PROBE), link);
+           frames += "#" + std::to_string(i) + " 0x1010 +0x1010 " + link.string() + "\n";
+         }
+         return frames;
+       }},
+      {"a FIFO as a module",
+       [](const std::filesystem::path& dir) {
+         ::mkfifo((dir / "module").c_str(), 0600);
+         return "#0 0x1010 +0x1010 " + (dir / "module").string() + "\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir home;
+    testing::TempDir modules;
+    const auto folder = home.path() / "Crashes";
+    ASSERT_TRUE(WIFSIGNALED(runProbe(home.path(), "segv")));
+    const auto hostile = folder / "crash-20000101T000000Z-7.new";
+    std::ofstream(hostile) << "Oblanto crash report\nsignal: 11 SIGSEGV\nbacktrace:\n" << c.frames(modules.path());
+
+    const Start start = startInChild(folder, 1024);
+    ASSERT_TRUE(start.ended);
+    ASSERT_EQ(start.cloud.size(), 2U) << start.log.substr(0, 2000);
+    EXPECT_NE(start.cloud[1].find("\\nsignal: 11 SIGSEGV\\n"), std::string::npos) << start.cloud[1];
+    EXPECT_NE(start.cloud[1].find("probe::fault("), std::string::npos) << start.cloud[1];
+    EXPECT_LE(start.descriptorsMost, start.descriptorsBefore + 2);
+    const auto reports = FatalSignalCrashReporter(folder, "9.8.8").reports();
+    ASSERT_EQ(reports.size(), 2U);
+    EXPECT_EQ(reports[0].filename(), "crash-20000101T000000Z-7.txt");
+    EXPECT_LE(linesWith(read(reports[0]), ": ").size(), 256U + 1U);  // the signal's line and named frames
+    EXPECT_EQ(reports[1].extension(), ".txt");
+    EXPECT_NE(read(reports[1]).find("probe::fault("), std::string::npos);
+  }
+}
+
+// A report that cannot be read is never handed over as an empty one: one the player may not read
+// waits for the next start; one larger than any the handler writes goes out saying so.
+TEST(FatalSignalCrashReporter, AReportThatCannotBeReadIsNotHandedOverEmpty) {
+  testing::TempDir home;
+  const auto folder = home.path() / "Crashes";
+  std::filesystem::create_directories(folder);
+  // Another user runs the start, so that a file it may not read is one root may not read either.
+  const std::optional<uid_t> user = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+  std::filesystem::permissions(home.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(folder, std::filesystem::perms(0777));
+  const auto unreadable = folder / "crash-20000101T000000Z-1.new";
+  std::ofstream(unreadable) << "Oblanto crash report\nsignal: 11 SIGSEGV\n";
+  std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  const auto large = folder / "crash-20000101T000000Z-2.new";
+  std::ofstream(large) << "Oblanto crash report\nsignal: 11 SIGSEGV\n" << std::string(300 * 1024, 'x') << "\n";
+
+  const Start start = startInChild(folder, 1024, user);
+  ASSERT_TRUE(start.ended);
+  EXPECT_TRUE(std::filesystem::exists(unreadable));
+  EXPECT_NE(start.log.find("the report " + unreadable.string() +
+                           " cannot be read (Permission denied); it waits for "
+                           "the next start"),
+            std::string::npos)
+      << start.log;
+  ASSERT_EQ(start.cloud.size(), 1U);
+  EXPECT_EQ(start.cloud[0],
+            "Crash report crash-20000101T000000Z-2.txt:\\nThe report is larger than 262144 bytes and was not read.\\n");
+  EXPECT_TRUE(std::filesystem::exists(folder / "crash-20000101T000000Z-2.txt"));
+}
+
+// However many reports wait, a start hands over only those it keeps, the newest ten, and says in
+// one line how many older ones it removed unsent.
+TEST(FatalSignalCrashReporter, AStartHandsOverOnlyTheReportsItKeeps) {
+  testing::TempDir home;
+  const auto folder = home.path() / "Crashes";
+  std::filesystem::create_directories(folder);
+  for (int i = 10; i < 35; ++i)
+    std::ofstream(folder / ("crash-20000101T0000" + std::to_string(i) + "Z-7.new"))
+        << "Oblanto crash report\nsignal: 11 SIGSEGV\ntime: 2000-01-01T00:00:" << i << "Z\n";
+  std::vector<CloudLogReport> cloud;
+  setCloudLogHandler([&](CloudLogReport report) { cloud.push_back(std::move(report)); });
+  testing::LogLines log;
+  FatalSignalCrashReporter next(folder, "9.8.8");
+  next.startReporting();
+  setCloudLogHandler(nullptr);
+  ASSERT_EQ(cloud.size(), 10U);
+  EXPECT_NE(cloud[0].message.find("time: 2000-01-01T00:00:25Z"), std::string::npos) << cloud[0].message;
+  EXPECT_EQ(log.count("The player crashed at "), 10) << log.text();
+  EXPECT_EQ(log.count("crash reporting: 15 waiting reports older than the newest 10 are removed without being handed "
+                      "over"),
+            1)
+      << log.text();
+  const auto kept = next.reports();
+  ASSERT_EQ(kept.size(), 10U);
+  for (const auto& report : kept) EXPECT_EQ(report.extension(), ".txt") << report;
 }
 
 }  // namespace
