@@ -17,7 +17,7 @@ Item {
         anchors.fill: parent
         source: filters.source
         visible: false
-        hue: filters.display.hueRotation / 180
+        hue: filters.display.hueTurn
         saturation: Math.max(-1, Math.min(1, filters.display.saturation - 1))
     }
     BrightnessContrast {

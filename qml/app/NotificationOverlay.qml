@@ -34,17 +34,31 @@ Item {
                 anchors.top: parent.top
                 anchors.topMargin: overlay.height * 0.04
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width * 0.8, Math.max(headlineText.implicitWidth, bodyText.implicitWidth) + 2 * padding)
-                height: column.implicitHeight + 2 * padding
+                width: Math.min(parent.width * 0.8, Math.max(headlineText.implicitWidth, bodyText.implicitWidth)
+                                + bell.width + 3 * padding)
+                height: Math.max(column.implicitHeight, bell.height) + 2 * padding
                 radius: padding / 2
                 color: "#e0202020"
                 property real padding: Math.max(8, overlay.height * 0.02)
 
-                Column {
-                    id: column
+                Image {
+                    id: bell
+                    objectName: "notificationBell"
                     x: panel.padding
                     y: panel.padding
-                    width: panel.width - 2 * panel.padding
+                    width: Math.max(24, overlay.height * 0.06)
+                    height: width
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    fillMode: Image.PreserveAspectFit
+                    source: "qrc:/Oblanto/App/notification_bell.svg"
+                }
+
+                Column {
+                    id: column
+                    x: bell.x + bell.width + panel.padding
+                    y: panel.padding
+                    width: panel.width - bell.width - 3 * panel.padding
                     spacing: panel.padding / 2
 
                     Text {

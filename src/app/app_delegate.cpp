@@ -351,9 +351,9 @@ bool AppDelegate::foregroundTaskRunning() const { return foregroundTimer_ && for
 // --- Keys ---
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  // A held key's repeats are key-downs too: holding an arrow steps slide after slide.
   if (watched == window_.get() && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) handleKeyDown(key->key());
+    handleKeyDown(static_cast<QKeyEvent*>(event)->key());
   }
   return false;
 }

@@ -1,5 +1,7 @@
 #include "app/player_display.h"
 
+#include <cmath>
+
 #include "base/settings/settings.h"
 #include "core/settings_file_watcher.h"
 
@@ -28,6 +30,13 @@ void PlayerDisplay::refresh() {
   if (now == values_) return;
   values_ = now;
   emit changed();
+}
+
+double PlayerDisplay::hueTurn() const {
+  // The setting is in degrees, any number of turns either way.
+  const double degrees = std::fmod(hueRotation(), 360.0);
+  if (!std::isfinite(degrees)) return 0;
+  return (degrees < 0 ? degrees + 360.0 : degrees) / 360.0;
 }
 
 bool PlayerDisplay::filtered() const {

@@ -22,6 +22,8 @@ class PlayerDisplay : public QObject {
   Q_PROPERTY(double rotation READ rotation NOTIFY changed)
   Q_PROPERTY(double blur READ blur NOTIFY changed)
   Q_PROPERTY(double hueRotation READ hueRotation NOTIFY changed)
+  // The hue rotation as a part of a full turn, from 0 up to 1, as the hue filter takes it.
+  Q_PROPERTY(double hueTurn READ hueTurn NOTIFY changed)
   Q_PROPERTY(double contrast READ contrast NOTIFY changed)
   Q_PROPERTY(double saturation READ saturation NOTIFY changed)
   Q_PROPERTY(double brightness READ brightness NOTIFY changed)
@@ -38,6 +40,7 @@ class PlayerDisplay : public QObject {
   double rotation() const { return values_.rotation; }
   double blur() const { return values_.blur; }
   double hueRotation() const { return values_.hueRotation; }
+  double hueTurn() const;
   double contrast() const { return values_.contrast; }
   double saturation() const { return values_.saturation; }
   double brightness() const { return values_.brightness; }

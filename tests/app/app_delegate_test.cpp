@@ -73,8 +73,8 @@ class AppDelegateTest : public ::testing::Test {
     return *delegate;
   }
 
-  void key(int code) {
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+  void key(int code, bool autoRepeat = false) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(), autoRepeat);
     QCoreApplication::sendEvent(delegate->window(), &press);
   }
 
@@ -469,6 +469,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "control: playNextFromMainSlide"}},
                       ArrowCase{false, Qt::Key_Left, {}}, ArrowCase{false, Qt::Key_Right, {}},
                       ArrowCase{true, Qt::Key_Up, {}}, ArrowCase{true, Qt::Key_Return, {}}));
+
+// A held arrow sends a first key-down and then its repeats: each steps one slide.
+TEST_F(AppDelegateTest, AHeldArrowStepsOnEveryRepeat) {
+  start();
+  const std::size_t mark = journal.size();
+  key(Qt::Key_Right);
+  key(Qt::Key_Right, true);
+  key(Qt::Key_Right, true);
+  key(Qt::Key_Left, true);
+  const auto calls = since(mark);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "control: playNextFromMainSlide"), 3);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "control: playPreviousSlide"), 1);
+}
 
 TEST_F(AppDelegateTest, ThePlayerStepsAsideWhileTheReceiverWindowIsOnScreen) {
   settings::airserver.set(true);

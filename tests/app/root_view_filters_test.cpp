@@ -17,6 +17,7 @@
 
 #include "app/player_display.h"
 #include "base/settings/settings.h"
+#include "playback/player_notification.h"
 #include "support/component_fixture.h"
 #include "support/event_loop_wait.h"
 
@@ -141,6 +142,98 @@ TEST_F(RootViewFilters, TheFiltersAreMadeOnlyWhileOneIsSetAndDrawTheContentAsSet
     EXPECT_TRUE(content_->isVisible());
     EXPECT_NEAR(lookOf(view_.grabWindow()).lightness, plain.lightness, 2);
   }
+}
+
+// The hue setting is in degrees: a quarter turn takes yellow to green, half a turn to blue, a
+// whole turn back to yellow.
+TEST_F(RootViewFilters, TheHueTurnsByTheSettingsDegrees) {
+  ASSERT_TRUE(testing::spinUntil([this] { return view_.isExposed(); }, 20000));
+  ASSERT_NE(picture_, nullptr);
+  QQmlComponent patch(view_.engine());
+  patch.setData("import QtQuick\nRectangle { anchors.fill: parent; color: \"#e0e020\" }", QUrl());
+  std::unique_ptr<QQuickItem> yellow(qobject_cast<QQuickItem*>(patch.create(view_.rootContext())));
+  ASSERT_NE(yellow, nullptr);
+  yellow->setParentItem(content_);
+
+  struct Case {
+    double degrees;
+    std::function<void(const QColor&)> check;
+  };
+  const Case cases[] = {
+      {90, [](const QColor& c) { EXPECT_GT(c.green(), std::max(c.red(), c.blue()) + 60) << c.name().toStdString(); }},
+      {180, [](const QColor& c) { EXPECT_GT(c.blue(), std::max(c.red(), c.green()) + 60) << c.name().toStdString(); }},
+      {360, [](const QColor& c) { EXPECT_GT(std::min(c.red(), c.green()), c.blue() + 60) << c.name().toStdString(); }},
+      {-270, [](const QColor& c) { EXPECT_GT(c.green(), std::max(c.red(), c.blue()) + 60) << c.name().toStdString(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    settings::huerotate.set(c.degrees);
+    display_.refresh();
+    ASSERT_NE(filters(), nullptr);
+    QColor middle;
+    ASSERT_TRUE(testing::spinUntil(
+        [&] {
+          const QImage frame = view_.grabWindow();
+          if (frame.isNull()) return false;
+          middle = QColor(frame.pixel(frame.width() / 2, frame.height() / 2));
+          return middle.lightness() > 20;
+        },
+        20000));
+    c.check(middle);
+  }
+}
+
+// Points of the bell's gold: strong red and green, little blue.
+int goldPoints(const QImage& image, const QRect& area) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c(image.pixel(x, y));
+      if (c.red() > 180 && c.green() > 120 && c.blue() < 90) ++count;
+    }
+  }
+  return count;
+}
+
+// The root view draws a notification on its panel with the bell beside the texts.
+TEST_F(RootViewFilters, TheNotificationPanelShowsTheBellBesideTheTexts) {
+  ASSERT_TRUE(testing::spinUntil([this] { return view_.isExposed(); }, 20000));
+  ASSERT_NE(view_.rootObject(), nullptr);
+  PlayerNotification notification;
+  view_.rootObject()->setProperty("notification", QVariant::fromValue<QObject*>(&notification));
+
+  notification.show("Opening hours", "We close at six today.", 60, std::nullopt);
+  QQuickItem* panel = nullptr;
+  QQuickItem* bell = nullptr;
+  QImage frame;
+  // Drawn once faded in.
+  ASSERT_TRUE(testing::spinUntil(
+      [&] {
+        panel = view_.rootObject()->findChild<QQuickItem*>("notificationPanel");
+        bell = view_.rootObject()->findChild<QQuickItem*>("notificationBell");
+        if (panel == nullptr || bell == nullptr) return false;
+        // The panel's layer and the overlay that fades it.
+        const QQuickItem* overlay = panel->parentItem()->parentItem()->parentItem();
+        frame = view_.grabWindow();
+        return !frame.isNull() && overlay->opacity() >= 1;
+      },
+      20000));
+  const QRectF bellBox = bell->mapRectToScene(QRectF(0, 0, bell->width(), bell->height()));
+  const QRect box = bellBox.toAlignedRect() & frame.rect();
+  // A bell, not a filled square: gold in a good part of its box, and not all of it.
+  const int gold = goldPoints(frame, box);
+  EXPECT_GT(gold, box.width() * box.height() / 5);
+  EXPECT_LT(gold, box.width() * box.height() * 9 / 10);
+
+  // Beside the texts, inside the panel.
+  QQuickItem* headline = view_.rootObject()->findChild<QQuickItem*>("notificationHeadline");
+  ASSERT_NE(headline, nullptr);
+  const QRectF panelBox = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+  const QRectF headlineBox = headline->mapRectToScene(QRectF(0, 0, headline->width(), headline->height()));
+  EXPECT_TRUE(panelBox.contains(bellBox));
+  EXPECT_LE(bellBox.right(), headlineBox.left());
+  // The headline's text is whole, not pushed out by the bell.
+  EXPECT_GE(headline->width(), headline->property("implicitWidth").toDouble() - 0.5);
 }
 
 }  // namespace
