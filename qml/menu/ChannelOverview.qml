@@ -79,7 +79,7 @@ Item {
         onPositionChanged: (mouse) => {
             const tx = mouse.x - press.x
             const ty = mouse.y - press.y
-            if (!dragging && Math.sqrt(tx * tx + ty * ty) < 10) return
+            if (!dragging && !gesture.isDrag(tx, ty)) return
             dragging = true
             const d = gesture.change(tx, ty)
             bar.contentX = Math.max(0, Math.min(bar.contentX - d.x, Math.max(0, bar.contentWidth - bar.width)))

@@ -9,7 +9,6 @@ MouseArea {
     required property ListView list
     property alias logAs: gesture.logAs
     signal tapped(int index)
-    readonly property real slop: 10
     property point press
     property point last
     property bool moved: false
@@ -21,7 +20,7 @@ MouseArea {
         moved = false
     }
     onPositionChanged: (mouse) => {
-        if (!moved && Math.abs(mouse.x - press.x) < slop && Math.abs(mouse.y - press.y) < slop) return
+        if (!moved && !gesture.isDrag(mouse.x - press.x, mouse.y - press.y)) return
         moved = true
         const step = gesture.change(mouse.x - press.x, mouse.y - press.y)
         const dx = step.x

@@ -322,6 +322,18 @@ TEST(MenuScrollDrag, RoundsUpAndScrollsByTheIncrement) {
   EXPECT_TRUE(gridDragScrolls(100, 40, 101, 40));
 }
 
+// A press becomes a drag 10 points from where it went down, whichever way it moved.
+TEST(MenuScrollDrag, TenPointsInAnyDirectionStartADrag) {
+  struct Case {
+    double tx, ty;
+    bool drag;
+  };
+  for (const Case& c : {Case{0, 0, false}, Case{9.9, 0, false}, Case{0, -9.9, false}, Case{7, 7, false},
+                        Case{10, 0, true}, Case{0, -10, true}, Case{8, 8, true}, Case{-6, 8, true}}) {
+    EXPECT_EQ(startsScrollDrag(c.tx, c.ty), c.drag) << c.tx << ", " << c.ty;
+  }
+}
+
 // The drag lines of the menu bar, the list view and the dynamic component's thumbnail strip, each
 // in its own words and at its own level (verbose is spdlog's trace).
 TEST(MenuScrollDrag, TheBarTheListAndTheStripLogTheirDragSteps) {

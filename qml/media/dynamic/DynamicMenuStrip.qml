@@ -40,15 +40,19 @@ Item {
                     objectName: "menuItem" + index
                     height: 0.8 * strip.h
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    // Until its picture is there (and when it never comes) the thumbnail is the
+                    // element's title, whole, on white as wide as the text.
                     width: picture.status === Image.Ready && picture.implicitHeight > 0
-                           ? height * picture.implicitWidth / picture.implicitHeight : height * 16 / 9
+                           ? height * picture.implicitWidth / picture.implicitHeight : title.implicitWidth
                     clip: true
                     Rectangle {
+                        objectName: "menuTitle"
                         anchors.fill: parent
                         visible: picture.status !== Image.Ready
                         radius: 0.08 * strip.h
                         color: "white"
                         Text {
+                            id: title
                             anchors.centerIn: parent
                             text: item.modelData.title
                             color: "black"
@@ -110,7 +114,7 @@ Item {
         }
         onPositionChanged: mouse => {
             // Ten points in any direction make a drag: one up or down is no tap either.
-            if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 10) return
+            if (!dragging && !gesture.isDrag(mouse.x - start.x, mouse.y - start.y)) return
             dragging = true
             const d = gesture.change(mouse.x - start.x, mouse.y - start.y)
             const most = Math.max(0, flick.contentWidth - flick.width)

@@ -6,6 +6,8 @@
 
 namespace oblanto {
 
+bool startsScrollDrag(double tx, double ty) { return std::hypot(tx, ty) >= 10; }
+
 ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log) {
   const double scrollX = std::ceil(tx);
   const double scrollY = std::ceil(ty);

@@ -20,6 +20,10 @@ struct ScrollState {
 // Which view's log lines a step writes; thumbnailStrip is the dynamic component's strip.
 enum class ScrollLog { none, channelOverview, channelMenu, menuBar, listView, thumbnailStrip };
 
+// Whether a press moved by (tx, ty) from where it went down is a drag: 10 points or more away, in
+// any direction. Less is still a tap.
+bool startsScrollDrag(double tx, double ty);
+
 // One change of the drag at translation (tx, ty) from where it began: the deltas to scroll by.
 ScrollDelta scrollGesture(ScrollState& state, double tx, double ty, ScrollLog log = ScrollLog::none);
 // The drag ended: the next one starts from (0, 0).

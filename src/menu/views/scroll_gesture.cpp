@@ -4,6 +4,8 @@
 
 namespace oblanto {
 
+bool ScrollGesture::isDrag(double tx, double ty) const { return startsScrollDrag(tx, ty); }
+
 QPointF ScrollGesture::change(double tx, double ty) {
   const ScrollLog log = logAs_ == "overview"         ? ScrollLog::channelOverview
                         : logAs_ == "channelMenu"    ? ScrollLog::channelMenu

@@ -21,6 +21,8 @@ class ScrollGesture : public QObject {
  public:
   using QObject::QObject;
 
+  // Whether a press moved by (tx, ty) is a drag, and so no tap.
+  Q_INVOKABLE bool isDrag(double tx, double ty) const;
   // A change of the drag at translation (tx, ty) from where it began.
   Q_INVOKABLE QPointF change(double tx, double ty);
   Q_INVOKABLE void end();

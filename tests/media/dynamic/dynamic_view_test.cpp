@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
@@ -298,6 +301,83 @@ TEST_F(DynamicView, TenPointsInAnyDirectionMakeADragOfTheStrip) {
     drag(third, third + c.by);
     EXPECT_EQ(log.count("debug mouse dragged, scrollX: ") >= 1, c.drag) << log.text();
     EXPECT_EQ(model_->index(), c.drag ? 0 : 2);
+  }
+}
+
+// The items below `root` in the drawn tree named `name` (a repeater's items have no object parent).
+std::vector<QQuickItem*> drawnItems(QQuickItem* root, const QString& name) {
+  std::vector<QQuickItem*> found;
+  for (QQuickItem* child : root->childItems()) {
+    if (child->objectName() == name) found.push_back(child);
+    for (QQuickItem* below : drawnItems(child, name)) found.push_back(below);
+  }
+  return found;
+}
+
+// A thumbnail whose picture cannot be read shows the element's title whole, black on white as
+// wide as the text, short or long, beside a thumbnail that shows its picture.
+TEST_F(DynamicView, AFailedThumbnailShowsItsWholeTitleOnWhiteAsWideAsTheText) {
+  const std::vector<std::string> titles{"Ab", "Summer sale in every store, until August"};
+  std::vector<std::shared_ptr<MediaFileType>> files;
+  QImage red(100, 100, QImage::Format_RGB32);
+  red.fill(colours_[0].second);
+  red.save(QString::fromStdString((mediaFolder() / "a.png").string()));
+  files.push_back(testing::mediaFile("a.png", MediaTypeEnum::IMAGE));
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string name = "broken" + std::to_string(i) + ".png";
+    std::ofstream(mediaFolder() / name) << "not a picture";
+    files.push_back(testing::mediaFile(name, MediaTypeEnum::IMAGE));
+    files.back()->fileData->originalname = titles[i];
+  }
+  library(std::move(files));
+  show(PageControllerMode::menu);
+
+  for (const std::string& title : titles) {
+    SCOPED_TRACE(title);
+    // The thumbnail whose title text is this one.
+    QQuickItem* item = nullptr;
+    QQuickItem* text = nullptr;
+    ASSERT_TRUE(testing::spinUntil(
+        [&] {
+          for (QQuickItem* ground : drawnItems(view_.item(), QStringLiteral("menuTitle"))) {
+            QQuickItem* candidate = ground->childItems().value(0);
+            if (candidate != nullptr && candidate->property("text").toString() == QString::fromStdString(title)) {
+              text = candidate;
+              item = ground->parentItem();
+            }
+          }
+          return item != nullptr;
+        },
+        10000));
+    const double textWidth = text->implicitWidth();
+    ASSERT_GT(textWidth, 0);
+    // Once the picture has failed, the item holds the title and nothing else.
+    ASSERT_TRUE(testing::spinUntil([&] { return std::abs(item->width() - textWidth) < 0.5; }, 10000))
+        << item->width() << " for a text of " << textWidth;
+    // The text lies whole inside the item, which clips.
+    const QRectF textBox = text->mapRectToItem(item, QRectF(0, 0, text->width(), text->height()));
+    EXPECT_GE(textBox.left(), -0.5);
+    EXPECT_LE(textBox.right(), item->width() + 0.5);
+
+    // On screen: above the text (below the rounded corners), white from the item's left edge to
+    // its right one; black letters along its middle.
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QImage shot = view_.grab();
+    const int y = static_cast<int>(box.center().y());
+    const int above = static_cast<int>(box.top() + 0.2 * box.height());
+    int whiteLeft = -1, whiteRight = -1, black = 0;
+    // From inside the gaps of 6 points to the thumbnails beside it.
+    for (int x = std::max(0, static_cast<int>(box.left()) - 3);
+         x < std::min(shot.width(), static_cast<int>(box.right()) + 3); ++x) {
+      if (near(shot.pixel(x, above), Qt::white)) {
+        if (whiteLeft < 0) whiteLeft = x;
+        whiteRight = x;
+      }
+      for (int dy = -3; dy <= 3; ++dy) black += near(shot.pixel(x, y + dy), Qt::black) ? 1 : 0;
+    }
+    EXPECT_NEAR(whiteLeft, box.left(), 2);
+    EXPECT_NEAR(whiteRight, box.right() - 1, 2);
+    EXPECT_GT(black, 0);
   }
 }
 
