@@ -75,22 +75,32 @@ Item {
         font.family: "Tarvish"
         font.pixelSize: root.s1
     }
-    // A disc with a white-to-gray gradient and its glyph in the badges' gray.
-    component Badge: Rectangle {
+    // A disc with a gradient from white at its top trailing corner to gray at its bottom leading
+    // one, and its glyph in the badges' gray.
+    component Badge: Item {
         id: badge
         property string glyph
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         width: root.model.badgeSize
         height: root.model.badgeSize
-        radius: Math.min(width / 2, root.model.barHeight * 0.5)
-        gradient: Gradient {
-            GradientStop {
-                position: 0
-                color: "white"
-            }
-            GradientStop {
-                position: 1
-                color: "gray"
+        // The gradient runs along the square's diagonal; a disc turned by 45 degrees draws it with
+        // a plain vertical gradient, over the part of the diagonal the disc covers.
+        Rectangle {
+            id: disc
+            anchors.fill: parent
+            rotation: 45
+            radius: width / 2
+            // How far the disc reaches along the diagonal each way from the middle, in parts of it.
+            readonly property real reach: 0.5 / Math.SQRT2
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: Qt.tint("white", Qt.rgba(0.5, 0.5, 0.5, 0.5 - disc.reach))
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.tint("white", Qt.rgba(0.5, 0.5, 0.5, 0.5 + disc.reach))
+                }
             }
         }
         Text {

@@ -168,6 +168,28 @@ TEST_F(InfobarView, TheWebFallbackPulsesAndOtherStatesStaySteady) {
   EXPECT_DOUBLE_EQ(icon->opacity(), 1.0);
 }
 
+// The bare playback badge: its gradient runs from white at the top trailing corner to gray at
+// the bottom leading one, so the other two corners' sides are alike.
+TEST_F(InfobarView, TheBadgeGradientRunsDiagonally) {
+  control_->current().setPlayerState(PLAYER_STATE::NONE);
+  show();
+  QQuickItem* icon = find("infobarPlaybackIcon");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_TRUE(testing::spinUntil([&] { return icon->property("text").toString().isEmpty(); }, 5000));
+  const QRectF badge = sceneRect("infobarPlaybackBadge");
+  ASSERT_GT(badge.width(), 20);
+  const QImage shot = view_.grab();
+  // Points 0.3 of the side from the middle towards each corner, inside the disc.
+  auto at = [&](double dx, double dy) {
+    return QColor(shot.pixel(QPointF(badge.center() + QPointF(dx, dy) * badge.width() * 0.3).toPoint())).red();
+  };
+  const int topTrailing = at(1, -1), bottomLeading = at(-1, 1), topLeading = at(-1, -1), bottomTrailing = at(1, 1);
+  EXPECT_GT(topTrailing, bottomLeading + 40) << topTrailing << " " << bottomLeading;
+  EXPECT_NEAR(topLeading, bottomTrailing, 6);
+  // Between the two ends, as the middle of the gradient is.
+  EXPECT_NEAR(topLeading, (topTrailing + bottomLeading) / 2, 8);
+}
+
 TEST_F(InfobarView, OddWindowsAndSwitchingGrowNothing) {
   for (const QSize size : {QSize(1, 1), QSize(10000, 100)}) {
     show(size);
