@@ -80,7 +80,18 @@ Item {
         Loader {
             id: settingsSlot
             objectName: "flingoSettingsSlot"
-            active: front.flingoSettings !== null && front.flingoSettingsEnabled
+            readonly property bool wanted: front.flingoSettings !== null && front.flingoSettingsEnabled
+            // The panel fades in when it comes and out when it goes, and is made only meanwhile;
+            // while it fades out it takes no more touches.
+            active: wanted || opacity > 0
+            enabled: wanted
+            opacity: wanted ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 350
+                    easing.type: Easing.InOutQuad
+                }
+            }
             sourceComponent: front.flingoSettings
             // The panel lies over its own frosted backdrop, which fills the area.
             anchors.fill: parent
@@ -88,7 +99,7 @@ Item {
             DragHandler {
                 objectName: "flingoSettingsDrag"
                 target: null
-                enabled: settingsSlot.status === Loader.Ready
+                enabled: settingsSlot.status === Loader.Ready && settingsSlot.wanted
                 dragThreshold: 10
                 onActiveChanged: {
                     if (!active) front.settingsDragEnded(centroid.position.y - centroid.pressPosition.y)

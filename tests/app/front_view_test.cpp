@@ -216,7 +216,44 @@ TEST_F(FrontView, TheSettingsPanelsDragKeepsItsThresholds) {
   EXPECT_NE(loaded("flingoSettingsSlot"), nullptr);
   drag(int(start.x()), int(start.y()) + 60, -50);  // up: the panel goes
   EXPECT_FALSE(frontItem->property("flingoSettingsEnabled").toBool());
-  EXPECT_EQ(loaded("flingoSettingsSlot"), nullptr);
+  EXPECT_TRUE(testing::spinUntil([&] { return loaded("flingoSettingsSlot") == nullptr; }, 10000));
+}
+
+// The panel fades in when it is shown and out when it is removed: frames between show it half
+// over what lies behind, and once it is gone the slot holds nothing.
+TEST_F(FrontView, TheSettingsPanelComesAndGoesAnimated) {
+  open();
+  QQuickItem* frontItem = find("playerFrontView");
+  ASSERT_NE(frontItem, nullptr);
+  frontItem->setProperty(
+      "flingoSettings",
+      QVariant::fromValue(component("import QtQuick\nRectangle { anchors.fill: parent; color: \"#0000ff\" }")));
+  const QPoint middle(400, 225);
+  const QColor behind(view_.grabWindow().pixel(middle));
+  const QColor blue(0, 0, 255);
+  auto far = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  ASSERT_GT(far(behind, blue), 120);
+  // The middle frame by frame until it is `target`; whether a frame lay well between the two.
+  auto framesUntil = [&](const QColor& from, const QColor& target, bool& between) {
+    between = false;
+    return testing::spinUntil(
+        [&] {
+          const QColor c(view_.grabWindow().pixel(middle));
+          if (far(c, from) > 30 && far(c, target) > 30) between = true;
+          return far(c, target) <= 12;
+        },
+        10000);
+  };
+  bool between = false;
+  frontItem->setProperty("flingoSettingsEnabled", true);
+  ASSERT_TRUE(framesUntil(behind, blue, between));
+  EXPECT_TRUE(between) << "the panel came at once";
+  frontItem->setProperty("flingoSettingsEnabled", false);
+  ASSERT_TRUE(framesUntil(blue, behind, between));
+  EXPECT_TRUE(between) << "the panel went at once";
+  EXPECT_TRUE(testing::spinUntil([&] { return loaded("flingoSettingsSlot") == nullptr; }, 10000));
 }
 
 TEST_F(FrontView, TheHubsSwitchesShowTheRemoteThePanelAndTheAlert) {
@@ -248,7 +285,7 @@ TEST_F(FrontView, TheHubsSwitchesShowTheRemoteThePanelAndTheAlert) {
   EXPECT_EQ(remoteHub_.identifications, 1);
   drag(400, 300, -50);
   EXPECT_FALSE(hub_.flingoSettingsEnabled);
-  EXPECT_EQ(loaded("flingoSettingsSlot"), nullptr);
+  EXPECT_TRUE(testing::spinUntil([&] { return loaded("flingoSettingsSlot") == nullptr; }, 10000));
   // The alert over everything while its controller shows it.
   QQuickItem* alertView = nullptr;
   for (QQuickItem* child : view_.rootObject()->childItems())
