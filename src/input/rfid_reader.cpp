@@ -64,22 +64,23 @@ void RFIDReader::startRecoveryTimer() {
 
 void RFIDReader::tryOpeningPort() {
   const std::optional<std::string> configured = settings::RFIDReaderPort.get();
-  // The operator's port first, then the one the last search found.
-  for (const auto& path : {configured, foundPort_}) {
-    if (!path) continue;
-    if (auto port = ports_.find(*path); port && isReaderAdapter(*port)) {
+  if (configured) {
+    if (auto port = ports_.find(*configured); port && isReaderAdapter(*port)) {
       openPort(*port);
       return;
     }
   }
   LOG_ERROR("RFID Reader Port could not be opened");
+  // A port found is kept in the setting, where the next firing (and the next start) opens it.
   const std::optional<std::string> serialInput = settings::serialInputPort.get();
+  std::optional<std::string> found;
   for (const SerialPortEntry& port : ports_.ports()) {
     if (configured && port.path == *configured) continue;
     if (serialInput && port.path == *serialInput) continue;
     if (!isReaderAdapter(port)) continue;
-    foundPort_ = port.path;  // the last one listed stays
+    found = port.path;  // the last one listed stays
   }
+  if (found) settings::RFIDReaderPort.set(*found);
 }
 
 void RFIDReader::openPort(const SerialPortEntry& port) {
@@ -156,9 +157,14 @@ void RFIDReader::disableBuzzer() {
 }
 
 void RFIDReader::setRange() {
-  const std::string frame = rfidRangeFrame(settings::RFIDReaderRange.get());
-  LOG_DEBUG("RFID Range {}", toHex(frame));
-  send(frame);
+  const std::int64_t range = settings::RFIDReaderRange.get();
+  const std::optional<std::string> frame = rfidRangeFrame(range);
+  if (!frame) {
+    LOG_WARNING("RFID Range {} has no frame; the reader keeps its range", range);
+    return;
+  }
+  LOG_DEBUG("RFID Range {}", toHex(*frame));
+  send(*frame);
 }
 
 void RFIDReader::received(const QByteArray& bytes) {

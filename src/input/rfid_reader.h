@@ -55,8 +55,6 @@ class RFIDReader final : public QObject {
 
   bool isOpen() const { return line_ != nullptr; }
   bool isSearching() const { return recoveryTimer_ != nullptr; }
-  // The port the last search found (the operator's "RFIDReaderPort" is never overwritten).
-  const std::optional<std::string>& foundPort() const { return foundPort_; }
 
  signals:
   // A web-service call ended (tests wait on it).
@@ -84,7 +82,6 @@ class RFIDReader final : public QObject {
   SerialLine* opening_ = nullptr;  // asked to open, not yet opened
   SerialLine* line_ = nullptr;     // open
   QTimer* resetTimer_ = nullptr;
-  std::optional<std::string> foundPort_;
   QNetworkAccessManager* network_ = nullptr;
 };
 

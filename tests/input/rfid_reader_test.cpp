@@ -60,8 +60,7 @@ TEST_F(RFIDReaderTest, AdmittedPtySendsFramesAndPlaysTags) {
   ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 18; }));
   EXPECT_EQ(toHex(pty.received().substr(0, 18)), "bb00cf0003190101ed7e"
                                                  "bb00b600020a28ea");
-  EXPECT_FALSE(settings::RFIDReaderPort.get()) << "the operator's setting stays as it was";
-  EXPECT_EQ(reader->foundPort(), pty.playerEnd());
+  EXPECT_EQ(settings::RFIDReaderPort.get(), pty.playerEnd()) << "the search keeps the port it found";
   ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 25; }));
   EXPECT_EQ(toHex(pty.received().substr(18)), "bb00d00000d07e");
 
@@ -106,12 +105,56 @@ TEST_F(RFIDReaderTest, PortSearchTakesTheLastAdapterAndLeavesOthersAlone) {
   testing::LogLines log;
   auto reader = makeReader();
   ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
-  EXPECT_EQ(reader->foundPort(), second.playerEnd());
+  EXPECT_EQ(settings::RFIDReaderPort.get(), second.playerEnd());
   EXPECT_GE(log.count("RFID Reader Port could not be opened"), 1);
   ASSERT_TRUE(waitUntil([&] { return second.received().size() >= 18; }));
   EXPECT_EQ(first.received(), "");
   EXPECT_EQ(serial.received(), "");
   EXPECT_EQ(other.received(), "");
+}
+
+// The port a search found is the reader's port from then on: a reader made later (a restart, new
+// settings) opens it at its first firing, without searching.
+TEST_F(RFIDReaderTest, AFoundPortIsKeptForTheNextReader) {
+  PtyPair pty(dir_.path());
+  ASSERT_TRUE(pty.ok());
+  catalog_.setPorts({{pty.playerEnd(), "ttyA", kFTDI}});
+  {
+    auto reader = makeReader();
+    ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
+  }
+  ASSERT_EQ(settings::RFIDReaderPort.get(), pty.playerEnd());
+  testing::LogLines log;
+  auto reader = makeReader();
+  ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
+  EXPECT_EQ(log.count("RFID Reader Port could not be opened"), 0);
+}
+
+// A range outside 0 to 100 goes to the reader as it is; one without a frame sends nothing and
+// says so.
+TEST_F(RFIDReaderTest, TheRangeIsSentUnclamped) {
+  struct Case {
+    std::int64_t range;
+    const char* sent;
+  };
+  for (const Case& c : {Case{200, "bb00b600020fa067"}, Case{-5, "bb00b60002046a26"}, Case{INT64_MAX, ""}}) {
+    SCOPED_TRACE(c.range);
+    settings::RFIDReaderRange.set(c.range);
+    PtyPair pty(dir_.path());
+    ASSERT_TRUE(pty.ok());
+    catalog_.setPorts({{pty.playerEnd(), "ttyA", kFTDI}});
+    settings::RFIDReaderPort.set(pty.playerEnd());
+    testing::LogLines log;
+    auto reader = makeReader();
+    // The buzzer's frame comes first, then the range's.
+    ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 10; }));
+    if (*c.sent == '\0') {
+      ASSERT_TRUE(waitUntil([&] { return log.count("has no frame; the reader keeps its range") == 1; }));
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 18; }));
+    }
+    EXPECT_EQ(toHex(pty.received().substr(10)), c.sent);
+  }
 }
 
 TEST_F(RFIDReaderTest, ConfiguredPortOfAnotherVendorIsNeverOpened) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,27 @@ TEST(RFIDCommandFrames, FixedFramesAndRangeChecksums) {
   EXPECT_EQ(toHex(rfidBuzzerFrame(true)), "bb00cf0003190101ed7e");
   struct Case {
     std::int64_t range;
-    const char* frame;
+    std::optional<std::string> frame;
   };
+  // Ranges outside 0 to 100 are sent as they are, by the low 16 bits of their scale value; one
+  // whose scale value needs more than 64 bits has no frame.
   const std::vector<Case> cases = {
-      {100, "bb00b600020a28ea"},        {0, "bb00b6000204b06c"},
-      {50, "bb00b60002076c2b"},         {200, "bb00b600020a28ea"},  // held to 100
-      {-5, "bb00b6000204b06c"},                                     // held to 0
-      {1000000000, "bb00b600020a28ea"},                             // "RFIDReaderRange" 1e9
-      {INT64_MIN, "bb00b6000204b06c"},
+      {100, "bb00b600020a28ea"},
+      {0, "bb00b6000204b06c"},
+      {50, "bb00b60002076c2b"},
+      {200, "bb00b600020fa067"},                 // 4000
+      {-5, "bb00b60002046a26"},                  // 1130
+      {-1000, "bb00b60002ce0086"},               // -12800
+      {1000000000, "bb00b6000210b078"},          // "RFIDReaderRange" 1e9
+      {658000000000000000, "bb00b600020400bc"},  // the scale value still fits 64 bits
+      {659000000000000000, std::nullopt},
+      {INT64_MAX, std::nullopt},
+      {INT64_MIN, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(toHex(rfidRangeFrame(c.range)), c.frame) << c.range;
+  for (const auto& c : cases) {
+    const std::optional<std::string> frame = rfidRangeFrame(c.range);
+    EXPECT_EQ(frame ? std::optional<std::string>(toHex(*frame)) : std::nullopt, c.frame) << c.range;
+  }
 }
 
 // Feeds the chunks in order and lists the tags they complete, cleaned.

@@ -1,6 +1,6 @@
 #include "input/model/rfid_command_frames.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace oblanto {
 
@@ -11,9 +11,12 @@ std::string rfidBuzzerFrame(bool on) {
             : std::string("\xBB\x00\xCF\x00\x03\x19\x01\x00\xEC\x7E", 10);
 }
 
-std::string rfidRangeFrame(std::int64_t percent) {
-  const double r = static_cast<double>(std::clamp<std::int64_t>(percent, 0, 100));
-  const auto v = static_cast<std::int64_t>(r / 100.0 * 1400.0 + 1200.0);
+std::optional<std::string> rfidRangeFrame(std::int64_t percent) {
+  const double scaled = static_cast<double>(percent) / 100.0 * 1400.0 + 1200.0;
+  // 2^63 and beyond (or below -2^63) have no 64-bit value to take the low bits of.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!std::isfinite(scaled) || scaled >= kLimit || scaled < -kLimit) return std::nullopt;
+  const auto v = static_cast<std::int64_t>(scaled);
   const auto high = static_cast<unsigned char>((v >> 8) & 0xFF);
   const auto low = static_cast<unsigned char>(v & 0xFF);
   const auto sum = static_cast<unsigned char>((0x00 + 0xB6 + 0x00 + 0x02 + high + low) & 0xFF);

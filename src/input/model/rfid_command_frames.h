@@ -4,14 +4,15 @@
 // payload length, the payload and a checksum of the bytes after BB.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace oblanto {
 
 std::string rfidResetFrame();
 std::string rfidBuzzerFrame(bool on);
-// The read range in percent, held to 0..100 (the reader's scale ends there; larger values would
-// wrap into a short range).
-std::string rfidRangeFrame(std::int64_t percent);
+// The read range in percent, sent as it is set (the reader takes the low 16 bits of its scale
+// value); none for a range whose scale value lies beyond 64 bits.
+std::optional<std::string> rfidRangeFrame(std::int64_t percent);
 
 }  // namespace oblanto
