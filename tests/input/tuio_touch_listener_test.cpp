@@ -168,7 +168,7 @@ TEST_F(TouchListenerTest, TwoFingersPinchRotateAndCentre) {
   EXPECT_GT(photo.fronts, 0);
 }
 
-TEST_F(TouchListenerTest, ThrowGlidesAndANewTouchEndsIt) {
+TEST_F(TouchListenerTest, ThrowGlidesAndASecondThrowGlidesBesideIt) {
   FakeTarget photo("photo", {0.25, 0.25, 0.5, 0.25, 1, 0}, true);
   FakeTarget other("other");
   control_.hit = [&](ScreenPoint p) { return testing::handle(p.x > 900 ? other : photo); };
@@ -181,14 +181,15 @@ TEST_F(TouchListenerTest, ThrowGlidesAndANewTouchEndsIt) {
   EXPECT_NEAR(photo.placement().x - start, 0.1, 1e-6);
   tasks_.advance(100ms);
   EXPECT_NEAR(photo.placement().x - start, 0.15, 1e-6);
-  // A second throw ends the first: only one inertia moves the component.
+  // A new touch and a second throw leave the first glide running: both move the component, the
+  // first its remaining 0.05 sideways, the second its 0.2 down.
   set(12, 0.5f, 0.5f);
   set(12, 0.5f, 0.6f, 0.0f, 1.0f);
   alive({10});
   const double x = photo.placement().x;
   const double y = photo.placement().y;
   tasks_.advance(20s);
-  EXPECT_NEAR(photo.placement().x, x, 1e-9) << "the first throw stopped";
+  EXPECT_NEAR(photo.placement().x - x, 0.05, 1e-4) << "the first glide ran on";
   EXPECT_NEAR(photo.placement().y - y, 0.2, 1e-4);
   EXPECT_EQ(tasks_.pending(), 0u) << "the steps end";
   // One that leaves the screen stops at once.

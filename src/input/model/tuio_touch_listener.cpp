@@ -71,7 +71,6 @@ void TUIOTouchListener::addTuioCursor(TuioCursor& tcur) {
         return g != nullptr && g->element()->identity() == element->identity();
       });
       if (it != trackers_.end()) {
-        context_.endInertia(element->identity());
         (*it)->addCursor(borrowed(tcur));
       } else {
         trackers_.push_back(std::make_unique<TUIOGesture>(element, borrowed(tcur), context_, p));

@@ -39,7 +39,6 @@ TUIOGesture::TUIOGesture(std::shared_ptr<TouchTarget> element, const std::shared
       lastPosition_(position),
       startTime_(context.now()),
       context_(context) {
-  context_.endInertia(element_->identity());
   addCursor(cursor);
 }
 
@@ -107,8 +106,8 @@ void TUIOGesture::removeCursor(const TuioCursor& cursor, bool performGesture) {
       const float vy = cursor.y_speed;
       auto element = element_;
       TouchContext& context = context_;
-      const std::uint64_t generation = ++context.inertia[element->identity()];
-      context.post([element, &context, vx, vy, generation] { iceEffect(element, context, vx, vy, generation); });
+      // Nothing ends a glide but its own slowing down: a new touch or throw runs beside it.
+      context.post([element, &context, vx, vy] { iceEffect(element, context, vx, vy); });
       return;
     }
     if (element_->isWebPage()) return;
@@ -135,12 +134,7 @@ bool TUIOGesture::handles(const TuioCursor& cursor) const {
                      [&](const auto& c) { return c->session_id == cursor.session_id; });
 }
 
-void TUIOGesture::iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& context, float vx, float vy,
-                            std::uint64_t generation) {
-  if (context.inertia[element->identity()] != generation) {
-    LOG_VERBOSE("ice effect was cancelled");
-    return;
-  }
+void TUIOGesture::iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& context, float vx, float vy) {
   LOG_VERBOSE_FOLDED("speed: {}: {}", formatFixed(vx, 6), formatFixed(vy, 6));
   if (element->handOverIfOffScreen()) return;
   const bool moving = (vx != 0 && !std::isnan(vx)) || (vy != 0 && !std::isnan(vy));
@@ -149,9 +143,7 @@ void TUIOGesture::iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& 
   if (!std::isnan(vx)) p.x += vx / 10.0;
   if (!std::isnan(vy)) p.y += vy / 10.0;
   element->setPlacement(p, kInertiaStep);
-  context.post(
-      [element, &context, vx, vy, generation] { iceEffect(element, context, vx * 0.5f, vy * 0.5f, generation); },
-      kInertiaStep);
+  context.post([element, &context, vx, vy] { iceEffect(element, context, vx * 0.5f, vy * 0.5f); }, kInertiaStep);
 }
 
 }  // namespace oblanto

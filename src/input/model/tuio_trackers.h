@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,7 +26,6 @@ class TouchContext {
   TouchContext& operator=(const TouchContext&) = delete;
 
   ScreenPoint screen(const TuioPoint& point) const { return screenPosition(point, geometry, calibration()); }
-  void endInertia(const void* component) { ++inertia[component]; }
   // Work for after the current callback. The queue may outlive the listener (the overlay makes a
   // new one when its size changes): what is still pending when the context goes does not run.
   void post(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
@@ -36,8 +34,6 @@ class TouchContext {
   TouchControl& control;
   const TouchGeometry geometry;
   const std::function<TouchCalibration()> calibration;  // read at every conversion
-  // One inertia per component: a new throw or touch ends the one running.
-  std::map<const void*, std::uint64_t> inertia;
 
  private:
   TouchTasks& tasks_;
@@ -91,8 +87,7 @@ class TUIOGesture final : public TUIOTracker {
   const std::vector<std::shared_ptr<TuioCursor>>& cursors() const { return cursors_; }
 
   // The thrown component glides on, half as far each step, until it stops or leaves the screen.
-  static void iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& context, float vx, float vy,
-                        std::uint64_t generation);
+  static void iceEffect(std::shared_ptr<TouchTarget> element, TouchContext& context, float vx, float vy);
 
  private:
   bool draggable() const { return element_->draggable(); }
