@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -480,8 +482,12 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
   auto web = element("u", ComponentType::image);
   web->data->setUrl("http://127.0.0.1/x.png");
   slide.add(web);
+  auto fifo = element("p", ComponentType::image);
+  fifo->data->setMediaFile("pipe.png");
+  slide.add(fifo);
   std::filesystem::create_directories(dir_.path() / "media");
   std::ofstream(dir_.path() / "media" / "pic.png", std::ios::binary) << "PICTURE";
+  ASSERT_EQ(::mkfifo((dir_.path() / "media" / "pipe.png").c_str(), 0600), 0);  // nothing ever writes it
   testing::LogLines log;
   SlideViewModel model(&slide, Timeline::main, *control_);
   // No program plays, so no content group holds the file: what goes is the bytes, the model's own
@@ -490,8 +496,10 @@ TEST_F(ComponentsTest, APictureOfNoContentGroupIsHandedOverAsItsBytes) {
   at<ImageViewModel>(model, 1)->handOver().sendFlingo(ScreenRegion::Left);
   at<ImageViewModel>(model, 2)->handOver().sendFlingo(ScreenRegion::Top);
   at<ImageViewModel>(model, 3)->handOver().sendFlingo(ScreenRegion::Top);
+  at<ImageViewModel>(model, 4)->handOver().sendFlingo(ScreenRegion::Top);
   EXPECT_EQ(sent, (std::vector<std::string>{"PICTURE", "\x89PNG"}));
-  EXPECT_EQ(log.count("cannot read its file to hand it over"), 1) << log.text();
+  EXPECT_EQ(log.count("cannot read its file to hand it over"), 2) << log.text();
+  EXPECT_EQ(log.count("cannot read its file to hand it over: it is not a regular file"), 1) << log.text();
   EXPECT_EQ(log.count("a picture from 127.0.0.1 is not handed over"), 1) << log.text();
 }
 

@@ -1,13 +1,13 @@
 #include "media/audio/audio_stream_view_model.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/file_text.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
@@ -182,12 +182,12 @@ void AudioStreamViewModel::showArtwork(const QUrl& url) {
     return;
   }
   if (url.isLocalFile()) {
-    QFile file(url.toLocalFile());
-    if (file.size() > kMaxArtworkBytes || !file.open(QIODevice::ReadOnly)) {
+    const auto bytes = readFileBytes(url.toLocalFile().toStdString(), std::uintmax_t(kMaxArtworkBytes));
+    if (!bytes) {
       LOG_WARNING("Audio stream {}: its artwork {} cannot be read", name(), url.toLocalFile().toStdString());
       return;
     }
-    setImage(decodePicture(file.read(kMaxArtworkBytes), kArtworkSize));
+    setImage(decodePicture(QByteArray(bytes->data.get(), qsizetype(bytes->size)), kArtworkSize));
     return;
   }
   FetchLimits limits;

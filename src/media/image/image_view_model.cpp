@@ -1,14 +1,16 @@
 #include "media/image/image_view_model.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "components/component_services.h"
 #include "components/model/media_file_name.h"
@@ -79,21 +81,19 @@ void ImageViewModel::sendFlingoContent(ScreenRegion) {
     LOG_INFO("Image {}: a picture from {} is not handed over", id(), url_->host().toStdString());
     return;
   }
-  QFile file(url_->toLocalFile());
-  if (file.size() > kMaxHandOverBytes) {
-    LOG_WARNING("Image {}: {} bytes are more than a peer takes; not handed over", id(), file.size());
+  const auto bytes = readFileBytes(url_->toLocalFile().toStdString(), std::uintmax_t(kMaxHandOverBytes));
+  if (!bytes) {
+    if (errno == EFBIG) LOG_WARNING("Image {}: its file is more than a peer takes; not handed over", id());
+    else
+      LOG_WARNING("Image {}: cannot read its file to hand it over: {}", id(),
+                  notRegularFile(errno) ? "it is not a regular file" : std::strerror(errno));
     return;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    LOG_WARNING("Image {}: cannot read its file to hand it over: {}", id(), file.errorString().toStdString());
+  if (bytes->size == 0) {
+    LOG_WARNING("Image {}: its file is empty; not handed over", id());
     return;
   }
-  const QByteArray bytes = file.read(kMaxHandOverBytes + 1);
-  if (bytes.isEmpty() || bytes.size() > kMaxHandOverBytes) {
-    LOG_WARNING("Image {}: its file is empty or grew past the bound as it was read; not handed over", id());
-    return;
-  }
-  services.flingoImage(bytes.toStdString());
+  services.flingoImage(std::string(bytes->data.get(), bytes->size));
 }
 
 QUrl ImageViewModel::source() const {

@@ -2,16 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <set>
 
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "core/bounded_fetch.h"
 #include "core/network_access_rule.h"
@@ -113,13 +114,12 @@ void CalendarWidgetViewModel::read() {
       scheme.isEmpty() ? std::filesystem::path(url.path().toStdString()) : std::filesystem::path(url.toLocalFile().toStdString());
   const auto file = fileInsideFolder(*mediaFolder_, named);
   if (!file) return fail("\"" + reference + "\" is outside the media folder");
-  QThreadPool::globalInstance()->start([arrive, path = QString::fromStdString(file->string())] {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return arrive(std::nullopt, "cannot open " + path.toStdString());
-    if (f.size() > kMaxCalendarBytes) return arrive(std::nullopt, "the file is larger than 5 MiB");
-    const QByteArray bytes = f.read(kMaxCalendarBytes + 1);
-    if (bytes.size() > kMaxCalendarBytes) return arrive(std::nullopt, "the file is larger than 5 MiB");
-    arrive(bytes.toStdString(), {});
+  QThreadPool::globalInstance()->start([arrive, path = *file] {
+    auto text = readFileText(path, std::uintmax_t(kMaxCalendarBytes));
+    if (text) return arrive(std::move(*text), {});
+    if (errno == EFBIG) return arrive(std::nullopt, "the file is larger than 5 MiB");
+    if (notRegularFile(errno)) return arrive(std::nullopt, path.string() + " is not a regular file");
+    arrive(std::nullopt, "cannot open " + path.string());
   });
 }
 

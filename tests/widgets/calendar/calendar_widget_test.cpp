@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -148,20 +150,24 @@ TEST_F(Calendar, ShowsNoEventsForWhatCannotBeRead) {
   const std::string closed = "http://127.0.0.1:" + std::to_string(refusing.serverPort()) + "/x.ics";
   refusing.close();
   std::ofstream(dir_.path() / "outside.ics") << spring;
+  ASSERT_EQ(::mkfifo((media_ / "fifo.ics").c_str(), 0600), 0);
 
   struct Case {
     std::string reference, reason;
   };
-  for (const Case& c : std::vector<Case>{
-           {server.url("page.ics"), "no calendar"},
-           {server.url("latin1.ics"), "not UTF-8"},
-           {server.url("big.ics"), "larger than 5 MiB"},
-           {closed, "refused"},
-           {"../outside.ics", "outside the media folder"},
-           {QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "outside.ics").string())).toString().toStdString(),
-            "outside the media folder"},
-           {"ftp://127.0.0.1/spring.ics", "only http, https"},
-           {"", "no calendar address"}}) {
+  for (const Case& c :
+       std::vector<Case>{{server.url("page.ics"), "no calendar"},
+                         {server.url("latin1.ics"), "not UTF-8"},
+                         {server.url("big.ics"), "larger than 5 MiB"},
+                         {closed, "refused"},
+                         {"fifo.ics", "fifo.ics is not a regular file"},
+                         {"../outside.ics", "outside the media folder"},
+                         {QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "outside.ics").string()))
+                              .toString()
+                              .toStdString(),
+                          "outside the media folder"},
+                         {"ftp://127.0.0.1/spring.ics", "only http, https"},
+                         {"", "no calendar address"}}) {
     SCOPED_TRACE(c.reference);
     testing::LogLines log;
     auto m = calendar(c.reference);
