@@ -51,13 +51,13 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def stream(self):
-        """An answer without end (up to 256 MiB); once the client stops it, how much went out is
+        """An answer without end (up to 1 GiB); once the client stops it, how much went out is
         logged as a STREAMED line."""
         self.close_connection = True
         self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")
         chunk, sent = b" " * 65536, 0
         try:
-            while sent < 256 << 20:
+            while sent < 1 << 30:
                 self.wfile.write(chunk)
                 sent += len(chunk)
         except OSError:

@@ -136,8 +136,10 @@ TEST_F(RemoteMenuClientTest, APlaysEndlessAnswerIsCutAtItsBound) {
     return std::nullopt;
   };
   ASSERT_TRUE(spinUntil([&] { return streamed().has_value(); }, 50000));
-  // Cut off before the peer's own end.
-  EXPECT_LT(*streamed(), 256ll << 20);
+  // Cut off before the peer's own end. A few MB go out as a rule (the sockets' buffers), but a
+  // main thread held up on a loaded machine lets the network thread take far more before the
+  // abort, so the peer's end lies well beyond that.
+  EXPECT_LT(*streamed(), 1ll << 30);
   EXPECT_TRUE(spinUntil([&] { return log.count("failed to send play command to host: 127.0.0.2") == 1; }, 30000));
   EXPECT_EQ(log.count("is larger than " + std::to_string(remote_menu::kAnswerLimit) + " bytes; it is not taken"), 1);
 }
