@@ -44,6 +44,15 @@ std::optional<StreamState> stateOfEvent(int type) {
   }
 }
 
+// A library's printf-style message, its numbers written with a point as in its format whatever
+// the process locale.
+std::string messageText(const char* fmt, va_list args) {
+  char text[1024];
+  const CLocaleInThisThread c;
+  std::vsnprintf(text, sizeof text, fmt, args);
+  return text;
+}
+
 // The messages of libVLC's avcodec module's decoders (a damaged slice of a stream joined between
 // key frames, a dozen at a start): the module sets libavutil's level but no callback of its own, so
 // libavutil wrote them to standard error, bypassing the log. They go to the log as libVLC's own
@@ -53,8 +62,7 @@ void avcodecLine(void* context, int level, const char* fmt, va_list args) {
   if (level > av_log_get_level() || level > AV_LOG_WARNING || fmt == nullptr) return;
   const AVClass* kind = context != nullptr ? *static_cast<AVClass**>(context) : nullptr;
   const char* decoder = kind != nullptr && kind->item_name != nullptr ? kind->item_name(context) : nullptr;
-  char text[1024];
-  std::vsnprintf(text, sizeof text, fmt, args);
+  const std::string text = messageText(fmt, args);
   std::string_view message(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
   if (message.empty()) return;
@@ -226,11 +234,7 @@ struct VlcStreamPlayer::Core {
     const char* file = nullptr;
     unsigned line = 0;
     libvlc_log_get_context(context, &module, &file, &line);
-    char text[1024];
-    {
-      const CLocaleInThisThread c;  // a number of libVLC's message with a point, as in its format
-      std::vsnprintf(text, sizeof text, fmt, args);
-    }
+    const std::string text = messageText(fmt, args);
     const std::string_view name = module != nullptr ? module : "core";
     log::writeFolded(flag, fmt::format("{} {}", name, fmt), fmt::format("libVLC {}: {}", name, text), __FILE__,
                      __func__, __LINE__);
