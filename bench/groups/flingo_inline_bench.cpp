@@ -70,7 +70,7 @@ void BM_InlineJpegAgainstSocat(benchmark::State& state) {
   ScreenModel screen;
   screen.ip = "127.0.0.1";
   screen.endpoint = ServiceEndpoint{"bench", "127.0.0.1", listener.port(), 1};
-  hub.setSelectedFlingoScreen(screen, false);
+  hub.setSelectedFlingoScreen(screen);
   if (!bench::waitUntil([&] { return hub.connectionReady(); })) {
     state.SkipWithError("no connection");
     return;

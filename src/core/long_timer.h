@@ -16,6 +16,8 @@ namespace oblanto {
 // length, each measured again against the clock, so the callback runs at the deadline, not when
 // the first wait ends. A delay within one wait is a single Qt timer, whatever the clock does.
 class LongTimer final : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr std::chrono::milliseconds kLongestWait{2147483647};
 

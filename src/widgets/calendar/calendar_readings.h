@@ -27,6 +27,8 @@ class PlayControl;
 // once no model waits and that content is gone, or with the player. The last few finished
 // readings are kept for the shows that follow. Main thread only; the reading runs on the pool.
 class CalendarReadings final : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr std::size_t kReadingsKept = 8;
   using Done = std::function<void(const DayAgenda&)>;

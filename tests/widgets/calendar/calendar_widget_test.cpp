@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -278,6 +279,19 @@ TEST_F(Calendar, ShowsInTurnShareOneReading) {
     EXPECT_EQ(m->kalenderName(), QStringLiteral("Lang"));
   }
   EXPECT_EQ(log.count("Calendar: reading "), 1) << log.text();
+}
+
+// The player's control has children of its own before any calendar shows (timers, services): the
+// readings are found by their own type among them, never taken for another child.
+TEST_F(Calendar, ReadsBesideOtherChildrenOfThePlayer) {
+  auto* other = new QTimer(control_.get());
+  other->setObjectName(QStringLiteral("not the readings"));
+  const auto children = [&] { return control_->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(); };
+  const auto before = children();
+  auto m = calendar("spring.ics");
+  ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
+  EXPECT_FALSE(summaries(*m).empty());
+  EXPECT_EQ(children(), before + 1) << "one set of readings beside the other children";
 }
 
 TEST_F(Calendar, FollowsTheMinuteAndTheDay) {
