@@ -184,7 +184,8 @@ bool PlayerCallbacks::startAppContentDownload(const std::string& appName, const 
   if (!app) return false;
   AppContentTask update;
   update.uuid = task.uuid;
-  update.definition = encodeFreeFormObject(task.definition);
+  // The definition as it came: its values are merged into the app's template values.
+  update.definition = freeFormObjectAsRead(task.definition);
   // The app's reports carry the task as the server sent it, with the app's counters; they reach
   // the handler's actor, and nothing once the handler is gone.
   auto record = std::shared_ptr<const UpdateAppContentTask>(static_cast<UpdateAppContentTask*>(task.clone().release()));

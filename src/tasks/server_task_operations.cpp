@@ -144,7 +144,9 @@ void ServerTaskOperations::visit(const InputEventTask& task) {
 // ---- content and server -------------------------------------------------------------------
 
 void ServerTaskOperations::visit(const SetPlayerIDsTask& task) {
-  settings::playerData.set(encodeFreeFormObject(task.definition));
+  // Replaced whole by the identifiers as they came: an empty object or a list of any elements is
+  // one of the server's values.
+  settings::playerData.set(freeFormObjectAsRead(task.definition));
   if (hooks().updateMustacheData) hooks().updateMustacheData();
   handler().updateTaskStatus(task, "advertising Id has been set", kTaskDone);
 }

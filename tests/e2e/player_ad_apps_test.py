@@ -3,8 +3,8 @@
 app's settings ("updateplayerappsettings"), then a content update ("updateappcontent"); nginx
 serves the app's playlist and its two pictures (slowly, so that heartbeats see the progress);
 the files land in external/demoapp/ with the local index, the server hears the progress and
-"Done", the outside system hears the done request, and a dynamic component of the live content
-shows the app's pictures.
+"Done", the outside system hears the done request (its address filled from the task's
+definition), and a dynamic component of the live content shows the app's pictures.
 
 Usage: player_ad_apps_test.py <oblanto binary>   (under tests/support/with-xvfb)
 """
@@ -111,7 +111,7 @@ def main():
         now = time.time() * 1000
         settings_task = {"uuid": "set-1", "tasktype": "updateplayerappsettings", "taskdone": 0, "date": now,
                          "definition": {"appIdentifier": "advertising.demoapp", "settings": {
-                             "playlistUrl": base + "/playlist.json", "mediaDoneUrl": base + "/done?app=demoapp",
+                             "playlistUrl": base + "/playlist.json", "mediaDoneUrl": base + "/done?app=demoapp&tags={{#tags}}{{.}}-{{/tags}}",
                              "useWebproxy": False}}}
         server.set_script({"answers": [answer([settings_task], contentgroups=["adapps"])]})
         player.start()
@@ -123,7 +123,7 @@ def main():
             fail("the new app never asked for its playlist", player.stderr)
 
         content_task = {"uuid": "content-1", "tasktype": "updateappcontent", "taskdone": 0, "date": now + 1,
-                        "definition": {"appIdentifier": "advertising.demoapp"}}
+                        "definition": {"appIdentifier": "advertising.demoapp", "tags": [1, "a"]}}
         server.set_script({"answers": [answer([content_task], contentgroups=["adapps"])]})
         done = wait_for(lambda: (server.reported("content-1") or {}).get("taskdone") and server.reported("content-1"), 120)
         if not done or done.get("taskdone") != 1 or done.get("message") != "Done":
@@ -131,8 +131,9 @@ def main():
         messages = [((b["heartbeat"].get("tasks") or {}).get("content-1") or {}).get("message") for b in server.beats()]
         if not any(m and m.startswith("Download In Progress: ") and m.endswith("%") for m in messages):
             fail("no heartbeat carried the progress: %s" % messages, player.stderr)
-        if not any(r[1] == "/done?app=demoapp" for r in access(prefix)):
-            fail("the outside system did not hear the done request")
+        # The task's definition fills the done address as it came, a list of mixed kinds too.
+        if not any(r[1] == "/done?app=demoapp&tags=1-a-" for r in access(prefix)):
+            fail("the outside system did not hear the done request: %s" % [r[1] for r in access(prefix)])
 
         folder = os.path.join(player.home, "data", "external", "demoapp")
         listed = sorted(os.listdir(folder)) if os.path.isdir(folder) else []

@@ -236,6 +236,33 @@ TEST_F(ServerTaskOperationsTest, MachineTasksWithoutMachineControlFailSayingSo) 
   EXPECT_EQ(settings::playerData.get()["adId"], "A-1");
 }
 
+// The identifiers replace "playerData" whole, as they were read: an empty object, a list of mixed
+// kinds and a list of lists are values of the server's.
+TEST_F(ServerTaskOperationsTest, PlayerIdsAreStoredWholeAsRead) {
+  makeHandler(false);
+  struct Case {
+    const char* name;
+    json definition;
+    json stored;
+  };
+  const std::vector<Case> cases = {
+      {"plain values", {{"adId", "A-1"}, {"n", 2}}, {{"adId", "A-1"}, {"n", 2}}},
+      {"empty values and lists of any elements", json::parse(R"({"ids": {}, "list": [1, "a"], "grid": [[1]]})"),
+       json::parse(R"({"ids": {}, "list": [1, "a"], "grid": [[1]]})")},
+      {"nested ones", json::parse(R"({"o": {"e": {}, "m": [true, 2.5, {}], "z": null}})"),
+       json::parse(R"({"o": {"e": {}, "m": [true, 2.5, {}]}})")},
+      {"an empty definition", json::object(), json::object()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings::playerData.set(json{{"old", 1}});
+    auto task = run("setplayerids", {{"definition", c.definition}});
+    EXPECT_EQ(task->message, "advertising Id has been set");
+    EXPECT_EQ(task->taskdone, kTaskDone);
+    EXPECT_EQ(settings::playerData.get(), c.stored);
+  }
+}
+
 TEST_F(ServerTaskOperationsTest, MachineTasksGoToTheMachineControl) {
   makeHandler(true);
   EXPECT_EQ(run("changetimezone", {{"definition", {{"timezone", "Europe/Zurich"}}}})->message,

@@ -32,10 +32,12 @@ struct FreeFormValue {
 FreeFormObject decodeFreeFormObject(const nlohmann::json& object);
 FreeFormArray decodeFreeFormArray(const nlohmann::json& array);
 
-// Writing leaves out empty nested objects and arrays whose elements are not all of one kind.
-// The top-level object itself is always written, as {} when empty.
+// The writing of a task record's free member, for the task list the heartbeats carry: it leaves
+// out empty nested objects and arrays whose elements are not all of one kind. The top-level
+// object itself is always written, as {} when empty.
 nlohmann::json encodeFreeFormObject(const FreeFormObject& object);
-// Every value as it was read, empty nested objects and arrays of any elements included.
+// Every value as it was read, empty nested objects and arrays of any elements included: what a
+// task stores or hands on of a server's object.
 nlohmann::json freeFormObjectAsRead(const FreeFormObject& object);
 
 }  // namespace oblanto
