@@ -43,7 +43,7 @@ QNetworkRequest requestFor(const QUrl& url) {
 
 QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request,
                             std::optional<QByteArray> body, qint64 limit, QObject* context,
-                            std::function<void(std::optional<QByteArray>)> done) {
+                            std::function<void(std::optional<QByteArray>, const std::string&)> done) {
   QNetworkReply* reply = nullptr;
   if (body) {
     QNetworkRequest post(request);
@@ -83,14 +83,14 @@ QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkReques
     if (*tooLong || bytes->size() > limit) {
       LOG_WARNING("another player's answer from {} is larger than {} bytes; it is not taken",
                   reply->url().toString().toStdString(), limit);
-      return done(std::nullopt);
+      return done(std::nullopt, "the answer is larger than " + std::to_string(limit) + " bytes");
     }
-    if (failed) return done(std::nullopt);
+    if (failed) return done(std::nullopt, reply->errorString().toStdString());
     if (auto cut = cutShortOfAnnouncedLength(*reply, static_cast<std::uint64_t>(bytes->size()))) {
       LOG_WARNING("another player's answer from {}: {}", reply->url().toString().toStdString(), *cut);
-      return done(std::nullopt);
+      return done(std::nullopt, *cut);
     }
-    done(std::move(*bytes));
+    done(std::move(*bytes), std::string());
   });
   return reply;
 }
@@ -112,7 +112,8 @@ void RemoteMenuClient::fetchMenuInformation(const std::string& host, const std::
   if (!url) return;
   remote_menu::fetchBounded(
       network_, remote_menu::requestFor(*url), QByteArray::fromStdString(menuInformationBody(target, level)),
-      remote_menu::kAnswerLimit, context, [done = std::move(done)](std::optional<QByteArray> bytes) {
+      remote_menu::kAnswerLimit, context,
+      [done = std::move(done)](std::optional<QByteArray> bytes, const std::string&) {
         // A failed request or an answer that is no menu leaves the menu empty.
         if (!bytes) return done(std::nullopt);
         done(decodeMenuInformation(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))));
@@ -121,11 +122,15 @@ void RemoteMenuClient::fetchMenuInformation(const std::string& host, const std::
 
 void RemoteMenuClient::sendPlay(const std::string& host, const std::string& id) {
   const auto url = remote_menu::commandUrl(host, WebserviceType::play);
-  if (!url) return;
+  if (!url) {
+    LOG_ERROR("failed to send play command to host: invalid host or body");
+    return;
+  }
   // The answer means nothing here, but it is read within its bound as every peer's answer is.
   remote_menu::fetchBounded(network_, remote_menu::requestFor(*url), QByteArray::fromStdString(playBody(id)),
-                            remote_menu::kAnswerLimit, this, [host](std::optional<QByteArray> answer) {
-                              if (!answer) LOG_ERROR("failed to send play command to host: {}", host);
+                            remote_menu::kAnswerLimit, this,
+                            [](const std::optional<QByteArray>& answer, const std::string& failure) {
+                              if (!answer) LOG_ERROR("failed to send play command to host: {}", failure);
                             });
 }
 

@@ -33,12 +33,12 @@ std::optional<QUrl> commandUrl(const std::string& host, WebserviceType type);
 QNetworkRequest requestFor(const QUrl& url);
 
 // Sends `request` (a POST of `body`, or a GET without one) on `network` and calls `done` on the
-// thread of `context` with the answer's body whatever its status, or none when the request
-// failed, timed out or the body passed `limit`. Nothing is called once `context` is gone. Gives
-// the reply, which an abort ends as failed.
+// thread of `context` with the answer's body whatever its status, or with none and why (the
+// request failed, timed out, was cut short or its body passed `limit`). Nothing is called once
+// `context` is gone. Gives the reply, which an abort ends as failed.
 QNetworkReply* fetchBounded(QNetworkAccessManager& network, const QNetworkRequest& request,
                             std::optional<QByteArray> body, qint64 limit, QObject* context,
-                            std::function<void(std::optional<QByteArray>)> done);
+                            std::function<void(std::optional<QByteArray> body, const std::string& failure)> done);
 
 }  // namespace remote_menu
 
@@ -57,7 +57,7 @@ class RemoteMenuClient final : public QObject {
   void fetchMenuInformation(const std::string& host, const std::string& target, PlaylistLevel level, QObject* context,
                             std::function<void(std::optional<MenuInformation>)> done);
   // Asks `host` to play the entry `id`; the answer is read within kAnswerLimit and not used, a
-  // failure is logged.
+  // failure is logged with its description.
   void sendPlay(const std::string& host, const std::string& id);
 
  private:

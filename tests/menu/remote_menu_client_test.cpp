@@ -140,8 +140,34 @@ TEST_F(RemoteMenuClientTest, APlaysEndlessAnswerIsCutAtItsBound) {
   // main thread held up on a loaded machine lets the network thread take far more before the
   // abort, so the peer's end lies well beyond that.
   EXPECT_LT(*streamed(), 1ll << 30);
-  EXPECT_TRUE(spinUntil([&] { return log.count("failed to send play command to host: 127.0.0.2") == 1; }, 30000));
-  EXPECT_EQ(log.count("is larger than " + std::to_string(remote_menu::kAnswerLimit) + " bytes; it is not taken"), 1);
+  const std::string bound = std::to_string(remote_menu::kAnswerLimit);
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        return log.count("failed to send play command to host: the answer is larger than " + bound + " bytes") == 1;
+      },
+      30000))
+      << log.text();
+  EXPECT_EQ(log.count("is larger than " + bound + " bytes; it is not taken"), 1);
+}
+
+// A play that fails says why: the transport's description, or that the host is none.
+TEST_F(RemoteMenuClientTest, AFailedPlaySaysWhy) {
+  struct Row {
+    const char* host;
+    const char* line;
+  };
+  // Nothing listens on 127.0.0.3 in the test's own network namespace.
+  const Row rows[] = {
+      {"127.0.0.3", "failed to send play command to host: Connection refused"},
+      {"{{broken", "failed to send play command to host: invalid host or body"},
+  };
+  RemoteMenuClient client;
+  for (const Row& row : rows) {
+    testing::LogLines log;
+    client.sendPlay(row.host, "e1");
+    EXPECT_TRUE(spinUntil([&] { return log.count(row.line) == 1; }, 30000)) << row.host << ": " << log.text();
+    EXPECT_EQ(log.count("failed to send play command to host: "), 1) << row.host << ": " << log.text();
+  }
 }
 
 // The secret goes over plain http: to a player of this machine's networks only, whatever host the
@@ -170,7 +196,7 @@ TEST_F(RemoteMenuClientTest, AStalledPeerEndsAtTheTimeOut) {
   std::optional<QByteArray> answer = QByteArray("unset");
   QObject context;
   remote_menu::fetchBounded(network, request, QByteArray(R"({"target":"stall","level":1})"), remote_menu::kAnswerLimit,
-                            &context, [&](std::optional<QByteArray> a) {
+                            &context, [&](std::optional<QByteArray> a, const std::string&) {
                               answer = std::move(a);
                               answered = true;
                             });

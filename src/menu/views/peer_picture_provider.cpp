@@ -75,7 +75,7 @@ QQuickImageResponse* PeerPictureProvider::requestImageResponse(const QString& id
   QPointer<PeerPictureResponse> guard(response);
   QNetworkReply* reply = remote_menu::fetchBounded(
       loaderNetwork(), remote_menu::requestFor(address), std::nullopt, remote_menu::kPictureLimit, response,
-      [guard, requestedSize](std::optional<QByteArray> bytes) {
+      [guard, requestedSize](std::optional<QByteArray> bytes, const std::string&) {
         if (!guard) return;
         if (!bytes || bytes->isEmpty()) return guard->fail(QStringLiteral("no picture"));
         // Decoded on the shared pool, beside the other pictures of the menu, not
