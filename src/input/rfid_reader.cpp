@@ -255,6 +255,9 @@ void RFIDReader::reconfigure() {
 }
 
 void RFIDReader::shutDown() {
+  // An open port is closed as any close goes, so the close is said; the search that its close
+  // starts ends here with the others.
+  if (line_ != nullptr) line_->close();
   dropPort();
   stopRecoveryTimer();
 }

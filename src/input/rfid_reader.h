@@ -50,7 +50,8 @@ class RFIDReader final : public QObject {
   void restartRecovery();
   // New settings from the server: reset in 30 s, then the buzzer and the range now.
   void reconfigure();
-  // The reader is being switched off: close the port and search no more.
+  // The reader is being switched off: close the port (its close is logged as any close) and
+  // search no more.
   void shutDown();
 
   bool isOpen() const { return line_ != nullptr; }

@@ -200,6 +200,8 @@ TEST_F(RFIDReaderTest, VanishedPortIsSearchedAgainAndReopened) {
   EXPECT_EQ(playback_.plays[0], "01160");
 }
 
+// Switched off: the port is closed as any close goes, and said so; no search follows, and the
+// port found stays stored for the next reader.
 TEST_F(RFIDReaderTest, DroppedReaderTakesItsResetAlong) {
   PtyPair pty(dir_.path());
   ASSERT_TRUE(pty.ok());
@@ -207,12 +209,17 @@ TEST_F(RFIDReaderTest, DroppedReaderTakesItsResetAlong) {
   catalog_.setPorts({{pty.playerEnd(), "ttyA", kFTDI}});
   auto reader = makeReader(200ms);
   ASSERT_TRUE(waitUntil([&] { return reader->isOpen(); }));
+  testing::LogLines log;
   reader->shutDown();
+  EXPECT_EQ(log.count("RFID Reader Port was closed: ttyA"), 1) << log.text();
+  EXPECT_FALSE(reader->isOpen());
   EXPECT_FALSE(reader->isSearching());
   reader.reset();
   QThread::msleep(300);
   QCoreApplication::processEvents();
   EXPECT_EQ(pty.received().find(std::string("\xBB\x00\xD0", 3)), std::string::npos);
+  EXPECT_EQ(log.count("RFID Reader Port could not be opened"), 0) << log.text();
+  EXPECT_EQ(settings::RFIDReaderPort.get(), pty.playerEnd());
 }
 
 TEST_F(RFIDReaderTest, WebServiceGetsTheTagAndAnErrorStatusIsLogged) {
