@@ -129,8 +129,9 @@ void FlingoViewModel::clearFlingos(bool force) {
     release(std::move(removed));
     return;
   }
+  // A negative time ends the layers at once, as a time of none does.
   float seconds = settings::flingoContainerDuration.get();
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 20.0f;
+  if (!std::isfinite(seconds)) seconds = 20.0f;
   for (const auto& m : flingos_) {
     m->endFlingoLoop();
     if (m->kind() != "video") endAfter(*m, seconds);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "base/settings/settings.h"
+#include "base/settings/settings_file.h"
 #include "support/component_fixture.h"
 
 // The layers other players handed to this screen: which list a layer goes to, which one leaves,
@@ -88,6 +91,34 @@ TEST_F(FlingoLayersTest, ClearingLetsLayersRunOut) {
   EXPECT_TRUE(stopped(*picture));
   EXPECT_TRUE(stopped(*drawing));
   EXPECT_FALSE(stopped(*video));
+}
+
+// A negative time is a time: the layers end at once, the video still plays to its end. Only a
+// stored value that is no number leaves the 20 s.
+TEST_F(FlingoLayersTest, ClearingWithANegativeTimeEndsTheLayersAtOnce) {
+  settings::flingoContainerDuration.set(-5.0f);
+  auto video = layer("v", ComponentType::video);
+  auto picture = layer("p", ComponentType::image);
+  auto drawing = layer("d", ComponentType::line);
+  layers().add(video);
+  layers().add(picture);
+  layers().add(drawing);
+  layers().clearFlingos(false);
+  seconds(0.05);
+  EXPECT_EQ(shown(), (std::vector<ComponentViewModel*>{video.get()}));
+  EXPECT_TRUE(layers().drawingFlingos().empty());
+  EXPECT_TRUE(stopped(*picture));
+  EXPECT_TRUE(stopped(*drawing));
+  EXPECT_FALSE(stopped(*video));
+
+  settings::SettingsFile::standard()->set("flingoContainerDuration", nlohmann::json("soon"));
+  auto later = layer("l", ComponentType::image);
+  layers().add(later);
+  layers().clearFlingos(false);
+  seconds(19.9);
+  EXPECT_FALSE(stopped(*later));
+  seconds(0.2);
+  EXPECT_TRUE(stopped(*later));
 }
 
 TEST_F(FlingoLayersTest, ASecondClearDoesNotPutTheEndOff) {
