@@ -15,7 +15,9 @@ a background of its own by which the test knows it:
   vast      the picture of an in-line VAST ad served on loopback over the component's frame, its
             impression asked for;
   playlist  the program of the folder's second content group, "nested", played inside the
-            component's frame: its slide's colour there with its text.
+            component's frame: its slide's colour there with its text;
+  audio     a sound file of the media folder (the sound demo's evening track): its panel over
+            the frame with the file's cover in it.
 
 Every kind must look right at least once, and the player must still run 35 s after the calendar
 first showed (a calendar once ended the player within seconds).
@@ -187,6 +189,21 @@ def playlist(shot):
     return ok, "%d of %d points of the frame in the nested slide's colour, %d of its text" % (ground, points, text)
 
 
+SOUND_PANEL = (0.3, 0.42, 0.4, 0.16)
+SOUND_SLIDE = colour("#183018")
+# The sound demo's track with a cover picture, made by the build.
+SOUND_FILE = os.path.join(SOURCE, "examples", "AudioDemo", "audiodemo", "media", "evening.mp3")
+
+
+def audio(shot):
+    slide = shot.count(SOUND_PANEL, SOUND_SLIDE, 4, 2)
+    cover = shot.count(SOUND_PANEL, (0xE0, 0x7A, 0x2E), 24, 2)
+    points = sum(1 for _ in shot.points(SOUND_PANEL, 2))
+    # The pane lies over the whole frame but for its rounded corners.
+    ok = slide < points * 0.03 and cover >= 500
+    return ok, "%d of %d points of the panel's frame show the slide, %d the cover" % (slide, points, cover)
+
+
 # Each slide: its name, the colour its background shows at the top left corner, its check.
 SLIDES = (
     ("calendar", colour("#402040"), calendar),
@@ -197,6 +214,7 @@ SLIDES = (
     ("texts", colour("#301008"), texts),
     ("vast", colour("#0C2A2A"), vast),
     ("playlist", colour("#2A0C2A"), playlist),
+    ("audio", SOUND_SLIDE, audio),
 )
 
 
@@ -250,6 +268,9 @@ def main():
         service, weather_port = start_weather_service(work)
         content = os.path.join(work, "content")
         shutil.copytree(os.path.join(SOURCE, "tests", "fixtures", "kinds"), content)
+        if not os.path.exists(SOUND_FILE):
+            fail("the sound demo's tracks are not made (scripts/make-demo-media AudioDemo)")
+        shutil.copy(SOUND_FILE, os.path.join(content, "kinds", "media"))
         for name in ("ticker.xml", "vast.xml"):
             slide = os.path.join(content, "kinds", "slides", name)
             with open(slide, encoding="utf-8") as f:
@@ -279,7 +300,7 @@ def main():
                     print("%s: %s" % (name, detail))
             return len(shown) == len(SLIDES)
 
-        # A loop of the slides takes 64 s; a slow start or load still meets each on a later round.
+        # A loop of the slides takes 72 s; a slow start or load still meets each on a later round.
         wait_for(step, 240)
         if player.process.poll() is not None:
             fail("the player ended with %s; shown: %s" % (player.process.returncode, sorted(shown)), player.stderr)
