@@ -17,6 +17,7 @@
 #include "api/model/api_access.h"
 #include "api/model/api_routes.h"
 #include "api/model/request_log_limit.h"
+#include "base/listen_retry.h"
 
 namespace oblanto {
 
@@ -36,7 +37,7 @@ class WebService final : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr std::chrono::seconds kRetryInterval{30};
+  static constexpr std::chrono::seconds kRetryInterval = kListenRetryInterval;
 
   struct Options {
     int port = 8005;             // 0: any free port (tests)

@@ -14,7 +14,12 @@
 
 namespace oblanto {
 
-TUIOClient::TUIOClient(std::uint16_t port, QObject* parent) : QObject(parent), port_(port) {}
+TUIOClient::TUIOClient(std::uint16_t port, QObject* parent, std::chrono::milliseconds retryInterval)
+    : QObject(parent), port_(port) {
+  retry_.setSingleShot(true);
+  retry_.setInterval(retryInterval);
+  QObject::connect(&retry_, &QTimer::timeout, this, &TUIOClient::listen);
+}
 
 TUIOClient::~TUIOClient() = default;
 
@@ -32,6 +37,11 @@ std::uint16_t TUIOClient::boundPort() const { return udp_ != nullptr ? udp_->loc
 
 bool TUIOClient::connect() {
   model_.startSession();
+  return listen();
+}
+
+bool TUIOClient::listen() {
+  retry_.stop();
   delete udp_;
   delete tcp_;
   udp_ = new QUdpSocket(this);
@@ -51,13 +61,17 @@ bool TUIOClient::connect() {
   if (ok) {
     QObject::connect(udp_, &QUdpSocket::readyRead, this, &TUIOClient::readDatagrams);
     QObject::connect(tcp_, &QTcpServer::newConnection, this, &TUIOClient::acceptConnection);
-    LOG_DEBUG("Listening for messages on port {}", port_);
+    if (failureLogged_) LOG_INFO("TuioClient: listening on port {}", port_);
+    else LOG_DEBUG("Listening for messages on port {}", port_);
+    failureLogged_ = false;
   } else {
-    LOG_ERROR("TuioClient: failed to connect to port {}", port_);
+    if (!failureLogged_) LOG_ERROR("TuioClient: failed to connect to port {}", port_);
+    failureLogged_ = true;
     delete udp_;
     delete tcp_;
     udp_ = nullptr;
     tcp_ = nullptr;
+    retry_.start();
   }
   connected_ = ok;
   return ok;

@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "base/listen_retry.h"
 #include "base/logging/repeated_lines.h"
 #include "input/model/tuio_client_model.h"
 
@@ -26,6 +28,9 @@ namespace oblanto {
 // kTurnBudget at a time and then leaves the thread as long to the rest; what the socket cannot
 // hold meanwhile is lost, as UDP allows (TCP holds the sender back). A packet gives at most
 // kMaxMessagesPerPacket messages: a frame of every cursor the model keeps fits many times over.
+//
+// A port another program holds is tried again every `retryInterval` until the client has it, as
+// the local API does; the failure is logged once, not at every try.
 class TUIOClient final : public QObject {
   Q_OBJECT
 
@@ -34,10 +39,12 @@ class TUIOClient final : public QObject {
   static constexpr std::size_t kMaxMessagesPerPacket = 512;
   static constexpr std::chrono::milliseconds kTurnBudget{4};
 
-  explicit TUIOClient(std::uint16_t port, QObject* parent = nullptr);
+  explicit TUIOClient(std::uint16_t port, QObject* parent = nullptr,
+                      std::chrono::milliseconds retryInterval = kListenRetryInterval);
   ~TUIOClient() override;
 
-  // Starts the session clock and listens; false (and logged) when the port cannot be had.
+  // Starts the session clock and listens; false (and logged) when the port cannot be had, and
+  // then tried again on a timer.
   bool connect();
   bool connected() const { return connected_; }
   std::uint16_t port() const { return port_; }
@@ -56,6 +63,8 @@ class TUIOClient final : public QObject {
   void packetTaken();
 
  private:
+  // Binds the port; on failure the next try waits for the timer.
+  bool listen();
   void readDatagrams();
   void acceptConnection();
   // One TCP connection: the packet it is reading, and whether the rest waits for a later turn.
@@ -69,6 +78,8 @@ class TUIOClient final : public QObject {
   std::uint16_t port_;
   bool connected_ = false;
   bool readScheduled_ = false;
+  bool failureLogged_ = false;
+  QTimer retry_;
   TuioClientModel model_;
   RepeatedLines warnings_;
   QUdpSocket* udp_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -138,6 +140,38 @@ TEST_F(TUIOClientTest, FramesOverTcp) {
     socket.waitForReadyRead(1);
     return socket.state() == QAbstractSocket::UnconnectedState;
   }));
+}
+
+// A port held by another program when the client starts: the client logs it once, tries again
+// on its timer while the port stays held, and listens once it is free.
+TEST(TUIOClientPort, APortHeldAtTheStartIsTakenOnceFree) {
+  testing::TempDir dir;
+  testing::ScopedEnv home("OBLANTO_HOME", dir.path().string());
+  auto holder = std::make_unique<QUdpSocket>();
+  ASSERT_TRUE(holder->bind(QHostAddress(QHostAddress::LocalHost), 0));
+  const std::uint16_t port = holder->localPort();
+  testing::LogLines log;
+  TUIOClient client(port, nullptr, std::chrono::milliseconds(50));
+  CountingListener listener;
+  client.addTuioListener(listener);
+  EXPECT_FALSE(client.connect());
+  const std::string failed = "TuioClient: failed to connect to port " + std::to_string(port);
+  // Several tries go by while the port is held, the failure said once.
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(client.connected());
+  EXPECT_EQ(log.count(failed), 1) << log.text();
+  holder.reset();
+  ASSERT_TRUE(waitUntil([&] { return client.connected(); }));
+  EXPECT_EQ(client.boundPort(), port);
+  EXPECT_EQ(log.count(failed), 1) << log.text();
+  int packets = 0;
+  QObject::connect(&client, &TUIOClient::packetTaken, [&] { ++packets; });
+  QProcess::execute("oscsend", {"127.0.0.1", QString::number(port), "/tuio/2Dcur", "sifffff", "set", "4", "0.5", "0.5",
+                                "0", "0", "0"});
+  ASSERT_TRUE(waitUntil([&] { return packets > 0; }));
+  EXPECT_EQ(listener.added, std::vector<std::int64_t>{4});
 }
 
 TEST(TUIOClientPort, ListensOnLoopbackOnly) {
