@@ -175,7 +175,7 @@ void RFIDReader::received(const QByteArray& bytes) {
 
 void RFIDReader::playTag(const std::string& raw) {
   const std::string code = cleanRFIDTag(raw);
-  const auto timeout = std::chrono::seconds(settings::RFIDReaderTimeout.get());
+  const auto timeout = rfidRepeatTimeout(settings::RFIDReaderTimeout.get());
   const TimePoint now = clock_.now();
   if (auto ago = tags_.suppressedFor(code, now, timeout)) {
     LOG_DEBUG("RFID Reader last scan was {} sec ago timeout is: {}", formatFixed(*ago, 6), timeout.count());

@@ -3,8 +3,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+
 #include "base/encoding.h"
 #include "base/settings/settings.h"
+#include "base/settings/settings_file.h"
 #include "input/rfid_reader.h"
 #include "input/serial_port_catalog.h"
 #include "pty_pair.h"
@@ -88,6 +94,37 @@ TEST_F(RFIDReaderTest, AdmittedPtySendsFramesAndPlaysTags) {
            "FFFF\x03");
   ASSERT_TRUE(waitUntil([&] { return playback_.plays.size() == 4; }));
   EXPECT_EQ(log.count("RFID Reader Port: FFFF was not found in content"), 2);
+}
+
+// Whatever "RFIDReaderTimeout" holds, a tag read again a day later is played or held as the value
+// says: a stored number that is no whole count of seconds (infinite, NaN, past the 64-bit range)
+// leaves the default of 10 s, and a count too large for the clock to add holds the tag for good,
+// where it overflowed the sum of the last scan and the timeout and the tag played again.
+TEST_F(RFIDReaderTest, HugeOrBrokenTimeoutsHoldOrPlayTagsAsTheySay) {
+  const struct {
+    nlohmann::json stored;
+    bool heldAfterADay;
+  } cases[] = {
+      {std::numeric_limits<double>::infinity(), false},
+      {-std::numeric_limits<double>::infinity(), false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {1e300, false},
+      {9'300'000'000, true},
+      {9.3e12, true},
+      {std::numeric_limits<std::int64_t>::max(), true},
+      {std::numeric_limits<std::int64_t>::min(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.dump());
+    ASSERT_TRUE(settings::SettingsFile::standard()->set("RFIDReaderTimeout", c.stored));
+    auto reader = makeReader();
+    playback_.plays.clear();
+    reader->playTag("E2801160");
+    ASSERT_EQ(playback_.plays.size(), 1u);
+    clock_.advance(24h);
+    reader->playTag("E2801160");
+    EXPECT_EQ(playback_.plays.size(), c.heldAfterADay ? 1u : 2u);
+  }
 }
 
 TEST_F(RFIDReaderTest, PortSearchTakesTheLastAdapterAndLeavesOthersAlone) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +127,29 @@ TEST(RFIDRecentTags, SuppressesWithinTheTimeoutOnly) {
   EXPECT_FALSE(tags.suppressedFor("B", t0, std::chrono::seconds(10)));
   tags.clear();
   EXPECT_FALSE(tags.suppressedFor("A", t0, std::chrono::seconds(10)));
+}
+
+// A timeout of any size holds a tag as long as it says, or for good, and a negative one holds none;
+// the sum of a scan's time and a timeout past about 9.2e9 s overflowed the clock's count.
+TEST(RFIDRecentTags, HugeTimeoutsHoldATagAndNegativeOnesNone) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    std::int64_t seconds;
+    bool heldAfterADay;
+  } cases[] = {
+      {10, false},  {86'400, true},          {9'300'000'000, true}, {1'000'000'000'000, true},
+      {kMax, true}, {-9'300'000'000, false}, {kMin, false},         {-1, false},
+  };
+  const TimePoint t0 = std::chrono::system_clock::now();
+  for (const auto& c : cases) {
+    RFIDRecentTags tags;
+    tags.record("A", t0);
+    const auto timeout = rfidRepeatTimeout(c.seconds);
+    EXPECT_EQ(tags.suppressedFor("A", t0 + std::chrono::hours(24), timeout).has_value(), c.heldAfterADay) << c.seconds;
+    EXPECT_EQ(tags.suppressedFor("A", t0 + std::chrono::seconds(1), timeout).has_value(), c.seconds > 0) << c.seconds;
+  }
+  EXPECT_EQ(rfidRepeatTimeout(10), std::chrono::seconds(10));
 }
 
 TEST(RFIDWebForm, LocalFormAndTemplates) {

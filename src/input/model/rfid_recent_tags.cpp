@@ -1,5 +1,7 @@
 #include "input/model/rfid_recent_tags.h"
 
+#include <algorithm>
+
 #include "base/encoding.h"
 #include "base/text.h"
 
@@ -11,6 +13,11 @@ std::optional<double> RFIDRecentTags::suppressedFor(const std::string& code, Tim
   if (it == scans_.end()) return std::nullopt;
   if (it->second + timeout < now) return std::nullopt;
   return std::chrono::duration<double>(now - it->second).count();
+}
+
+std::chrono::seconds rfidRepeatTimeout(std::int64_t seconds) {
+  constexpr std::int64_t kCentury = std::int64_t{36525} * 24 * 60 * 60;
+  return std::chrono::seconds(std::clamp(seconds, -kCentury, kCentury));
 }
 
 bool isLocalRFIDForm(const std::string& url) {
