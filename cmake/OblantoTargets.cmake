@@ -475,7 +475,7 @@ function(oblanto_add_test name)
   endif()
   # A test of Qt-free libraries alone is labelled model: the code it runs meets, in the player, the
   # locale Qt sets at start, which its own process has only when OBLANTO_TEST_LOCALE names one
-  # (scripts/test runs these once more under a decimal comma).
+  # (scripts/test runs these again under a decimal comma and under Turkish case rules).
   set(qt_free TRUE)
   foreach(lib IN LISTS T_LIBS)
     set(layer "")

@@ -9,8 +9,6 @@
 namespace oblanto {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // White space and line breaks, as UTF-8 byte sequences (ASCII, NEL, NBSP and the Unicode spaces).
 constexpr std::array<std::string_view, 25> kUnicodeSpaces = {
     " ",            "\t",           "\n",           "\r",           "\v",
@@ -24,6 +22,12 @@ constexpr std::array<std::string_view, 25> kUnicodeSpaces = {
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperAscii(c);
   return out;
 }
 

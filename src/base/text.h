@@ -11,8 +11,13 @@
 
 namespace oblanto {
 
-// A-Z become a-z; every other byte stays.
+// A-Z become a-z (a-z become A-Z); every other byte stays. The case of keys, hosts, extensions,
+// headers and names is folded here alone: std::tolower and its kin follow the process locale, and
+// under a Turkish one 'I' stays 'I'.
+constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string lowerAscii(std::string_view text);
+std::string upperAscii(std::string_view text);
 
 // Equal when A-Z and a-z are taken for the same letter.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);

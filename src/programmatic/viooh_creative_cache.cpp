@@ -22,6 +22,7 @@
 
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
+#include "base/text.h"
 #include "core/network_access_rule.h"
 #include "platform/network/answer_length.h"
 #include "programmatic/model/viooh_media_kind.h"
@@ -73,9 +74,7 @@ bool matchesChecksum(const std::filesystem::path& file, const VioohCreativesAttr
   if (!algorithm) return true;
   const auto digest = fileDigest(file, *algorithm);
   if (!digest) return false;
-  std::string expected = *record->checksum;
-  std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::tolower(c); });
-  return *digest == expected;
+  return *digest == lowerAscii(*record->checksum);
 }
 
 // The stored creatives' "time" values, by local file.

@@ -10,6 +10,7 @@
 
 #include "base/logging/cloud_log.h"
 #include "base/model/date_formatter.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {
@@ -176,12 +177,6 @@ nlohmann::ordered_json writeLists(const std::vector<std::shared_ptr<RemoteItemLi
 
 constexpr const char* kWeekdayNames[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool excludes(const std::optional<RemoteSchedule>& schedule, long long weekday) {
   if (!schedule || !schedule->weekdays || schedule->weekdays->empty()) return false;
   const auto& days = *schedule->weekdays;
@@ -199,7 +194,7 @@ std::string camelCaseKey(const std::string& key) {
       upper = true;
       continue;
     }
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper) c = upperAscii(c);
     upper = false;
     out.push_back(c);
   }

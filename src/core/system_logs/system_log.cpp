@@ -3,6 +3,8 @@
 #include <cctype>
 #include <functional>
 
+#include "base/text.h"
+
 namespace oblanto {
 namespace {
 
@@ -15,7 +17,7 @@ std::optional<std::string> normalisedUuid(const std::string& text) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
     if (dash ? out[i] != '-' : !std::isxdigit(static_cast<unsigned char>(out[i]))) return std::nullopt;
-    out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
+    out[i] = upperAscii(out[i]);
   }
   return out;
 }

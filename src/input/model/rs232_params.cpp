@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/number_text.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {
@@ -18,12 +19,6 @@ std::vector<std::string> piecesOf(std::string_view text, char separator) {
     start = at + 1;
   }
   return pieces;
-}
-
-std::string lowered(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 }  // namespace
@@ -65,7 +60,7 @@ std::optional<std::string> fallbackRS232Port(const std::vector<std::string>& lis
                                              const std::optional<std::string>& serialInputPort) {
   std::optional<std::string> chosen;
   for (const std::string& path : listed) {
-    const std::string lower = lowered(path);
+    const std::string lower = lowerAscii(path);
     if (lower.find("bluetooth") != std::string::npos || lower.find("wlan") != std::string::npos ||
         lower.find("debug-console") != std::string::npos)
       continue;

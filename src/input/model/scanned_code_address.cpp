@@ -8,12 +8,6 @@
 namespace oblanto {
 namespace {
 
-std::string lowered(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool isHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
@@ -23,7 +17,7 @@ bool isHostCharacter(char c) {
 std::optional<std::string> webAddressHost(const std::string& address) {
   for (char c : address)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '\\') return std::nullopt;
-  const std::string lower = lowered(address);
+  const std::string lower = lowerAscii(address);
   std::size_t start = 0;
   if (lower.starts_with("http://")) {
     start = 7;
@@ -54,7 +48,8 @@ std::optional<std::string> addressWithScannedCode(const std::optional<std::strin
     if (const auto host = webAddressHost(code)) {
       const auto ownHost = ownUrl ? webAddressHost(*ownUrl) : std::nullopt;
       bool allowed = ownHost && *ownHost == *host;
-      for (const std::string& entry : allowedHosts) allowed = allowed || lowered(std::string(trimmed(entry))) == *host;
+      for (const std::string& entry : allowedHosts)
+        allowed = allowed || lowerAscii(std::string(trimmed(entry))) == *host;
       if (allowed) return code;
     }
   }

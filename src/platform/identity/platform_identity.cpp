@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/text.h"
+
 namespace oblanto {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr const char* kMachineId = "etc/machine-id";
 std::string asUuid(std::string id) {
   std::string hex;
   for (char c : id) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += upperAscii(c);
   }
   if (hex.size() != 32) return {};
   return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +

@@ -14,6 +14,7 @@
 
 #include "base/atomic_file.h"
 #include "base/logging/log.h"
+#include "base/text.h"
 
 namespace oblanto {
 namespace {
@@ -43,11 +44,6 @@ class BypassingProxyFactory final : public QNetworkProxyFactory {
  private:
   ProxySettings proxy_;
 };
-
-std::string lowerAscii(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <spdlog/details/log_msg.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,7 +53,9 @@ TEST(LogOnAFullDisk, LinesGoToTheJournalWithTheReasonAndTheFileSaysWhatItMissed)
     log("first on a full disk");
     log("second on a full disk");
     ASSERT_GE(journal.size(), 3u);
-    EXPECT_NE(journal[0].find("cannot be written (No space left on device)"), std::string::npos) << journal[0];
+    // The system's text of the error, in the process locale's language.
+    const std::string noSpace = std::strerror(ENOSPC);
+    EXPECT_NE(journal[0].find("cannot be written (" + noSpace + ")"), std::string::npos) << journal[0];
     EXPECT_NE(journal[journal.size() - 2].find("first on a full disk"), std::string::npos);
     EXPECT_NE(journal.back().find("second on a full disk"), std::string::npos);
     const std::size_t missed = journal.size() - 1;
@@ -62,9 +66,9 @@ TEST(LogOnAFullDisk, LinesGoToTheJournalWithTheReasonAndTheFileSaysWhatItMissed)
     std::ifstream in(sink->currentFile());
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(text.find("before the disk filled"), std::string::npos) << text;
-    EXPECT_NE(text.find("could not be written (No space left on device): " + std::to_string(missed) +
-                        " lines went to the journal"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("could not be written (" + noSpace + "): " + std::to_string(missed) + " lines went to the journal"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("room again"), std::string::npos);
   }

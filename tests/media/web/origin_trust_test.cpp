@@ -134,6 +134,7 @@ TEST(RegistrableDomain, ByThePublicSuffixList) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"www.example.co.uk", "example.co.uk"},
       {"WWW.Example.COM.", "example.com"},
+      {"Www.PIZZERIA.IT", "pizzeria.it"},
       {"a.b.mine.github.io", "mine.github.io"},
       {"localhost", "localhost"},
       {"co.uk", "co.uk"},

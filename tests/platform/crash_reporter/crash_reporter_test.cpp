@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -412,9 +414,8 @@ TEST(FatalSignalCrashReporter, AReportThatCannotBeReadIsNotHandedOverEmpty) {
   const Start start = startInChild(folder, 1024, user);
   ASSERT_TRUE(start.ended);
   EXPECT_TRUE(std::filesystem::exists(unreadable));
-  EXPECT_NE(start.log.find("the report " + unreadable.string() +
-                           " cannot be read (Permission denied); it waits for "
-                           "the next start"),
+  EXPECT_NE(start.log.find("the report " + unreadable.string() + " cannot be read (" + std::strerror(EACCES) +
+                           "); it waits for the next start"),
             std::string::npos)
       << start.log;
   ASSERT_EQ(start.cloud.size(), 1U);

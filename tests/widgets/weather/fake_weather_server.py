@@ -9,7 +9,7 @@ wrong token 401.
 
 What it does instead is read from --mode-file at every request (absent: "ok"): "401", "500",
 "empty" ({}), "slow" (the answer after --slow seconds), "silent" (never an answer), "huge" (10 MB
-of JSON). Every request is appended to --requests as one JSON line: path, query, authorization.
+of JSON), "condition:<code>" (the fixture with <code> as the current condition). Every request is appended to --requests as one JSON line: path, query, authorization.
 With --shift-days the forecast days move so that the first one is today (UTC days).
 
 Prints "port <n>" once it listens. Standard library only.
@@ -118,6 +118,8 @@ class Handler(BaseHTTPRequestHandler):
             document = json.load(f)
         if ARGS.shift_days:
             document = shifted(document)
+        if m.startswith("condition:"):
+            document["currentWeather"]["conditionCode"] = m[len("condition:"):]
         self.send(200, json.dumps(document).encode())
 
 

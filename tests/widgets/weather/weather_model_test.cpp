@@ -328,6 +328,7 @@ TEST(WeatherConditions, TheTextInThePreferredLanguage) {
       {{"FR"}, "Quelques flocons"},
       {{"es-MX"}, "Nevisca"},
       {{"it-CH"}, "Neve debole"},
+      {{"IT"}, "Neve debole"},
       {{"ja-JP", "fr-CA", "de"}, "Quelques flocons"},
       {{"ja-JP", "pt-BR"}, "Flurries"},
       {{"en-GB", "de-DE"}, "Flurries"},

@@ -21,6 +21,7 @@
 #include "support/event_loop_wait.h"
 #include "support/folder_http_server.h"
 #include "support/temp_dir.h"
+#include "support/turkish_locale.h"
 #include "widgets/weather/weather_widget_view_model.h"
 
 namespace oblanto {
@@ -217,6 +218,17 @@ TEST_F(WeatherView, Look2And4And5TickingClocks) {
   draw(weather({{"style", "5"}}));
   EXPECT_EQ(texts(), (QStringList{"10:01", "Dec 16, 2026"}));
   expectElementsInTheirFrames(3);
+}
+
+// Under a Turkish locale, whose C library keeps 'I' as it is: the condition whose code starts with
+// a capital I is found and says its text.
+TEST_F(WeatherView, AConditionWithACapitalIUnderATurkishLocale) {
+  testing::ScopedTurkishLocale turkish;
+  ASSERT_TRUE(turkish.active()) << "the Turkish locale could not be made";
+  mode("condition:IsolatedThunderstorms");
+  draw(weather({{"style", "2"}}));
+  EXPECT_EQ(texts(), (QStringList{"Wednesday", "Dec 16, 2026", "Isolated Thunderstorms", "10:00", kDegreesC}));
+  expectElementsInTheirFrames(6);
 }
 
 TEST_F(WeatherView, Look3And6) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
 #include "media/web/model/public_suffixes.h"
 #include "platform/plugins/player_plugins.h"
 
@@ -28,8 +29,7 @@ FindRegistrableDomain suffixList() {
 }  // namespace
 
 std::string registrableDomain(const std::string& host) {
-  std::string name = host;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string name = lowerAscii(host);
   while (!name.empty() && name.back() == '.') name.pop_back();
   if (name.empty() || isAddressLiteral(name)) return name;
   // Without the list every host stands for itself alone: a page stays trusted on its own host only.

@@ -9,9 +9,7 @@
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
-
-#include <algorithm>
-#include <cctype>
+#include <taglib/tstring.h>
 
 namespace oblanto {
 namespace {
@@ -29,19 +27,19 @@ std::string id3Picture(TagLib::ID3v2::Tag* tag) {
 // The cover picture of the container formats the player's demo and content use.
 std::string artworkOf(const std::filesystem::path& file) {
   const std::string name = file.string();
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".mp3") {
+  // The tag library's upper case is ASCII's, whatever the process locale.
+  const TagLib::String ext = TagLib::String(file.extension().string(), TagLib::String::UTF8).upper();
+  if (ext == ".MP3") {
     TagLib::MPEG::File f(name.c_str(), false);
     if (f.isValid() && f.hasID3v2Tag()) return id3Picture(f.ID3v2Tag());
-  } else if (ext == ".flac") {
+  } else if (ext == ".FLAC") {
     TagLib::FLAC::File f(name.c_str(), false);
     if (f.isValid()) {
       auto pictures = f.pictureList();
       if (!pictures.isEmpty()) return bytesOf(pictures.front()->data());
       if (f.hasID3v2Tag()) return id3Picture(f.ID3v2Tag());
     }
-  } else if (ext == ".m4a" || ext == ".mp4" || ext == ".aac") {
+  } else if (ext == ".M4A" || ext == ".MP4" || ext == ".AAC") {
     TagLib::MP4::File f(name.c_str(), false);
     if (f.isValid() && f.tag() != nullptr && f.tag()->contains("covr")) {
       auto covers = f.tag()->item("covr").toCoverArtList();

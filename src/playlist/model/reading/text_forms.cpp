@@ -1,5 +1,7 @@
 #include "playlist/model/reading/text_forms.h"
 
+#include "base/text.h"
+
 namespace oblanto {
 
 std::optional<bool> parseFlag(std::string_view text) {
@@ -7,10 +9,7 @@ std::optional<bool> parseFlag(std::string_view text) {
   // key passes here.
   if (text.empty() || text.size() > 5) return std::nullopt;
   char lowered[5];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  for (std::size_t i = 0; i < text.size(); ++i) lowered[i] = lowerAscii(text[i]);
   const std::string_view word(lowered, text.size());
   if (word == "true" || word == "1" || word == "y" || word == "yes") return true;
   if (word == "false" || word == "0" || word == "n" || word == "no") return false;

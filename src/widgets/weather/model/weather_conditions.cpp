@@ -1,7 +1,8 @@
 #include "widgets/weather/model/weather_conditions.h"
 
 #include <array>
-#include <cctype>
+
+#include "base/text.h"
 
 namespace oblanto {
 namespace {
@@ -122,7 +123,7 @@ std::string primaryLanguage(std::string_view tag) {
   std::string language;
   for (const char c : tag) {
     if (c == '-' || c == '_' || c == '.' || c == '@') break;
-    language += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    language += lowerAscii(c);
   }
   return language;
 }
@@ -140,7 +141,7 @@ std::size_t weatherConditionLanguage(const std::vector<std::string>& languages) 
 
 std::string weatherConditionKey(std::string_view conditionCode) {
   std::string key(conditionCode);
-  if (!key.empty()) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
+  if (!key.empty()) key[0] = lowerAscii(key[0]);
   return key;
 }
 
