@@ -12,10 +12,12 @@
 // its benchmark fails. Each prints the digest of its plans, whether it changed between
 // repetitions and whether it is the plan the player made of that day before (the digests below),
 // and at the end the growth ratios of the plans' median CPU times (over every plan of every
-// repetition, so one slow repetition does not decide) against their targets:
-// t(10000)/t(1000) <= 12 for auto-distributed days, overbooked or not (10 is linear),
-// t(150)/t(25) <= 7.2 for broadcast days (6 is linear). The run fails when a plan was stopped,
-// differs from the known one, or a ratio is missed.
+// repetition, so one slow repetition does not decide) against their targets: for
+// auto-distributed days, overbooked or not, t(10000)/t(1000) <= 10 and t(20000)/t(1000) <= 20
+// (linear in the orders; past about 8,000 orders the spread day's airtime is full and its plan
+// grows no more), and t(20000)/t(5000) <= 4 for the spread day; t(150)/t(25) <= 7.2 for broadcast
+// days (6 is linear). The run fails when a plan was stopped, differs from the known one, or a
+// ratio is missed.
 
 #include <benchmark/benchmark.h>
 
@@ -75,13 +77,21 @@ double threadCpuSeconds() {
 }
 
 // The digests of the days' plans as the player made them before its block of due plays was
-// worked out without sorting (where that finished within an hour): a faster plan must be the
-// same plan.
+// worked out without sorting (where that finished within an hour), and past 5,000 orders and on
+// overbooked days as it made them before it kept its due plays from step to step: a faster plan
+// must be the same plan.
 const std::map<std::string, std::map<long, std::string>> kKnownDigests = {
     {"auto",
      {{100, "097d31ef7a37ed7bedc4643333763c751aaa3edd578f4b499287ddc0e65dd713"},
       {1000, "9c07161884a46d23d5ac6dba7a6623e04ddace93a99f9e21369005f74e967fd8"},
-      {5000, "a013eeeb8f5462c7d697a1745de64af9a4b80f539fbfb1de63c868a58dc0d4dc"}}},
+      {5000, "a013eeeb8f5462c7d697a1745de64af9a4b80f539fbfb1de63c868a58dc0d4dc"},
+      {10000, "c512859bbbd6c18205b0ae8821f3a59a1d22f489a5a013ccba2015a64dd04c36"},
+      {20000, "aa64e4eb2e71acaa5568906fa00d5f0da17640f2cd7449468af3f01ab7b674ae"}}},
+    {"overbooked",
+     {{1000, "52cf91d0a298579c0d516217b946cf16ae6a7db40d32a4358ecd668256a98acc"},
+      {5000, "8bc9c1090ea869ee09f63d5377bba3a24ed5fafb8b73161199e0dba5cb182567"},
+      {10000, "7bf29b27ef93333361767e2bc0603de3bb525c8e63852132939f751742fa5fc3"},
+      {20000, "aa64e4eb2e71acaa5568906fa00d5f0da17640f2cd7449468af3f01ab7b674ae"}}},
     {"resorting",
      {{100, "097d31ef7a37ed7bedc4643333763c751aaa3edd578f4b499287ddc0e65dd713"},
       {1000, "9c07161884a46d23d5ac6dba7a6623e04ddace93a99f9e21369005f74e967fd8"},
@@ -352,16 +362,19 @@ bool summary() {
     std::printf("%s = %.2f (%s; target <= %g): %s\n", what, value, over.c_str(), target, ok ? "met" : "MISSED");
     met = met && ok;
   };
-  if (all.count("auto"))
-    judge("auto-distributed t(10000)/t(1000)", ratio("auto", 10000, 1000), 12, plans("auto", 10000, 1000));
-  if (all.count("overbooked"))
-    judge("auto-distributed overbooked t(10000)/t(1000)", ratio("overbooked", 10000, 1000), 12,
+  if (all.count("auto")) {
+    judge("auto-distributed t(10000)/t(1000)", ratio("auto", 10000, 1000), 10, plans("auto", 10000, 1000));
+    judge("auto-distributed t(20000)/t(1000)", ratio("auto", 20000, 1000), 20, plans("auto", 20000, 1000));
+    judge("auto-distributed t(20000)/t(5000)", ratio("auto", 20000, 5000), 4, plans("auto", 20000, 5000));
+  }
+  if (all.count("overbooked")) {
+    judge("auto-distributed overbooked t(10000)/t(1000)", ratio("overbooked", 10000, 1000), 10,
           plans("overbooked", 10000, 1000));
+    judge("auto-distributed overbooked t(20000)/t(1000)", ratio("overbooked", 20000, 1000), 20,
+          plans("overbooked", 20000, 1000));
+  }
   if (all.count("broadcast"))
     judge("broadcast loops t(150)/t(25)", ratio("broadcast", 150, 25), 7.2, plans("broadcast", 150, 25));
-  if (all.count("auto") && all.count("overbooked"))
-    std::printf("t(20000)/t(1000): %.2f spread, %.2f overbooked\n", ratio("auto", 20000, 1000),
-                ratio("overbooked", 20000, 1000));
   if (all.count("resorting"))
     std::printf("re-sorting t(5000)/t(1000) = %.2f; at 5000 orders it takes %.1f times the ordered set's time\n",
                 ratio("resorting", 5000, 1000),

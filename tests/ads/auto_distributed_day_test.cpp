@@ -75,38 +75,57 @@ TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlans) {
   EXPECT_GT(elements, 100000u);  // the files plan days, not nothing
 }
 
+// Orders of the given durations whose slots are booked beyond their room, drawn from the seed.
+std::vector<OrderItem> overbookedSlots(unsigned seed, const std::vector<double>& durations) {
+  std::mt19937 random(seed);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<OrderItem> items;
+  const int orders = 6 + pick(14);
+  for (int i = 0; i < orders; ++i) {
+    // Evening slots overbooked up to midnight, and whole days, so the plays due late move on
+    // into the next day, where orders booked up to today have no play left.
+    const bool evening = pick(2) == 0;
+    const int from = evening ? 22 * 60 + pick(60) : 0;
+    OrderItem item{"o" + std::to_string(i),
+                   pick(8) == 0 ? "news" : "order",
+                   "c" + std::to_string(pick(5)),
+                   durations[static_cast<std::size_t>(pick(static_cast<int>(durations.size())))],
+                   evening ? 100 + pick(100) : 400 + pick(400),
+                   pick(2),
+                   testing::hourText(from),
+                   "23:59"};
+    item.dateFrom = kMonday0 - 86400;
+    item.dateTo = pick(2) == 0 ? kMonday0 : kMonday0 + 2 * 86400;
+    items.push_back(std::move(item));
+  }
+  for (int i = 0; i < 4; ++i)
+    items.push_back(OrderItem{"f" + std::to_string(i), "filler", "fill" + std::to_string(i % 2), 5});
+  return items;
+}
+
 // Slots booked beyond their room: many plays are due at once and the block's following plays move
 // on, some past their order's last play. The block worked out without sorting is
 // the block sorted anew.
 TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlansOnOverbookedSlots) {
   const ManualClock clock{TimePoint{seconds(kMonday0)}};
-  const double durations[] = {3, 5, 10};
   for (unsigned seed = 0; seed < 12; ++seed) {
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    std::vector<OrderItem> items;
-    const int orders = 6 + pick(14);
-    for (int i = 0; i < orders; ++i) {
-      // Evening slots overbooked up to midnight, and whole days, so the plays due late move on
-      // into the next day, where orders booked up to today have no play left.
-      const bool evening = pick(2) == 0;
-      const int from = evening ? 22 * 60 + pick(60) : 0;
-      OrderItem item{"o" + std::to_string(i),
-                     pick(8) == 0 ? "news" : "order",
-                     "c" + std::to_string(pick(5)),
-                     durations[pick(3)],
-                     evening ? 100 + pick(100) : 400 + pick(400),
-                     pick(2),
-                     testing::hourText(from),
-                     "23:59"};
-      item.dateFrom = kMonday0 - 86400;
-      item.dateTo = pick(2) == 0 ? kMonday0 : kMonday0 + 2 * 86400;
-      items.push_back(std::move(item));
-    }
-    for (int i = 0; i < 4; ++i)
-      items.push_back(OrderItem{"f" + std::to_string(i), "filler", "fill" + std::to_string(i % 2), 5});
-    const auto decoded = testing::decodedOrders(items, TimeZone::utc());
+    const auto decoded = testing::decodedOrders(overbookedSlots(seed, {3, 5, 10}), TimeZone::utc());
     expectTheSamePlans(autoRequest(decoded, TimeZone::utc(), kMonday, clock), "slots of seed " + std::to_string(seed));
+  }
+}
+
+// The same with durations in parts of a millisecond, which the running time drops (so the time the
+// due plays take reaches less far after a play than before it), and with durations in tenths,
+// whose sums round.
+TEST(AutoDistributedDay, TheOrderedSetPlansWhatResortingPlansWithDurationsOfEveryKind) {
+  const ManualClock clock{TimePoint{seconds(kMonday0)}};
+  const std::vector<double> kinds[] = {{3.015625, 5.984375, 4.515625}, {4.1, 6.35, 2.7}};
+  for (const auto& durations : kinds) {
+    for (unsigned seed = 0; seed < 8; ++seed) {
+      const auto decoded = testing::decodedOrders(overbookedSlots(seed, durations), TimeZone::utc());
+      expectTheSamePlans(autoRequest(decoded, TimeZone::utc(), kMonday, clock),
+                         "durations from " + std::to_string(durations[0]) + ", seed " + std::to_string(seed));
+    }
   }
 }
 

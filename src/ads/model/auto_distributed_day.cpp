@@ -82,29 +82,59 @@ std::size_t pickCandidate(const std::vector<std::size_t>& due, const std::vector
 
 namespace {
 
-// The orders in an ordered set by the plan order: the due ones are at its front, and a step takes
-// out and puts back only the order it places.
+// The orders in an ordered set by the plan order, and split at the running time: those whose
+// next play has come (overdue) in a set by priority for each kind, the others in plan order. The
+// due order is the first overdue one or one of the few whose play lies within their own length
+// ahead, so a step looks at none of the backlog an overbooked day piles up; a step takes out and
+// puts back only the order it places.
 class OrderedOrders {
  public:
   static constexpr bool kSortsEveryStep = false;
 
-  explicit OrderedOrders(std::vector<AdschedulerElement>& elements) : elements_(elements), set_(Less{&elements}) {
+  explicit OrderedOrders(std::vector<AdschedulerElement>& elements)
+      : elements_(elements),
+        set_(Less{&elements}),
+        ahead_(Less{&elements}),
+        overdue_{Overdue(ByPriority{&elements}), Overdue(ByPriority{&elements})},
+        isOverdue_(elements.size(), false) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
       set_.insert(i);
+      ahead_.insert(i);
       longest_ = std::max(longest_, elements[i].position->mediaDuration);
     }
   }
 
-  std::vector<std::size_t> due(TimePoint t) const {
-    std::vector<std::size_t> out;
+  // The orders whose next play has come by t (t never goes back) move to the overdue ones; each
+  // is told to `entered`.
+  template <typename F>
+  void advanceTo(TimePoint t, F entered) {
+    while (!ahead_.empty()) {
+      const std::size_t i = *ahead_.begin();
+      const auto& next = elements_[i].nextScheduledPlay;
+      if (!next || *next > t) break;
+      ahead_.erase(ahead_.begin());
+      overdue_[isNews(i)].insert(i);
+      isOverdue_[i] = true;
+      entered(i);
+    }
+  }
+  // What pickCandidate picks of due(t), after advanceTo(t): the least priority, next play,
+  // draw and rank, news only when no other order is due.
+  std::optional<std::size_t> dueOrder(TimePoint t) const {
+    std::optional<std::size_t> best[2];
+    for (int kind = 0; kind < 2; ++kind)
+      if (!overdue_[kind].empty()) best[kind] = *overdue_[kind].begin();
     const double horizon = longest_ * 1000.0;
-    for (std::size_t i : set_) {
+    const ByPriority before{&elements_};
+    for (std::size_t i : ahead_) {
       const auto& next = elements_[i].nextScheduledPlay;
       if (!next) break;
       if (static_cast<double>(std::chrono::duration_cast<milliseconds>(*next - t).count()) > horizon) break;
-      if (isDue(elements_[i], t)) out.push_back(i);
+      if (!isDue(elements_[i], t)) continue;
+      auto& kind = best[isNews(i)];
+      if (!kind || before(i, *kind)) kind = i;
     }
-    return out;
+    return best[0] ? best[0] : best[1];
   }
   std::optional<std::size_t> first() const {
     if (set_.empty()) return std::nullopt;
@@ -121,8 +151,12 @@ class OrderedOrders {
   template <typename F>
   void update(std::size_t i, F change) {
     set_.erase(i);
+    if (isOverdue_[i]) overdue_[isNews(i)].erase(i);
+    else ahead_.erase(i);
     change(elements_[i]);
     set_.insert(i);
+    ahead_.insert(i);
+    isOverdue_[i] = false;
   }
   void settle() {}
   std::size_t size() const { return set_.size(); }
@@ -132,8 +166,26 @@ class OrderedOrders {
     const std::vector<AdschedulerElement>* elements;
     bool operator()(std::size_t a, std::size_t b) const { return plannedBefore((*elements)[a], (*elements)[b]); }
   };
+  // The order pickCandidate picks in: priority, then the plan order of dated orders.
+  struct ByPriority {
+    const std::vector<AdschedulerElement>* elements;
+    bool operator()(std::size_t a, std::size_t b) const {
+      const AdschedulerElement& x = (*elements)[a];
+      const AdschedulerElement& y = (*elements)[b];
+      if (x.position->priority != y.position->priority) return x.position->priority < y.position->priority;
+      if (*x.nextScheduledPlay != *y.nextScheduledPlay) return *x.nextScheduledPlay < *y.nextScheduledPlay;
+      if (x.random1 != y.random1) return x.random1 < y.random1;
+      return x.rank < y.rank;
+    }
+  };
+  bool isNews(std::size_t i) const { return elements_[i].position->orderType == "news"; }
+
   std::vector<AdschedulerElement>& elements_;
   std::set<std::size_t, Less> set_;
+  std::set<std::size_t, Less> ahead_;  // next play after the running time, or none
+  using Overdue = std::set<std::size_t, ByPriority>;
+  Overdue overdue_[2];  // other orders, news
+  std::vector<bool> isOverdue_;
   double longest_ = 0;
 };
 

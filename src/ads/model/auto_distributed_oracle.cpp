@@ -22,6 +22,11 @@ class ResortedOrders {
       if (isDue(elements_[i], t)) out.push_back(i);
     return out;
   }
+  std::optional<std::size_t> dueOrder(TimePoint t) const {
+    const auto orders = due(t);
+    if (orders.empty()) return std::nullopt;
+    return pickCandidate(orders, elements_);
+  }
   std::optional<std::size_t> first() const {
     if (order_.empty()) return std::nullopt;
     return order_.front();

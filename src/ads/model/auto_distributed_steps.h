@@ -4,8 +4,11 @@
 // ordered set (auto_distributed_day.cpp), and kept in a list sorted anew after every step (the
 // oracle the set is tested against, auto_distributed_oracle.cpp). `Orders` holds the order
 // elements in plan order:
-//   std::vector<std::size_t> due(TimePoint t)   the orders whose next play lies before the end of
-//                                               their own play from t on, in plan order
+//   std::optional<std::size_t> dueOrder(TimePoint t)
+//                                               what pickCandidate picks of the orders whose next
+//                                               play lies before the end of their own play from t
+//   void advanceTo(TimePoint t, F entered)      (the ordered set) tells `entered` of each order
+//                                               whose next play has come by t since the last call
 //   std::optional<std::size_t> first()          the first order
 //   void overdue(TimePoint t, F visit)          each order whose next play is at or before t
 //   void update(std::size_t i, F change)        changes an order
@@ -17,7 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "ads/model/day_plan.h"
@@ -71,7 +77,19 @@ class DayBuilder {
         t_(dayStart),
         end_(dayEnd),
         random_(random),
-        request_(request) {}
+        request_(request),
+        dueJobs_(elements_.size()) {
+    // The block sums the durations of the due plays in plan order; a running sum of them is the
+    // same number only while no sum rounds: durations in 1/1024 s, all of them below 2^40 s.
+    double total = 0;
+    exactSums_ = true;
+    for (const AdschedulerElement& e : elements_) {
+      const double scaled = std::ldexp(e.position->mediaDuration, 10);
+      exactSums_ = exactSums_ && std::isfinite(scaled) && scaled == std::floor(scaled);
+      total += std::abs(e.position->mediaDuration);
+    }
+    exactSums_ = exactSums_ && total < std::ldexp(1.0, 40);
+  }
 
   std::vector<AdschedulerElement> build() {
     while (t_ < end_ && !request_.stop.stop_requested()) placeNext();
@@ -98,8 +116,8 @@ class DayBuilder {
   };
 
   void placeNext() {
-    const auto due = orders_.due(t_);
-    const std::optional<std::size_t> o = due.empty() ? std::nullopt : std::optional(pickCandidate(due, elements_));
+    if constexpr (!Orders::kSortsEveryStep) orders_.advanceTo(t_, [this](std::size_t i) { enterDueJob(i); });
+    const std::optional<std::size_t> o = orders_.dueOrder(t_);
     if (!o || *elements_[*o].nextScheduledPlay > t_) {
       fillToNextOrder(o);
       orders_.settle();
@@ -112,6 +130,7 @@ class DayBuilder {
       fillGap(kSameOrderGap);
       redrawFillers();
     }
+    if constexpr (!Orders::kSortsEveryStep) leaveDueJob(*o);
     orders_.update(*o, [&](AdschedulerElement& e) {
       e.nextScheduledPlay = nextPlay(e, t_, request_.zone);
       if (position.orderType != "news") return;
@@ -135,8 +154,12 @@ class DayBuilder {
   }
 
   Block blockNow() {
-    if constexpr (Orders::kSortsEveryStep) return blockBySorting();
-    else return blockByMovingOn();
+    if constexpr (Orders::kSortsEveryStep) {
+      return blockBySorting();
+    } else {
+      if (const std::optional<Block> block = blockOfDueJobs()) return *block;
+      return blockByMovingOn();
+    }
   }
 
   // No order plays now: filler up to the next one (or to the day's end).
@@ -297,6 +320,166 @@ class DayBuilder {
     return blockOf(size, span, used, blockEnd);
   }
 
+  // The block of blockByMovingOn from what the steps keep of the overdue orders, when their
+  // durations add up without rounding (none where it cannot tell: blockByMovingOn then): each
+  // overdue order with a following play is a due job, its first following play, the play it has
+  // moved on to and the one before it in ordered sets, its moves kept from step to step. The
+  // plays a job moves on past depend only on the cut, the running time plus the time the due
+  // plays take, and that mostly stays or grows: a step moves on only the plays the cut has passed
+  // since the step before, where blockByMovingOn walks every overdue order and all its plays.
+  std::optional<Block> blockOfDueJobs() {
+    if (!exactSums_) return std::nullopt;
+    TimePoint blockEnd = t_ + milliseconds(static_cast<long long>(kBlockSeconds * 1000));
+    if (firstFollowing_.empty()) return blockOf(0, 0, 0, blockEnd);
+    const double used = dueUsed_;
+    const PlayKey& earliest = *firstFollowing_.begin();
+    blockEnd = std::min(blockEnd, earliest.play);
+    const long long now = millisecondsOf(t_);
+    const auto spanOf = [now](TimePoint next) { return static_cast<double>(millisecondsOf(next) - now) / 1000.0; };
+    PlayKey firstLeft = earliest;
+    double span = spanOf(earliest.play);
+    std::size_t size = firstFollowing_.size();
+    if (span < used) {
+      moveCutTo(cutOf(now, used));
+      // The last play moved on, and the first left once it is moved on when its order had none.
+      const PlayKey last = *passed_.rbegin();
+      bool lastEnded = !dueJobs_[last.order].reached;
+      span = spanOf(last.play);
+      size = reached_.size();
+      auto first = reached_.begin();
+      std::optional<PlayKey> left;
+      if (!lastEnded && first != reached_.end()) left = *first;
+      while (lastEnded && first != reached_.end()) {
+        if (const auto following = followingPlay(first->order, dueJobs_[first->order].play + 1)) {
+          const PlayKey moved = keyOf(first->order, *following);
+          const auto second = std::next(first);
+          left = second != reached_.end() && *second < moved ? *second : moved;
+          lastEnded = false;
+        } else {
+          --size;
+          ++first;
+        }
+      }
+      if (size == 0) {
+        LOG_VERBOSE("timestamp is: {:f}", static_cast<double>(now));
+      } else {
+        firstLeft = *left;
+        span = spanOf(firstLeft.play);
+      }
+    }
+    if (size == 0) return blockOf(size, span, used, blockEnd);
+    // Plays missed more than once take the walk.
+    if (firstLeft.play < t_) return std::nullopt;
+    span = spanToSlotEnd(firstLeft.play, *elements_[firstLeft.order].position, span);
+    return blockOf(size, span, used, blockEnd);
+  }
+
+  // An order's following play in the plan order of following plays (their time, the order's draw,
+  // then its rank, as playsBefore).
+  struct PlayKey {
+    TimePoint play;
+    double random1 = 0;
+    std::size_t rank = 0;
+    std::size_t order = 0;
+    bool operator<(const PlayKey& other) const {
+      if (play != other.play) return play < other.play;
+      if (random1 != other.random1) return random1 < other.random1;
+      return rank < other.rank;
+    }
+  };
+  // A due job: the first following play at or past the cut (none when the order has no more),
+  // its index, and the play before it (none when that is the first).
+  struct DueJob {
+    bool active = false;
+    TimePoint first;
+    std::size_t play = 0;
+    std::optional<TimePoint> reached;
+    std::optional<TimePoint> passed;
+  };
+
+  PlayKey keyOf(std::size_t i, TimePoint play) const {
+    return PlayKey{play, elements_[i].random1, elements_[i].rank, i};
+  }
+
+  // Order i's next play has come: with a following play, it is a due job.
+  void enterDueJob(std::size_t i) {
+    const std::optional<TimePoint> first = followingPlay(i, 0);
+    if (!first) return;
+    DueJob& job = dueJobs_[i];
+    job.active = true;
+    job.first = *first;
+    dueUsed_ += elements_[i].position->mediaDuration;
+    firstFollowing_.insert(keyOf(i, *first));
+    placeDueJob(i);
+  }
+
+  // Order i is placed: its next play changes.
+  void leaveDueJob(std::size_t i) {
+    DueJob& job = dueJobs_[i];
+    if (!job.active) return;
+    firstFollowing_.erase(keyOf(i, job.first));
+    if (job.reached) reached_.erase(keyOf(i, *job.reached));
+    if (job.passed) passed_.erase(keyOf(i, *job.passed));
+    dueUsed_ -= elements_[i].position->mediaDuration;
+    job = DueJob{};
+  }
+
+  // Job i moved on from its first following play to the cut, into the sets.
+  void placeDueJob(std::size_t i) {
+    DueJob& job = dueJobs_[i];
+    job.play = 0;
+    job.reached = job.first;
+    job.passed.reset();
+    moveOnToCut(i);
+    if (job.reached) reached_.insert(keyOf(i, *job.reached));
+    if (job.passed) passed_.insert(keyOf(i, *job.passed));
+  }
+
+  void moveOnToCut(std::size_t i) {
+    DueJob& job = dueJobs_[i];
+    while (job.reached && millisecondsOf(*job.reached) < cut_) {
+      job.passed = job.reached;
+      job.reached = followingPlay(i, job.play + 1);
+      if (job.reached) ++job.play;
+    }
+  }
+
+  // The least time in milliseconds whose span from `now` is not short of `used`: a play before
+  // it moves on.
+  static long long cutOf(long long now, double used) {
+    const auto isShort = [&](long long ms) { return static_cast<double>(ms - now) / 1000.0 < used; };
+    long long cut = now + static_cast<long long>(std::ceil(used * 1000.0));
+    while (!isShort(cut - 1)) --cut;
+    while (isShort(cut)) ++cut;
+    return cut;
+  }
+
+  // The jobs moved on to a new cut: forward from the plays the cut passes; back, rarely (the cut
+  // goes back only by what rounding a duration to milliseconds leaves), anew from the first.
+  void moveCutTo(long long cut) {
+    if (cut > cut_) {
+      cut_ = cut;
+      while (!reached_.empty() && millisecondsOf(reached_.begin()->play) < cut) {
+        const std::size_t i = reached_.begin()->order;
+        reached_.erase(reached_.begin());
+        DueJob& job = dueJobs_[i];
+        if (job.passed) passed_.erase(keyOf(i, *job.passed));
+        moveOnToCut(i);
+        if (job.reached) reached_.insert(keyOf(i, *job.reached));
+        passed_.insert(keyOf(i, *job.passed));
+      }
+    } else if (cut < cut_) {
+      cut_ = cut;
+      while (!passed_.empty() && millisecondsOf(std::prev(passed_.end())->play) >= cut) {
+        const std::size_t i = std::prev(passed_.end())->order;
+        passed_.erase(std::prev(passed_.end()));
+        DueJob& job = dueJobs_[i];
+        if (job.reached) reached_.erase(keyOf(i, *job.reached));
+        placeDueJob(i);
+      }
+    }
+  }
+
   // A block whose first following play falls on another weekday lasts to the end of that play's
   // slot on the running day.
   double spanToSlotEnd(TimePoint firstNext, const OrderPosition& first, double span) const {
@@ -411,6 +594,15 @@ class DayBuilder {
   const PlanRequest& request_;
   std::optional<AdschedulerElement> last_;
   std::vector<AdschedulerElement> plan_;
+  // The due jobs of blockOfDueJobs, by order; their first following plays, the plays they have
+  // moved on to and the plays before those; the cut they are moved on to; their durations' sum.
+  std::vector<DueJob> dueJobs_;
+  std::set<PlayKey> firstFollowing_;
+  std::set<PlayKey> reached_;
+  std::set<PlayKey> passed_;
+  long long cut_ = std::numeric_limits<long long>::min();
+  double dueUsed_ = 0;
+  bool exactSums_ = false;
 };
 
 // The day's orders and fillers with their first plays and draws, then the day built by `Orders`.
