@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.Playback
+import Oblanto.Components
 
 // The notification set through the local API: headline and text on a dark panel at the top of
 // the player, faded in and out.
@@ -61,7 +62,7 @@ Item {
                     width: panel.width - bell.width - 3 * panel.padding
                     spacing: panel.padding / 2
 
-                    Text {
+                    PlainText {
                         id: headlineText
                         objectName: "notificationHeadline"
                         width: parent.width
@@ -71,9 +72,8 @@ Item {
                         font.bold: true
                         font.pixelSize: Math.max(14, overlay.height * 0.035)
                         wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
                     }
-                    Text {
+                    PlainText {
                         id: bodyText
                         objectName: "notificationText"
                         width: parent.width
@@ -82,7 +82,6 @@ Item {
                         color: "white"
                         font.pixelSize: Math.max(12, overlay.height * 0.028)
                         wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
                         maximumLineCount: 12
                         elide: Text.ElideRight
                     }

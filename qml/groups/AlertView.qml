@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.Components
 
 // The hand-over's confirmation alert over the whole player while its controller shows it: the
 // title, the message and the default button, which empties the alert and runs its action.
@@ -40,7 +41,7 @@ Item {
                     anchors.centerIn: parent
                     width: box.width - 40
                     spacing: 12
-                    Text {
+                    PlainText {
                         objectName: "alertTitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -49,7 +50,7 @@ Item {
                         font.bold: true
                         font.pixelSize: 18
                     }
-                    Text {
+                    PlainText {
                         objectName: "alertMessage"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -63,7 +64,7 @@ Item {
                         height: 44
                         radius: 8
                         color: "#007aff"
-                        Text {
+                        PlainText {
                             anchors.centerIn: parent
                             text: alertView.controller !== null && alertView.controller.buttonText !== ""
                                   ? alertView.controller.buttonText : "OK"

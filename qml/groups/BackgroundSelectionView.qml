@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Oblanto.Components
 
 // The peer's backdrops as a row of cells as tall as the picker: the blurred one (U+E640), white
 // (U+E209) and black (U+E208), the current one white, the others gray. A tap picks a backdrop.
@@ -18,7 +19,7 @@ Row {
             readonly property bool selected: modelData.value === picker.selectedBackground
             width: picker.height
             height: picker.height
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: cell.modelData.glyph
                 font.family: "Tarvish"

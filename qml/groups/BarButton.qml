@@ -1,4 +1,5 @@
 import QtQuick
+import Oblanto.Components
 
 // A button of the remote's bars: an icon in a square on black at 70 %, with rounded corners.
 Item {
@@ -16,7 +17,7 @@ Item {
         radius: button.barWidth * 0.063
         color: Qt.rgba(0, 0, 0, 0.7)
     }
-    Text {
+    PlainText {
         objectName: "barGlyph"
         anchors.centerIn: parent
         text: button.glyph

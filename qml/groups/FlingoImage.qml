@@ -2,6 +2,7 @@ import QtQuick
 import Oblanto.GroupModels
 import Oblanto.WidgetModels
 import Oblanto.Widgets
+import Oblanto.Components
 
 // What a tile shows, mirrored as on the peer: its thumbnail when there is one; else a line tile
 // its drawing with the resize handles while it is selected, any other kind its type glyph on a
@@ -72,7 +73,7 @@ Item {
         color: Qt.rgba(1, 1, 1, 0.3)
         border.width: image.isSelected ? 1 : 0
         border.color: "white"
-        Text {
+        PlainText {
             objectName: "tileGlyph"
             anchors.centerIn: parent
             text: image.glyphs[image.type] !== undefined ? image.glyphs[image.type] : ""

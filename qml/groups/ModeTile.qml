@@ -1,4 +1,5 @@
 import QtQuick
+import Oblanto.Components
 
 // A mode tile of the remote settings: a glyph over a bold label.
 Item {
@@ -17,14 +18,14 @@ Item {
     Column {
         anchors.centerIn: parent
         spacing: tile.tileHeight / 0.07 * 0.005
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
             font.family: "Tarvish"
             font.pixelSize: Math.max(1, tile.glyphSize)
             color: "white"
         }
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.label
             font.bold: true

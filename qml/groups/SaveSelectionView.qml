@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.Components
 
 // The save button: the selected peer's screen with the drawings goes into the desktop folder. The
 // icon turns half a turn every 0.5 s while the save runs and takes no tap then.
@@ -9,7 +10,7 @@ Item {
     readonly property bool loading: save !== null && save.loading
     width: height
 
-    Text {
+    PlainText {
         id: icon
         objectName: "saveIcon"
         anchors.centerIn: parent

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.Components
 
 // The list of peer screens with their numbers, kind glyphs and the selected mark, between a
 // header and the two mode tiles. Showing it makes every screen show its number; drags on the list
@@ -120,7 +121,7 @@ Item {
                         id: content
                         height: view.h * 0.044
                         width: parent.width - view.w * 0.05
-                        Text {
+                        PlainText {
                             objectName: "screenNumber"
                             width: view.h * 0.04
                             height: parent.height
@@ -130,7 +131,7 @@ Item {
                             font.pixelSize: Math.max(1, view.h * 0.022)
                             color: "white"
                         }
-                        Text {
+                        PlainText {
                             id: glyphText
                             objectName: "screenGlyph"
                             height: parent.height
@@ -144,7 +145,7 @@ Item {
                             width: view.w * 0.03
                             height: 1
                         }
-                        Text {
+                        PlainText {
                             objectName: "screenName"
                             height: parent.height
                             width: Math.min(implicitWidth, content.width - x - view.h * 0.03)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.Components
 
 // The tool palette: one button per drawing tool, white with a white outline for the tool in use
 // while drawing is on, gray otherwise. The free-hand and pointer tools switch drawing on and off;
@@ -21,7 +22,7 @@ Row {
                                            && toolPalette.remote.mode === modelData
             width: toolPalette.height
             height: toolPalette.height
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: toolPalette.glyphs[button.modelData]
                 font.family: "Tarvish"

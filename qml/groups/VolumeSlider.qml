@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.GroupModels
+import Oblanto.Components
 
 // The selected item's volume as a fill from the leading edge with its speaker glyph; an item
 // without volume (-1) is drawn at 30 % with no fill, and a drag gives it one from 0.
@@ -29,7 +30,7 @@ Item {
         height: parent.height
         color: Qt.rgba(0.8667, 0.8667, 0.8667, 1)
     }
-    Text {
+    PlainText {
         objectName: "volumeGlyph"
         anchors.verticalCenter: parent.verticalCenter
         x: slider.height * 0.15

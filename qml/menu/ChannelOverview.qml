@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.MenuModels
+import Oblanto.Components
 
 // The bar of the channel menu: the channel and its sibling channels side by side, the marked one
 // on a grey capsule. A tap on a label marks it and switches the menu 0.4 s later; a drag scrolls
@@ -47,7 +48,7 @@ Item {
                         color: "#8e8e93"
                         visible: overview.channelMenu !== null && overview.channelMenu.selectedIndex === label.index
                     }
-                    Text {
+                    PlainText {
                         anchors.fill: parent
                         text: label.modelData
                         color: "white"

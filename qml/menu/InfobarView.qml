@@ -64,12 +64,12 @@ Item {
         width: size
         height: 1
     }
-    component BarText: Text {
+    component BarText: PlainText {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         color: "white"
         font.pixelSize: root.s1
     }
-    component BarGlyph: Text {
+    component BarGlyph: PlainText {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         color: "white"
         font.family: "Tarvish"
@@ -103,7 +103,7 @@ Item {
                 }
             }
         }
-        Text {
+        PlainText {
             anchors.centerIn: parent
             visible: badge.glyph !== ""
             text: badge.glyph
@@ -311,7 +311,7 @@ Item {
             width: Math.max(0, bottomBar.width - bottomLeading.width - bottomTrailing.width)
             height: bottomBar.height
             clip: true
-            Text {
+            PlainText {
                 objectName: "infobarNames"
                 anchors.centerIn: parent
                 color: "white"

@@ -28,7 +28,7 @@ Item {
         height: Math.max(0, view.height - 2 * view.v.margin)
         spacing: view.v.margin
 
-        Text {
+        PlainText {
             id: headline
             objectName: "listHeadline"
             visible: view.menu !== null && view.menu.headlineVisible
@@ -96,13 +96,13 @@ Item {
                             visible: view.columns.indexOf("name") >= 0
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: list.r.inset
-                            Text {
+                            PlainText {
                                 text: entry.name
                                 font.pixelSize: Math.max(1, list.r.fontSize)
                                 font.bold: true
                                 color: "black"
                             }
-                            Text {
+                            PlainText {
                                 visible: entry.comment !== ""
                                 text: entry.comment
                                 font.pixelSize: Math.max(1, list.r.commentFontSize)
@@ -111,7 +111,7 @@ Item {
                             }
                         }
                     }
-                    Text {
+                    PlainText {
                         visible: view.columns.indexOf("duration") >= 0
                         anchors.right: parent.right
                         anchors.rightMargin: list.r.inset

@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.MenuModels
+import Oblanto.Components
 
 // The "menubar" component: one row of white labels over the menu's entries, scrolled sideways by
 // a drag of 10 points or more; a touch that moves less taps the label under it. The row follows
@@ -36,7 +37,7 @@ Item {
                 font.pixelSize: Math.max(1, bar.m.fontSize)
                 text: label.name
             }
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 width: parent.width
                 height: bar.m.labelHeight

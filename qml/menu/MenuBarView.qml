@@ -63,7 +63,7 @@ Item {
             pressed: tap.pressed
             Row {
                 spacing: button.metrics.fontSize * 0.4
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: button.glyph
                     font.family: "Tarvish"
@@ -71,7 +71,7 @@ Item {
                     font.weight: Font.Medium
                     color: button.ink
                 }
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: button.word !== "" && button.metrics.wide
                     text: button.word

@@ -1,7 +1,8 @@
 import QtQuick
+import Oblanto.Components
 
 // A menu's headline: bold, rounded, grey, as high as its frame, at the leading edge.
-Text {
+PlainText {
     objectName: "menuHeadline"
     font.pixelSize: Math.max(1, height)
     font.bold: true

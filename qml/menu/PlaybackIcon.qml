@@ -1,9 +1,10 @@
 import QtQuick
+import Oblanto.Components
 
 // The playback badge's glyph: the icon of the player state in the badges' gray. In the web
 // fallback of the home page it pulses between full and half opacity, 2 s each way; a change of
 // state starts it afresh.
-Text {
+PlainText {
     id: icon
     property string playerState
     property string glyph

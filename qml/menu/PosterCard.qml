@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.MenuModels
+import Oblanto.Components
 
 // One entry of a menu grid: its picture (the name on white while it loads or when it cannot) and,
 // when the menu shows them, the name under it.
@@ -50,7 +51,7 @@ Item {
             fragmentShader: "qrc:/Oblanto/Menu/shaders/card_face.frag.qsb"
         }
         // The name on the white face while the picture loads, and when it cannot be read.
-        Text {
+        PlainText {
             anchors.fill: parent
             visible: picture.status !== Image.Ready
             text: card.name
@@ -62,7 +63,7 @@ Item {
             elide: Text.ElideRight
         }
     }
-    Text {
+    PlainText {
         objectName: "posterLabel"
         visible: card.labelVisible
         y: pictureArea.height + card.m.spacing

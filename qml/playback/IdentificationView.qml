@@ -1,5 +1,6 @@
 import QtQuick
 import Oblanto.Playback
+import Oblanto.Components
 
 // The screen's number in white digits on a black disc at the top-left corner of the area, while
 // the player is asked to identify itself. The disc's side is a tenth of the area's larger side.
@@ -30,7 +31,7 @@ Item {
                 radius: root.side / 2
                 color: "black"
 
-                Text {
+                PlainText {
                     anchors.fill: parent
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

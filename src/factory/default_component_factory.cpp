@@ -251,9 +251,9 @@ std::unique_ptr<ComponentViewModel> DefaultComponentFactory::make(std::shared_pt
                                              source ? source->designWidth() : 1920.0,
                                              source ? source->designHeight() : 1080.0);
     case ComponentType::htmltext:
-      return std::make_unique<HTMLTextViewModel>(std::move(content), corrected, control,
-                                                 source ? source->designWidth() : 1920.0,
-                                                 source ? source->designHeight() : 1080.0);
+      return std::make_unique<HTMLTextViewModel>(
+          std::move(content), corrected, control, source ? source->designWidth() : 1920.0,
+          source ? source->designHeight() : 1080.0, source ? source->mediaFolder() : std::nullopt);
     case ComponentType::qrcode: return std::make_unique<QRCodeViewModel>(std::move(content), corrected, control);
     case ComponentType::line: return std::make_unique<LineViewModel>(std::move(content), corrected, control);
     case ComponentType::clock: return std::make_unique<ClockWidgetViewModel>(std::move(content), corrected, control);

@@ -51,6 +51,7 @@
 #include "support/component_fixture.h"
 #include "support/content_elements.h"
 #include "support/event_loop_wait.h"
+#include "support/markup_text_probe.h"
 #include "support/qml_view_shot.h"
 #include "support/stepped_animation_driver.h"
 #include "support/temp_dir.h"
@@ -806,6 +807,24 @@ TEST_F(SettingsPanel, ListsTheScreensByNameWithTheirNumbersAndAsksThemToIdentify
     EXPECT_EQ(r->property("separator").toBool(), std::get<3>(rows[i]));
     EXPECT_FALSE(findItem(r, "screenSelectedMark")->isVisible());
   }
+}
+
+// Screen names found on the network that look like markup are drawn as written, and one that is a
+// picture as rich text asks nothing of the picture's address.
+TEST_F(SettingsPanel, ScreenNamesThatLookLikeMarkupAreDrawnAsWritten) {
+  testing::PictureListener listener;
+  const QString names[] = {testing::kBoldMarkup, listener.pictureMarkup()};
+  addScreen("S1", names[0].toStdString(), "127.0.0.11", "macos_player");
+  addScreen("S2", names[1].toStdString(), "127.0.0.12", "macos_player");
+  show();
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    std::vector<QQuickItem*> shown;
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return !(shown = testing::textsShowing(view_.item(), name)).empty(); }, 10000));
+    for (QQuickItem* item : shown) EXPECT_TRUE(testing::drawnAsWritten(item));
+  }
+  EXPECT_FALSE(listener.asked()) << "the panel asked for the picture";
 }
 
 TEST_F(SettingsPanel, RowsSelectDeselectAndCloseAsPressed) {

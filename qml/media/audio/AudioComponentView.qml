@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
+import Oblanto.Components
 
 // The "Now Playing" panel of a sound: the file's artwork (the white glyph on it) or the glyph
 // alone, the speaker while it plays and the pause bars otherwise; beside it the caption and the
@@ -68,10 +69,9 @@ Item {
                     font.pixelSize: Math.max(1, panel.height * 0.26)
                     font.weight: Font.Medium
                 }
-                Text {
+                PlainText {
                     objectName: "audioTitle"
                     text: panel.model ? panel.model.title : ""
-                    textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     width: Math.max(0, panel.width - panel.padding - picture.width - row.spacing - panel.padding)

@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
+import Oblanto.Components
 
 // The "Now Playing" panel of a sound stream: the stream's artwork cut to a square (the white
 // glyph on it) or the glyph alone, beside it the caption and the title on air; on a light
@@ -68,11 +69,10 @@ Item {
                         font.pixelSize: Math.max(1, panel.height * 0.26)
                         font.weight: Font.Medium
                     }
-                    Text {
+                    PlainText {
                         objectName: "streamTitle"
                         width: parent.width
                         text: panel.model ? panel.model.filetitle : ""
-                        textFormat: Text.PlainText
                         maximumLineCount: 1
                         elide: Text.ElideRight
                         color: panel.textColor

@@ -1,4 +1,5 @@
 import QtQuick
+import Oblanto.Components
 
 // The symbol of a "Now Playing" panel in the icon font; on artwork white with a small black
 // shadow below it, else in the panel's text colour.
@@ -11,7 +12,7 @@ Item {
     implicitWidth: face.implicitWidth
     implicitHeight: face.implicitHeight
 
-    Text {
+    PlainText {
         objectName: "glyphShadow"
         x: 0
         y: 2
@@ -22,7 +23,7 @@ Item {
         font.family: "Tarvish"
         font.pixelSize: glyph.size
     }
-    Text {
+    PlainText {
         id: face
         objectName: "glyphFace"
         text: glyph.text

@@ -3,6 +3,7 @@ import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
 import Oblanto.MenuModels
+import Oblanto.Components
 
 // The thumbnails of a dynamic component's elements in a strip along its bottom, on a translucent
 // pane, each with corners rounded by 0.08 of the strip's height. A drag scrolls the strip by the
@@ -51,7 +52,7 @@ Item {
                         visible: picture.status !== Image.Ready
                         radius: 0.08 * strip.h
                         color: "white"
-                        Text {
+                        PlainText {
                             id: title
                             anchors.centerIn: parent
                             text: item.modelData.title

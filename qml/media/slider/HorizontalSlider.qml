@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
+import Oblanto.Components
 
 // Fills from the left by the model's value; the icon above the value text, both in the icon font.
 Item {
@@ -27,7 +28,7 @@ Item {
         anchors.centerIn: parent
         width: bar.width
         height: bar.height * 0.6
-        Text {
+        PlainText {
             width: parent.width
             height: parent.height * 0.6
             text: bar.live ? bar.model.iconText : ""
@@ -40,7 +41,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             color: bar.labelColour
         }
-        Text {
+        PlainText {
             objectName: "sliderText"
             width: parent.width
             height: parent.height * 0.4

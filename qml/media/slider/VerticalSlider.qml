@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.MediaModels
+import Oblanto.Components
 
 // Fills from the bottom up by the model's value; the icon (icon font) above the value text.
 Item {
@@ -27,7 +28,7 @@ Item {
     Column {
         anchors.centerIn: parent
         width: bar.width - 2 * bar.padding
-        Text {
+        PlainText {
             width: parent.width
             height: Math.max(1, bar.width * 0.5)
             text: bar.live ? bar.model.iconText : ""
@@ -40,7 +41,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             color: bar.labelColour
         }
-        Text {
+        PlainText {
             objectName: "sliderText"
             width: parent.width
             text: bar.live ? bar.model.displayText : ""

@@ -177,7 +177,7 @@ Item {
                 width: element.w2 * 0.95
                 height: Math.max(0, element.h2 - element.topPadding - element.bottomPadding - 8 - element.h2 * 0.6
                                     - (times.visible ? element.spacing * 2 : element.spacing))
-                Text {
+                PlainText {
                     objectName: "epgTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
@@ -196,7 +196,7 @@ Item {
                 width: element.w2 * 0.95
                 height: element.h2 * 0.1
                 spacing: 10
-                Text {
+                PlainText {
                     id: startText
                     objectName: "epgStart"
                     anchors.verticalCenter: parent.verticalCenter
@@ -222,7 +222,7 @@ Item {
                         color: "white"
                     }
                 }
-                Text {
+                PlainText {
                     id: stopText
                     objectName: "epgStop"
                     anchors.verticalCenter: parent.verticalCenter
@@ -233,7 +233,7 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 objectName: "epgDescription"
                 width: element.w2 * 0.95
                 height: element.h2 * 0.5

@@ -2,6 +2,7 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // Today's events as coloured bars under a header with the calendar's name, the time and the date:
 // a running event green, any other orange; without events "Noch keine Termine vorhanden". The
@@ -33,7 +34,7 @@ Item {
     // Inline components and delegates see the file's ids only as unqualified names in Qt 6.4's
     // linter.
     // qmllint disable unqualified
-    component HeaderText: Text {
+    component HeaderText: PlainText {
         color: "white"
         font.pixelSize: 60
         font.bold: true
@@ -110,7 +111,7 @@ Item {
                     color: row.modelData.running ? Qt.rgba(52 / 255, 199 / 255, 89 / 255, 1)
                                                  : Qt.rgba(1, 149 / 255, 0, 1)
                 }
-                Text {
+                PlainText {
                     objectName: "calendarRowText"
                     x: 50
                     width: Math.max(0, root.w - 100)

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // An analogue clock face on the circle of diameter min(w, h) centred in the frame: the dial of its
 // style (none for 8 and 9, so what lies behind shows through), the minute, hour and second hands,
@@ -87,7 +88,7 @@ Item {
 
     Repeater {
         model: layout.diameter > 0 ? layout.numerals : []
-        Text {
+        PlainText {
             required property int index
             required property point modelData
             x: modelData.x - width / 2

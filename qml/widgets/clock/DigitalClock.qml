@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // The time in the system locale's short format, with the short date above it when `date` is set,
 // one line each in one font size that fills the frame: min(w / n x 1.8, H).
@@ -17,7 +18,7 @@ Item {
         spacing: 8
         visible: clock.live && clock.fontSize >= 1
 
-        Text {
+        PlainText {
             objectName: "dateText"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: clock.date
@@ -27,7 +28,7 @@ Item {
             wrapMode: Text.NoWrap
             maximumLineCount: 1
         }
-        Text {
+        PlainText {
             objectName: "timeText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: clock.live ? clock.model.timeText : ""

@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // Text laid out in design pixels (the program's resolution) and scaled to the real frame.
 Item {
@@ -18,13 +19,12 @@ Item {
     readonly property real lineGap: fontPixels * (live ? model.lineSpacing : 0)
     readonly property real pad: (live ? model.padding : 0) * designWidth
 
-    Text {
+    PlainText {
         visible: root.live && root.model.hasText
         width: root.designW - 2 * root.pad
         x: root.pad
         y: root.lineGap / 2 + root.pad
         text: root.live ? root.model.text : ""
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: root.live ? root.model.fontColor : "transparent"
         font.family: root.live ? root.model.fontName : ""

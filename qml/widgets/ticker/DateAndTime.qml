@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // The date and the time on one line near the top right of the component, for the ticker's news
 // layout; it changes at each whole minute while it is shown.
@@ -24,7 +25,7 @@ Item {
         y: line.centerY - height / 2
         visible: line.fontSize >= 1
 
-        Text {
+        PlainText {
             objectName: "dateText"
             anchors.verticalCenter: parent.verticalCenter
             text: line.dateText
@@ -33,7 +34,7 @@ Item {
             font.pixelSize: Math.max(1, line.fontSize)
             wrapMode: Text.NoWrap
         }
-        Text {
+        PlainText {
             objectName: "timeText"
             anchors.verticalCenter: parent.verticalCenter
             text: line.timeText

@@ -2,6 +2,7 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // One ticker item in one of four layouts picked by the frame's shape and the content's style:
 // wide (picture and title side by side), stacked (picture and title over the text), portrait
@@ -50,7 +51,7 @@ Item {
         }
     }
 
-    component TextBlock: Text {
+    component TextBlock: PlainText {
         property real boxSize: Math.min(width, height)
         font.family: simple.model ? simple.model.fontName : "Arial"
         font.italic: simple.model ? simple.model.italic : false
@@ -172,7 +173,7 @@ Item {
         Column {
             width: parent.textW
             spacing: simple.height * 5 / 144
-            Text {
+            PlainText {
                 objectName: "tickerTitle"
                 width: parent.width
                 text: simple.entry.title || ""
@@ -186,7 +187,7 @@ Item {
                 color: simple.model ? simple.model.fontColour : "black"
                 horizontalAlignment: Text.AlignLeft
             }
-            Text {
+            PlainText {
                 objectName: "tickerText"
                 width: parent.width
                 text: simple.entry.text || ""

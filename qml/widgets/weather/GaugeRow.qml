@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // One row of a range gauge filling its frame (w × h): the low label, the track with the bar of
 // the row's range, the high label. The labels are whole degrees.
@@ -22,7 +23,7 @@ Item {
         rowHeight: row.height
     }
 
-    Text {
+    PlainText {
         objectName: "gaugeMinimum"
         x: geometry.rowX
         width: geometry.labelWidth
@@ -53,7 +54,7 @@ Item {
             height: parent.height
         }
     }
-    Text {
+    PlainText {
         objectName: "gaugeMaximum"
         x: geometry.rowX + geometry.labelWidth + geometry.areaWidth
         width: geometry.labelWidth

@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Oblanto.Components
 
 // One element of a weather look: a white text or a symbol, padded, with a black glow of radius 5,
 // aligned inside its frame (leading, centre or trailing; always centred vertically), in the
@@ -63,7 +64,7 @@ Item {
             width: element.contentWidth
             height: element.contentHeight
 
-            Text {
+            PlainText {
                 id: label
                 objectName: "weatherText"
                 visible: !element.isSymbol

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // The daily forecast: the place as heading and one row a day (its name, its condition symbol and
 // its range on a gauge against the whole forecast's), over a blue-to-cyan diagonal. Rows are
@@ -37,7 +38,7 @@ Item {
         width: look.w
         spacing: 0
 
-        Text {
+        PlainText {
             objectName: "forecastHeading"
             width: look.w
             height: look.r
@@ -61,7 +62,7 @@ Item {
                 readonly property real gaugeWidth: 0.8 * look.w
                 readonly property real spacer: Math.max(0, (look.w - labelWidth - symbolWidth - gaugeWidth) / 2)
 
-                Text {
+                PlainText {
                     objectName: "forecastLabel"
                     x: 0
                     height: 0.5 * look.r

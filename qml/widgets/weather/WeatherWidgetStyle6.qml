@@ -1,6 +1,7 @@
 import QtQuick
 import Oblanto.ComponentModels
 import Oblanto.WidgetModels
+import Oblanto.Components
 
 // Weather look 6: a centred column of the city, the symbol with the temperature and the
 // condition, in white, in the display font Comfortaa.
@@ -16,7 +17,7 @@ Item {
         visible: look.shown
         spacing: 0.025 * look.h
 
-        Text {
+        PlainText {
             objectName: "weatherCity"
             anchors.horizontalCenter: parent.horizontalCenter
             text: look.shown ? look.model.weatherCity : ""
@@ -32,7 +33,7 @@ Item {
                 name: look.shown ? look.model.conditionSymbol : ""
                 size: 0.2 * look.h
             }
-            Text {
+            PlainText {
                 objectName: "weatherTemperature"
                 anchors.verticalCenter: parent.verticalCenter
                 text: look.shown ? look.model.temperatureText : ""
@@ -41,7 +42,7 @@ Item {
                 font.pixelSize: Math.max(1, 0.33 * look.h)
             }
         }
-        Text {
+        PlainText {
             objectName: "weatherCondition"
             anchors.horizontalCenter: parent.horizontalCenter
             text: look.shown ? look.model.conditionDescription : ""

@@ -187,12 +187,13 @@ void carryFontsOverLineBreaks(QTextDocument& doc) {
 
 }  // namespace
 
-std::unique_ptr<QTextDocument> importHtmlText(const std::string& renderedText, double referenceWidth) {
+std::unique_ptr<GuardedHtmlDocument> importHtmlText(const std::string& renderedText, double referenceWidth,
+                                                    const std::optional<std::filesystem::path>& mediaFolder) {
   const std::string fragment = htmlFragment(renderedText);
   const double rem = referenceWidth / 100.0;
   const HtmlTextSpacing spacing = htmlTextSpacing(fragment, rem);
   const std::string document = htmlTextDocument(fragment, referenceWidth);
-  auto doc = std::make_unique<QTextDocument>();
+  auto doc = std::make_unique<GuardedHtmlDocument>(mediaFolder);
   doc->setDocumentMargin(0);
   const bool utf8 = isValidUtf8(document);
   const HtmlDocumentText dom = utf8 ? htmlDocumentText(document) : HtmlDocumentText{};

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QTextDocument>
+#include "widgets/text/html_text_pictures.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace oblanto {
@@ -13,7 +15,10 @@ namespace oblanto {
 // text and extra spacing on every space, minimum line heights, no closing line break of the
 // import, and line breaks in the font of the text before them. Lengths are in design pixels of
 // a layout `referenceWidth` wide. A document the engine cannot take (ill-formed UTF-8, elements
-// nested too deep to import in reasonable time) comes back as the wrapper's plain text.
-std::unique_ptr<QTextDocument> importHtmlText(const std::string& renderedText, double referenceWidth);
+// nested too deep to import in reasonable time) comes back as the wrapper's plain text. Its
+// pictures are those of `mediaFolder` (see GuardedHtmlDocument).
+std::unique_ptr<GuardedHtmlDocument> importHtmlText(
+    const std::string& renderedText, double referenceWidth,
+    const std::optional<std::filesystem::path>& mediaFolder = std::nullopt);
 
 }  // namespace oblanto

@@ -13,10 +13,12 @@
 namespace oblanto {
 
 HTMLTextViewModel::HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control,
-                                     double designWidth, double designHeight, QObject* parent)
+                                     double designWidth, double designHeight,
+                                     std::optional<std::filesystem::path> mediaFolder, QObject* parent)
     : ComponentViewModel(std::move(content), std::move(ref), control, parent),
       designWidth_(designWidth > 0 ? designWidth : 1920),
-      designHeight_(designHeight > 0 ? designHeight : 1080) {
+      designHeight_(designHeight > 0 ? designHeight : 1080),
+      mediaFolder_(std::move(mediaFolder)) {
   if (const auto& d = element().data) {
     rawText_ = d->text().value_or("");
     // Compared exactly: "Middle" is drawn at the top.
@@ -46,7 +48,7 @@ void HTMLTextViewModel::updateText() {
   std::optional<std::string> cut = cutToBytes(text_, kLongestHtmlText);
   const std::string& source = cut ? *cut : text_;
   document_ = htmlTextDocument(htmlFragment(source), designWidth_);
-  textDocument_ = importHtmlText(source, designWidth_);
+  textDocument_ = importHtmlText(source, designWidth_, mediaFolder_);
   const int shown = textDocument_->characterCount() - 1;  // without the closing paragraph separator
   if (shown > static_cast<int>(kLongestLaidOutText)) {
     QTextCursor end(textDocument_.get());
@@ -66,7 +68,7 @@ void HTMLTextViewModel::updateText() {
 }
 
 QString HTMLTextViewModel::htmlText() const {
-  if (!htmlText_) htmlText_ = textDocument_ ? textDocument_->toHtml() : QString();
+  if (!htmlText_) htmlText_ = textDocument_ ? textDocument_->toHtmlWithInlinePictures() : QString();
   return *htmlText_;
 }
 

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "components/component_view_model.h"
+#include "widgets/text/html_text_pictures.h"
 
 namespace oblanto {
 
@@ -21,7 +23,7 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   // The corrected rich text; empty until the first render.
   Q_PROPERTY(QTextDocument* textDocument READ textDocument NOTIFY htmlTextChanged)
   Q_PROPERTY(bool hasHtml READ hasHtml NOTIFY htmlTextChanged)
-  // The same as HTML, for an input component's editable field.
+  // The same as HTML, for an input component's editable field, its pictures carried inline.
   Q_PROPERTY(QString htmlText READ htmlText NOTIFY htmlTextChanged)
   Q_PROPERTY(bool isInput READ isInput CONSTANT)
   // "top", "middle" or "bottom".
@@ -31,8 +33,10 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   Q_PROPERTY(double designHeight READ designHeight CONSTANT)
 
  public:
+  // Pictures of the text come from `mediaFolder` only (see GuardedHtmlDocument).
   HTMLTextViewModel(std::shared_ptr<ContentType> content, ContentRef ref, PlayControl& control, double designWidth,
-                    double designHeight, QObject* parent = nullptr);
+                    double designHeight, std::optional<std::filesystem::path> mediaFolder = std::nullopt,
+                    QObject* parent = nullptr);
 
   void updateButtonState() override;
   // Renders the template again; the document is rebuilt only when the rendered text changed.
@@ -59,13 +63,14 @@ class HTMLTextViewModel final : public oblanto::ComponentViewModel {
   std::string rawText_;
   std::string text_;
   std::string document_;
-  std::unique_ptr<QTextDocument> textDocument_;
+  std::unique_ptr<GuardedHtmlDocument> textDocument_;
   bool cutLogged_ = false;                   // a text too long to lay out is logged once
   mutable std::optional<QString> htmlText_;  // made when first asked for
   bool isInput_ = false;
   QString valign_ = QStringLiteral("top");
   double padding_ = 0;
   double designWidth_, designHeight_;
+  std::optional<std::filesystem::path> mediaFolder_;
 };
 
 }  // namespace oblanto

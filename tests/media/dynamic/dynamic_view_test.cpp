@@ -19,6 +19,7 @@
 #include "support/content_elements.h"
 #include "support/event_loop_wait.h"
 #include "support/log_lines.h"
+#include "support/markup_text_probe.h"
 #include "support/qml_view_shot.h"
 #include "support/temp_dir.h"
 
@@ -379,6 +380,30 @@ TEST_F(DynamicView, AFailedThumbnailShowsItsWholeTitleOnWhiteAsWideAsTheText) {
     EXPECT_NEAR(whiteRight, box.right() - 1, 2);
     EXPECT_GT(black, 0);
   }
+}
+
+// Titles of the strip's thumbnails that look like markup are drawn as written, and one that is a
+// picture as rich text asks nothing of the picture's address.
+TEST_F(DynamicView, ThumbnailTitlesThatLookLikeMarkupAreDrawnAsWritten) {
+  testing::PictureListener listener;
+  const std::vector<QString> titles{testing::kBoldMarkup, listener.pictureMarkup()};
+  std::vector<std::shared_ptr<MediaFileType>> files;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string name = "broken" + std::to_string(i) + ".png";
+    std::ofstream(mediaFolder() / name) << "not a picture";
+    files.push_back(testing::mediaFile(name, MediaTypeEnum::IMAGE));
+    files.back()->fileData->originalname = titles[i].toStdString();
+  }
+  library(std::move(files));
+  show(PageControllerMode::menu);
+  for (const QString& title : titles) {
+    SCOPED_TRACE(title.toStdString());
+    std::vector<QQuickItem*> shown;
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return !(shown = testing::textsShowing(view_.item(), title)).empty(); }, 10000));
+    for (QQuickItem* item : shown) EXPECT_TRUE(testing::drawnAsWritten(item));
+  }
+  EXPECT_FALSE(listener.asked()) << "the strip asked for the picture";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/model/clock.h"
 #include "media/stream/epg_model.h"
+#include "support/markup_text_probe.h"
 #include "support/qml_view_shot.h"
 #include "support/stepped_animation_driver.h"
 
@@ -146,6 +147,26 @@ TEST_F(EPGViewTest, AChangeWithoutAMoveShowsTheNewProgrammeAtOnce) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(elements().empty());
+}
+
+// A programme's title and description that look like markup are drawn as written, and ones that
+// are a picture as rich text ask nothing of the picture's address.
+TEST(EPGViewText, TextsThatLookLikeMarkupAreDrawnAsWritten) {
+  testing::PictureListener listener;
+  for (const QString& text : {testing::kBoldMarkup, listener.pictureMarkup()}) {
+    SCOPED_TRACE(text.toStdString());
+    ManualClock clock;
+    EPGModel model(std::nullopt, {programme(text.toStdString(), text.toStdString())}, clock);
+    model.setElement(0);
+    testing::QmlViewShot view;
+    view.show("qml/media/stream/EPGView.qml", {{"model", QVariant::fromValue<QObject*>(&model)}},
+              QSize(kWidth, kHeight), Qt::black);
+    ASSERT_NE(view.item(), nullptr);
+    const std::vector<QQuickItem*> shown = testing::textsShowing(view.item(), text);
+    EXPECT_EQ(shown.size(), 2u);  // the title and the description
+    for (QQuickItem* item : shown) EXPECT_TRUE(testing::drawnAsWritten(item)) << item->objectName().toStdString();
+    EXPECT_FALSE(listener.asked(text == testing::kBoldMarkup ? 0 : 2000)) << "the guide asked for the picture";
+  }
 }
 
 }  // namespace

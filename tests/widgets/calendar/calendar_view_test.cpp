@@ -14,6 +14,7 @@
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
 #include "support/event_loop_wait.h"
+#include "support/markup_text_probe.h"
 #include "support/qml_view_shot.h"
 #include "support/temp_dir.h"
 #include "widgets/calendar/calendar_widget_view_model.h"
@@ -136,6 +137,34 @@ TEST_F(CalendarView, TextsKeepTheirSizes) {
     // Digits and the capitals and ascenders of "Noch" are about 0.73 of the size.
     EXPECT_GE(textHeight(shot, area), int(0.65 * c.pointSize)) << textHeight(shot, area);
     EXPECT_LE(textHeight(shot, area), int(0.85 * c.pointSize)) << textHeight(shot, area);
+  }
+}
+
+// A calendar's name and an event's summary that look like markup are drawn as written, the row's
+// blanks between time and summary kept, and ones that are a picture as rich text ask nothing of
+// the picture's address.
+TEST_F(CalendarView, TextsThatLookLikeMarkupAreDrawnAsWritten) {
+  testing::PictureListener listener;
+  for (const QString& text : {testing::kBoldMarkup, listener.pictureMarkup()}) {
+    SCOPED_TRACE(text.toStdString());
+    std::ofstream(media_ / "markup.ics", std::ios::binary)
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:" << text.toStdString()
+        << "\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260329T090000\r\nDTEND:20260329T100000\r\nSUMMARY:"
+        << text.toStdString() << "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto m = calendar("markup.ics");
+    testing::QmlViewShot view;
+    view.show(kView, {{"model", QVariant::fromValue<QObject*>(m.get())}}, QSize(1920, 1080), Qt::black);
+    ASSERT_NE(view.item(), nullptr);
+    const std::vector<QQuickItem*> names = testing::textsShowing(view.item(), text);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(testing::drawnAsWritten(names.front()));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return (row = firstItemNamed(view.item(), "calendarRowText")) != nullptr; }, 20000));
+    const QString rowText = row->property("text").toString();
+    EXPECT_TRUE(rowText.endsWith(QStringLiteral("        ") + text)) << rowText.toStdString();
+    EXPECT_TRUE(testing::drawnAsWritten(row));
+    EXPECT_FALSE(listener.asked(text == testing::kBoldMarkup ? 0 : 2000)) << "the calendar asked for the picture";
   }
 }
 

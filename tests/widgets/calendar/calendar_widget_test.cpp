@@ -324,6 +324,8 @@ TEST_F(Calendar, DrawsRunningEventsGreenAndOthersOrange) {
   ASSERT_TRUE(spinUntil([&] { return m->loaded(); }, 60000));
   window_ = std::make_unique<QQuickWindow>();
   window_->resize(1920, 1080);
+  // The views import the framework's module from the program's resources.
+  engine_.addImportPath(QStringLiteral("qrc:/"));
   QQmlComponent component(&engine_, QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/widgets/calendar/CalendarWidgetComponentView.qml")));
   ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
   item_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"model", QVariant::fromValue(m.get())}})));

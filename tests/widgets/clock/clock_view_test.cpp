@@ -65,6 +65,8 @@ class ClockView : public ::testing::Test {
     window_ = std::make_unique<QQuickWindow>();
     window_->setColor(kBackground);
     window_->resize(w, h);
+    // The views import the framework's module from the program's resources.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine_, QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/widgets/") +
                                                           QLatin1String(file)));
     EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();

@@ -8,8 +8,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <filesystem>
+
 #include "support/component_fixture.h"
 #include "support/log_lines.h"
+#include "support/markup_text_probe.h"
+#include "support/temp_dir.h"
 #include "widgets/text/html_text_view_model.h"
 
 namespace oblanto {
@@ -95,6 +99,66 @@ TEST_F(HtmlTextView, PaddingInsetsTheTextInDesignPixels) {
   const double s = shot.width() / double(kWidth);
   EXPECT_TRUE(near(shot.pixelColor(int(12 * s), int(30 * s)), Qt::black));
   EXPECT_TRUE(near(shot.pixelColor(int(30 * s), int(30 * s)), Qt::red));
+}
+
+// The text's pictures come from the content's folder only: one named there by a relative name or
+// by its whole address is drawn, in the painted text and in an input's field; one outside the
+// folder (by its address or through "..") is not read, and one on the network is not asked for
+// at a listener of the test's own.
+TEST_F(HtmlTextView, PicturesComeFromTheContentsFolderOnly) {
+  testing::TempDir where;
+  const std::filesystem::path media = where.path() / "media";
+  const std::filesystem::path outside = where.path() / "outside";
+  std::filesystem::create_directories(media);
+  std::filesystem::create_directories(outside);
+  QImage picture(100, 100, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  picture.save(QString::fromStdString((media / "inside.png").string()));
+  picture.fill(Qt::red);
+  picture.save(QString::fromStdString((outside / "outside.png").string()));
+  testing::PictureListener listener;
+  struct Case {
+    const char* name;
+    std::string source;
+    bool drawn;  // green at the picture's place; else neither green nor red
+  };
+  const std::vector<Case> cases{
+      {"a relative name in the folder", "inside.png", true},
+      {"a file of the folder",
+       QUrl::fromLocalFile(QString::fromStdString((media / "inside.png").string())).toString().toStdString(), true},
+      {"a file outside it",
+       QUrl::fromLocalFile(QString::fromStdString((outside / "outside.png").string())).toString().toStdString(), false},
+      {"out of it through ..", "../outside/outside.png", false},
+      {"an address on the network", listener.pictureAddress().toStdString(), false},
+  };
+  for (bool input : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(input ? "input, " : "painted, ") + c.name);
+      auto content = testing::element("h", ComponentType::htmltext);
+      content->params->position = {"relative", 0, 0, 0, 1, 1};
+      content->params->isinput = input;
+      content->data->setText("<img src=\"" + c.source + "\" width=\"400\" height=\"400\">");
+      models_.push_back(
+          std::make_shared<HTMLTextViewModel>(content, testing::refOf(*content), *control_, 1920, 1080, media));
+      draw(*models_.back());
+      // The picture, 400 design pixels, is 100 on screen; a picture of the network would come late.
+      QColor at;
+      testing::spinUntil(
+          [&] {
+            const QImage shot = grab();
+            const double s = shot.width() / double(kWidth);
+            at = shot.pixelColor(int(50 * s), int(50 * s));
+            return c.drawn && near(at, Qt::green);
+          },
+          c.drawn ? 10000 : 1000);
+      if (c.drawn) {
+        EXPECT_TRUE(near(at, Qt::green)) << at.name().toStdString();
+      } else {
+        EXPECT_FALSE(near(at, Qt::green) || near(at, Qt::red)) << at.name().toStdString();
+      }
+    }
+  }
+  EXPECT_FALSE(listener.asked()) << "a picture on the network was asked for";
 }
 
 TEST_F(HtmlTextView, TemplateDataIsAppliedAndFollowed) {

@@ -54,6 +54,8 @@ class LongTextView : public testing::ComponentFixture {
     QElapsedTimer clock;
     clock.start();
     while (frames < 3 && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The views import the framework's module from the program's resources.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(
         &engine_, QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/widgets/text/") + QLatin1String(view)));
     EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();

@@ -16,6 +16,7 @@
 #include "playback/play_control.h"
 #include "playback/schedule_test_support.h"
 #include "support/content_elements.h"
+#include "support/markup_text_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/ticker/ticker_view_model.h"
 
@@ -32,6 +33,8 @@ class TickerView : public ::testing::Test {
     env.timeZone = [] { return *TimeZone::named("Europe/Berlin"); };
     env.contentDirectory = [this] { return dir_.path(); };
     control_ = std::make_unique<PlayControl>(env);
+    // The views import the framework's module from the program's resources.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
   }
   ~TickerView() override {
     item_.reset();
@@ -227,6 +230,34 @@ TEST_F(TickerView, ChangesCardsOnTheTimers) {
   timers_.advance(6s);
   EXPECT_TRUE(settleUntil([&] { return shownTitle() == QStringLiteral("one") && changeIsOver(); }))
       << shownTitle().toStdString();
+}
+
+// A feed's title that looks like markup is drawn as written in each of the four layouts, and one
+// that is a picture as rich text asks nothing of the picture's address.
+TEST_F(TickerView, ATitleThatLooksLikeMarkupIsDrawnAsWritten) {
+  testing::PictureListener listener;
+  struct Case {
+    int w, h;
+    const char* layout;
+  };
+  for (const Case& c : std::vector<Case>{{1920, 300, "tickerWide"},
+                                         {1920, 1200, "tickerStacked"},
+                                         {1080, 1920, "tickerPortrait"},
+                                         {1920, 1080, "tickerBrenwick"}}) {
+    for (const QString& title : {testing::kBoldMarkup, listener.pictureMarkup()}) {
+      SCOPED_TRACE(std::string(c.layout) + ": " + title.toStdString());
+      auto model =
+          ticker(title.toStdString() + "-Ferry runs", 0.2f,
+                 c.layout == std::string("tickerBrenwick") ? std::optional<std::string>("brenwick") : std::nullopt);
+      draw(*model, c.w, c.h);
+      ASSERT_NE(shown(c.layout), nullptr);
+      QQuickItem* shownTitle = shown("tickerTitle");
+      ASSERT_NE(shownTitle, nullptr);
+      EXPECT_EQ(shownTitle->property("text").toString(), title);
+      EXPECT_TRUE(testing::drawnAsWritten(shownTitle));
+      EXPECT_FALSE(listener.asked(title == testing::kBoldMarkup ? 0 : 2000)) << "the ticker asked for the picture";
+    }
+  }
 }
 
 TEST_F(TickerView, ShowsNothingWithoutItems) {

@@ -79,6 +79,8 @@ class WeatherView : public ::testing::Test {
     window_ = std::make_unique<QQuickWindow>();
     window_->setColor(kBackground);
     window_->resize(kWidth, kHeight);
+    // The views import the framework's module from the program's resources.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(
         &engine_,
         QUrl::fromLocalFile(QStringLiteral(OBLANTO_SOURCE_DIR "/qml/widgets/weather/WeatherWidgetComponentView.qml")));
