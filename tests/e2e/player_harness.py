@@ -144,6 +144,29 @@ def end_processes(*processes):
                 p.kill()
 
 
+def start_pulse(work):
+    """A PulseAudio server of the test's own whose default sink is a null sink: its process and its
+    address, for PULSE_SERVER."""
+    folder = os.path.join(work, "pulse")
+    os.makedirs(folder, exist_ok=True)
+    socket = os.path.join(folder, "native")
+    config = os.path.join(folder, "default.pa")
+    with open(config, "w") as f:
+        f.write("load-module module-null-sink sink_name=oblanto_test\n"
+                "load-module module-native-protocol-unix socket=%s auth-anonymous=1\n"
+                "set-default-sink oblanto_test\n" % socket)
+    env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=folder)
+    server = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                               "--use-pid-file=no", "--log-target=stderr", "--log-level=error", "-F", config],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    address = "unix:" + socket
+    if not wait_for(lambda: "oblanto_test" in subprocess.run(["pactl", "-s", address, "info"], capture_output=True,
+                                                              text=True).stdout, 30):
+        server.kill()
+        fail("the test's PulseAudio server did not start")
+    return server, address
+
+
 def veth_pair(first, second):
     """A veth pair with one end in each of two namespaces (a process id or a namespace's name);
     returns the ends' names. The pair is named after this test's process, with a number after it
