@@ -57,9 +57,18 @@ bool InstanceLock::tryLock() {
   std::error_code ignored;
   std::filesystem::create_directories(file_.parent_path(), ignored);
   // Close-on-exec: a program the player starts must not keep the lock after the player is gone.
-  const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  // Not blocking, so that a FIFO or a device in the file's place is opened at once and refused.
+  const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
-    error_ = std::string("cannot open the lock file: ") + std::strerror(errno);
+    error_ = errno == EISDIR ? std::string("cannot open the lock file: it is a folder")
+                             : std::string("cannot open the lock file: ") + std::strerror(errno);
+    return false;
+  }
+  // Only a regular file locks the folders: any process could hold a FIFO or a device.
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error_ = "the lock file is not a regular file";
+    ::close(fd);
     return false;
   }
   int result = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,33 @@ TEST(InstanceLock, AnyFileNobodyHoldsIsTakenOver) {
     InstanceLock lock(file);
     EXPECT_TRUE(lock.tryLock());
     EXPECT_TRUE(lock.error().empty());
+  }
+}
+
+// Something other than a regular file in the lock file's place locks nothing: the player does not
+// start and says why, at once (a FIFO nothing writes is not waited on).
+TEST(InstanceLock, AnythingButARegularFileIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "cannot open the lock file: it is a folder"},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "the lock file is not a regular file"},
+      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "the lock file is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir / "oblanto.lock";
+    c.make(file);
+    InstanceLock lock(file);
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_EQ(lock.error(), c.error);
   }
 }
 
