@@ -112,6 +112,8 @@ void SettingsFile::refreshLocked(bool settle) const {
   }
 
   const bool reported = unreadable_ && stampValid_ && stamp == stamp_;
+  // Said once as the file goes: its absence is then the stamp the next reads compare with.
+  const bool gone = stampValid_ && stamp_.exists && goodRead_;
   stamp_ = stamp;
   stampValid_ = true;
   settled_ = settled || (reported && settled_);
@@ -123,6 +125,7 @@ void SettingsFile::refreshLocked(bool settle) const {
       goodRead_ = true;
       return;
     case Content::missing:
+      if (gone) LOG_WARNING("Settings file {} is gone; every setting takes its default", path_.string());
       values_ = nlohmann::json::object();
       parsed_.reset();
       unreadable_ = false;

@@ -234,6 +234,27 @@ TEST_F(SettingsTest, AHandEditIsSeenByTheNextRead) {
   EXPECT_EQ(flingoType.get(), "controller");
 }
 
+// A settings file that was read and is then deleted drops every setting to its default, and one
+// line says so: not a player that never had one, and not every read after it.
+TEST_F(SettingsTest, ADeletedFileIsSaidOnceAndEverySettingTakesItsDefault) {
+  oblanto::testing::LogLines log;
+  EXPECT_EQ(flingoType.get(), "off");
+  EXPECT_EQ(log.count("is gone"), 0);
+  writeRaw({{"flingoType", "actor"}, {"serverHost", "mgmt.example"}});
+  ASSERT_EQ(flingoType.get(), "actor");
+  std::filesystem::remove(file());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(flingoType.get(), "off");
+    EXPECT_EQ(serverHost.get(), std::nullopt);
+  }
+  EXPECT_EQ(log.count("Settings file " + file().string() + " is gone; every setting takes its default"), 1);
+  writeRaw({{"flingoType", "actor"}});
+  ASSERT_EQ(flingoType.get(), "actor");
+  std::filesystem::remove(file());
+  EXPECT_EQ(flingoType.get(), "off");
+  EXPECT_EQ(log.count("is gone"), 2);
+}
+
 TEST_F(SettingsTest, AnUnreadableFileReadsDefaultsAndIsKeptAsideOnTheNextWrite) {
   writeRaw(json::object());
   std::ofstream(file()) << "{\"flingoType\": \"actor\",";  // cut short
