@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "base/atomic_file.h"
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "base/serial_executor.h"
 #include "content/local_reconciliation.h"
 #include "content/model/bucket_name.h"
@@ -28,15 +28,6 @@ SerialExecutor& reportQueue() {
 SerialExecutor& reaper() {
   static SerialExecutor queue("downloader-reaper");
   return queue;
-}
-
-std::optional<std::string> readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return s.str();
 }
 
 // The space an unprivileged writer may still use; 0 when the folder cannot be asked.
@@ -270,7 +261,8 @@ void S3Downloader::compareTimeStamps(const fs::path& local) {
     std::lock_guard lock(mutex_);
     cachedTimestamp_ = answer.body;
   }
-  auto localCopy = readWholeFile(local);
+  // The bucket's time stamp is a short text.
+  auto localCopy = readOwnFile(local, 64 * 1024);
   if (!localCopy) LOG_INFO("No local Timestamp found, downloading content...");
   else if (*localCopy == answer.body) LOG_INFO("Timestamp is the same in local and S3, checking only xml files");
   else LOG_INFO("Timestamp in S3 is different from local, downloading content");

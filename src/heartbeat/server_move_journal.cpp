@@ -2,11 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
-
 #include "base/atomic_file.h"
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 
 namespace oblanto {
 namespace {
@@ -45,11 +43,10 @@ bool ServerMoveJournal::record(const ServerMoveRecord& move) const {
 }
 
 std::optional<ServerMoveRecord> ServerMoveJournal::pending() const {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+  // Two server addresses and their keys: a few kilobytes.
+  const auto text = readOwnFile(file_, 1024 * 1024);
+  if (!text) return std::nullopt;
+  const auto doc = nlohmann::json::parse(*text, nullptr, false);
   std::optional<ServerPair> from, to;
   if (doc.is_object()) {
     from = pairFrom(doc.value("from", nlohmann::json()));

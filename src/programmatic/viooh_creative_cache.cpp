@@ -16,12 +16,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
+#include "base/logging/own_file.h"
 #include "base/text.h"
 #include "core/network_access_rule.h"
 #include "platform/network/answer_length.h"
@@ -80,11 +79,9 @@ bool matchesChecksum(const std::filesystem::path& file, const VioohCreativesAttr
 // The stored creatives' "time" values, by local file.
 std::map<std::string, std::string> readStoredTimes(const std::filesystem::path& file) {
   std::map<std::string, std::string> times;
-  std::ifstream in(file);
-  if (!in) return times;
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto text = readOwnFile(file, 16 * 1024 * 1024);
+  if (!text) return times;
+  const auto json = nlohmann::json::parse(*text, nullptr, false);
   if (!json.is_object()) return times;
   for (const auto& [key, value] : json.items())
     if (value.is_string()) times[key] = value.get<std::string>();

@@ -6,11 +6,10 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
+#include "base/logging/own_file.h"
 #include "programmatic/viooh_local_file.h"
 #include "programmatic/viooh_url_template.h"
 
@@ -21,12 +20,9 @@ void logProof(const std::string& text) { DDLogCloud(text, LogLevel::notice); }
 
 std::string proofUrlText(const QUrl& url) { return url.toString().toStdString(); }
 
+// The kept proofs of play at their most number are far smaller.
 std::string readWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readOwnFile(file, 16 * 1024 * 1024).value_or("");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "tasks/server_task_operations.h"
 
-#include <fstream>
+#include <limits>
 
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "tasks/hb_task_handler.h"
@@ -16,10 +17,9 @@ using PlayBy = PlayerTaskHooks::PlayBy;
 constexpr const char* kStartedLower = "started handling task...";
 constexpr const char* kStarted = "Started handling task...";
 
+// The archive the player has just made.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return readFileText(path, std::numeric_limits<std::uintmax_t>::max());
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #include "api/model/api_routes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "api/model/number_forms.h"
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "base/text.h"
 
@@ -503,18 +504,12 @@ ApiResponse ApiRoutes::handleGeticon(const ApiQuery& query) {
   if (!id) return status(400);
   const auto file = player_.previewFile(*id);
   if (!file) return status(404);
-  std::error_code error;
   // An element whose preview picture is not there has none; one that is there but cannot be read
-  // is the player's fault.
-  if (!std::filesystem::exists(*file, error) && !error) return status(404);
-  const auto size = std::filesystem::file_size(*file, error);
-  if (error || size > kPreviewFileLimit) return status(500);
-  std::ifstream in(*file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) return status(500);
-  if (bytes.size() != size) return status(500);
-  std::string type = pictureTypeOf(bytes);
-  return ApiResponse{200, std::move(bytes), std::move(type), {}, {}};
+  // (no regular file, past the bound) is the player's fault.
+  auto bytes = readFileText(*file, kPreviewFileLimit);
+  if (!bytes) return status(errno == ENOENT || errno == ENOTDIR ? 404 : 500);
+  std::string type = pictureTypeOf(*bytes);
+  return ApiResponse{200, std::move(*bytes), std::move(type), {}, {}};
 }
 
 }  // namespace oblanto

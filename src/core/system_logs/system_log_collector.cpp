@@ -1,14 +1,19 @@
 #include "core/system_logs/system_log_collector.h"
 
-#include <fstream>
-#include <iterator>
 #include <unordered_set>
 
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "base/uuid.h"
 #include "core/files/hb_file_management_helper.h"
 
 namespace oblanto {
+namespace {
+
+// The stored logs at their most, far past what they take.
+constexpr std::uintmax_t kMaxLogsFileBytes = 64 * 1024 * 1024;
+
+}  // namespace
 
 SystemLogCollector::SystemLogCollector(const Clock& clock) : clock_(clock) {}
 
@@ -34,11 +39,9 @@ void SystemLogCollector::addLog(std::string message, LogLevel severity, std::opt
 void SystemLogCollector::readLogsFromFile() {
   const auto file = logsFileLocation();
   if (!file) return;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || text.empty()) return;
-  auto decoded = decodeSystemLogs(text);
+  const auto text = readOwnFile(*file, kMaxLogsFileBytes);
+  if (!text || text->empty()) return;
+  auto decoded = decodeSystemLogs(*text);
   if (!decoded) return;  // left as it is until the next confirmation removes it
   if (decoded->skipped > 0) {
     LOG_WARNING("Skipped {} unreadable saved system logs, kept {}", decoded->skipped, decoded->logs.size());

@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <mutex>
 
 #include "base/atomic_file.h"
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "base/text.h"
 
 namespace oblanto {
@@ -117,9 +117,10 @@ std::optional<std::string> ApplicationProxy::apply(const ProxySettings& proxy) {
 }
 
 std::optional<ProxySettings> ApplicationProxy::stored() const {
-  std::ifstream in(store_);
-  if (!in) return std::nullopt;
-  const auto record = nlohmann::json::parse(in, nullptr, false);
+  // A proxy record is a few hundred bytes.
+  const auto text = readOwnFile(store_, 64 * 1024);
+  if (!text) return std::nullopt;
+  const auto record = nlohmann::json::parse(*text, nullptr, false);
   if (!record.is_object()) {
     LOG_WARNING("the stored proxy {} is not readable, ignored", store_.string());
     return std::nullopt;

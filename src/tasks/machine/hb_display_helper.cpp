@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "base/number_text.h"
 #include "base/settings/settings.h"
 #include "platform/display/edid.h"
@@ -43,10 +43,8 @@ std::string shortestDecimal(double value) {
   return text;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The arrangement of a few displays is a few kilobytes.
+constexpr std::uintmax_t kMaxArrangementBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -301,7 +299,7 @@ void HBDisplayHelper::saveArrangement() {
 
 void HBDisplayHelper::loadArrangement() {
   if (env_.arrangementFile.empty()) throw Error(ErrorKind::couldNotFindFile);
-  const auto decoded = decodeScreenArrangement(readFile(env_.arrangementFile));
+  const auto decoded = decodeScreenArrangement(readOwnFile(env_.arrangementFile, kMaxArrangementBytes).value_or(""));
   if (const auto* error = std::get_if<ArrangementReadError>(&decoded))
     throw Error(*error == ArrangementReadError::invalidFile ? ErrorKind::invalidFile : ErrorKind::couldNotFindFile);
   const auto& arrangement = std::get<ScreenArrangement>(decoded);

@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <functional>
 
 #include "base/atomic_file.h"
 #include "base/logging/cloud_log.h"
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "base/settings/settings.h"
 #include "platform/machine/power_backend.h"
 #include "tasks/machine/on_off_timers.h"
@@ -18,6 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using OffMethod = OnOffScheduleDay::OffMethod;
+
+// A week of schedules from the server and the two bookings are a few kilobytes.
+constexpr std::uintmax_t kMaxSchedulesBytes = 4 * 1024 * 1024;
+constexpr std::uintmax_t kMaxBookingsBytes = 64 * 1024;
 
 // Rounded up, so a timer never fires just before the moment it waits for.
 std::chrono::milliseconds until(TimePoint from, TimePoint to) {
@@ -38,9 +42,9 @@ std::filesystem::path HBOnOffSchedulesHelper::bookingsFile() const {
 void HBOnOffSchedulesHelper::loadBookings() {
   const auto file = bookingsFile();
   if (file.empty()) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  const auto state = nlohmann::json::parse(in, nullptr, false);
+  const auto text = readOwnFile(file, kMaxBookingsBytes);
+  if (!text) return;
+  const auto state = nlohmann::json::parse(*text, nullptr, false);
   if (!state.is_object()) return;
   bookings_.wakeAlarm = state.value("wakeAlarm", false);
   bookings_.shutdown = state.value("shutdown", false);
@@ -82,21 +86,16 @@ HBOnOffSchedulesHelper::Read HBOnOffSchedulesHelper::readSchedules(const std::fi
     read.failure = "noSchedulesConfigured";
     return read;
   }
-  std::ifstream in(scheduleFile, std::ios::binary);
-  if (!in) {
+  const auto bytes = readOwnFile(scheduleFile, kMaxSchedulesBytes);
+  if (!bytes) {
     read.failure = "couldNotReadFile";
     return read;
   }
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    read.failure = "couldNotReadFile";
-    return read;
-  }
-  if (bytes.empty()) {
+  if (bytes->empty()) {
     read.failure = "noSchedulesConfigured";
     return read;
   }
-  const auto object = nlohmann::json::parse(bytes, nullptr, false);
+  const auto object = nlohmann::json::parse(*bytes, nullptr, false);
   if (!object.is_object()) {
     read.failure = "serializationFailed";
     return read;

@@ -2,11 +2,11 @@
 // against the publisher's key, unpacked into a fresh folder and staged; once the server has seen
 // the success, the player switches to it and ends, and its unit starts the new release.
 #include <cmath>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "core/files/hb_file_management_helper.h"
 #include "platform/archive/safe_archive_extract.h"
 #include "platform/network/file_download.h"
@@ -28,10 +28,8 @@ constexpr const char* kNotValid = "Error while trying to update player, new app 
 constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;
 constexpr std::uint64_t kMaxUnpackedBytes = 2ull << 30;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// A release's version file and a signature are a few hundred bytes.
+std::string readFile(const fs::path& path) { return readOwnFile(path, 64 * 1024).value_or(""); }
 
 // The release's version when the unpacked folder is a player: "oblanto.app" holding the program
 // bin/oblanto and share/oblanto/version.json with its version.

@@ -1,8 +1,7 @@
 // The "vpnconfig" task: the OpenVPN configuration archive, unpacked safely into the "VPN" folder.
 #include <sys/stat.h>
 
-#include <fstream>
-
+#include "base/file_text.h"
 #include "base/logging/log.h"
 #include "base/settings/settings.h"
 #include "core/files/hb_file_management_helper.h"
@@ -20,17 +19,13 @@ namespace {
 using Files = HBFileManagementHelper;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A file of the unpacked tree, never through a link.
 std::optional<std::string> readInside(const fs::path& folder, const std::string& path) {
   std::error_code ec;
   const auto file = folder / path;
   if (!fs::is_regular_file(fs::symlink_status(file, ec))) return std::nullopt;
-  return readFile(file);
+  // A configuration and the keys and certificates it names are a few kilobytes each.
+  return readFileText(file, 16 * 1024 * 1024);
 }
 
 // The first configuration in the unpacked tree that root's openvpn must not read, or none. The

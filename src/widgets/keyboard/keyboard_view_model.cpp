@@ -1,12 +1,12 @@
 #include "widgets/keyboard/keyboard_view_model.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include "base/logging/log.h"
+#include "base/logging/own_file.h"
 #include "core/files/hb_file_management_helper.h"
 #include "playback/play_control.h"
 
@@ -40,12 +40,10 @@ KeyboardViewModel::KeyboardViewModel(std::shared_ptr<ContentType> content, Conte
 std::vector<Preferences> KeyboardViewModel::loadKeys(const std::string& language) {
   if (!isLanguageName(language)) return {};
   const auto path = keyboardFolder() / ("keys_" + language + ".plist");
-  QFile file(QString::fromStdString(path.string()));
   // A key file is a few kilobytes; anything far larger is no key file.
-  if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20)) return {};
-  const QByteArray bytes = file.readAll();
-  std::vector<Preferences> keys =
-      readKeyFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const auto bytes = readOwnFile(path, 1 << 20);
+  if (!bytes) return {};
+  std::vector<Preferences> keys = readKeyFile(*bytes);
   for (const Preferences& key : keys) {
     if (key.keycode < 0 || key.keycode > kLargestKeyCode) {
       LOG_WARNING("keys_{}.plist: the key {:?} has the code {}, outside 0 to {}; it types nothing", language,
