@@ -1,6 +1,7 @@
 // The menus' texts from content and from other players drawn on a private X server as written:
-// names, comments, durations, headlines and channel names that look like markup keep their tags
-// as letters, and a name that is a picture as rich text makes no request to the picture's address.
+// names, comments, durations, headlines, channel names and the info bar's names line that look
+// like markup keep their tags as letters, and a name that is a picture as rich text makes no
+// request to the picture's address.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include "menu/views/channel_menu_model.h"
 #include "menu/views/component_menu_view_models.h"
+#include "menu/views/infobar_view_model.h"
 #include "menu/views/menu_list_model.h"
 #include "menu_player.h"
 #include "support/content_elements.h"
@@ -115,6 +117,24 @@ TEST_F(MenuOutsideTextView, TextsThatLookLikeMarkupAreDrawnAsWrittenAndFetchNoth
          view->show("qml/menu/ChannelOverview.qml", {{"channelMenu", QVariant::fromValue<QObject*>(overview.get())}},
                     QSize(1600, 100), Qt::black);
        }},
+      // The names line: channel, programme and slide.
+      {"info bar names", 1,
+       [this](const QString& text) {
+         player = std::make_unique<testing::MenuPlayer>([text](std::unique_ptr<testing::TreeNode>& root) {
+           testing::nodeOf(root, "p1").setName(text.toStdString());
+         });
+         InfobarSources sources;
+         sources.serialNumber = [] { return std::string("SERIAL"); };
+         sources.computerName = [] { return std::string("Lobby"); };
+         sources.ipAddress = [] { return std::string("10.1.2.3"); };
+         sources.wifiRSSI = [] { return std::optional<int>(); };
+         sources.network = [] { return InfobarNetwork::wiredEthernet; };
+         auto bar = std::make_shared<InfobarViewModel>(player->c(), std::move(sources));
+         models.push_back(bar);
+         player->c().frontStates().setInfobarVisible(true);
+         view->show("qml/menu/InfobarView.qml", {{"model", QVariant::fromValue<QObject*>(bar.get())}},
+                    QSize(1920, 1080), Qt::black);
+       }},
   };
   const QString texts[] = {testing::kBoldMarkup, listener.pictureMarkup()};
   for (const ViewCase& v : views) {
@@ -125,7 +145,7 @@ TEST_F(MenuOutsideTextView, TextsThatLookLikeMarkupAreDrawnAsWrittenAndFetchNoth
       ASSERT_NE(view->item(), nullptr);
       std::vector<QQuickItem*> shown;
       EXPECT_TRUE(spinUntil(
-          [&] { return static_cast<int>((shown = testing::textsShowing(view->item(), text)).size()) >= v.texts; },
+          [&] { return static_cast<int>((shown = testing::textsHolding(view->item(), text)).size()) >= v.texts; },
           20000))
           << shown.size() << " texts show it";
       view->grab();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/settings/settings.h"
+#include "core/volume/volume_state.h"
 #include "menu/model/menu_settings.h"
 #include "menu/play_control_menu.h"
 #include "playback/fixture_trees.h"
@@ -30,6 +31,7 @@ struct MenuPlayer {
       return root;
     });
     auto env = h.environment();
+    env.volumeState = &volume;
     env.playSound = [this](const std::string& sound, float) { sounds.push_back(sound); };
     h.control = std::make_unique<MainPlayControl>(env);
     h.driver = std::make_unique<HeadlessSlideDriver>(*h.control);
@@ -53,6 +55,7 @@ struct MenuPlayer {
     ADD_FAILURE() << id << " is not listed at " << level;
   }
 
+  VolumeState volume;  // outlives the control that reads it
   PlaybackHarness h;
   std::vector<std::string> sounds;
 };

@@ -53,17 +53,25 @@ class PictureListener {
   int connections_ = 0;
 };
 
-// The drawn texts below `root` that hold exactly `text` (a repeater's items have no object parent,
-// so the drawn tree is walked).
-inline void collectTextsShowing(QQuickItem* root, const QString& text, std::vector<QQuickItem*>& out) {
+// The drawn texts below `root` that hold exactly `text`, or hold it among more (a repeater's items
+// have no object parent, so the drawn tree is walked).
+inline void collectTexts(QQuickItem* root, const QString& text, bool whole, std::vector<QQuickItem*>& out) {
   for (QQuickItem* child : root->childItems()) {
-    if (child->inherits("QQuickText") && child->property("text").toString() == text) out.push_back(child);
-    collectTextsShowing(child, text, out);
+    if (child->inherits("QQuickText")) {
+      const QString shown = child->property("text").toString();
+      if (whole ? shown == text : shown.contains(text)) out.push_back(child);
+    }
+    collectTexts(child, text, whole, out);
   }
 }
 inline std::vector<QQuickItem*> textsShowing(QQuickItem* root, const QString& text) {
   std::vector<QQuickItem*> out;
-  if (root != nullptr) collectTextsShowing(root, text, out);
+  if (root != nullptr) collectTexts(root, text, true, out);
+  return out;
+}
+inline std::vector<QQuickItem*> textsHolding(QQuickItem* root, const QString& text) {
+  std::vector<QQuickItem*> out;
+  if (root != nullptr) collectTexts(root, text, false, out);
   return out;
 }
 
