@@ -35,7 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kReadTimeout{5};
 constexpr std::chrono::seconds kWriteTimeout{5};
-constexpr std::chrono::seconds kKeepAliveIdle{5};
 constexpr std::size_t kKeepAliveRequests = 100;
 // An answer below this is sent as it is: it fits in one packet either way.
 constexpr std::size_t kMinCompressedBytes = 1400;
@@ -197,9 +196,12 @@ class DeadlineStream final : public httplib::Stream {
 // shut out those that ask.
 class HeadWaits {
  public:
-  void begin(int socket) {
+  // False after the stop: the connection ends now, as those that waited then did.
+  bool begin(int socket) {
     std::lock_guard lock(mutex_);
+    if (closed_) return false;
     since_[socket] = Clock::now();
+    return true;
   }
   // Before the socket is closed: its number may be reused at once.
   void end(int socket) {
@@ -217,10 +219,19 @@ class HeadWaits {
     since_.erase(oldest);
     return true;
   }
+  // At the stop: every connection that waits for a head ends now, and every one that comes to
+  // wait from here (after the answer it is busy with), rather than at its keep-alive's end.
+  void closeAll() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (const auto& [socket, since] : since_) ::shutdown(socket, SHUT_RDWR);
+    since_.clear();
+  }
 
  private:
   std::mutex mutex_;
   std::map<int, Clock::time_point> since_;
+  bool closed_ = false;
 };
 
 // Workers made as connections come, up to a limit; a connection beyond it is closed at once,
@@ -406,7 +417,7 @@ class Server final : public httplib::Server {
     // The largest body any request may have; each request's own bound is checked on its head.
     set_payload_max_length(HttpApiServer::kMaxLargeBodyBytes);
     set_keep_alive_max_count(kKeepAliveRequests);
-    set_keep_alive_timeout(kKeepAliveIdle.count());
+    set_keep_alive_timeout(HttpApiServer::kKeepAliveIdle.count());
     set_read_timeout(kReadTimeout.count());
     set_write_timeout(kWriteTimeout.count());
     // Requests without a body are answered before the routing; those with one after it is read.
@@ -485,6 +496,16 @@ class Server final : public httplib::Server {
 
   // The library listens with a backlog of 5: a burst of clients would see dropped connects.
   void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  // Closes the listening socket and the idle connections at once; a connection being answered
+  // ends once its answer is out.
+  void stopServing() {
+    stop();
+    headWaits_.closeAll();
+  }
+
+  // How long a kept-alive connection may wait for its next request.
+  void setKeepAliveIdle(std::chrono::milliseconds idle) { keepAliveIdle_ = idle; }
 
  private:
   void answer(const httplib::Request& request, httplib::Response& response) {
@@ -589,8 +610,9 @@ class Server final : public httplib::Server {
       DeadlineStream stream(socket);
       for (std::size_t left = kKeepAliveRequests; left > 0 && is_running(); --left) {
         stream.beginHead(Clock::now() + HttpApiServer::kHeadDeadline);
-        headWaits_.begin(socket);
-        if (left < kKeepAliveRequests && !stream.waitForRequest(kKeepAliveIdle)) break;
+        // The library's running flag stays up until every connection has ended.
+        if (!headWaits_.begin(socket)) break;
+        if (left < kKeepAliveRequests && !stream.waitForRequest(keepAliveIdle_)) break;
         bool closed = false;
         tHandled = false;
         tBodyAllowed = false;
@@ -611,6 +633,7 @@ class Server final : public httplib::Server {
   AddressCounts perAddress_;
   HeadWaits headWaits_;
   RequestLogLimit crowdLog_;
+  std::chrono::milliseconds keepAliveIdle_ = HttpApiServer::kKeepAliveIdle;
 };
 
 }  // namespace
@@ -624,12 +647,13 @@ struct HttpApiServer::Impl {
   std::vector<std::thread> retired;  // each ends once its server's connections are done
   int port = 0;
   int startError = 0;
+  std::chrono::milliseconds keepAliveIdle = HttpApiServer::kKeepAliveIdle;
 
   // Closes the listening socket at once; the connections being served end on their own thread,
   // so no caller waits for a handler (which may itself wait for the caller's thread).
   void retire() {
     if (!server) return;
-    server->stop();
+    server->stopServing();
     retired.emplace_back([server = std::move(server), listener = std::move(listener)]() mutable {
       if (listener.joinable()) listener.join();
       server.reset();
@@ -656,6 +680,7 @@ bool HttpApiServer::start(const std::string& address, int port) {
   std::lock_guard lock(impl_->mutex);
   impl_->retire();
   auto server = std::make_unique<Server>(impl_->handler, impl_->bodyRule);
+  server->setKeepAliveIdle(impl_->keepAliveIdle);
   int bound = port;
   impl_->startError = 0;
   errno = 0;
@@ -678,6 +703,11 @@ bool HttpApiServer::start(const std::string& address, int port) {
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (!raw->is_running() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
+}
+
+void HttpApiServer::setKeepAliveIdle(std::chrono::milliseconds idle) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->keepAliveIdle = idle;
 }
 
 void HttpApiServer::stop() {

@@ -13,11 +13,12 @@ namespace oblanto {
 // The embedded HTTP server of the local API, on cpp-httplib. Every request, whatever its method
 // and path, goes to one handler, called on the server's own threads.
 // Hardened against slow and greedy clients: a request head must arrive within kHeadDeadline of
-// the connection's turn (or of the previous answer), a kept-alive connection idle for 5 s is
-// closed, a head may hold kMaxHeadBytes, a body kMaxBodyBytes (413 beyond; a request may be let
-// through to kMaxLargeBodyBytes by the body rule, which sees its head before the body is read), at
-// most kMaxConnectionsPerAddress are served at once for one remote address (this machine's
-// 127.0.0.1 and ::1, which every local program shares, by time alone) and kMaxConnections in all.
+// the connection's turn (or of the previous answer), a kept-alive connection idle for
+// kKeepAliveIdle is closed (and every idle one at the stop), a head may hold kMaxHeadBytes, a
+// body kMaxBodyBytes (413 beyond; a request may be let through to kMaxLargeBodyBytes by the body
+// rule, which sees its head before the body is read), at most kMaxConnectionsPerAddress are
+// served at once for one remote address (this machine's 127.0.0.1 and ::1, which every local
+// program shares, by time alone) and kMaxConnections in all.
 // A connection beyond those is closed at once, unless every worker is taken and one connection
 // has waited kEvictableAfter for its head: that one is closed for it. So slow clients never hold
 // every worker, and one local program cannot shut out the others. A worker left idle for kWorkerIdle ends, so the
@@ -31,6 +32,7 @@ class HttpApiServer {
 
   static constexpr std::chrono::seconds kHeadDeadline{5};
   static constexpr std::chrono::seconds kEvictableAfter{1};
+  static constexpr std::chrono::seconds kKeepAliveIdle{5};
   static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   static constexpr std::size_t kMaxLargeBodyBytes = std::size_t{64} << 20;
@@ -46,8 +48,11 @@ class HttpApiServer {
   // Binds `address` (an IP literal; "::" takes IPv4 and IPv6) and `port` (0: any free port) and
   // serves on a thread of its own; false when the port cannot be had.
   bool start(const std::string& address, int port);
-  // Closes the listening socket at once; connections being served finish on a thread of their
-  // own, so the caller never waits for a handler. The destructor waits for them.
+  // How long a kept-alive connection may wait for its next request, from the next start on.
+  void setKeepAliveIdle(std::chrono::milliseconds idle);
+  // Closes the listening socket and every connection that waits for a request at once; a
+  // connection being answered ends once its answer is out, on a thread of its own, so the
+  // caller never waits for a handler. The destructor waits for them.
   void stop();
   bool running() const;
   // The port bound by the last start.

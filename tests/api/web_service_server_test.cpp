@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "api/http_api_server.h"
 #include "api/model/route_word.h"
@@ -648,6 +649,55 @@ TEST(HttpApiServerEncoding, AShortAnswerGoesAsItIsALongOneInGzipNeverBrotli) {
       EXPECT_EQ(answer.body, body) << c.name;
     }
   }
+}
+
+// A client that keeps its connection for the next request must not hold up the player's stop:
+// the stop ends an idle connection at once, and one being answered right after its answer. The
+// keep-alive here lasts ten minutes, so a connection left to its own end outlasts every bound.
+TEST(HttpApiServerStop, TheStopEndsKeptAliveConnectionsAtOnce) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> held{0};
+  HttpApiServer server([&](const ApiRequest& request) {
+    if (request.path == "/held") {
+      ++held;
+      released.wait();
+    }
+    return ApiResponse{200, "answer of " + request.path, "text/plain", {}, {}};
+  });
+  server.setKeepAliveIdle(std::chrono::minutes(10));
+  ASSERT_TRUE(server.start("127.0.0.1", 0));
+  // The held handler is let go however the test ends, before the server goes.
+  struct Release {
+    std::promise<void>& promise;
+    bool done = false;
+    void now() {
+      if (!std::exchange(done, true)) promise.set_value();
+    }
+    ~Release() { now(); }
+  } releaseHandler{release};
+  auto request = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
+  auto answered = [](RawClient& client, const std::string& path) {
+    return pollUntil([&] { return client.received().ends_with("answer of " + path) || client.closedWithin(50ms); },
+                     30s);
+  };
+
+  // One idle after its answer, kept for its next request; one whose request is being answered.
+  RawClient idle(server.port());
+  RawClient busy(server.port());
+  ASSERT_TRUE(idle.connected() && busy.connected());
+  idle.send(request("/first"));
+  ASSERT_TRUE(answered(idle, "/first"));
+  ASSERT_TRUE(idle.received().ends_with("answer of /first")) << idle.received();
+  busy.send(request("/held"));
+  ASSERT_TRUE(pollUntil([&] { return held.load() == 1; }, 30s));
+
+  server.stop();
+  EXPECT_TRUE(pollUntil([&] { return idle.closedWithin(50ms); }, 60s)) << "the idle connection is still open";
+  releaseHandler.now();
+  EXPECT_TRUE(pollUntil([&] { return busy.closedWithin(50ms); }, 60s)) << "the answered connection is still open";
+  EXPECT_TRUE(busy.received().starts_with("HTTP/1.1 200")) << busy.received();
+  EXPECT_TRUE(busy.received().ends_with("answer of /held")) << busy.received();
 }
 
 TEST(WebServiceMainThread, ABusyMainThreadAnswers503AndStoppingNeverWaitsForAHandler) {
