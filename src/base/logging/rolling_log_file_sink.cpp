@@ -1,6 +1,8 @@
 #include "base/logging/rolling_log_file_sink.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,6 +29,20 @@ std::optional<TimePoint> creationTimeOf(const fs::path& file, const std::string&
   const std::string head = prefix + " ";
   if (name.size() <= head.size() + 4 || name.rfind(head, 0) != 0 || !name.ends_with(".log")) return std::nullopt;
   return fileDateFormatter().parse(name.substr(head.size(), name.size() - head.size() - 4));
+}
+
+// A log file opened to be appended to; -1 (errno set) when it cannot be, or is no regular file
+// (a FIFO in its place would block the writer).
+int openForAppending(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -95,7 +111,7 @@ fs::path RollingLogFileSink::currentFile() {
 }
 
 bool RollingLogFileSink::needsNewFile() const {
-  if (file_ == nullptr) return true;
+  if (file_ < 0) return true;
   if (size_ >= policy_.maximumFileSize) return true;
   return clock_.now() - created_ >= policy_.rollingFrequency;
 }
@@ -112,8 +128,8 @@ bool RollingLogFileSink::reuseNewestFile() {
     return false;
   }
   // Log files are only ever appended to (not replaced), so they do not go through the atomic writer.
-  std::FILE* file = std::fopen(newest.c_str(), "ab");
-  if (file == nullptr) return false;
+  const int file = openForAppending(newest);
+  if (file < 0) return false;
   file_ = file;
   path_ = newest;
   created_ = *created;
@@ -132,8 +148,8 @@ void RollingLogFileSink::openNewFile() {
     created += std::chrono::milliseconds(1);
     path = folder_ / fileNameFor(prefix_, created);
   }
-  file_ = std::fopen(path.c_str(), "ab");
-  if (file_ == nullptr) return;
+  file_ = openForAppending(path);
+  if (file_ < 0) return;
   path_ = path;
   created_ = created;
   size_ = 0;
@@ -152,27 +168,39 @@ void RollingLogFileSink::deleteOldFiles() {
 }
 
 void RollingLogFileSink::closeFile() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (file_ >= 0) {
+    ::close(file_);
+    file_ = -1;
   }
 }
 
 bool RollingLogFileSink::writeToFile(std::string_view line) {
+  // A cut line that could not be taken off is ended before the next begins.
+  if (cutLine_) {
+    if (::write(file_, "\n", 1) != 1) return false;
+    cutLine_ = false;
+    ++size_;
+  }
   // One write per line keeps every earlier line whole if the process dies.
-  const bool whole = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
-  const int error = errno;
-  const bool flushed = std::fflush(file_) == 0;
-  if (whole && flushed) {
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(file_, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (written == line.size()) {
     size_ += line.size();
     return true;
   }
-  if (whole) {
-    // What went wrong was the flush; errno is its.
-  } else {
-    errno = error;
+  const int error = errno != 0 ? errno : EIO;
+  // A line cut where the disk filled goes whole to the fallback: its start is taken off the file
+  // again, so that the file's next line does not continue it.
+  if (written > 0) {
+    const off_t end = ::lseek(file_, 0, SEEK_END);
+    if (end < 0 || ::ftruncate(file_, end - static_cast<off_t>(written)) != 0) cutLine_ = true;
   }
-  std::clearerr(file_);
+  errno = error;
   return false;
 }
 
@@ -188,7 +216,7 @@ void RollingLogFileSink::fileFailed(int error, spdlog::level::level_enum level, 
 }
 
 void RollingLogFileSink::sink_it_(const spdlog::details::log_msg& msg) {
-  if (file_ == nullptr && path_.empty() && reuseNewestFile()) {
+  if (file_ < 0 && path_.empty() && reuseNewestFile()) {
     // continue in the newest file of an earlier run
   }
   errno = 0;
@@ -196,7 +224,7 @@ void RollingLogFileSink::sink_it_(const spdlog::details::log_msg& msg) {
   spdlog::memory_buf_t formatted;
   formatter_->format(msg, formatted);
   const std::string_view line(formatted.data(), formatted.size());
-  if (file_ == nullptr) {
+  if (file_ < 0) {
     fileFailed(errno, msg.level, line);
     return;
   }
@@ -217,8 +245,7 @@ void RollingLogFileSink::sink_it_(const spdlog::details::log_msg& msg) {
   if (!writeToFile(line)) fileFailed(errno, msg.level, line);
 }
 
-void RollingLogFileSink::flush_() {
-  if (file_ != nullptr) std::fflush(file_);
-}
+// Every line is written as it comes: nothing is held back.
+void RollingLogFileSink::flush_() {}
 
 }  // namespace oblanto

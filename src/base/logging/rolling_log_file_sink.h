@@ -2,7 +2,6 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -26,7 +25,8 @@ struct RollingPolicy {
 //
 // A line the file cannot take (a full disk, a folder gone read-only) goes to the fallback, the
 // journal by default, with a line first that says why; once the file takes lines again it says
-// so in the file.
+// so in the file. The file holds whole lines only: a line cut where the disk filled is taken off
+// again (or, where it cannot be, ended before the next line) and goes whole to the fallback.
 class RollingLogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   // A line that did not reach the file, with its level.
@@ -63,13 +63,14 @@ class RollingLogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   std::string prefix_;
   const Clock& clock_;
   RollingPolicy policy_;
-  std::FILE* file_ = nullptr;
+  int file_ = -1;
   std::filesystem::path path_;
   TimePoint created_{};
   std::uintmax_t size_ = 0;
   Fallback fallback_;
   std::string failure_;  // why lines go to the fallback; empty while the file takes them
   std::uint64_t missed_ = 0;
+  bool cutLine_ = false;  // the file ends in part of a line
 };
 
 }  // namespace oblanto
