@@ -21,6 +21,7 @@
 #include "base/settings/settings_file.h"
 #include "components/icon_font.h"
 #include "core/identity/serial_number.h"
+#include "core/qt_message_log.h"
 #include "core/system_logs/start_system_logs.h"
 #include "core/system_logs/system_log_collector.h"
 #include "heartbeat/management_request.h"
@@ -149,6 +150,7 @@ int runPlayer(int argc, char* argv[]) {
             LoggingOptions logging;
             logging.advancedLogging = settings::advancedLogging.get();
             configureLogging(logging);
+            routeQtMessagesToLog();
             showWebEngineBanner(logging.advancedLogging);
             LOG_INFO("Oblanto {} starting", OBLANTO_VERSION);
             getSerialNumber();                       // logs it, now that the line reaches the file
