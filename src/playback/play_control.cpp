@@ -261,7 +261,8 @@ void PlayControl::slideDurationEnded(SlideViewModel& model) {
 void PlayControl::prepareNextSlide(SlideViewModel& model) {
   SlideState& layer = current_.layer(model.timeline());
   if (layer.model() != &model || model.slide() == nullptr) return;
-  layer.prepare(walker_.peekNext(*model.slide(), model.timeline(), scope_, now()), *this);
+  layer.prepare(walker_.peekNext(*model.slide(), model.timeline(), scope_, now()), *this,
+                !std::isfinite(model.duration()));
 }
 
 std::optional<PeekedStep> PlayControl::nextForSync(const SlideViewModel& model) const {

@@ -50,14 +50,14 @@ void SlideState::clear() {
   publish(nullptr);
 }
 
-void SlideState::prepare(const PlayNode* element, PlayControl& control) {
+void SlideState::prepare(const PlayNode* element, PlayControl& control, bool unknownChange) {
   if (element == nullptr) {
     discardPrepared();
     return;
   }
   if (prepared_ && prepared_->slide() == element) return;
   discardPrepared();
-  prepared_ = std::make_unique<SlideViewModel>(element, timeline_, control);
+  prepared_ = std::make_unique<SlideViewModel>(element, timeline_, control, nullptr, unknownChange);
   emit preparedChanged();
 }
 

@@ -39,7 +39,8 @@ class SlideState final : public QObject {
 
   // Makes the model of `element` ahead of its change, replacing an earlier one. The next
   // setElement with that element shows this model; any other change drops it unused.
-  void prepare(const PlayNode* element, PlayControl& control);
+  // `unknownChange`: the slide shown now has no end, so the change has no time.
+  void prepare(const PlayNode* element, PlayControl& control, bool unknownChange = false);
   // Drops the prepared model (the tree it points into is about to go).
   void discardPrepared();
 

@@ -10,10 +10,12 @@
 
 namespace oblanto {
 
-SlideViewModel::SlideViewModel(const PlayNode* slide, Timeline timeline, PlayControl& control, QObject* parent)
+SlideViewModel::SlideViewModel(const PlayNode* slide, Timeline timeline, PlayControl& control, QObject* parent,
+                               bool aheadOfUnknownChange)
     : QObject(parent),
       slide_(slide),
       timeline_(timeline),
+      aheadOfUnknownChange_(aheadOfUnknownChange),
       control_(control),
       duration_(slide != nullptr ? slideDuration(slide->calculated(), slide->durationType()) : kDefaultSlideDuration) {
   if (slide == nullptr) return;
@@ -78,6 +80,7 @@ void SlideViewModel::shown(double transitionDuration, double changeDuration) {
     if (slide_ != nullptr) control_.current().setTrigger(TriggerKind::NONE);
   }
   for (const auto& state : viewStates_) state->appear();
+  emit cameOnScreen();
 }
 
 std::optional<double> SlideViewModel::prepareDelay(double span, double transitionDuration, double lead,

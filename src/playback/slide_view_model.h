@@ -31,7 +31,10 @@ class SlideViewModel final : public QObject {
   Q_PROPERTY(double duration READ duration CONSTANT)
 
  public:
-  SlideViewModel(const PlayNode* slide, Timeline timeline, PlayControl& control, QObject* parent = nullptr);
+  // `aheadOfUnknownChange`: made ahead of its change while the slide before it has no end, so that
+  // the change may come at any moment, or never.
+  SlideViewModel(const PlayNode* slide, Timeline timeline, PlayControl& control, QObject* parent = nullptr,
+                 bool aheadOfUnknownChange = false);
   ~SlideViewModel() override;
 
   const PlayNode* slide() const { return slide_; }
@@ -56,6 +59,7 @@ class SlideViewModel final : public QObject {
   void shown(double transitionDuration = 0, double changeDuration = 0);
   void left();
   bool isShown() const { return shown_ && !left_; }
+  bool madeAheadOfUnknownChange() const { return aheadOfUnknownChange_; }
 
   void startDurationTimer(double seconds);
   const PausableTimer* durationTimer() const { return durationTimer_.get(); }
@@ -94,6 +98,8 @@ class SlideViewModel final : public QObject {
  signals:
   void componentModelsChanged();
   void durationEnded();
+  // shown() came: the slide is on screen.
+  void cameOnScreen();
 
  private:
   // Every component of the slide failed (a missing film): the slide played nothing.
@@ -104,6 +110,7 @@ class SlideViewModel final : public QObject {
 
   const PlayNode* slide_;
   Timeline timeline_;
+  bool aheadOfUnknownChange_;
   PlayControl& control_;
   double duration_;
   std::optional<TimePoint> startTime_;

@@ -72,6 +72,7 @@ VastViewModel::~VastViewModel() {
   QObject::disconnect(endOfPlaybackObserver_);
   QObject::disconnect(nestedShownObserver_);
   QObject::disconnect(nestedFailureObserver_);
+  QObject::disconnect(onScreenObserver_);
   cancelElementTimers();
   if (finishTimer_) control().timers().cancel(*finishTimer_);
   if (current_) current_->cancelRetry();
@@ -81,6 +82,28 @@ VastViewModel::~VastViewModel() {
 std::shared_ptr<VastDataController> VastViewModel::makeController() const {
   return std::make_shared<VastDataController>(url_, std::make_shared<ContentType>(element()), content(), control(),
                                               mode_, continuous_, size_, chain_, services_);
+}
+
+void VastViewModel::setSlideModel(SlideViewModel* slide) {
+  ComponentViewModel::setSlideModel(slide);
+  QObject::disconnect(onScreenObserver_);
+  if (slide == nullptr || !slide->madeAheadOfUnknownChange() || slide->isShown() || visible_ ||
+      current_->readytoPlay() || current_->failedToLoad())
+    return;
+  // The slide before this one has no end: the change may come in an hour, or never (a continuous
+  // ad on a slide of its own is followed by a copy of that slide). Asked for now, the ad would be
+  // fetched for nothing, or be stale when it plays. The first controller's request is still
+  // queued: it goes with that controller, unasked.
+  if (!loadHeldBack_) current_ = makeController();
+  loadHeldBack_ = true;
+  onScreenObserver_ = connect(slide, &SlideViewModel::cameOnScreen, this, &VastViewModel::loadHeldBack);
+}
+
+void VastViewModel::loadHeldBack() {
+  QObject::disconnect(onScreenObserver_);
+  if (!loadHeldBack_) return;
+  loadHeldBack_ = false;
+  current_->load();
 }
 
 void VastViewModel::stop(double seconds) {
@@ -107,6 +130,7 @@ void VastViewModel::appear() {
   if (visible_) return;
   appearedAt_ = control().timers().now();
   visible_ = true;
+  loadHeldBack();
   resumeCurrentController(true);
 }
 

@@ -64,6 +64,9 @@ class VastViewModel final : public oblanto::ComponentViewModel {
 
   using ComponentViewModel::stop;
   void stop(double seconds) override;
+  // A slide made ahead of a change that has no time has its ad tag asked for once it comes on
+  // screen.
+  void setSlideModel(SlideViewModel* slide) override;
   // Its slide is shown, or the component it is nested in shows it: it appears.
   void play() override;
 
@@ -97,6 +100,8 @@ class VastViewModel final : public oblanto::ComponentViewModel {
 
  private:
   std::shared_ptr<VastDataController> makeController() const;
+  // Asks for the ad tag held back until the slide came on screen.
+  void loadHeldBack();
   void resumeCurrentController(bool allowAlternate);
   void readinessChanged();
   void startSequence();
@@ -128,6 +133,8 @@ class VastViewModel final : public oblanto::ComponentViewModel {
   QMetaObject::Connection endOfPlaybackObserver_;
   QMetaObject::Connection nestedShownObserver_;
   QMetaObject::Connection nestedFailureObserver_;
+  QMetaObject::Connection onScreenObserver_;
+  bool loadHeldBack_ = false;
   bool visible_ = false;
   bool stopped_ = false;
   bool waitingForPicture_ = false;
