@@ -4,7 +4,8 @@ lines: its demo() function on a fresh home whose settings list xclock, and the d
 on its port. Under a window manager, during the first slide xclock runs as the player's child, in
 front of the player; when the slide ends its window and its process are gone and the player is
 back on top; the scanner slide sends its red to the light; the next round starts xclock again, and
-the player's end ends it too.
+the player's end ends it too. The demo names its light's port (8097): the test runs in a network
+namespace of its own, where a demo running beside the tests does not hold it.
 
 Usage: device_demo_screen_test.py <oblanto binary>   (under tests/support/with-xvfb, WITH_WM=1)
 """
@@ -19,7 +20,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from player_harness import (SOURCE, Started, end_processes, environment_of, fail, readme_demo,  # noqa: E402
-                            start_readme_line, wait_for)
+                            rerun_in_own_network_namespace, start_readme_line, wait_for)
 
 
 def run(*args):
@@ -63,6 +64,7 @@ def above(window):
 
 
 def main():
+    rerun_in_own_network_namespace("OBLANTO_DEVICE_DEMO_NETNS")
     binary = sys.argv[1]
     work = tempfile.mkdtemp(prefix="oblanto-device-demo-")
     light = shell = None
