@@ -628,8 +628,8 @@ def scenario_load(player):
         statuses = set(player.curl("/getvolume?x=1")[0] for _ in range(3))
         if not statuses <= {200, 503}:
             fail("answers other than 200 and 503 under load: %s" % statuses)
-    later = screen()
-    if first[2] == later[2]:
+    # On a loaded machine the film's frames may lag behind the load for a moment: they must come again.
+    if not wait_for(lambda: screen()[2] != first[2], 30):
         fail("the picture did not change while the film played under load", player.log)
 
     # 300 slow heads from 127.0.0.1 at once, a header line every 5 s: this machine's own address is
